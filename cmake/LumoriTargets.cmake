@@ -1,0 +1,41 @@
+# Small helpers so that each folder's CMakeLists.txt stays a few lines long.
+# Sources are gathered per folder; adding a file needs no edit here.
+
+# A platform layer: one shared library per folder. These replace the system's own
+# run-time libraries, so their state (object registry, current error, settings
+# store, test answers) is one per process, as it was on the original platform.
+function(lumori_platform_layer name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(lumori_${name} SHARED ${srcs})
+  set_target_properties(lumori_${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
+  target_link_libraries(lumori_${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# A static source set (PIC) gathered from a folder; linked into each library that uses it.
+function(lumori_source_set name)
+  cmake_parse_arguments(A "" "" "DEPS;DIRS" ${ARGN})
+  set(srcs)
+  if(NOT A_DIRS)
+    set(A_DIRS .)
+  endif()
+  foreach(d ${A_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
+    list(APPEND srcs ${s})
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# One test program per tests/ folder; each test case runs as its own process with
+# its own temporary configuration, data and temp folders (see tests/common/test_main.cpp).
+function(lumori_test name)
+  cmake_parse_arguments(A "" "" "LIBS;SOURCES" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE lumori_testmain ${A_LIBS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMORI_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,70 @@
+#include "platform/automation/Runtime.h"
+#include "platform/automation/Error.h"
+
+#include <QLocale>
+#include <cfenv>
+#include <limits>
+
+namespace automation {
+
+double roundHalfEven(double v)
+{
+    // nearbyint follows the current rounding mode, which is to-nearest-even by default.
+    return std::nearbyint(v);
+}
+
+qint16 toInt16(double v)
+{
+    const double r = roundHalfEven(v);
+    if (!(r >= -32768.0 && r <= 32767.0))
+        raise(ErrOverflow);
+    return static_cast<qint16>(r);
+}
+
+qint32 toInt32(double v)
+{
+    const double r = roundHalfEven(v);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        raise(ErrOverflow);
+    return static_cast<qint32>(r);
+}
+
+QString logTimeStamp(const QDateTime& when)
+{
+    const QLocale loc;
+    const QDate d = when.date();
+    const QTime t = when.time();
+    int h12 = t.hour() % 12;
+    if (h12 == 0)
+        h12 = 12;
+    return QStringLiteral("%1 %2 %3 %4:%5:%6 %7")
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(loc.monthName(d.month(), QLocale::ShortFormat))
+        .arg(d.year() % 100, 2, 10, QLatin1Char('0'))
+        .arg(h12, 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.second(), 2, 10, QLatin1Char('0'))
+        .arg(t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+}
+
+QString logTimeStamp24(const QDateTime& when)
+{
+    const QLocale loc;
+    const QDate d = when.date();
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(loc.monthName(d.month(), QLocale::ShortFormat))
+        .arg(d.year() % 100, 2, 10, QLatin1Char('0'))
+        .arg(when.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+QString generalDate(const QDateTime& when)
+{
+    const QLocale loc;
+    const QString date = loc.toString(when.date(), QLocale::ShortFormat);
+    if (when.time() == QTime(0, 0))
+        return date;
+    return date + u' ' + loc.toString(when.time(), QLocale::LongFormat);
+}
+
+} // namespace automation

@@ -1,0 +1,78 @@
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/Modal.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace forms {
+
+QStringList buttonCaptions(qint32 style)
+{
+    switch (style & 7) {
+    case MbOKCancel: return {"OK", "Cancel"};
+    case MbAbortRetryIgnore: return {"Abort", "Retry", "Ignore"};
+    case MbYesNoCancel: return {"Yes", "No", "Cancel"};
+    case MbYesNo: return {"Yes", "No"};
+    case MbRetryCancel: return {"Retry", "Cancel"};
+    default: return {"OK"};
+    }
+}
+
+qint16 answerForCaption(const QString& caption)
+{
+    static const QStringList order = {"OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+    const auto i = order.indexOf(caption);
+    return i < 0 ? qint16(AnsNone) : static_cast<qint16>(i + 1);
+}
+
+qint16 systemMsgBox(const QString& prompt, qint32 style, const QString& title, const QString& helpFile,
+                    qint32 helpContext)
+{
+    QMessageBox box;
+    box.setWindowTitle(title);
+    box.setText(prompt);
+    switch (style & 0x70) {
+    case MbCritical: box.setIcon(QMessageBox::Critical); break;
+    case MbQuestion: box.setIcon(QMessageBox::Question); break;
+    case MbExclamation: box.setIcon(QMessageBox::Warning); break;
+    case MbInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    const QStringList captions = buttonCaptions(style);
+    QList<QPushButton*> buttons;
+    for (const QString& c : captions)
+        buttons.append(box.addButton(c, c == QLatin1String("Cancel") ? QMessageBox::ButtonRole::RejectRole
+                                                                        : QMessageBox::ButtonRole::AcceptRole));
+    if (style & MbMsgBoxHelpButton)
+        box.addButton(QStringLiteral("Help"), QMessageBox::HelpRole);
+    const int defIndex = (style & 0x300) >> 8;
+    QPushButton* def = defIndex < buttons.size() ? buttons[defIndex] : buttons.first();
+    box.setDefaultButton(def);
+    if (captions.contains(QStringLiteral("Cancel")))
+        box.setEscapeButton(buttons[captions.indexOf(QStringLiteral("Cancel"))]);
+
+    QStringList shownButtons = captions;
+    if (style & MbMsgBoxHelpButton)
+        shownButtons.append(QStringLiteral("Help"));
+    recordShown({title, prompt, shownButtons, pendingAnswers() > 0});
+
+    // The Help button of this box opens nothing by itself: keep the box open.
+    QString pressed;
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&](QAbstractButton* b) {
+        if (b->text() != QLatin1String("Help"))
+            pressed = b->text();
+    });
+    execModal(box);
+    Q_UNUSED(helpFile);
+    Q_UNUSED(helpContext);
+    if (!pressed.isEmpty())
+        return answerForCaption(pressed);
+    if (captions.contains(QStringLiteral("Cancel")))
+        return AnsCancel;
+    if (captions.contains(QStringLiteral("OK")))
+        return AnsOK;
+    return answerForCaption(def->text());
+}
+
+} // namespace forms

@@ -1,0 +1,105 @@
+#include "platform/forms/Modal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <deque>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
+#include <cstdio>
+
+namespace forms {
+
+namespace {
+
+std::deque<Answer>& answers()
+{
+    static std::deque<Answer> q;
+    return q;
+}
+
+QList<Shown>& shown()
+{
+    static QList<Shown> l;
+    return l;
+}
+
+QString plainCaption(QString s)
+{
+    s.remove(u'&');
+    return s;
+}
+
+bool headless()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen") ||
+           QGuiApplication::platformName() == QLatin1String("minimal");
+}
+
+} // namespace
+
+void queueAnswer(Answer answer) { answers().push_back(std::move(answer)); }
+
+void queueClick(const QString& caption)
+{
+    queueAnswer([caption](QWidget& w) {
+        if (!clickButton(w, caption))
+            w.close();
+    });
+}
+
+void queueClose()
+{
+    queueAnswer([](QWidget& w) { w.close(); });
+}
+
+void clearAnswers() { answers().clear(); }
+int pendingAnswers() { return static_cast<int>(answers().size()); }
+
+const QList<Shown>& shownLog() { return shown(); }
+void clearShownLog() { shown().clear(); }
+void recordShown(const Shown& s) { shown().append(s); }
+
+bool clickButton(QWidget& window, const QString& caption)
+{
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->isEnabled() && plainCaption(b->text()) == caption) {
+            b->click();
+            return true;
+        }
+    return false;
+}
+
+void execModal(QWidget& window)
+{
+    QPointer<QWidget> w(&window);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+    window.raise();
+    QCoreApplication::processEvents();
+    if (!answers().empty()) {
+        Answer a = answers().front();
+        answers().pop_front();
+        if (w && w->isVisible())
+            a(*w);
+        QCoreApplication::processEvents();
+        if (w && w->isVisible())
+            w->hide();
+        return;
+    }
+    if (headless()) {
+        std::fprintf(stderr, "lumori: modal window \"%s\" closed unanswered (no display)\n",
+                     qPrintable(window.windowTitle()));
+        if (w)
+            w->close();
+        if (w && w->isVisible())
+            w->hide();
+        return;
+    }
+    QEventLoop loop;
+    while (w && w->isVisible())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace forms

@@ -1,0 +1,156 @@
+#include "platform/settings/IniStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace settings {
+
+namespace {
+
+QString escapeText(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '=': out += QLatin1String("\\e"); break;
+        case '[': out += QLatin1String("\\o"); break;
+        case ']': out += QLatin1String("\\c"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString unescapeText(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        QChar c = s[i];
+        if (c == u'\\' && i + 1 < s.size()) {
+            QChar n = s[++i];
+            switch (n.unicode()) {
+            case 'n': out += u'\n'; break;
+            case 'r': out += u'\r'; break;
+            case 't': out += u'\t'; break;
+            case 'e': out += u'='; break;
+            case 'o': out += u'['; break;
+            case 'c': out += u']'; break;
+            default: out += n;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+IniStore::IniStore(QString path) : path_(std::move(path)) {}
+
+void IniStore::load()
+{
+    sections_.clear();
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QString text = QString::fromUtf8(f.readAll());
+    Section* current = nullptr;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            sections_.append(Section{unescapeText(line.mid(1, line.size() - 2)), {}});
+            current = &sections_.last();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!current || eq < 0)
+            continue;
+        current->entries.append({unescapeText(line.left(eq)), unescapeText(line.mid(eq + 1))});
+    }
+}
+
+bool IniStore::save() const
+{
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    QString text;
+    for (const Section& s : sections_) {
+        text += u'[' + escapeText(s.name) + QLatin1String("]\n");
+        for (const auto& e : s.entries)
+            text += escapeText(e.first) + u'=' + escapeText(e.second) + u'\n';
+    }
+    QSaveFile f(path_);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(text.toUtf8());
+    return f.commit();
+}
+
+IniStore::Section* IniStore::find(const QString& section)
+{
+    for (Section& s : sections_)
+        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+IniStore::Section& IniStore::findOrAdd(const QString& section)
+{
+    if (Section* s = find(section))
+        return *s;
+    sections_.append(Section{section, {}});
+    return sections_.last();
+}
+
+bool IniStore::removeSection(const QString& section)
+{
+    for (qsizetype i = 0; i < sections_.size(); ++i)
+        if (sections_[i].name.compare(section, Qt::CaseInsensitive) == 0) {
+            sections_.removeAt(i);
+            return true;
+        }
+    return false;
+}
+
+int IniStore::indexOfKey(const Section& s, const QString& key)
+{
+    for (int i = 0; i < s.entries.size(); ++i)
+        if (s.entries[i].first.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+IniLock::IniLock(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray lockPath = QFile::encodeName(path + QLatin1String(".lock"));
+    fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+        ::flock(fd_, LOCK_EX);
+}
+
+IniLock::~IniLock()
+{
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+    }
+}
+
+} // namespace settings

@@ -1,0 +1,66 @@
+#pragma once
+// A small ordered INI store: sections and keys keep the order and letter case in
+// which they were first written and are found without regard to case. Each change
+// rewrites the file through a temporary file, under a lock file, so concurrent
+// processes never see half a file.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace settings {
+
+class IniStore {
+public:
+    struct Section {
+        QString name;
+        QList<QPair<QString, QString>> entries;
+    };
+
+    explicit IniStore(QString path);
+
+    // Reads the file; a missing file is an empty store.
+    void load();
+    bool save() const;
+
+    QList<Section>& sections() { return sections_; }
+    Section* find(const QString& section);
+    Section& findOrAdd(const QString& section);
+    bool removeSection(const QString& section);
+
+    static int indexOfKey(const Section& s, const QString& key);
+
+    const QString& path() const { return path_; }
+
+    // Run fn(store) on the freshly loaded file while holding the lock; saves when fn returns true.
+    template <typename Fn>
+    static auto update(const QString& path, Fn fn);
+
+private:
+    QString path_;
+    QList<Section> sections_;
+};
+
+class IniLock {
+public:
+    explicit IniLock(const QString& path);
+    ~IniLock();
+    IniLock(const IniLock&) = delete;
+    IniLock& operator=(const IniLock&) = delete;
+private:
+    int fd_ = -1;
+};
+
+template <typename Fn>
+auto IniStore::update(const QString& path, Fn fn)
+{
+    IniLock lock(path);
+    IniStore store(path);
+    store.load();
+    auto result = fn(store);
+    if (result)
+        store.save();
+    return result;
+}
+
+} // namespace settings

@@ -1,0 +1,107 @@
+#include "platform/automation/Error.h"
+#include "platform/automation/Object.h"
+#include "platform/automation/Runtime.h"
+#include "platform/automation/Trap.h"
+#include "platform/settings/Settings.h"
+
+#include <gtest/gtest.h>
+
+using namespace automation;
+
+TEST(Errors, RaiseSetsCurrentErrorAndThrows)
+{
+    Err().clear();
+    try {
+        raise(53, "Here/There");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number, 53);
+        EXPECT_EQ(e.description, "File not found");
+        EXPECT_EQ(Err().number, 53);
+        EXPECT_EQ(Err().source, "Here/There");
+    }
+}
+
+TEST(Errors, TrapCapturesStatementNumberAndMapsForeignExceptions)
+{
+    Trap t("Grenlow/Test/Proc");
+    try {
+        t.at(10);
+        t.at(20, "Allocate");
+        throw std::bad_alloc();
+    } catch (...) {
+        const Error e = t.capture();
+        EXPECT_EQ(e.number, 7);
+        EXPECT_EQ(e.line, 20);
+        EXPECT_EQ(t.section(), "Allocate");
+        EXPECT_EQ(Err().number, 7);
+        EXPECT_EQ(Err().line, 20);
+    }
+}
+
+TEST(Errors, HexIsUpperCaseTwosComplement)
+{
+    EXPECT_EQ(hex(-2147217900), "80040E14");
+    EXPECT_EQ(hex(255), "FF");
+    EXPECT_EQ(hex(0), "0");
+}
+
+TEST(Runtime, RoundingAndRanges)
+{
+    struct Case { double in; qint16 out; } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {32767.4, 32767}};
+    for (auto c : cases)
+        EXPECT_EQ(toInt16(c.in), c.out) << c.in;
+    EXPECT_THROW(toInt16(32767.5), Error);
+    EXPECT_THROW(toInt16(-32768.6), Error);
+    EXPECT_EQ(vbInt(-1.5), -2);
+    EXPECT_EQ(vbFix(-1.5), -1);
+}
+
+TEST(Runtime, LogTimeStampForm)
+{
+    const QDateTime t(QDate(2026, 3, 7), QTime(0, 5, 9));
+    const QString s = logTimeStamp(t);
+    EXPECT_TRUE(s.startsWith("07 ")) << s.toStdString();
+    EXPECT_TRUE(s.endsWith(" 26 12:05:09 am")) << s.toStdString();
+    EXPECT_TRUE(logTimeStamp(QDateTime(QDate(2026, 3, 7), QTime(13, 0, 0))).endsWith("01:00:00 pm"));
+    EXPECT_FALSE(generalDate(QDateTime(QDate(2026, 3, 7), QTime(0, 0))).contains(':'));
+}
+
+namespace {
+struct Thing : Object {
+    QString typeName() const override { return "Thing"; }
+};
+ClassTable& testTable()
+{
+    static ClassTable t("TestLib");
+    return t;
+}
+} // namespace
+
+TEST(Objects, CreateByProgIdExactCase)
+{
+    testTable().add("TestLib.Thing", [] { return std::make_shared<Thing>(); });
+    auto a = createObject("TestLib.Thing");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->typeName(), "Thing");
+    EXPECT_EQ(testTable().canUnloadNow(), S_False);
+    a.reset();
+    EXPECT_EQ(testTable().canUnloadNow(), S_Ok);
+    try {
+        createObject("testlib.thing");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number, 429);
+    }
+}
+
+TEST(Objects, RegisterServerWritesClassesHive)
+{
+    testTable().add("TestLib.Other", [] { return std::make_shared<Thing>(); });
+    EXPECT_EQ(testTable().registerServer("/opt/x/libTestLib.so"), S_Ok);
+    auto v = settings::queryValue(settings::Root::ClassesRoot, "TestLib.Other\\InprocServer32", {});
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->text, "/opt/x/libTestLib.so");
+    EXPECT_EQ(testTable().unregisterServer(), S_Ok);
+    EXPECT_FALSE(settings::keyExists(settings::Root::ClassesRoot, "TestLib.Other"));
+}

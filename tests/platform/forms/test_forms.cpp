@@ -1,0 +1,37 @@
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/Modal.h"
+
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+TEST(SystemMessageBox, QueuedAnswersAndStyles)
+{
+    struct Case { qint32 style; QString click; qint16 answer; QStringList buttons; } cases[] = {
+        {0, "OK", 1, {"OK"}},
+        {MbOKCancel, "Cancel", 2, {"OK", "Cancel"}},
+        {MbAbortRetryIgnore | MbMsgBoxHelpButton, "Retry", 4, {"Abort", "Retry", "Ignore", "Help"}},
+        {MbYesNoCancel, "No", 7, {"Yes", "No", "Cancel"}},
+        {MbYesNo, "Yes", 6, {"Yes", "No"}},
+        {MbRetryCancel, "Retry", 4, {"Retry", "Cancel"}},
+    };
+    for (const auto& c : cases) {
+        clearShownLog();
+        queueClick(c.click);
+        EXPECT_EQ(systemMsgBox("text", c.style, "title"), c.answer) << c.style;
+        ASSERT_EQ(shownLog().size(), 1);
+        EXPECT_EQ(shownLog()[0].buttons, c.buttons);
+    }
+}
+
+TEST(SystemMessageBox, ClosedWithoutButton)
+{
+    queueClose();
+    EXPECT_EQ(systemMsgBox("t", MbOKCancel, "x"), AnsCancel);
+    queueClose();
+    EXPECT_EQ(systemMsgBox("t", MbOKOnly, "x"), AnsOK);
+    queueClose();
+    EXPECT_EQ(systemMsgBox("t", MbYesNo | MbDefaultButton2, "x"), AnsNo);
+    // Unanswered on the offscreen platform: never waits.
+    EXPECT_EQ(systemMsgBox("t", MbOKOnly, "x"), AnsOK);
+}
