@@ -15,6 +15,11 @@ struct LibraryState {
     std::optional<qint32> volumeLabelLimit;
     // True only inside the development environment; never in built libraries.
     bool runningInDevelopment = false;
+    // The library's message-box forwarder (FoundationMsgbox of Tessaly30 and Ombrell30):
+    // prompt, style, title, help file, help context -> answer. Unset (Grenlow), the
+    // picture loader shows its add-in failures in the plain system message box.
+    qint16 (*messageBoxForwarder)(const QString& prompt, qint32 style, const QString& title,
+                                  const QString& helpFile, qint32 helpContext) = nullptr;
 };
 
 LibraryState& library();

@@ -1,24 +1,348 @@
-// Placeholder: the live volume table is being written.
 #include "platform/scripting/Drives.h"
 #include "platform/automation/Error.h"
+#include "platform/scripting/MountInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace scripting {
 
+// ---------------------------------------------------------------------------
+// Reading the mount table
+
+QString unescapeMountText(const QByteArray& text)
+{
+    auto isOct = [](char d) { return d >= '0' && d <= '7'; };
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 3 < text.size()) {
+            bool ok = false;
+            if (text[i + 1] == 'x') {
+                const int v = text.mid(i + 2, 2).toInt(&ok, 16);
+                if (ok)
+                    out.append(static_cast<char>(v));
+            } else if (isOct(text[i + 1]) && isOct(text[i + 2]) && isOct(text[i + 3])) {
+                ok = true;
+                out.append(static_cast<char>(text.mid(i + 1, 3).toInt(nullptr, 8)));
+            }
+            if (ok) {
+                i += 3;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return QFile::decodeName(out);
+}
+
+QList<MountEntry> parseMountInfo(const QByteArray& text)
+{
+    QList<MountEntry> out;
+    for (const QByteArray& line : text.split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        // id parent major:minor root mount-point options [optional fields...] - type source super-options
+        const qsizetype dash = f.indexOf("-");
+        if (f.size() < 7 || dash < 6 || dash + 2 >= f.size())
+            continue;
+        MountEntry m;
+        bool ok1 = false, ok2 = false;
+        m.id = f[0].toInt(&ok1);
+        m.parent = f[1].toInt(&ok2);
+        const QList<QByteArray> dev = f[2].split(':');
+        if (!ok1 || !ok2 || dev.size() != 2)
+            continue;
+        m.major = dev[0].toUInt();
+        m.minor = dev[1].toUInt();
+        m.root = unescapeMountText(f[3]);
+        m.mountPoint = unescapeMountText(f[4]);
+        m.fsType = QString::fromLatin1(f[dash + 1]);
+        m.source = unescapeMountText(f[dash + 2]);
+        out.append(m);
+    }
+    return out;
+}
+
+bool isNetworkFileSystem(const QString& fsType)
+{
+    static const QStringList net = {
+        QStringLiteral("nfs"),        QStringLiteral("nfs4"),         QStringLiteral("cifs"),
+        QStringLiteral("smb3"),       QStringLiteral("smbfs"),        QStringLiteral("ncpfs"),
+        QStringLiteral("afs"),        QStringLiteral("ceph"),         QStringLiteral("glusterfs"),
+        QStringLiteral("lustre"),     QStringLiteral("davfs"),        QStringLiteral("sshfs"),
+        QStringLiteral("fuse.sshfs"), QStringLiteral("fuse.glusterfs"), QStringLiteral("fuse.rclone"),
+        QStringLiteral("fuse.davfs2"), QStringLiteral("fuse.s3fs"),
+    };
+    return net.contains(fsType);
+}
+
 namespace {
+
+bool under(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
+// The system's own folders: mounts there are parts of the installation, not volumes
+// a person browses.
+bool isSystemLocation(const QString& mp)
+{
+    if (under(mp, QStringLiteral("/run/media")))
+        return false;
+    static const QStringList system = {
+        QStringLiteral("/boot"), QStringLiteral("/efi"),   QStringLiteral("/usr"),   QStringLiteral("/var"),
+        QStringLiteral("/etc"),  QStringLiteral("/opt"),   QStringLiteral("/tmp"),   QStringLiteral("/snap"),
+        QStringLiteral("/proc"), QStringLiteral("/sys"),   QStringLiteral("/dev"),   QStringLiteral("/run"),
+        QStringLiteral("/bin"),  QStringLiteral("/sbin"),  QStringLiteral("/lib"),   QStringLiteral("/lib32"),
+        QStringLiteral("/lib64"), QStringLiteral("/libx32"),
+    };
+    for (const QString& s : system)
+        if (under(mp, s))
+            return true;
+    return false;
+}
+
+bool isKernelLocation(const QString& mp)
+{
+    return under(mp, QStringLiteral("/proc")) || under(mp, QStringLiteral("/sys")) || under(mp, QStringLiteral("/dev"));
+}
+
+QString stripSlash(QString p)
+{
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p;
+}
+
+} // namespace
+
+std::optional<quint32> serialFromUuid(const QString& uuid)
+{
+    QString hex;
+    for (const QChar c : uuid)
+        if (c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'))
+            hex += c;
+        else if (c != u'-')
+            return std::nullopt;
+    if (hex.size() < 8)
+        return std::nullopt;
+    bool ok = false;
+    const QString part = hex.size() == 16 && !uuid.contains(u'-') ? hex.right(8) : hex.left(8);
+    const quint32 v = part.toUInt(&ok, 16);
+    return ok ? std::optional<quint32>(v) : std::nullopt;
+}
+
+QList<Volume> volumesFromMounts(const QList<MountEntry>& mounts, VolumeProbe& probe)
+{
+    QList<MountEntry> kept;
+
+    // The root file system: the mount visible at "/" is the last one made there.
+    std::optional<MountEntry> root;
+    for (const MountEntry& m : mounts)
+        if (stripSlash(m.mountPoint) == QLatin1String("/"))
+            root = m;
+    if (root)
+        kept.append(*root);
+
+    auto isSecondView = [&](const MountEntry& m) {
+        for (const MountEntry& k : kept) {
+            if (k.major != m.major || k.minor != m.minor)
+                continue;
+            if (k.root == QLatin1String("/") || under(m.root, k.root))
+                return true;
+        }
+        return false;
+    };
+
+    for (const MountEntry& m0 : mounts) {
+        MountEntry m = m0;
+        m.mountPoint = stripSlash(m.mountPoint);
+        if (m.mountPoint == QLatin1String("/") || !m.mountPoint.startsWith(u'/'))
+            continue;
+        const bool net = isNetworkFileSystem(m.fsType);
+        if (net) {
+            if (isKernelLocation(m.mountPoint))
+                continue;
+        } else {
+            if (isSystemLocation(m.mountPoint) || !m.source.startsWith(QLatin1String("/dev/")) ||
+                m.fsType == QLatin1String("squashfs") || m.fsType == QLatin1String("swap"))
+                continue;
+        }
+        if (isSecondView(m) || !probe.isFolder(m))
+            continue;
+        // A later mount on the same folder hides the earlier one.
+        for (qsizetype i = kept.size() - 1; i >= 1; --i)
+            if (kept[i].mountPoint == m.mountPoint)
+                kept.removeAt(i);
+        kept.append(m);
+    }
+
+    QList<Volume> out;
+    char letter = 'C';
+    for (const MountEntry& m : kept) {
+        if (letter > 'Z')
+            break;
+        Volume v;
+        v.letter = QString(QLatin1Char(letter++));
+        v.mountPoint = stripSlash(m.mountPoint);
+        v.fileSystem = m.fsType;
+        if (isNetworkFileSystem(m.fsType)) {
+            v.type = Remote;
+            v.shareName = m.source;
+        } else if (m.fsType == QLatin1String("iso9660") || m.fsType == QLatin1String("udf")) {
+            v.type = CDRom;
+        } else {
+            v.type = probe.removable(m) ? Removable : Fixed;
+        }
+        v.volumeName = probe.label(m);
+        const std::optional<quint32> serial = serialFromUuid(probe.uuid(m));
+        v.serialNumber = serial ? *serial : probe.fallbackSerial(m);
+        probe.measure(m, v);
+        out.append(v);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The live probe
+
+namespace {
+
+class SystemProbe : public VolumeProbe {
+public:
+    bool removable(const MountEntry& m) override
+    {
+        if (m.major == 0)
+            return false;
+        const QString dev = QFileInfo(QStringLiteral("/sys/dev/block/%1:%2").arg(m.major).arg(m.minor)).canonicalFilePath();
+        if (dev.isEmpty())
+            return false;
+        for (const QString& f : {dev + QStringLiteral("/removable"), dev + QStringLiteral("/../removable")}) {
+            QFile file(f);
+            if (file.open(QIODevice::ReadOnly))
+                return file.readAll().trimmed() == "1";
+        }
+        return false;
+    }
+
+    QString label(const MountEntry& m) override
+    {
+        const QString byLabel = nameFor(QStringLiteral("/dev/disk/by-label"), m);
+        if (!byLabel.isEmpty())
+            return byLabel;
+        // File systems that answer it give their label to anyone who may read the mount.
+        const QByteArray mp = QFile::encodeName(m.mountPoint);
+        const int fd = ::open(mp.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return {};
+        char buf[FSLABEL_MAX + 1] = {};
+        QString out;
+        if (::ioctl(fd, FS_IOC_GETFSLABEL, buf) == 0)
+            out = QString::fromUtf8(buf, static_cast<qsizetype>(strnlen(buf, FSLABEL_MAX)));
+        ::close(fd);
+        return out;
+    }
+
+    QString uuid(const MountEntry& m) override { return nameFor(QStringLiteral("/dev/disk/by-uuid"), m); }
+
+    void measure(const MountEntry& m, Volume& v) override
+    {
+        const QByteArray mp = QFile::encodeName(m.mountPoint);
+        struct statvfs s {};
+        v.ready = ::access(mp.constData(), R_OK | X_OK) == 0 && ::statvfs(mp.constData(), &s) == 0;
+        if (!v.ready)
+            return;
+        const quint64 unit = s.f_frsize ? s.f_frsize : s.f_bsize;
+        v.totalSize = static_cast<quint64>(s.f_blocks) * unit;
+        v.freeSpace = static_cast<quint64>(s.f_bfree) * unit;
+        v.availableSpace = static_cast<quint64>(s.f_bavail) * unit;
+    }
+
+    quint32 fallbackSerial(const MountEntry& m) override
+    {
+        struct statvfs s {};
+        if (::statvfs(QFile::encodeName(m.mountPoint).constData(), &s) != 0)
+            return 0;
+        return static_cast<quint32>(s.f_fsid & 0xFFFFFFFFu);
+    }
+
+    bool isFolder(const MountEntry& m) override
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(m.mountPoint).constData(), &st) != 0)
+            return true; // not accessible: listed, not ready
+        return S_ISDIR(st.st_mode);
+    }
+
+private:
+    // The name of the link in folder that leads to the mount's device.
+    static QString nameFor(const QString& folder, const MountEntry& m)
+    {
+        QDir dir(folder);
+        if (!dir.exists())
+            return {};
+        const QString source = m.source.startsWith(QLatin1String("/dev/")) ? QFileInfo(m.source).canonicalFilePath() : QString();
+        const QStringList names = dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& n : names) {
+            const QString link = dir.filePath(n);
+            struct stat st {};
+            bool match = false;
+            if (::stat(QFile::encodeName(link).constData(), &st) == 0 && S_ISBLK(st.st_mode) && m.major != 0 &&
+                ::major(st.st_rdev) == m.major && ::minor(st.st_rdev) == m.minor)
+                match = true;
+            if (!match && !source.isEmpty() && QFileInfo(link).canonicalFilePath() == source)
+                match = true;
+            if (match)
+                return unescapeMountText(QFile::encodeName(n));
+        }
+        return {};
+    }
+};
+
+class SystemVolumeTable : public VolumeTable {
+public:
+    QList<Volume> volumes() override
+    {
+        QFile f(QStringLiteral("/proc/self/mountinfo"));
+        QByteArray text;
+        if (f.open(QIODevice::ReadOnly))
+            text = f.readAll();
+        QList<MountEntry> mounts = parseMountInfo(text);
+        bool haveRoot = false;
+        for (const MountEntry& m : mounts)
+            haveRoot = haveRoot || m.mountPoint == QLatin1String("/");
+        if (!haveRoot) {
+            MountEntry r;
+            r.root = r.mountPoint = QStringLiteral("/");
+            mounts.prepend(r);
+        }
+        SystemProbe probe;
+        return volumesFromMounts(mounts, probe);
+    }
+};
+
 std::shared_ptr<VolumeTable>& current()
 {
     static std::shared_ptr<VolumeTable> t;
     return t;
 }
+
 } // namespace
 
-std::shared_ptr<VolumeTable> systemVolumeTable()
-{
-    Volume root;
-    root.letter = QStringLiteral("C");
-    root.mountPoint = QStringLiteral("/");
-    return std::make_shared<FixedVolumeTable>(QList<Volume>{root});
-}
+std::unique_ptr<VolumeProbe> systemVolumeProbe() { return std::make_unique<SystemProbe>(); }
+
+std::shared_ptr<VolumeTable> systemVolumeTable() { return std::make_shared<SystemVolumeTable>(); }
 
 void setVolumeTable(std::shared_ptr<VolumeTable> table) { current() = std::move(table); }
 
@@ -29,12 +353,15 @@ VolumeTable& volumeTable()
     return *current();
 }
 
-quint32 Drive::SerialNumber() const { if (!v_.ready) automation::raise(71); return v_.serialNumber; }
-QString Drive::VolumeName() const { if (!v_.ready) automation::raise(71); return v_.volumeName; }
-quint64 Drive::AvailableSpace() const { if (!v_.ready) automation::raise(71); return v_.availableSpace; }
-quint64 Drive::FreeSpace() const { if (!v_.ready) automation::raise(71); return v_.freeSpace; }
-quint64 Drive::TotalSize() const { if (!v_.ready) automation::raise(71); return v_.totalSize; }
-QString Drive::FileSystem() const { if (!v_.ready) automation::raise(71); return v_.fileSystem; }
+// ---------------------------------------------------------------------------
+// Drive
+
+quint32 Drive::SerialNumber() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.serialNumber; }
+QString Drive::VolumeName() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.volumeName; }
+quint64 Drive::AvailableSpace() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.availableSpace; }
+quint64 Drive::FreeSpace() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.freeSpace; }
+quint64 Drive::TotalSize() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.totalSize; }
+QString Drive::FileSystem() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.fileSystem; }
 
 QList<Drive> Drives()
 {
@@ -44,17 +371,45 @@ QList<Drive> Drives()
     return out;
 }
 
+namespace {
+
+// "D", "d:", "D:/", "D:\" and "D:/any/path": the letter; otherwise a null char.
+QChar driveLetterOf(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^([A-Za-z])(:([/\\\\].*)?)?$"));
+    const auto m = re.match(name);
+    return m.hasMatch() ? m.captured(1).at(0).toUpper() : QChar();
+}
+
+} // namespace
+
 Drive GetDrive(const QString& nameOrPath)
 {
     if (nameOrPath.isEmpty())
-        automation::raise(5);
+        automation::raise(automation::ErrInvalidCall);
+    const QList<Volume> vols = volumeTable().volumes();
+    const QChar letter = driveLetterOf(nameOrPath);
+    if (!letter.isNull()) {
+        for (const Volume& v : vols)
+            if (v.letter.compare(QString(letter), Qt::CaseInsensitive) == 0)
+                return Drive(v);
+        automation::raise(automation::ErrDeviceUnavailable);
+    }
+    if (!nameOrPath.startsWith(u'/'))
+        automation::raise(automation::ErrInvalidCall);
+    const QString path = QDir::cleanPath(nameOrPath);
     const Volume* best = nullptr;
-    const auto vols = volumeTable().volumes();
-    for (const Volume& v : vols)
-        if (nameOrPath.startsWith(v.mountPoint) && (!best || v.mountPoint.size() > best->mountPoint.size()))
+    qsizetype bestLen = -1;
+    for (const Volume& v : vols) {
+        const QString mp = stripSlash(v.mountPoint);
+        const bool holds = mp == QLatin1String("/") || under(path, mp);
+        if (holds && mp.size() > bestLen) {
             best = &v;
+            bestLen = mp.size();
+        }
+    }
     if (!best)
-        automation::raise(68);
+        automation::raise(automation::ErrDeviceUnavailable);
     return Drive(*best);
 }
 
@@ -63,18 +418,23 @@ bool DriveExists(const QString& nameOrPath)
     try {
         GetDrive(nameOrPath);
         return true;
-    } catch (...) {
+    } catch (const automation::Error&) {
+        automation::Err().clear();
         return false;
     }
 }
 
 QString GetDriveName(const QString& path)
 {
+    const QChar letter = driveLetterOf(path);
+    if (!letter.isNull())
+        return QString(letter) + u':';
     if (!path.startsWith(u'/'))
         return {};
     try {
         return GetDrive(path).Path();
-    } catch (...) {
+    } catch (const automation::Error&) {
+        automation::Err().clear();
         return {};
     }
 }

@@ -6,9 +6,12 @@
 // drive name of a path is the mount point of the volume that holds it ("/" or
 // "/media/u/CARD"). Drives that a person would browse are listed: the root file
 // system, home when separate, removable media and network mounts; pseudo file
-// systems are not drives. Each drive also has a letter ("C" for the root file system,
-// then "D", "E", ... in mount order) where a component orders drives by letter.
-// The volume table behind all of this reads /proc/self/mountinfo, the file-system UUID and label (/dev/disk/by-uuid, by-label) and sysfs's removable
+// systems are not drives. Each drive also has a letter ("C" for the root file
+// system, then "D", "E", ... in mount order) where a component orders drives by
+// letter.
+//
+// The volume table behind all of this reads /proc/self/mountinfo, the file-system
+// UUID and label (/dev/disk/by-uuid, /dev/disk/by-label) and sysfs's removable
 // flag; tests replace it with setVolumeTable().
 //
 // Reading a property of a drive that is not ready raises error 71.
@@ -85,12 +88,15 @@ private:
     Volume v_;
 };
 
-// The drive named by a mount point or any path on it (the volume holding that path,
-// by longest mount-point prefix), or by its letter ("D", "D:"). Raises 68 (device
-// unavailable) when there is no such drive, 5 for an empty name.
+// The drive named by a mount point or any path on it (the volume holding that path:
+// the longest mount point that is the path or one of its parent folders, so
+// "/media/a" does not hold "/media/ab"), or by its letter ("D", "d:", "D:/").
+// Raises 68 (device unavailable) when there is no such drive, 5 for an empty name or
+// a relative path.
 LUMORI_EXPORT Drive GetDrive(const QString& nameOrPath);
 LUMORI_EXPORT bool DriveExists(const QString& nameOrPath);
-// The drive name of a path: the mount point of the volume holding an absolute path;
+// The drive name of a path: the mount point of the volume holding an absolute path,
+// the letter and ":" for a path that starts with a drive letter ("D:/x" gives "D:");
 // empty for a relative path or when none holds it.
 LUMORI_EXPORT QString GetDriveName(const QString& path);
 // Every drive in letter order.

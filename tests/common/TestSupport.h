@@ -14,3 +14,13 @@ QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
 } // namespace testsupport
+
+namespace testsupport {
+
+// Tests of refused file access: when the test runs as root, drops this process's
+// capabilities to override file permissions, so that a file or folder without write
+// permission is refused as it is for any user. Irreversible for the process (every
+// test case runs as its own process). Returns false when that is not possible.
+bool dropFileOverride();
+
+} // namespace testsupport

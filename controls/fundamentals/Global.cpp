@@ -1,0 +1,78 @@
+#include "controls/fundamentals/Global.h"
+
+#include "foundation/services/ErrorProtocol.h"
+#include "foundation/utilities/LibraryState.h"
+#include "platform/automation/Runtime.h"
+#include "platform/automation/Trap.h"
+#include "platform/forms/Yield.h"
+#include "platform/system/System.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace tessaly {
+
+namespace {
+grenlow::IAppServices*& foundationRef()
+{
+    static grenlow::IAppServices* ref = nullptr;
+    return ref;
+}
+} // namespace
+
+grenlow::IAppServices* LibraryFoundation() { return foundationRef(); }
+void setLibraryFoundation(grenlow::IAppServices* services) { foundationRef() = services; }
+
+bool RunningInDevelopment() { return utilities::library().runningInDevelopment; }
+void setRunningInDevelopment(bool value) { utilities::library().runningInDevelopment = value; }
+bool InDevelopmentEnvironment() { return false; }
+
+utilities::LibraryState& libraryState() { return utilities::library(); }
+
+qint16 FoundationMsgbox(const QString& prompt, qint16 buttons, const QString& title, const QString& helpFile,
+                        qint32 helpContextId)
+{
+    grenlow::IAppServices* f = LibraryFoundation();
+    if (!f)
+        automation::raise(automation::ErrObjectNotSet, QStringLiteral("Global/FoundationMsgbox"));
+    return f->Msgbox(prompt, buttons, title, helpFile, helpContextId);
+}
+
+void memoryFigures(const os::MemoryStatus& status, qint64& installedMb, qint64& availableMb, qint64& loadPercent)
+{
+    constexpr double MiB = 1048576.0;
+    installedMb = static_cast<qint64>(automation::roundHalfEven(double(status.totalPhysical) / MiB + 1.0));
+    availableMb = static_cast<qint64>(automation::roundHalfEven(double(status.availPageFile) / MiB));
+    loadPercent = status.memoryLoad;
+}
+
+void GetMemoryStatus(qint64& installedMb, qint64& availableMb, qint64& loadPercent)
+{
+    automation::Trap t(QStringLiteral("Global/GetMemoryStatus"));
+    try {
+        t.at(10);
+        const os::MemoryStatus status = os::memoryStatus();
+        t.at(20);
+        memoryFigures(status, installedMb, availableMb, loadPercent);
+    } catch (...) {
+        t.capture();
+        grenlow::passError(LibraryFoundation(), t);
+    }
+}
+
+bool IsWindowThere(QWidget*& window, const QString& title)
+{
+    bool answer = false;
+    try {
+        if (!window)
+            window = os::findTopLevelWindow(title);
+        // Only a window that still exists counts.
+        if (window && QApplication::allWidgets().contains(window) && window->isVisible())
+            answer = true;
+    } catch (...) {
+    }
+    forms::yield();
+    return answer;
+}
+
+} // namespace tessaly

@@ -1,0 +1,103 @@
+#include "controls/fundamentals/LogFile.h"
+
+#include "platform/automation/Error.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessaly::logfile {
+
+namespace {
+
+[[noreturn]] void fail(int err, const QString& path)
+{
+    qint32 n = automation::ErrPathFileAccess;
+    switch (err) {
+    case ENOENT: n = automation::ErrFileNotFound; break;
+    case ENOTDIR: n = automation::ErrPathNotFound; break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: n = automation::ErrPermissionDenied; break;
+    case ENOSPC:
+    case EDQUOT: n = automation::ErrDiskFull; break;
+    case ENOMEM: n = automation::ErrOutOfMemory; break;
+    default: break;
+    }
+    throw automation::Error(n, {}, path);
+}
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+} // namespace
+
+File::~File() { close(); }
+
+std::unique_ptr<File> File::openAppend(const QString& path)
+{
+    if (path.isEmpty())
+        fail(ENOENT, path);
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0)
+        fail(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fail(EISDIR, path);
+    }
+    return std::unique_ptr<File>(new File(fd));
+}
+
+std::unique_ptr<File> File::create(const QString& path)
+{
+    if (path.isEmpty())
+        fail(ENOENT, path);
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        fail(errno, path);
+    ::fchmod(fd, 0600);
+    return std::unique_ptr<File>(new File(fd));
+}
+
+void File::writeLine(const QString& text)
+{
+    if (fd_ < 0)
+        throw automation::Error(automation::ErrBadFileNameOrNumber);
+    const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno, {});
+        }
+        done += n;
+    }
+}
+
+void File::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool exists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st {};
+    return ::stat(native(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void remove(const QString& path)
+{
+    if (::unlink(native(path).constData()) != 0)
+        fail(errno, path);
+}
+
+} // namespace tessaly::logfile

@@ -1,0 +1,43 @@
+#pragma once
+// Module MQuickSort: sorts the thumbnail browser's folder listing, a list of file names
+// and the parallel list of their dates, in place, by name or by date, while the
+// browser stays responsive.
+//
+// Each routine sorts the section lo..hi (inclusive) ascending by its key; the partner
+// list undergoes exactly the same exchanges, so element k of both lists always
+// describes the same file. Every exchange advances the progress bar (wrapping to 0 at
+// its maximum); every partition pass and every step between the two parts gives the
+// message loop a turn, and the caller's cancel flag is tested after each turn: when
+// it is set the sort stops, leaving the lists partly sorted but still paired.
+//
+// The pivot is chosen at random (the generator is re-seeded from the time of day at
+// every call). The smaller part is sorted by a recursive call, the larger one by the
+// same call going round again, so the depth stays within log2 of the length however
+// many keys are equal; the order of comparisons, exchanges, message-loop turns and
+// cancel tests is that of sorting both parts recursively, smaller part first.
+//
+// A failure (lo or hi outside either list) is passed on through LibraryFoundation:
+// logged without a message and raised as 60001, sources "Tessaly/MQuickSort/<routine>".
+
+#include "platform/automation/Export.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QProgressBar;
+
+namespace tessaly {
+
+// Names, letter case ignored, in the sort order of the user's locale.
+LUMORI_EXPORT void QuickSort_str(qint32 lo, qint32 hi, QStringList& names, QList<QDateTime>& dates,
+                                 QProgressBar* progress, const bool& cancel);
+// Names, by their UTF-16 code units.
+LUMORI_EXPORT void QuickSort_CaseSensitive(qint32 lo, qint32 hi, QStringList& names, QList<QDateTime>& dates,
+                                           QProgressBar* progress, const bool& cancel);
+// Dates.
+LUMORI_EXPORT void QuickSort_Date(qint32 lo, qint32 hi, QList<QDateTime>& dates, QStringList& names,
+                                  QProgressBar* progress, const bool& cancel);
+
+} // namespace tessaly

@@ -1,0 +1,738 @@
+// The context file: saving with daily backups and a second copy, loading with load
+// validation and recovery, the reader of the file's text, and context-file logging.
+
+#include "foundation/context/ContextCls.h"
+
+#include "foundation/context/ContextFileText.h"
+#include "foundation/utilities/LibraryState.h"
+#include "foundation/context/ContextUtilities.h"
+#include "platform/automation/Error.h"
+#include "platform/automation/Runtime.h"
+#include "platform/automation/Trap.h"
+#include "platform/scripting/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringView>
+#include <algorithm>
+
+namespace grenlow {
+
+using namespace contextfile;
+
+namespace {
+
+constexpr int MaxNesting = 64;       // elements within elements the reader accepts
+constexpr qsizetype LogPiece = 15000; // characters per context-file log line
+
+const QString TextSelectionIds[] = {
+    QStringLiteral("ShowTextDesc"), QStringLiteral("ShowTextInd"), QStringLiteral("ShowTextPrefix"),
+    QStringLiteral("ShowTextSep"),
+};
+
+bool isTextSelectionId(const QString& id)
+{
+    return std::find(std::begin(TextSelectionIds), std::end(TextSelectionIds), id) != std::end(TextSelectionIds);
+}
+
+QString applicationTitle()
+{
+    const QString& t = utilities::library().applicationTitle;
+    return t.isEmpty() ? QStringLiteral("Grenlow") : t;
+}
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QDateTime fileDate(const QString& path)
+{
+    return contextutil::GetFileDate(path);
+}
+
+bool writtenOnEarlierDay(const QString& path)
+{
+    return fileDate(path).date() < QDate::currentDate();
+}
+
+// Writes the whole file through a temporary file that replaces it at the end.
+void writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        automation::raise(automation::ErrPathFileAccess, QString(),
+                          automation::standardDescription(automation::ErrPathFileAccess) + QStringLiteral(": ")
+                              + path + QStringLiteral(" (") + f.errorString() + u')');
+}
+
+QByteArray readWhole(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        automation::raise(QFileInfo::exists(path) ? automation::ErrPathFileAccess : automation::ErrFileNotFound,
+                          QString(), {});
+    return f.readAll();
+}
+
+// The file's text with its line ends dropped (CR LF, LF or CR end a line).
+QString joinedLines(const QByteArray& bytes)
+{
+    QString text = decodeFileBytes(bytes);
+    text.remove(u'\r');
+    text.remove(u'\n');
+    return text;
+}
+
+// Gives the file the first free name "<name>_corrupt(n)" in its folder.
+void markCorrupt(const QString& path)
+{
+    for (qint32 n = 1; n <= 32767; ++n) {
+        const QString name = path + QStringLiteral("_corrupt(") + QString::number(n) + u')';
+        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+            continue;
+        if (!QFile::rename(path, name))
+            automation::raise(automation::ErrPathFileAccess, QString(), {});
+        return;
+    }
+    automation::raise(automation::ErrOverflow);
+}
+
+qsizetype indexIn(const QString& s, QChar c, qsizetype from, qsizetype to)
+{
+    if (from >= to)
+        return -1;
+    const qsizetype i = QStringView(s).sliced(from, to - from).indexOf(c);
+    return i < 0 ? -1 : from + i;
+}
+
+qsizetype indexIn(const QString& s, const QString& what, qsizetype from, qsizetype to)
+{
+    if (from >= to)
+        return -1;
+    const qsizetype i = QStringView(s).sliced(from, to - from).indexOf(what);
+    return i < 0 ? -1 : from + i;
+}
+
+// Raised by the reader after it has logged why it rejects a text.
+struct TextRejected : automation::Error {
+    using automation::Error::Error;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------
+// The reader: cuts the text into elements, attributes and element texts and drives
+// the item builder. A text whose element lacks its closing ">" or its end tag, or
+// whose elements nest too deeply, is rejected.
+
+class ContextFileReader {
+public:
+    ContextFileReader(ContextCls& context, const QString& text) : ctx_(context), s_(text) {}
+
+    void run() { decode(0, s_.size(), 1); }
+
+private:
+    void fail(const QString& why) { automation::raise(automation::ErrInvalidCall, QString(), why); }
+
+    void decode(qsizetype b, qsizetype e, int depth)
+    {
+        automation::Trap t(QStringLiteral("Grenlow/ContextCls/DecodeXML"));
+        QString elementName;
+        try {
+            t.at(10);
+            if (depth > MaxNesting)
+                fail(QStringLiteral("Elements nested too deeply"));
+            while (b < e) {
+                t.at(20);
+                const qsizetype lt = indexIn(s_, u'<', b, e);
+                if (lt > b) {
+                    // Text before the next element belongs to the element before it.
+                    if (!elementName.isEmpty())
+                        ctx_.ProcessXML(1, elementName, s_.mid(b, lt - b));
+                    b = lt;
+                }
+
+                t.at(30);
+                const qsizetype gt = indexIn(s_, u'>', b, e);
+                if (gt < 0)
+                    fail(QStringLiteral("An element has no closing '>'"));
+                const qsizetype sp = indexIn(s_, u' ', b, gt);
+                const qsizetype nameEnd = sp < 0 ? gt : sp;
+                const qsizetype nameStart = lt >= 0 ? b + 1 : b;
+                elementName = s_.mid(nameStart, nameEnd - nameStart);
+                ctx_.ProcessXML(0, elementName);
+
+                t.at(40);
+                qsizetype contentStart = gt + 1;
+                if (nameEnd != gt)
+                    contentStart = attributes(elementName, nameEnd + 1, e);
+
+                t.at(50);
+                const QString endTag = QStringLiteral("</") + elementName + u'>';
+                const qsizetype et = indexIn(s_, endTag, b, e);
+                if (et < 0 || et < contentStart)
+                    fail(QStringLiteral("The end tag ") + endTag + QStringLiteral(" is missing"));
+
+                t.at(60);
+                b = et + endTag.size();
+                while (b < e && s_.at(b) == u' ')
+                    ++b;
+                while (e > b && s_.at(e - 1) == u' ')
+                    --e;
+
+                t.at(70);
+                const qsizetype inner = indexIn(s_, u'<', contentStart, et);
+                if (inner < 0) {
+                    ctx_.ProcessXML(1, elementName, s_.mid(contentStart, et - contentStart));
+                } else {
+                    ctx_.ProcessXML(1, elementName, s_.mid(contentStart, inner - contentStart));
+                    decode(inner, et, depth + 1);
+                }
+            }
+        } catch (...) {
+            const automation::Error caught = t.capture();
+            IAppServices& services = ctx_.services();
+            services.AppErrorPreserve(t.source(), t.section());
+            services.SessionLogAdd(QStringLiteral("XML: ") + maskSecrets(s_.mid(b, e - b)));
+            services.AppErrorLog(false);
+            services.AppErrorClear();
+            throw TextRejected(caught.number, t.source(), caught.description);
+        }
+    }
+
+    // Scans the attributes from pos; returns the position after the element's ">".
+    qsizetype attributes(const QString& element, qsizetype pos, qsizetype e)
+    {
+        QString name, value;
+        bool inValue = false, quoted = false;
+        auto flush = [&] {
+            if (!name.isEmpty())
+                ctx_.ProcessXML(2, element, name, value);
+            name.clear();
+            value.clear();
+            inValue = false;
+            quoted = false;
+        };
+        while (pos < e - 1) { // the last character is never scanned
+            const QChar c = s_.at(pos);
+            if (!inValue) {
+                if (c == u' ') {
+                    flush();
+                } else if (c == u'>') {
+                    flush();
+                    return pos + 1;
+                } else if (c == u'=') {
+                    inValue = true;
+                    quoted = false;
+                    value.clear();
+                } else {
+                    name += c;
+                }
+            } else if (c == u'"') {
+                if (value.isEmpty() && !quoted)
+                    quoted = true;
+                else
+                    flush(); // closes the value, an empty quoted one included
+            } else if (c == u' ') {
+                if (value.isEmpty())
+                    ; // skipped, even inside quotes
+                else if (quoted)
+                    value += c;
+                else {
+                    flush();
+                    continue; // read again as a separator
+                }
+            } else if (c == u'>') {
+                if (quoted)
+                    value += c;
+                else {
+                    flush();
+                    continue; // read again: ends the scan
+                }
+            } else {
+                value += c;
+            }
+            ++pos;
+        }
+        fail(QStringLiteral("An element has no closing '>'"));
+        return e;
+    }
+
+    ContextCls& ctx_;
+    const QString& s_;
+};
+
+// ---------------------------------------------------------------------------------
+// Item builder and load validation
+
+void ContextCls::ProcessXML(qint16 xmlPortion, const QString& xmlTag, const QString& attrOrElement,
+                            const QString& attrVal)
+{
+    automation::Trap t(QStringLiteral("Grenlow/ContextCls/ProcessXML"));
+    try {
+        t.at(10);
+        if (xmlTag.toLower() == QLatin1String("context"))
+            return;
+        switch (xmlPortion) {
+        case 0:
+            t.at(20);
+            pendingItem_ = ContextItem{};
+            pendingItem_->Tag = xmlTag;
+            break;
+        case 2:
+            t.at(30);
+            if (!pendingItem_)
+                automation::raise(automation::ErrObjectNotSet);
+            if (attrOrElement == QLatin1String("id")) {
+                pendingItem_->Id = attrVal;
+            } else if (attrOrElement == QLatin1String("instance")) {
+                bool ok = false;
+                const double n = QLocale::c().toDouble(attrVal.trimmed(), &ok);
+                if (!ok)
+                    automation::raise(automation::ErrTypeMismatch);
+                pendingItem_->Instance = automation::toInt16(n);
+            }
+            break;
+        case 1: {
+            t.at(40);
+            if (!pendingItem_)
+                automation::raise(automation::ErrObjectNotSet);
+            ContextItem item = *pendingItem_;
+            pendingItem_.reset();
+            item.Value = DecodeSpecialChrs(attrOrElement);
+            t.at(50);
+            if (ValidateLoadItem(item)) {
+                item.Key = NextContextKey();
+                (loadTarget_ ? *loadTarget_ : items_).append(item);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (...) {
+        report(t);
+    }
+}
+
+bool ContextCls::ValidateLoadItem(ContextItem& item)
+{
+    automation::Trap t(QStringLiteral("Grenlow/ContextCls/ValidateLoadItem"));
+    bool result = true;
+    try {
+        QList<ContextItem>& target = loadTarget_ ? *loadTarget_ : items_;
+        auto fill = [&](qint32 from, qint32 to) {
+            for (qint32 n = from; n <= to; ++n) {
+                ContextItem filler;
+                filler.Tag = item.Tag;
+                filler.Id = item.Id;
+                filler.Instance = static_cast<qint16>(n);
+                filler.Key = NextContextKey();
+                target.append(filler);
+            }
+        };
+
+        t.at(10);
+        if (name_ == QLatin1String("NewAlbumDefaults")
+            && item.Tag.compare(QLatin1String("Caption"), Qt::CaseInsensitive) == 0
+            && item.Id.compare(QLatin1String("ShowTextSep"), Qt::CaseInsensitive) == 0) {
+            QString v = item.Value;
+            v.remove(QStringLiteral("\\b"));
+            v.remove(QStringLiteral("\\c"));
+            if (v != item.Value) {
+                changed_ = true;
+                item.Value = v;
+            }
+        }
+
+        t.at(20);
+        const QString key = item.Tag + QStringLiteral("$$") + item.Id;
+        const bool textSelection = isTextSelectionId(item.Id);
+        auto found = loadInstances_.find(key);
+        if (found != loadInstances_.end()) {
+            t.at(30);
+            qint32 expected = found.value() + 1;
+            if (item.Instance < expected) {
+                if (item.Id != QLatin1String("Created"))
+                    LogLoadMismatch(expected, item);
+                return false;
+            }
+            if (item.Instance > expected) {
+                LogLoadMismatch(expected, item);
+                if (textSelection) {
+                    fill(expected, item.Instance - 1);
+                    expected = item.Instance;
+                } else {
+                    item.Instance = static_cast<qint16>(expected);
+                }
+                changed_ = true;
+            }
+            found.value() = expected;
+        } else {
+            t.at(40);
+            qint32 expected = 1;
+            if (item.Instance != 1) {
+                LogLoadMismatch(1, item);
+                if (textSelection) {
+                    fill(1, item.Instance - 1);
+                    expected = item.Instance;
+                } else {
+                    item.Instance = 1;
+                }
+                changed_ = true;
+            }
+            loadInstances_.insert(key, expected);
+        }
+    } catch (...) {
+        report(t);
+    }
+    return result;
+}
+
+void ContextCls::LogLoadMismatch(qint32 expected, const ContextItem& item)
+{
+    services().log(QStringLiteral("ContextCls LOAD of ") + name_ + QStringLiteral(" Tag: ") + item.Tag
+                   + QStringLiteral(" Id: ") + item.Id + QStringLiteral(" Expected Instance: ")
+                   + QString::number(expected) + QStringLiteral(" Got: ") + QString::number(item.Instance));
+}
+
+// Reads text into target; false when the reader rejected it (it has logged why).
+bool ContextCls::decodeInto(const QString& text, QList<ContextItem>& target)
+{
+    struct Restore {
+        ContextCls& c;
+        ~Restore()
+        {
+            c.loadTarget_ = nullptr;
+            c.pendingItem_.reset();
+        }
+    } restore{*this};
+    loadTarget_ = &target;
+    pendingItem_.reset();
+    try {
+        ContextFileReader(*this, text).run();
+    } catch (const TextRejected&) {
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Saving
+
+QString ContextCls::buildText(bool maskSecretValues) const
+{
+    QString text;
+    text.reserve(19 + items_.size() * 64);
+    text += QStringLiteral("<context>");
+    for (const ContextItem& item : items_) {
+        text += u'<';
+        text += item.Tag;
+        text += QStringLiteral(" id=\"");
+        text += item.Id;
+        text += QStringLiteral("\" instance=\"");
+        text += QString::number(item.Instance);
+        text += QStringLiteral("\">");
+        text += (maskSecretValues && isSecretId(item.Id) && !item.Value.isEmpty()) ? maskedValue()
+                                                                                   : EncodeSpecialChrs(item.Value);
+        text += QStringLiteral("</");
+        text += item.Tag;
+        text += QStringLiteral(">\r\n");
+    }
+    text += QStringLiteral("</context>");
+    return text;
+}
+
+bool ContextCls::Save(const QString& filename)
+{
+    automation::Trap t(QStringLiteral("Grenlow/ContextCls/Save"));
+    QString target;
+    try {
+        t.at(10);
+        if (!filename.isEmpty()) {
+            target = filename;
+            saveLocation_ = filename;
+        } else {
+            target = saveLocation_;
+            if (target.isEmpty())
+                automation::raise(-1, QStringLiteral("Grenlow/ContextCls/Save Default context save filename is blank"));
+        }
+
+        t.at(20);
+        const QString text = buildText(false);
+        const QByteArray bytes = text.toUtf8();
+
+        t.at(30);
+        const QString name = fileNameOf(target);
+        const QString logText = buildText(true);
+        if (name == QLatin1String("CalibrationSettings.kvx"))
+            services().log(QStringLiteral("Context Save: CalibrationSettings.kvx ") + crlfToTilde(logText).left(200));
+        else
+            LogContextFile(name, logText);
+
+        t.at(40);
+        if (QFileInfo::exists(target) && writtenOnEarlierDay(target))
+            RenameAsNextFileCycle(target, 4);
+
+        t.at(50);
+        const QString folder = QFileInfo(target).absolutePath();
+        if (!QFileInfo(folder).isDir() && !contextutil::CreateFolderPath(folder))
+            automation::raise(-1, QStringLiteral("Grenlow/ContextCls/Save"),
+                              QStringLiteral("Unable to create folder: ") + folder);
+
+        t.at(60);
+        writeWhole(target, bytes);
+        changed_ = false; // only now is the context's state on disk
+
+        t.at(70);
+        const QString copy = scripting::joinPath(contextutil::GetWindowsFolderPath(), name);
+        if (QFileInfo::exists(copy) && writtenOnEarlierDay(copy))
+            RenameAsNextFileCycle(copy, 4);
+
+        t.at(80);
+        for (int attempt = 1;; ++attempt) {
+            try {
+                writeWhole(copy, bytes);
+                break;
+            } catch (const automation::Error&) {
+                if (attempt >= 2)
+                    throw;
+            }
+            contextutil::Pause(1);
+        }
+        return true;
+    } catch (...) {
+        t.capture();
+        IAppServices& s = services();
+        s.AppErrorPreserve(t.source(), t.section());
+        s.SessionLogAdd(QStringLiteral("Save File: ") + target);
+        s.AppErrorLog(true, true);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------
+// Loading
+
+bool ContextCls::Load(const QString& filename)
+{
+    const QString section = QStringLiteral("Initialize: ") + filename;
+    automation::Trap t(QStringLiteral("Grenlow/ContextCls/Load"), section);
+    const bool changedBefore = changed_;
+    try {
+        t.at(10);
+        loadInstances_.clear();
+        changed_ = false;
+
+        t.at(20);
+        if (!QFileInfo(filename).isFile())
+            return false;
+
+        t.at(30);
+        const QString text = joinedLines(readWhole(filename));
+
+        t.at(40);
+        if (filename.contains(QLatin1String("CalibrationSettings.kvx")))
+            services().log(QStringLiteral("Context log: ") + filename + u' '
+                           + crlfToTilde(maskSecrets(text)).left(200));
+        else
+            LogContextFile(filename, maskSecrets(text));
+
+        t.at(50);
+        QList<ContextItem> staged;
+        if (decodeInto(text, staged)) {
+            items_.append(staged);
+            saveLocation_ = filename;
+            loadInstances_.clear();
+            return true;
+        }
+
+        // The file is rejected: it is put aside and the second copy takes its place.
+        t.at(60);
+        services().SessionLogAdd(QStringLiteral("Error occurred loading: ") + filename);
+        const QDateTime rejectedDate = fileDate(filename);
+        markCorrupt(filename);
+
+        t.at(70);
+        const QString copy = scripting::joinPath(contextutil::GetWindowsFolderPath(), fileNameOf(filename));
+        const QString title = applicationTitle() + QStringLiteral(" Context File Error");
+        if (QFileInfo(copy).isFile()) {
+            const QDateTime copyDate = fileDate(copy);
+            services().Msgbox(QStringLiteral("Error reading the context file: ") + filename + QStringLiteral(" dated: ")
+                                  + automation::generalDate(rejectedDate)
+                                  + QStringLiteral("\r\n\r\nReverting to version saved on: ")
+                                  + automation::generalDate(copyDate),
+                              0, title);
+            t.at(80);
+            const QByteArray copyBytes = readWhole(copy);
+            staged.clear();
+            loadInstances_.clear();
+            changed_ = false;
+            if (decodeInto(joinedLines(copyBytes), staged)) {
+                t.at(90);
+                writeWhole(filename, copyBytes);
+                items_.append(staged);
+                loadInstances_.clear();
+                return true;
+            }
+            t.at(100);
+            services().Msgbox(QStringLiteral("Error reading the backup configuration file: ") + copy
+                                  + QStringLiteral(" dated: ") + automation::generalDate(copyDate)
+                                  + QStringLiteral("\r\n\r\nReverting to an empty configuration file."),
+                              0, title);
+            markCorrupt(copy);
+        } else {
+            t.at(110);
+            services().Msgbox(QStringLiteral("The backup configuration file: ") + copy
+                                  + QStringLiteral(" does not exist."),
+                              0, title);
+        }
+        // Nothing usable was read: the items held before the call stay.
+        changed_ = changedBefore;
+        return false;
+    } catch (...) {
+        changed_ = changedBefore;
+        report(t);
+    }
+    return false;
+}
+
+void ContextCls::log(const QString& Id)
+{
+    automation::Trap t(QStringLiteral("Grenlow/ContextCls/Log"));
+    try {
+        t.at(10);
+        QString text = crlfToTilde(buildText(true));
+        if (Id == QLatin1String("CALIBRATION"))
+            text = text.left(200);
+        t.at(20);
+        services().log(QStringLiteral("Context log: ") + Id + u' ' + text);
+    } catch (...) {
+        report(t);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Backup cycles
+
+void ContextCls::RenameAsNextFileCycle(const QString& strFilename, qint16 intRetainCycles)
+{
+    automation::Trap t(QStringLiteral("Grenlow/ContextCls/RenameAsNextFileCycle"));
+    try {
+        t.at(10);
+        const qsizetype slash = strFilename.lastIndexOf(u'/');
+        if (slash < 0)
+            automation::raise(automation::ErrInvalidCall, QString(),
+                              QStringLiteral("No folder in the file name: ") + strFilename);
+        const QString folder = slash == 0 ? QStringLiteral("/") : strFilename.left(slash);
+        const QString fileName = strFilename.mid(slash + 1);
+        const qsizetype dot = fileName.lastIndexOf(u'.');
+        const QString base = dot < 0 ? fileName : fileName.left(dot);
+        const QString ext = dot < 0 ? QString() : fileName.mid(dot);
+
+        t.at(20);
+        // The cycles as they are named on disk (matched without regard to letter case).
+        struct Cycle {
+            qint64 number;
+            QString name;
+        };
+        QList<Cycle> cycles;
+        const QStringList names =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString& n : names) {
+            if (n.size() < base.size() + ext.size() + 3)
+                continue;
+            if (!n.startsWith(base + u'(', Qt::CaseInsensitive) || !n.endsWith(u')' + ext, Qt::CaseInsensitive))
+                continue;
+            const QString digits = n.mid(base.size() + 1, n.size() - base.size() - ext.size() - 2);
+            if (digits.isEmpty() || digits.size() > 10
+                || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+                continue;
+            const qint64 number = digits.toLongLong();
+            if (number > std::numeric_limits<qint32>::max())
+                continue;
+            cycles.append({number, n});
+        }
+
+        t.at(30);
+        std::stable_sort(cycles.begin(), cycles.end(),
+                         [](const Cycle& a, const Cycle& b) { return a.number < b.number; });
+
+        t.at(40);
+        const qsizetype excess =
+            std::clamp<qsizetype>(cycles.size() - std::max<qint32>(intRetainCycles, 0) + 1, 0, cycles.size());
+        for (qsizetype i = 0; i < excess; ++i) {
+            const QString path = scripting::joinPath(folder, cycles[i].name);
+            if (!QFile::remove(path)) {
+                if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+                    return; // gone meanwhile: ends silently
+                automation::raise(automation::ErrPathFileAccess, QString(), {});
+            }
+        }
+
+        t.at(50);
+        const qint64 next = cycles.isEmpty() ? 1 : cycles.last().number + 1;
+        const QString newPath =
+            scripting::joinPath(folder, base + u'(' + QString::number(next) + u')' + ext);
+        if (QFileInfo::exists(newPath) || QFileInfo(newPath).isSymLink())
+            return; // the name is taken: ends silently, the file keeps its name
+
+        t.at(60);
+        if (!QFile::rename(strFilename, newPath)) {
+            if (!QFileInfo::exists(strFilename))
+                return;
+            automation::raise(automation::ErrPathFileAccess, QString(), {});
+        }
+    } catch (...) {
+        report(t);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Context-file logging: pieces of about 15,000 characters, each ending after an
+// element's end tag where the window holds one, otherwise at the window's end.
+
+void ContextCls::LogContextFile(const QString& label, const QString& text)
+{
+    QString prefix = QStringLiteral("Context log: ") + label + u' ';
+    qint32 step = 0;
+    try {
+        step = 10;
+        qsizetype start = 0;
+        qsizetype limit = LogPiece + 1;
+        while (text.size() > limit) {
+            step = 20;
+            qsizetype end = -1; // index of the piece's last character
+            const qsizetype open = QStringView(text).first(limit).lastIndexOf(QLatin1String("</"));
+            if (open >= start) {
+                const qsizetype close = text.indexOf(u'>', open);
+                if (close >= 0)
+                    end = close;
+            }
+            if (end < 0) {
+                end = limit - 1;
+                if (text.at(end) == u'\r' && end + 1 < text.size() && text.at(end + 1) == u'\n')
+                    ++end; // never split a line break
+            }
+            step = 30;
+            services().log(prefix + crlfToTilde(text.mid(start, end - start + 1)));
+            prefix.clear();
+            start = end + 1;
+            limit = start + LogPiece;
+        }
+        step = 40;
+        services().log(prefix + crlfToTilde(text.mid(start)));
+    } catch (...) {
+        const automation::Error e = automation::currentException();
+        IAppServices& s = services();
+        s.log(QStringLiteral("Grenlow/ContextCls/LogContextFile Error: ") + QString::number(e.number)
+              + QStringLiteral(" Line: ") + QString::number(step) + u' ' + e.description);
+        s.log(prefix + crlfToTilde(text));
+    }
+}
+
+} // namespace grenlow

@@ -1,0 +1,566 @@
+#include "foundation/context/TNCache.h"
+#include "foundation/context/frmTN.h"
+
+#include "foundation/Grenlow.h"
+#include "foundation/utilities/DriveFolderRoutines.h"
+#include "foundation/utilities/PictureLoader.h"
+#include "foundation/utilities/Thumbnails.h"
+#include "foundation/utilities/ValueRoutines.h"
+#include "foundation/utilities/WindowsRoutines.h"
+#include "platform/automation/Error.h"
+#include "platform/automation/Trap.h"
+#include "platform/forms/Yield.h"
+#include "platform/imaging/ImageControl.h"
+#include "platform/scripting/Dictionary.h"
+#include "platform/scripting/Drives.h"
+#include "platform/scripting/FileSystem.h"
+#include "platform/settings/Settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace grenlow {
+
+namespace {
+
+const bool registered = [] {
+    classTable().add(QStringLiteral("Grenlow.TNCache"), [] { return std::make_shared<TNCache>(); });
+    return true;
+}();
+
+const QString SettingsSection = QStringLiteral("Temporary Files");
+const QString SlotPrefix = QStringLiteral("Thumbnail Cache_");
+const QString TempPrefix = QStringLiteral("LumoriTemp.kvt");
+constexpr double LimitCap = 160000000.0;
+constexpr qint32 LoadCodeFileMissing = utilities::LoadCodeFileMissing;
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// The temporary folder with a trailing "/" (empty when there is none).
+QString temporaryFolder() { return utilities::GetWindowsTempFolder().toString(); }
+
+// Whether a path names a cache file of this system: "Lum", a hexadecimal number and
+// ".tmp", directly in the temporary folder.
+bool isCacheFileName(const QString& path)
+{
+    static const QRegularExpression pattern(QStringLiteral("^Lum[0-9A-Fa-f]{1,8}\\.tmp$"));
+    const QFileInfo fi(path);
+    if (!fi.isAbsolute() || !pattern.match(fi.fileName()).hasMatch())
+        return false;
+    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    const QString temp = QFileInfo(temporaryFolder()).canonicalFilePath();
+    return !folder.isEmpty() && folder == temp;
+}
+
+// Opens a file of ours for reading and writing: a regular file (no link followed),
+// owned by this user, with one name. -1 otherwise.
+int openOwnFile(const QString& path, int extraFlags = 0, mode_t mode = 0600)
+{
+    const int fd = ::open(native(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | extraFlags, mode);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() || st.st_nlink != 1) {
+        ::close(fd);
+        return -1;
+    }
+    ::fchmod(fd, 0600);
+    return fd;
+}
+
+// Whether the name still refers to the open file.
+bool sameFile(int fd, const QString& path)
+{
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && ::lstat(native(path).constData(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+}
+
+QString numberText(double v)
+{
+    return v == std::floor(v) && std::abs(v) < 1e15 ? QString::number(qint64(v)) : QString::number(v, 'g', 15);
+}
+
+void logSilently(IAppServices* services, const automation::Trap& t)
+{
+    if (!services)
+        return;
+    services->AppErrorPreserve(t.source(), t.section());
+    services->AppErrorLog(false, true, true);
+}
+
+void reportError(IAppServices* services, const automation::Trap& t, bool quiet)
+{
+    if (!services)
+        return;
+    services->AppErrorPreserve(t.source(), t.section());
+    if (quiet)
+        services->AppErrorLog(false, true, true);
+    else
+        services->AppErrorLog(true, true);
+}
+
+} // namespace
+
+TNCache::TNCache() { (void)registered; }
+
+TNCache::Entry TNCache::makeEntry(const QDateTime& date, qint64 position, qint64 length, qint32 rotation)
+{
+    Entry e;
+    e.text = utilities::DateToColonString(date) + u',' + QString::number(position) + u',' + QString::number(length)
+           + u',' + QString::number(rotation);
+    // The date as the entry's text gives it: whole seconds.
+    e.date = utilities::ColonStringToDate(e.text.section(u',', 0, 0)).toSecsSinceEpoch();
+    e.position = position;
+    e.length = length;
+    e.rotation = rotation;
+    return e;
+}
+
+TNCache::~TNCache()
+{
+    if (fileName_.isEmpty())
+        return;
+    automation::Trap t(QStringLiteral("Grenlow/TNCache/Class_Terminate"));
+    try {
+        t.at(10);
+        index_.clear();
+        form_.reset();
+        t.at(20);
+        // Deleted while still locked, and only when the name still is our file.
+        if (fd_ >= 0) {
+            if (sameFile(fd_, fileName_))
+                ::unlink(native(fileName_).constData());
+            ::close(fd_);
+            fd_ = -1;
+        }
+    } catch (...) {
+        try {
+            t.capture();
+            reportError(services_, t, false);
+        } catch (...) {
+        }
+    }
+}
+
+frmTN& TNCache::form()
+{
+    if (!form_)
+        form_ = frmTN::acquire();
+    return *form_;
+}
+
+void TNCache::SetGammaCorrection(qint16 gamma)
+{
+    gamma_ = gamma;
+    resetIndex();
+}
+
+void TNCache::ImageFormatAddins(std::shared_ptr<scripting::Dictionary> addins) { addins_ = std::move(addins); }
+
+void TNCache::SetThumbnailSize(qint32 tnHeight, qint32 tnWidth)
+{
+    boxHeight_ = float(tnHeight);
+    boxWidth_ = float(tnWidth);
+    resetIndex();
+}
+
+void TNCache::resetIndex()
+{
+    if (!index_.isEmpty())
+        index_.clear();
+    highestPos_ = std::max(highestPos_, writePos_);
+    writePos_ = 1;
+}
+
+void TNCache::StopReadAhead()
+{
+    if (running_)
+        stop_ = true;
+}
+
+double TNCache::freeSpaceLimit() const
+{
+    const scripting::Drive drive = scripting::GetDrive(fileName_);
+    return double(drive.FreeSpace()) / 3.0;
+}
+
+void TNCache::writeAt(qint64 position, const QByteArray& bytes)
+{
+    if (fd_ < 0)
+        automation::raise(automation::ErrBadFileNameOrNumber, QStringLiteral("Grenlow/TNCache"));
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), off_t(position - 1 + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            automation::raise(errno == ENOSPC ? automation::ErrDiskFull : automation::ErrPathFileAccess,
+                              QStringLiteral("Grenlow/TNCache"));
+        }
+        done += n;
+    }
+}
+
+QByteArray TNCache::readAt(qint64 position, qint64 length) const
+{
+    if (fd_ < 0)
+        automation::raise(automation::ErrBadFileNameOrNumber, QStringLiteral("Grenlow/TNCache"));
+    if (position < 1 || length < 0)
+        automation::raise(automation::ErrBadFileNameOrNumber, QStringLiteral("Grenlow/TNCache"));
+    QByteArray bytes(length, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd_, bytes.data() + done, size_t(length - done), off_t(position - 1 + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            automation::raise(automation::ErrInputPastEnd, QStringLiteral("Grenlow/TNCache"));
+        done += n;
+    }
+    return bytes;
+}
+
+// Removes the slots of caches that ended without cleaning up. A file is deleted only
+// when it is a cache file of this system that no running cache holds; an entry naming
+// anything else is dropped and the file left alone.
+void TNCache::purgeStaleSlots(const QString& app)
+{
+    const auto entries = settings::getAllSettings(app, SettingsSection);
+    for (const auto& [key, value] : entries) {
+        if (!key.startsWith(QStringLiteral("Thumbnail Cache")) || value.isEmpty())
+            continue;
+        struct stat st {};
+        if (::lstat(native(value).constData(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                settings::deleteSetting(app, SettingsSection, key);
+            continue;
+        }
+        if (!isCacheFileName(value) || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+            settings::deleteSetting(app, SettingsSection, key);
+            continue;
+        }
+        const int fd = ::open(native(value).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        bool deleted = false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, value))
+            deleted = ::unlink(native(value).constData()) == 0;
+        ::close(fd);
+        if (deleted)
+            settings::deleteSetting(app, SettingsSection, key);
+    }
+}
+
+// Creates the cache file exclusively (mode 0600) and opens and locks it; returns its name.
+QString TNCache::createCacheFile()
+{
+    QString name = utilities::GetTemporaryFileName(TempPrefix).toString();
+    if (!name.isEmpty()) {
+        fd_ = openOwnFile(name);
+        if (fd_ < 0)
+            automation::raise(automation::ErrPathFileAccess, QStringLiteral("Grenlow/TNCache/SetApplicationContext"));
+    } else {
+        if (services_)
+            services_->SessionLogAddVerbose(QStringLiteral("GetTemporaryFileName(\"") + TempPrefix
+                                            + QStringLiteral("\") returned blank"));
+        QString folder = temporaryFolder();
+        if (folder.isEmpty()) {
+            if (services_)
+                services_->SessionLogAddVerbose(QStringLiteral("GetWindowsTempFolder() returned blank"));
+            folder = QFileInfo(automation::libraryFileOf(reinterpret_cast<const void*>(&classTable))).absolutePath();
+        }
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
+        for (int attempt = 0; attempt < 10000 && fd_ < 0; ++attempt) {
+            const QString number = QStringLiteral("00000000") + QString::number(QRandomGenerator::global()->bounded(1000000));
+            name = folder + QStringLiteral("Lum") + number.right(6) + QStringLiteral(".tmp");
+            fd_ = openOwnFile(name, O_CREAT | O_EXCL, 0600);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0)
+            automation::raise(automation::ErrPathFileAccess, QStringLiteral("Grenlow/TNCache/SetApplicationContext"));
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(native(name).constData());
+        automation::raise(automation::ErrPermissionDenied, QStringLiteral("Grenlow/TNCache/SetApplicationContext"));
+    }
+    return name;
+}
+
+void TNCache::SetApplicationContext(IAppServices* services)
+{
+    automation::Trap t(QStringLiteral("Grenlow/TNCache/SetApplicationContext"));
+    try {
+        t.at(10);
+        services_ = services;
+        stop_ = false;
+        running_ = false;
+        if (!services_)
+            automation::raise(automation::ErrObjectRequired, t.source());
+        const QString app = services_->ApplicationName();
+
+        t.at(20);
+        purgeStaleSlots(app);
+
+        t.at(30);
+        int slot = 0;
+        for (int i = 1; i <= 100 && slot == 0; ++i)
+            if (settings::getSetting(app, SettingsSection, SlotPrefix + QString::number(i)).isEmpty())
+                slot = i;
+        if (slot == 0)
+            automation::raise(automation::ErrApplicationDefined, t.source(),
+                              QStringLiteral("Lumori: Unable to find spare thumbnail cache index"));
+
+        t.at(40);
+        if (fd_ >= 0) { // a second set-up gives up the first file
+            if (sameFile(fd_, fileName_))
+                ::unlink(native(fileName_).constData());
+            ::close(fd_);
+            fd_ = -1;
+        }
+        fileName_ = createCacheFile();
+
+        t.at(50);
+        settings::saveSetting(app, SettingsSection, SlotPrefix + QString::number(slot), fileName_);
+        t.at(60);
+        services_->SessionLogAddVerbose(QStringLiteral("Thumbnail Cache: '") + fileName_ + QStringLiteral("'"));
+        t.at(70);
+        limit_ = std::min(freeSpaceLimit(), LimitCap);
+        t.at(80);
+        services_->log(QStringLiteral("Cache: ") + fileName_ + QStringLiteral(" Max Size: ") + numberText(limit_));
+        t.at(90);
+        index_.clear();
+        indexReady_ = true;
+        writePos_ = 1;
+        t.at(100);
+        form();
+    } catch (...) {
+        t.capture();
+        reportError(services_, t, false);
+    }
+}
+
+TNCache::Rendered TNCache::ReadThumbnail(imaging::ImageControl& ctl, const QString& path, qint32 rotation, bool quiet)
+{
+    automation::Trap t(QStringLiteral("Grenlow/TNCache/ReadThumbnail"));
+    const utilities::Reporting reporting = quiet ? utilities::Reporting::Quiet : utilities::Reporting::Interactive;
+    Rendered r;
+    r.bytes = QByteArray(2, '\0');
+    try {
+        t.at(10);
+        // Off-screen use: codes instead of errors, and decoding no larger than the box needs.
+        ctl.setEnableMethodErrors(false);
+        ctl.setDecodeBox(QSize(int(std::ceil(boxWidth_)), int(std::ceil(boxHeight_))));
+
+        t.at(20, QStringLiteral("Load"));
+        ctl.setBitmap(0);
+        qint32 code = 0;
+        QString errText;
+        const bool exists = scripting::FileExists(path);
+        if (!exists) {
+            code = LoadCodeFileMissing;
+        } else {
+            t.at(30);
+            if (services_)
+                services_->SessionLogAddVerbose(QStringLiteral("Grenlow/TNCache/ReadThumbnail Load: ") + path);
+            qint32 caught = 0;
+            const bool cancel = false;
+            try {
+                code = utilities::GetImageFromFile(services_, ctl, path, addins_.get(), cancel, errText, reporting);
+            } catch (...) {
+                caught = automation::currentException().number;
+                automation::Err().clear();
+            }
+            if (services_)
+                services_->SessionLogAddVerbose(QStringLiteral("Grenlow/TNCache/ReadThumbnail - Load returned ")
+                                                + QString::number(code) + QStringLiteral(" error code: ")
+                                                + QString::number(caught) + QStringLiteral(" ") + errText);
+            if (caught != 0 && code == 0)
+                code = utilities::LoadCodeErrorDuringLoad;
+        }
+
+        t.at(40, QStringLiteral("Thumbnail"));
+        const float w = boxWidth_, h = boxHeight_;
+        bool complete = false;
+        if (code == 0) {
+            ctl.gammaCorrect(gamma_);
+            QString failure;
+            complete = utilities::CreateThumbFromLEAD(services_, ctl, rotation, w, h, reporting, &failure);
+            if (!complete) // never keep a picture whose drawing stopped part-way
+                utilities::CreateErrorThumbnail(services_, ctl, scripting::GetFileName(path),
+                                                utilities::LoadUnexpectedError, w, h, failure, reporting);
+        } else {
+            complete = utilities::CreateErrorThumbnail(services_, ctl, scripting::GetFileName(path), code, w, h,
+                                                       errText, reporting);
+        }
+
+        t.at(50);
+        QByteArray bytes;
+        const qint32 saved = ctl.saveMemory(bytes, imaging::FormatCompact, 0, -2);
+        if (saved != imaging::Ok)
+            automation::raise(saved, QStringLiteral("imaging"), imaging::codeDescription(saved));
+        r.bytes = std::move(bytes);
+        // A missing file's error thumbnail is rendered for every request, never stored.
+        r.storable = complete && code != LoadCodeFileMissing;
+    } catch (...) {
+        t.capture();
+        reportError(services_, t, quiet);
+        r.storable = false;
+    }
+    return r;
+}
+
+void TNCache::GetThumbnail(imaging::ImageControl& leadCtrl, const QString& locnFileName, qint32 rotation)
+{
+    // The section label names the picture (and its entry once found); it is put
+    // together only when it is needed, for a failure.
+    automation::Trap t(QStringLiteral("Grenlow/TNCache/GetThumbnail"));
+    QString foundEntry;
+    auto label = [&] {
+        QString s = QStringLiteral("GetThumbnail: ") + locnFileName + QStringLiteral(", ") + QString::number(rotation);
+        if (!foundEntry.isNull())
+            s += QStringLiteral(", ") + foundEntry;
+        return s;
+    };
+    try {
+        t.at(10);
+        StopReadAhead();
+        if (!indexReady_)
+            automation::raise(automation::ErrObjectNotSet, t.source());
+
+        t.at(20);
+        const QString parent = scripting::GetParentFolderName(locnFileName);
+        if (writePos_ > limit_ && parent != currentFolder_) {
+            resetIndex();
+            currentFolder_ = parent;
+            limit_ = std::min(std::max(freeSpaceLimit(), double(highestPos_)), LimitCap);
+        } else {
+            currentFolder_ = parent;
+        }
+
+        t.at(30);
+        const auto it = index_.constFind(locnFileName);
+        if (it != index_.constEnd()) {
+            const Entry entry = *it;
+            foundEntry = entry.text;
+            t.at(40);
+            // The file exists and has the entry's date (its last change, to the second).
+            struct stat st {};
+            if (entry.rotation == rotation && ::stat(native(locnFileName).constData(), &st) == 0
+                && !S_ISDIR(st.st_mode) && qint64(st.st_mtim.tv_sec) == entry.date) {
+                imaging::ImageControl& decoder = form().LEADTNa;
+                decoder.setEnableMethodErrors(false);
+                if (decoder.loadMemory(readAt(entry.position, entry.length), 0, 0, -1, entry.length) == imaging::Ok
+                    && decoder.hasPicture()) {
+                    leadCtrl.copyBitmapFrom(decoder);
+                    return;
+                }
+            }
+            t.at(50);
+            index_.remove(locnFileName);
+        }
+    } catch (...) {
+        t.capture();
+        t.section(label());
+        logSilently(services_, t);
+        t.section(QStringLiteral("cacheErrHandler"));
+        try {
+            imaging::ImageControl& ctl = form().LEADTNa;
+            ReadThumbnail(ctl, locnFileName, rotation, false);
+            leadCtrl.copyBitmapFrom(ctl);
+        } catch (...) {
+            t.capture();
+            logSilently(services_, t);
+        }
+        return;
+    }
+
+    try {
+        t.at(60);
+        imaging::ImageControl& ctl = form().LEADTNa;
+        const Rendered r = ReadThumbnail(ctl, locnFileName, rotation, false);
+        leadCtrl.copyBitmapFrom(ctl);
+
+        t.at(70);
+        if (writePos_ < limit_ && r.storable && scripting::FileExists(locnFileName)) {
+            const QDateTime date = utilities::GetFileDate(scripting::File(locnFileName));
+            const qint64 position = writePos_;
+            writeAt(position, r.bytes);
+            index_.insert(locnFileName, makeEntry(date, position, r.bytes.size(), rotation));
+            writePos_ += r.bytes.size();
+        }
+    } catch (...) {
+        t.capture();
+        t.section(label());
+        logSilently(services_, t);
+    }
+}
+
+void TNCache::ReadAhead(const QStringList& Files)
+{
+    // Keeps the cache alive while the pass gives the message loop turns; declared
+    // first so that it is released last.
+    const std::shared_ptr<TNCache> self = weak_from_this().lock();
+    automation::Trap t(QStringLiteral("Grenlow/TNCache/ReadAhead"));
+    const QStringList files = Files;
+    stop_ = false;
+    if (running_)
+        return;
+    running_ = true;
+    // The pass ends early when its owner has let the cache go during a turn.
+    auto abandoned = [&self] { return self && self.use_count() <= 1; };
+    try {
+        if (!indexReady_)
+            automation::raise(automation::ErrObjectNotSet, t.source());
+        for (const QString& name : files) {
+            t.at(10, QStringLiteral("PreRead: ") + name);
+            if (writePos_ > limit_)
+                break;
+            const QString path = currentFolder_.endsWith(u'/') ? currentFolder_ + name : currentFolder_ + u'/' + name;
+            if (stop_)
+                break;
+            if (!index_.contains(path) && scripting::FileExists(path)) {
+                t.at(20, QStringLiteral("Process: ") + name);
+                const QDateTime date = utilities::GetFileDate(scripting::File(path));
+                const Rendered r = ReadThumbnail(form().LEADTN, path, 0, true);
+                if (stop_)
+                    break;
+                forms::yield();
+                if (stop_ || abandoned())
+                    break;
+                t.at(30, QStringLiteral("WriteTN: ") + name);
+                const qint64 position = writePos_;
+                const qint64 n = r.bytes.size();
+                if (n > 1 && r.storable && !index_.contains(path)) {
+                    writeAt(position, r.bytes);
+                    writePos_ += n;
+                    index_.insert(path, makeEntry(date, position, n, 0));
+                    if (stop_)
+                        break;
+                }
+                forms::yield();
+                if (abandoned())
+                    break;
+            }
+        }
+    } catch (...) {
+        t.capture();
+        logSilently(services_, t);
+    }
+    running_ = false;
+}
+
+} // namespace grenlow

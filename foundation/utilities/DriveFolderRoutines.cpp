@@ -1,0 +1,165 @@
+#include "foundation/utilities/DriveFolderRoutines.h"
+#include "foundation/utilities/LibraryState.h"
+#include "platform/automation/Error.h"
+#include "platform/scripting/Paths.h"
+#include "platform/scripting/TextStream.h"
+
+namespace utilities {
+
+using namespace automation;
+
+QString driveErrorText(qint32 number)
+{
+    // The number as the run time's Str() writes it (a leading blank for a positive
+    // number), its last three characters, trimmed.
+    const QString s = (number >= 0 ? QStringLiteral(" ") : QString()) + QString::number(number);
+    return QStringLiteral("E") + s.right(3).trimmed() + QStringLiteral("DevUnavl");
+}
+
+bool FolderIsWritable(const QString& path, bool skipWriteTest)
+{
+    QString probe;
+    bool created = false;
+    bool result = false;
+    try {
+        QString folder = path;
+        if (folder.size() > 1 && folder.endsWith(u'/'))
+            folder.chop(1);
+        if (scripting::FileExists(folder) || !scripting::FolderExists(folder)) {
+            const qsizetype i = folder.lastIndexOf(u'/');
+            if (i < 0)
+                return false;
+            folder = i == 0 ? QStringLiteral("/") : folder.left(i);
+        }
+
+        const QString driveName = scripting::GetDriveName(folder);
+        if (!scripting::DriveExists(driveName))
+            return false;
+        const scripting::Drive drive = scripting::GetDrive(driveName);
+        if (drive.AvailableSpace() == 0)
+            return false;
+        if (!scripting::FolderExists(folder))
+            return false;
+        scripting::GetFolder(folder);
+        if (skipWriteTest)
+            return true;
+
+        probe = scripting::joinPath(folder, WriteTestFileName);
+        scripting::TextStream ts = scripting::CreateTextFile(probe, true);
+        created = true;
+        ts.WriteLine(QStringLiteral("write test"));
+        ts.Close();
+        scripting::DeleteFile(probe, true);
+        result = !scripting::FileExists(probe);
+        created = !result;
+    } catch (...) {
+        Err().clear();
+        result = false;
+    }
+    // The probe never stays behind, whichever step failed.
+    if (created) {
+        try {
+            scripting::DeleteFile(probe, true);
+        } catch (...) {
+            Err().clear();
+        }
+    }
+    return result;
+}
+
+QString GetDriveShareName(const scripting::Drive& drive)
+{
+    try {
+        return drive.ShareName();
+    } catch (...) {
+        const Error e = currentException();
+        Err().clear();
+        return driveErrorText(e.number);
+    }
+}
+
+QString GetDriveVolumeLabel(const scripting::Drive& drive)
+{
+    LibraryState& lib = library();
+    if (!lib.volumeLabelLimit)
+        lib.volumeLabelLimit = 255;
+    try {
+        QString text;
+        if (drive.DriveType_() == scripting::Remote) {
+            text = GetDriveShareName(drive);
+            if (text.isEmpty()) {
+                if (drive.IsReady())
+                    text = drive.VolumeName();
+                if (text.isEmpty())
+                    text = drive.DriveLetter() + u':';
+            }
+        } else {
+            text = drive.IsReady() ? drive.VolumeName() : QStringLiteral("<Disk not ready>");
+        }
+        const qint32 limit = *lib.volumeLabelLimit;
+        if (limit < 0)
+            raise(ErrInvalidCall); // a negative length is an invalid argument
+        if (text.size() > limit)
+            text = text.left(limit);
+        // Only blanks are trimmed, as the run time's Trim does.
+        qsizetype a = 0, b = text.size();
+        while (a < b && text[a] == u' ')
+            ++a;
+        while (b > a && text[b - 1] == u' ')
+            --b;
+        text = text.mid(a, b - a);
+        if (text.isEmpty())
+            text = QStringLiteral(" ");
+        return text.toLower();
+    } catch (...) {
+        const Error e = currentException();
+        Err().clear();
+        return driveErrorText(e.number);
+    }
+}
+
+qint32 GetDriveSerialNumber(const scripting::Drive& drive)
+{
+    if (drive.DriveType_() == scripting::Remote)
+        return -1;
+    if (!drive.IsReady())
+        return -2;
+    return static_cast<qint32>(drive.SerialNumber());
+}
+
+bool CreateFolderPath(const QString& path)
+{
+    QString p = path;
+    if (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    const qsizetype i = p.lastIndexOf(u'/');
+    if (i < 0)
+        raise(ErrInvalidCall, QStringLiteral("Utilities/CreateFolderPath"));
+    const QString parent = i == 0 ? QStringLiteral("/") : p.left(i);
+    if (!scripting::FolderExists(parent))
+        CreateFolderPath(parent);
+    scripting::CreateFolder(path);
+    return true;
+}
+
+QDateTime GetFileDate(const scripting::File& file)
+{
+    try {
+        return file.DateLastModified();
+    } catch (...) {
+        Err().clear();
+    }
+    try {
+        return file.DateCreated();
+    } catch (...) {
+        Err().clear();
+    }
+    try {
+        return file.DateLastAccessed();
+    } catch (...) {
+        Err().clear();
+    }
+    return QDateTime::currentDateTime();
+}
+
+} // namespace utilities

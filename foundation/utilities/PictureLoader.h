@@ -1,0 +1,43 @@
+#pragma once
+// The shared picture loader: every picture file goes into an imaging control through
+// GetImageFromFile, by one of three routes: an image-format add-in registered for the
+// file's extension in the host's dictionary, a load from memory (".psd" files), or the
+// control's own load from the file.
+//
+// Result: 0 the picture is in the control; -1 the add-in call failed (a message was
+// shown) or a load reported success without a picture; -2 an unexpected error (the
+// trapped-error message was shown, errText holds the description); 1024 the add-in
+// delivered nothing; any other value is the add-in's own result or the control's load
+// code, of which callers treat 20010 as an unavailable file and the rest as unreadable.
+//
+// The add-in failure message goes through the library's message-box forwarder
+// (LibraryState::messageBoxForwarder) when one is set, else the plain system box.
+
+#include "foundation/services/AppServices.h"
+#include "platform/imaging/ImageControl.h"
+
+#include <QString>
+
+namespace scripting {
+class Dictionary;
+}
+
+namespace utilities {
+
+// How a routine reports a failure: Interactive shows the message the procedure
+// specifies; Quiet (background work such as read-ahead) only logs it and clears the
+// error record, so no modal message appears per picture.
+enum class Reporting { Interactive, Quiet };
+
+inline constexpr qint32 LoadAddinFailed = -1;
+inline constexpr qint32 LoadUnexpectedError = -2;
+inline constexpr qint32 LoadAddinDeliveredNothing = 1024;
+
+// addins: the host's ImageFormatAddins dictionary (key: extension without the point,
+// item: ProgID "," options). cancel is read after the load (a progress handler of the
+// caller's may set it meanwhile).
+qint32 GetImageFromFile(grenlow::IAppServices* services, imaging::ImageControl& leadCtrl, const QString& path,
+                        const scripting::Dictionary* addins, const bool& cancel, QString& errText,
+                        Reporting reporting = Reporting::Interactive);
+
+} // namespace utilities

@@ -1,0 +1,113 @@
+#include "platform/forms/Clipboard.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+#include <QtEndian>
+
+namespace forms {
+
+namespace {
+
+QClipboard* clipboard()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    return QGuiApplication::clipboard();
+}
+
+// The other platform's registered formats appear under this name in Qt programs there.
+const QString WindowsDropEffectFormat = QStringLiteral("application/x-qt-windows-mime;value=\"Preferred DropEffect\"");
+
+QList<QUrl> urlLines(const QByteArray& text)
+{
+    QList<QUrl> urls;
+    for (QByteArray line : text.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        urls.append(QUrl::fromEncoded(line));
+    }
+    return urls;
+}
+
+} // namespace
+
+bool putFilesOnClipboard(const QStringList& paths, quint32 dropEffect)
+{
+    QClipboard* cb = clipboard();
+    if (!cb)
+        return false;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        if (!p.isEmpty())
+            urls.append(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()));
+    if (urls.isEmpty())
+        return false;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    const bool cut = (dropEffect & DropEffectMove) != 0;
+    QByteArray copied = cut ? QByteArray("cut") : QByteArray("copy");
+    for (const QUrl& u : urls)
+        copied += '\n' + u.toEncoded();
+    data->setData(QString::fromLatin1(CopiedFilesFormat), copied);
+    QByteArray effect(4, '\0');
+    qToLittleEndian<quint32>(dropEffect, effect.data());
+    data->setData(QString::fromLatin1(DropEffectFormat), effect);
+    if (cut)
+        data->setData(QString::fromLatin1(CutSelectionFormat), QByteArray("1"));
+    cb->setMimeData(data);
+    return true;
+}
+
+std::optional<ClipboardFiles> filesOnClipboard()
+{
+    QClipboard* cb = clipboard();
+    if (!cb)
+        return std::nullopt;
+    const QMimeData* data = cb->mimeData();
+    if (!data)
+        return std::nullopt;
+
+    QList<QUrl> urls;
+    std::optional<quint32> markerEffect;
+    if (data->hasFormat(QString::fromLatin1(CopiedFilesFormat))) {
+        const QByteArray copied = data->data(QString::fromLatin1(CopiedFilesFormat));
+        const qsizetype nl = copied.indexOf('\n');
+        const QByteArray first = (nl < 0 ? copied : copied.left(nl)).trimmed();
+        if (first == "cut")
+            markerEffect = DropEffectMove;
+        else if (first == "copy")
+            markerEffect = DropEffectCopy;
+        if (nl >= 0)
+            urls = urlLines(copied.mid(nl + 1));
+    }
+    if (data->hasFormat(QString::fromLatin1(UriListFormat)))
+        urls = urlLines(data->data(QString::fromLatin1(UriListFormat)));
+
+    ClipboardFiles files;
+    for (const QUrl& u : urls)
+        if (u.isLocalFile())
+            files.paths.append(u.toLocalFile());
+    if (files.paths.isEmpty())
+        return std::nullopt;
+
+    for (const QString& format : {QString::fromLatin1(DropEffectFormat), WindowsDropEffectFormat}) {
+        if (!data->hasFormat(format))
+            continue;
+        const QByteArray effect = data->data(format);
+        if (effect.size() >= 4) {
+            files.dropEffect = qFromLittleEndian<quint32>(effect.constData());
+            return files;
+        }
+    }
+    if (!markerEffect && data->hasFormat(QString::fromLatin1(CutSelectionFormat)))
+        markerEffect = data->data(QString::fromLatin1(CutSelectionFormat)).trimmed() == "1" ? DropEffectMove
+                                                                                             : DropEffectCopy;
+    files.dropEffect = markerEffect;
+    return files;
+}
+
+} // namespace forms

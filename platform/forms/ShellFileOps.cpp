@@ -1,0 +1,551 @@
+#include "platform/forms/ShellFileOps.h"
+
+#include "platform/forms/MessageBox.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace forms {
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool lstatPath(const QString& path, struct stat& st) { return ::lstat(native(path).constData(), &st) == 0; }
+
+bool lexists(const QString& path)
+{
+    struct stat st {};
+    return lstatPath(path, st);
+}
+
+// A real folder (not a link to one).
+bool isRealDir(const QString& path)
+{
+    struct stat st {};
+    return lstatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+QString absoluteClean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+QString canonical(const QString& path)
+{
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? absoluteClean(path) : c;
+}
+
+bool isProtected(const QString& absPath)
+{
+    if (absPath == QLatin1String("/"))
+        return true;
+    const QString home = QDir::cleanPath(QDir::homePath());
+    return canonical(absPath) == canonical(home);
+}
+
+// "photo.jpg" -> "photo (2).jpg", "photo (3).jpg", ... the first name free in folder.
+QString freeName(const QString& folder, const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + ext;
+        if (!lexists(folder + u'/' + candidate))
+            return candidate;
+    }
+}
+
+QString joined(const QString& folder, const QString& name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// ---- copying ----
+
+// Copies one file, link or folder (with everything inside) to target, which must not
+// exist unless replace is true (a file only). Returns "" or the failure.
+QString copyTree(const QString& src, const QString& target, bool replace)
+{
+    struct stat st {};
+    if (!lstatPath(src, st))
+        return QStringLiteral("%1: %2").arg(src, errnoText(errno));
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray buf(4096, '\0');
+        const ssize_t n = ::readlink(native(src).constData(), buf.data(), buf.size() - 1);
+        if (n < 0)
+            return QStringLiteral("%1: %2").arg(src, errnoText(errno));
+        buf.truncate(n);
+        if (replace)
+            ::unlink(native(target).constData());
+        if (::symlink(buf.constData(), native(target).constData()) != 0)
+            return QStringLiteral("%1: %2").arg(target, errnoText(errno));
+        return {};
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (::mkdir(native(target).constData(), (st.st_mode & 07777) | S_IRWXU) != 0)
+            return QStringLiteral("%1: %2").arg(target, errnoText(errno));
+        for (const QString& e : entriesOf(src)) {
+            const QString err = copyTree(joined(src, e), joined(target, e), false);
+            if (!err.isEmpty())
+                return err;
+        }
+        ::chmod(native(target).constData(), st.st_mode & 07777);
+        return {};
+    }
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("%1: not a file or folder").arg(src);
+
+    // A file: under a temporary name beside the target, then renamed into place.
+    const QString folder = QFileInfo(target).path();
+    QString temp;
+    for (int n = 0; n < 1000; ++n) {
+        temp = joined(folder, QStringLiteral(".%1.part%2").arg(QFileInfo(target).fileName()).arg(n));
+        if (!lexists(temp))
+            break;
+    }
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1: %2").arg(src, in.errorString());
+    const int fd = ::open(native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return QStringLiteral("%1: %2").arg(target, errnoText(errno));
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(native(temp).constData());
+        return QStringLiteral("%1: %2").arg(target, out.errorString());
+    }
+    QString failure;
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            failure = QStringLiteral("%1: %2").arg(target, out.errorString());
+            break;
+        }
+    }
+    if (failure.isEmpty() && in.error() != QFileDevice::NoError)
+        failure = QStringLiteral("%1: %2").arg(src, in.errorString());
+    if (failure.isEmpty() && !out.flush())
+        failure = QStringLiteral("%1: %2").arg(target, out.errorString());
+    out.close();
+    if (failure.isEmpty()) {
+        ::chmod(native(temp).constData(), st.st_mode & 07777);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, native(temp).constData(), times, 0);
+        if (!replace && lexists(target))
+            failure = QStringLiteral("%1: %2").arg(target, errnoText(EEXIST));
+        else if (::rename(native(temp).constData(), native(target).constData()) != 0)
+            failure = QStringLiteral("%1: %2").arg(target, errnoText(errno));
+    }
+    if (!failure.isEmpty())
+        ::unlink(native(temp).constData());
+    return failure;
+}
+
+// Deletes a file, a link (not what it points to) or a folder with everything inside.
+QString removeTree(const QString& path)
+{
+    struct stat st {};
+    if (!lstatPath(path, st))
+        return QStringLiteral("%1: %2").arg(path, errnoText(errno));
+    if (S_ISDIR(st.st_mode)) {
+        for (const QString& e : entriesOf(path)) {
+            const QString err = removeTree(joined(path, e));
+            if (!err.isEmpty())
+                return err;
+        }
+        if (::rmdir(native(path).constData()) != 0)
+            return QStringLiteral("%1: %2").arg(path, errnoText(errno));
+        return {};
+    }
+    if (::unlink(native(path).constData()) != 0)
+        return QStringLiteral("%1: %2").arg(path, errnoText(errno));
+    return {};
+}
+
+// ---- the operation ----
+
+enum class Step { Done, Skipped, Stop };
+
+class Operation {
+public:
+    Operation(qint32 op, quint16 flags, FileOperationOutcome& out) : op_(op), flags_(flags), out_(out) {}
+
+    // Moves or copies src into destFolder.
+    Step transfer(const QString& src, const QString& destFolder, bool topLevel)
+    {
+        const bool move = op_ == FO_MOVE;
+        const QString name = QFileInfo(src).fileName();
+        QString target = joined(destFolder, name);
+        bool replace = false;
+
+        if (canonical(QFileInfo(src).path()) == canonical(destFolder)) {
+            if (move) {
+                if (topLevel)
+                    out_.done.append(src);
+                return Step::Done;
+            }
+            target = joined(destFolder, freeName(destFolder, name));
+        } else if (lexists(target)) {
+            if (flags_ & FOF_RENAMEONCOLLISION) {
+                target = joined(destFolder, freeName(destFolder, name));
+            } else {
+                const bool srcDir = isRealDir(src);
+                const bool targetDir = isRealDir(target);
+                if (srcDir && targetDir)
+                    return merge(src, target);
+                if (srcDir != targetDir)
+                    return fail(FileOpFailed, QStringLiteral("%1: a file and a folder cannot replace each other")
+                                                  .arg(target));
+                if (!(flags_ & FOF_NOCONFIRMATION)) {
+                    const qint16 answer = systemMsgBox(
+                        QStringLiteral("This folder already contains a file named '%1'.\n\n"
+                                       "Would you like to replace the existing file?")
+                            .arg(name),
+                        MbYesNoCancel | MbQuestion | MbDefaultButton2, QStringLiteral("Confirm File Replace"));
+                    if (answer == AnsNo) {
+                        out_.anyOperationsAborted = true;
+                        return Step::Skipped;
+                    }
+                    if (answer != AnsYes) {
+                        out_.anyOperationsAborted = true;
+                        out_.result = FileOpCancelled;
+                        return Step::Stop;
+                    }
+                }
+                replace = true;
+            }
+        }
+
+        QString err;
+        if (move) {
+            if (::rename(native(src).constData(), native(target).constData()) != 0) {
+                if (errno != EXDEV)
+                    return fail(FileOpFailed, QStringLiteral("%1: %2").arg(src, errnoText(errno)));
+                // Another volume: copy, then remove the source.
+                err = copyTree(src, target, replace);
+                if (err.isEmpty())
+                    err = removeTree(src);
+            }
+        } else {
+            err = copyTree(src, target, replace);
+        }
+        if (!err.isEmpty())
+            return fail(FileOpFailed, err);
+        if (topLevel)
+            out_.done.append(target);
+        return Step::Done;
+    }
+
+    Step merge(const QString& srcFolder, const QString& targetFolder)
+    {
+        bool all = true;
+        for (const QString& e : entriesOf(srcFolder)) {
+            const Step s = transfer(joined(srcFolder, e), targetFolder, false);
+            if (s == Step::Stop)
+                return s;
+            all = all && s == Step::Done;
+        }
+        if (op_ == FO_MOVE && all && ::rmdir(native(srcFolder).constData()) != 0)
+            return fail(FileOpFailed, QStringLiteral("%1: %2").arg(srcFolder, errnoText(errno)));
+        return Step::Done;
+    }
+
+    Step fail(qint32 result, const QString& text)
+    {
+        out_.result = result;
+        out_.failure = text;
+        return Step::Stop;
+    }
+
+private:
+    qint32 op_;
+    quint16 flags_;
+    FileOperationOutcome& out_;
+};
+
+QString errorTitle(qint32 op)
+{
+    switch (op) {
+    case FO_MOVE: return QStringLiteral("Error Moving File or Folder");
+    case FO_COPY: return QStringLiteral("Error Copying File or Folder");
+    default: return QStringLiteral("Error Deleting File or Folder");
+    }
+}
+
+void showFailure(qint32 op, quint16 flags, const FileOperationOutcome& out)
+{
+    if (out.failure.isEmpty() || (flags & FOF_NOERRORUI))
+        return;
+    const QString verb = op == FO_MOVE ? QStringLiteral("move") : op == FO_COPY ? QStringLiteral("copy")
+                                                                                : QStringLiteral("delete");
+    systemMsgBox(QStringLiteral("Cannot %1: %2").arg(verb, out.failure), MbOKOnly | MbCritical, errorTitle(op));
+}
+
+FileOperationOutcome transferAll(qint32 op, const QStringList& sources, const QString& destination, quint16 flags)
+{
+    FileOperationOutcome out;
+    const QString dest = absoluteClean(destination);
+    struct stat st {};
+    if (lstatPath(dest, st) || QFileInfo(dest).exists()) {
+        if (!QFileInfo(dest).isDir()) {
+            out.result = FileOpDestinationUnusable;
+            out.failure = QStringLiteral("%1: not a folder").arg(dest);
+            return out;
+        }
+    } else {
+        if (!(flags & (FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR))) {
+            const qint16 answer = systemMsgBox(
+                QStringLiteral("The folder '%1' does not exist.\n\nDo you want to create it?").arg(dest),
+                MbYesNo | MbQuestion | MbDefaultButton2, QStringLiteral("Confirm Create Folder"));
+            if (answer != AnsYes) {
+                out.anyOperationsAborted = true;
+                out.result = FileOpCancelled;
+                return out;
+            }
+        }
+        if (!QDir().mkpath(dest)) {
+            out.result = FileOpDestinationUnusable;
+            out.failure = QStringLiteral("%1: the folder cannot be created").arg(dest);
+            return out;
+        }
+    }
+    // No folder into itself: checked for all items before the first is done.
+    const QString realDest = canonical(dest);
+    for (const QString& src : sources) {
+        if (!isRealDir(src))
+            continue;
+        const QString realSrc = canonical(src);
+        if (realDest == realSrc || realDest.startsWith(realSrc + u'/')) {
+            out.result = FileOpIntoItself;
+            out.failure = QStringLiteral("%1: the destination folder is inside the source folder").arg(src);
+            return out;
+        }
+    }
+    Operation operation(op, flags, out);
+    for (const QString& src : sources)
+        if (operation.transfer(src, dest, true) == Step::Stop)
+            break;
+    return out;
+}
+
+FileOperationOutcome deleteAll(const QStringList& sources, quint16 flags)
+{
+    FileOperationOutcome out;
+    const bool toTrash = flags & FOF_ALLOWUNDO;
+    if (!(flags & FOF_NOCONFIRMATION)) {
+        const QString what = sources.size() == 1 ? QStringLiteral("'%1'").arg(QFileInfo(sources[0]).fileName())
+                                                 : QStringLiteral("these %1 items").arg(sources.size());
+        const QString prompt = toTrash ? QStringLiteral("Are you sure you want to move %1 to the Trash?").arg(what)
+                                       : QStringLiteral("Are you sure you want to delete %1 for good?").arg(what);
+        const qint16 answer = systemMsgBox(prompt, MbYesNo | MbQuestion | MbDefaultButton2,
+                                           QStringLiteral("Confirm Delete"));
+        if (answer != AnsYes) {
+            out.anyOperationsAborted = true;
+            out.result = FileOpCancelled;
+            return out;
+        }
+    }
+    for (const QString& src : sources) {
+        if (toTrash) {
+            const TrashOutcome t = moveToTrash(src);
+            if (!t.ok) {
+                out.result = FileOpNoTrash;
+                out.failure = t.error;
+                break;
+            }
+            out.done.append(t.trashedPath);
+        } else {
+            const QString err = removeTree(src);
+            if (!err.isEmpty()) {
+                out.result = FileOpFailed;
+                out.failure = err;
+                break;
+            }
+            out.done.append(QString());
+        }
+    }
+    return out;
+}
+
+// ---- the trash ----
+
+// The top folder of the volume holding path: the last folder upwards on its device.
+QString volumeTop(const QString& absPath, dev_t device)
+{
+    QString top = absPath;
+    for (;;) {
+        const QString parent = QFileInfo(top).path();
+        if (parent == top)
+            return top;
+        struct stat st {};
+        if (::stat(native(parent).constData(), &st) != 0 || st.st_dev != device)
+            return top;
+        top = parent;
+    }
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    if (::mkdir(native(path).constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    return lstatPath(path, st) && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+} // namespace
+
+QString homeTrashFolder()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
+           QStringLiteral("/Trash");
+}
+
+TrashOutcome moveToTrash(const QString& path)
+{
+    TrashOutcome r;
+    if (path.isEmpty()) {
+        r.error = QStringLiteral("no file named");
+        return r;
+    }
+    const QString abs = absoluteClean(path);
+    struct stat item {};
+    if (!lstatPath(abs, item)) {
+        r.error = QStringLiteral("%1: %2").arg(abs, errnoText(errno));
+        return r;
+    }
+    if (isProtected(abs)) {
+        r.error = QStringLiteral("%1: this folder is never moved to the trash").arg(abs);
+        return r;
+    }
+
+    // The home trash, when the item is on its volume.
+    QString trash = homeTrashFolder();
+    QString recorded = abs;
+    QDir().mkpath(QFileInfo(trash).path());
+    makePrivateFolder(trash);
+    struct stat home {};
+    const bool homeUsable = ::stat(native(trash).constData(), &home) == 0 && S_ISDIR(home.st_mode);
+    if (!homeUsable || home.st_dev != item.st_dev) {
+        // The volume's own trash.
+        const QString top = volumeTop(abs, item.st_dev);
+        const QString uid = QString::number(::getuid());
+        const QString shared = joined(top, QStringLiteral(".Trash"));
+        struct stat sh {};
+        trash.clear();
+        if (lstatPath(shared, sh) && S_ISDIR(sh.st_mode) && (sh.st_mode & S_ISVTX) &&
+            makePrivateFolder(joined(shared, uid)))
+            trash = joined(shared, uid);
+        else if (makePrivateFolder(joined(top, QStringLiteral(".Trash-") + uid)))
+            trash = joined(top, QStringLiteral(".Trash-") + uid);
+        if (trash.isEmpty()) {
+            r.error = QStringLiteral("%1: the volume at %2 has no trash that can be used").arg(abs, top);
+            return r;
+        }
+        recorded = top == QLatin1String("/") ? abs.mid(1) : abs.mid(top.size() + 1);
+    }
+    const QString files = joined(trash, QStringLiteral("files"));
+    const QString info = joined(trash, QStringLiteral("info"));
+    if (!makePrivateFolder(files) || !makePrivateFolder(info)) {
+        r.error = QStringLiteral("%1: the trash cannot be used").arg(trash);
+        return r;
+    }
+
+    // A free name: its info file is created exclusively first, so that no other
+    // program takes the same name meanwhile.
+    const QString name = QFileInfo(abs).fileName();
+    const QByteArray text = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(recorded, "/") +
+                            "\nDeletionDate=" +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
+                            "\n";
+    for (int n = 1; n < 100000; ++n) {
+        QString candidate = name;
+        if (n > 1) {
+            const qsizetype dot = name.lastIndexOf(u'.');
+            candidate = dot > 0 ? name.left(dot) + QStringLiteral(" (%1)").arg(n) + name.mid(dot)
+                                : name + QStringLiteral(" (%1)").arg(n);
+        }
+        const QString infoFile = joined(info, candidate + QStringLiteral(".trashinfo"));
+        const QString target = joined(files, candidate);
+        if (lexists(target))
+            continue;
+        const int fd = ::open(native(infoFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            r.error = QStringLiteral("%1: %2").arg(infoFile, errnoText(errno));
+            return r;
+        }
+        const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+        ::close(fd);
+        if (!written || ::rename(native(abs).constData(), native(target).constData()) != 0) {
+            const int err = written ? errno : EIO;
+            ::unlink(native(infoFile).constData());
+            r.error = QStringLiteral("%1: %2").arg(abs, errnoText(err));
+            return r;
+        }
+        r.ok = true;
+        r.trashedPath = target;
+        r.infoFile = infoFile;
+        return r;
+    }
+    r.error = QStringLiteral("%1: no free name in the trash").arg(abs);
+    return r;
+}
+
+FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sources, const QString& destination,
+                                        quint16 flags)
+{
+    FileOperationOutcome out;
+    if ((operation != FO_MOVE && operation != FO_COPY && operation != FO_DELETE) || sources.isEmpty() ||
+        (operation != FO_DELETE && destination.isEmpty())) {
+        out.result = FileOpInvalid;
+        out.failure = QStringLiteral("nothing to do");
+        return out;
+    }
+    QStringList items;
+    for (const QString& s : sources) {
+        if (s.isEmpty()) {
+            out.result = FileOpInvalid;
+            out.failure = QStringLiteral("an empty path");
+            return out;
+        }
+        const QString abs = absoluteClean(s);
+        if (!lexists(abs)) {
+            out.result = FileOpSourceMissing;
+            out.failure = QStringLiteral("%1: no such file or folder").arg(abs);
+            showFailure(operation, flags, out);
+            return out;
+        }
+        if (operation != FO_COPY && isProtected(abs)) {
+            out.result = FileOpProtected;
+            out.failure = QStringLiteral("%1: this folder is never moved or deleted").arg(abs);
+            showFailure(operation, flags, out);
+            return out;
+        }
+        items.append(abs);
+    }
+    out = operation == FO_DELETE ? deleteAll(items, flags) : transferAll(operation, items, destination, flags);
+    showFailure(operation, flags, out);
+    return out;
+}
+
+} // namespace forms

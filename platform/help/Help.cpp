@@ -1,0 +1,222 @@
+#include "platform/help/Help.h"
+
+#include "platform/system/Desktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace help {
+
+namespace {
+
+struct HelpState {
+    QList<Request> requests;
+    QStringList windows;
+};
+
+HelpState& state()
+{
+    static HelpState s;
+    return s;
+}
+
+const QString StartPage = QStringLiteral("index.htm");
+const QString KeywordPage = QStringLiteral("keywords.htm");
+const QString TopicMap = QStringLiteral("topics.map");
+
+// Opens the file (with its anchor), records the request and remembers the window.
+bool finish(Request r, const QString& file, const QString& anchor)
+{
+    if (!file.isEmpty() && os::launchLocalDocument(file, anchor) == os::LaunchOpened) {
+        r.page = file;
+        r.opened = true;
+        if (!r.window.isEmpty() && !state().windows.contains(r.window))
+            state().windows.append(r.window);
+    }
+    state().requests.append(r);
+    return r.opened;
+}
+
+QString anchorOf(const QString& topic)
+{
+    const qsizetype hash = topic.indexOf(u'#');
+    return hash < 0 ? QString() : topic.mid(hash + 1);
+}
+
+} // namespace
+
+QString helpFolder(const QString& helpFile)
+{
+    if (helpFile.isEmpty())
+        return {};
+    const QFileInfo info(helpFile);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString dir = info.path();
+    return QDir::cleanPath((dir.isEmpty() ? QStringLiteral(".") : dir) + u'/' + base + QStringLiteral(".help"));
+}
+
+QString locationFile(const QString& location)
+{
+    const qsizetype sep = location.indexOf(QStringLiteral("::"));
+    return sep < 0 ? location : location.left(sep);
+}
+
+QString locationTopic(const QString& location)
+{
+    const qsizetype sep = location.indexOf(QStringLiteral("::"));
+    return sep < 0 ? QString() : location.mid(sep + 2);
+}
+
+QString pageForContext(const QString& helpFile, qint32 contextId)
+{
+    const QString folder = helpFolder(helpFile);
+    if (folder.isEmpty())
+        return {};
+    QFile f(folder + u'/' + TopicMap);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        bool ok = false;
+        const qint32 id = line.left(eq).trimmed().toInt(&ok, 10);
+        if (ok && id == contextId)
+            return line.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+QString pageFile(const QString& helpFile, const QString& topic)
+{
+    const QString folder = helpFolder(helpFile);
+    if (folder.isEmpty())
+        return {};
+    QString name = topic;
+    const qsizetype hash = name.indexOf(u'#');
+    if (hash >= 0)
+        name.truncate(hash);
+    while (name.startsWith(u'/'))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        return {};
+    // The page must lie inside the folder, also after links are followed.
+    const QString candidate = QDir::cleanPath(folder + u'/' + name);
+    if (!candidate.startsWith(folder + u'/'))
+        return {};
+    const QFileInfo info(candidate);
+    if (!info.isFile())
+        return {};
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    const QString realPage = info.canonicalFilePath();
+    if (realFolder.isEmpty() || !realPage.startsWith(realFolder + u'/'))
+        return {};
+    return candidate;
+}
+
+bool showContents(const QString& helpFile, const QString& window)
+{
+    Request r;
+    r.command = DisplayToc;
+    r.helpFile = helpFile;
+    r.window = window;
+    r.topic = StartPage;
+    return finish(r, pageFile(helpFile, StartPage), {});
+}
+
+bool showIndex(const QString& helpFile, const QString& window)
+{
+    Request r;
+    r.command = DisplayIndex;
+    r.helpFile = helpFile;
+    r.window = window;
+    QString file = pageFile(helpFile, KeywordPage);
+    r.topic = KeywordPage;
+    if (file.isEmpty()) {
+        file = pageFile(helpFile, StartPage);
+        r.topic = StartPage;
+    }
+    return finish(r, file, {});
+}
+
+bool showTopic(const QString& helpFile, const QString& window, const QString& topic)
+{
+    Request r;
+    r.command = DisplayTopic;
+    r.helpFile = helpFile;
+    r.window = window;
+    r.topic = topic;
+    return finish(r, pageFile(helpFile, topic), anchorOf(topic));
+}
+
+bool showContext(const QString& helpFile, const QString& window, qint32 contextId)
+{
+    Request r;
+    r.command = HelpContext;
+    r.helpFile = helpFile;
+    r.window = window;
+    r.contextId = contextId;
+    r.topic = pageForContext(helpFile, contextId);
+    const QString file = r.topic.isEmpty() ? QString() : pageFile(helpFile, r.topic);
+    return finish(r, file, anchorOf(r.topic));
+}
+
+void closeAll()
+{
+    Request r;
+    r.command = CloseAll;
+    state().requests.append(r);
+    state().windows.clear();
+}
+
+bool htmlHelp(const QString& fileArgument, qint32 command, const QVariant& data)
+{
+    if (command == CloseAll) {
+        closeAll();
+        return true;
+    }
+    // "file>window": the window follows the last ">" (a path holds none).
+    QString file = fileArgument;
+    QString window;
+    const qsizetype gt = fileArgument.lastIndexOf(u'>');
+    if (gt >= 0) {
+        file = fileArgument.left(gt);
+        window = fileArgument.mid(gt + 1);
+    }
+    const QString inner = locationTopic(file);
+    file = locationFile(file);
+    switch (command) {
+    case DisplayToc:
+        return showContents(file, window);
+    case DisplayIndex:
+        return showIndex(file, window);
+    case DisplayTopic: {
+        const QString topic = data.isValid() && !data.toString().isEmpty() ? data.toString() : inner;
+        return showTopic(file, window, topic);
+    }
+    case HelpContext:
+        return showContext(file, window, data.toInt());
+    default: {
+        Request r;
+        r.command = command;
+        r.helpFile = file;
+        r.window = window;
+        r.topic = data.toString();
+        state().requests.append(r);
+        return false;
+    }
+    }
+}
+
+QStringList openWindows() { return state().windows; }
+const QList<Request>& requests() { return state().requests; }
+void clearRequests() { state().requests.clear(); }
+
+} // namespace help

@@ -1,0 +1,890 @@
+#include "platform/imaging/ImageControl.h"
+#include "platform/imaging/MagickCodec.h"
+
+#include "platform/automation/Error.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QTransform>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+namespace imaging {
+
+QString codeDescription(qint32 code)
+{
+    switch (code) {
+    case Ok: return {};
+    case ErrNoMemory: return QStringLiteral("Not enough memory");
+    case ErrNoBitmap: return QStringLiteral("No picture is loaded");
+    case ErrInvalidParameter: return QStringLiteral("Invalid parameter");
+    case ErrUnreadable: return QStringLiteral("Invalid or unsupported picture format");
+    case ErrFileUnavailable: return QStringLiteral("File not found or not available");
+    case ErrUserAbort: return QStringLiteral("Operation cancelled");
+    case ErrWriteFailed: return QStringLiteral("Error writing the file");
+    case ErrFormatNotSupported: return QStringLiteral("Format not supported for saving");
+    default: return QStringLiteral("Imaging error");
+    }
+}
+
+QColor toQColor(Color c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+namespace {
+
+// ---- handles ----
+// Every picture a control holds gets a new handle; loose pictures (made by
+// makeBitmapHandle) live in the table until a control takes them.
+struct Handles {
+    std::mutex mutex;
+    qint32 next = 1;
+    std::unordered_map<qint32, const ImageControl*> controls;
+    std::unordered_map<qint32, QImage> loose;
+
+    qint32 newHandle()
+    {
+        for (;;) {
+            const qint32 h = next;
+            next = next == std::numeric_limits<qint32>::max() ? 1 : next + 1;
+            if (!controls.count(h) && !loose.count(h))
+                return h;
+        }
+    }
+};
+
+Handles& handles()
+{
+    static Handles h;
+    return h;
+}
+
+// ---- the private cache format ----
+constexpr char CompactMagic[4] = {'L', 'm', 'T', 'n'};
+constexpr qsizetype CompactHeader = 32;
+
+bool compactFormatAllowed(QImage::Format f)
+{
+    switch (f) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB888:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void putU32(char* p, quint32 v) { memcpy(p, &v, 4); }
+quint32 getU32(const char* p)
+{
+    quint32 v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+QByteArray encodeCompact(const QImage& in)
+{
+    QImage img = in;
+    if (!compactFormatAllowed(img.format()))
+        img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const qsizetype bpl = img.bytesPerLine();
+    QByteArray out(CompactHeader + bpl * img.height(), Qt::Uninitialized);
+    char* p = out.data();
+    memset(p, 0, CompactHeader);
+    memcpy(p, CompactMagic, 4);
+    putU32(p + 4, 1);
+    putU32(p + 8, quint32(img.format()));
+    putU32(p + 12, quint32(img.width()));
+    putU32(p + 16, quint32(img.height()));
+    putU32(p + 20, quint32(bpl));
+    putU32(p + 24, quint32(CompactHeader));
+    memcpy(p + CompactHeader, img.constBits(), size_t(bpl * img.height()));
+    return out;
+}
+
+void releaseBytes(void* info) { delete static_cast<QByteArray*>(info); }
+
+// The picture uses the bytes in place (shared with the caller's array, no copy).
+bool decodeCompact(const QByteArray& bytes, qsizetype count, QImage& out)
+{
+    if (count < CompactHeader || memcmp(bytes.constData(), CompactMagic, 4) != 0)
+        return false;
+    const char* p = bytes.constData();
+    const auto format = QImage::Format(getU32(p + 8));
+    const qint64 w = getU32(p + 12), h = getU32(p + 16), bpl = getU32(p + 20), offset = getU32(p + 24);
+    if (getU32(p + 4) != 1 || !compactFormatAllowed(format) || w <= 0 || h <= 0 || w > 65535 || h > 65535
+        || offset != CompactHeader)
+        return false;
+    const qint64 minBpl = (w * QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
+    if (bpl < minBpl || bpl % 4 != 0 || offset + bpl * h > count)
+        return false;
+    const uchar* data = reinterpret_cast<const uchar*>(p + offset);
+    if (reinterpret_cast<quintptr>(data) % 4 != 0) {
+        QImage copy(int(w), int(h), format);
+        if (copy.isNull())
+            return false;
+        for (int y = 0; y < h; ++y)
+            memcpy(copy.scanLine(y), data + y * bpl, size_t(minBpl));
+        out = std::move(copy);
+        return true;
+    }
+    auto* keep = new QByteArray(bytes);
+    out = QImage(data, int(w), int(h), qsizetype(bpl), format, releaseBytes, keep);
+    return !out.isNull();
+}
+
+// ---- Qt readers ----
+void initReaders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(1024); });
+}
+
+qint32 formatForQt(const QByteArray& f)
+{
+    static const QHash<QByteArray, qint32> table = {
+        {"jpeg", FormatJpeg}, {"jpg", FormatJpeg}, {"png", FormatPng}, {"bmp", FormatBmp},
+        {"gif", FormatGif},   {"tiff", FormatTiff}, {"tif", FormatTiff}, {"ico", FormatIcon},
+        {"cur", FormatIcon},  {"xpm", FormatXpm},  {"pbm", FormatPnm},  {"pgm", FormatPnm},
+        {"ppm", FormatPnm},   {"tga", FormatTga},  {"webp", FormatWebp},
+    };
+    return table.value(f.toLower(), FormatOther);
+}
+
+// The largest power-of-two reduction (1/2, 1/4, 1/8) of a full size that, turned by
+// any quarter turn, still covers the box. Sizes are rounded down so that the JPEG
+// reader's own choice of scale is exactly that reduction.
+QSize reducedSize(const QSize& full, const QSize& box)
+{
+    if (box.isEmpty() || full.isEmpty())
+        return full;
+    const double w = full.width(), h = full.height(), W = box.width(), H = box.height();
+    const double need = std::max(std::min(W / w, H / h), std::min(W / h, H / w));
+    for (int n : {8, 4, 2}) {
+        if (1.0 / n >= need) {
+            const QSize s(full.width() / n, full.height() / n);
+            if (s.width() >= 1 && s.height() >= 1)
+                return s;
+        }
+    }
+    return full;
+}
+
+QImage convertDepth(const QImage& img, qint32 bpp)
+{
+    switch (bpp) {
+    case 1: return img.convertToFormat(QImage::Format_Mono);
+    case 8: return img.convertToFormat(QImage::Format_Indexed8);
+    case 24: return img.convertToFormat(QImage::Format_RGB888);
+    case 32: return img.convertToFormat(QImage::Format_ARGB32);
+    default: return {};
+    }
+}
+
+bool paintable(QImage::Format f)
+{
+    switch (f) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB888:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text is measured and drawn at the screen's 96 dots per inch (15 twips per pixel),
+// whatever resolution the picture's file gave.
+constexpr int ScreenDotsPerMeter = 3780;
+
+const QImage& measuringDevice()
+{
+    static const QImage img = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(ScreenDotsPerMeter);
+        i.setDotsPerMeterY(ScreenDotsPerMeter);
+        return i;
+    }();
+    return img;
+}
+
+} // namespace
+
+qint32 logicalBitsPerPixel(const QImage& image)
+{
+    if (image.isNull())
+        return 0;
+    if (image.format() == QImage::Format_RGB32)
+        return 24;
+    return image.depth();
+}
+
+QImage applyGamma(const QImage& image, qint32 gamma)
+{
+    if (gamma == 0 || gamma == 100 || image.isNull())
+        return image;
+    const double exponent = 100.0 / double(gamma);
+    uchar lut[256];
+    for (int i = 0; i < 256; ++i)
+        lut[i] = uchar(std::lround(255.0 * std::pow(i / 255.0, exponent)));
+    if (image.format() == QImage::Format_Grayscale8) {
+        QImage out = image.copy();
+        for (int y = 0; y < out.height(); ++y) {
+            uchar* line = out.scanLine(y);
+            for (int x = 0; x < out.width(); ++x)
+                line[x] = lut[line[x]];
+        }
+        return out;
+    }
+    QImage out = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    out.detach();
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(lut[qRed(p)], lut[qGreen(p)], lut[qBlue(p)], qAlpha(p));
+        }
+    }
+    return out;
+}
+
+qint32 makeBitmapHandle(const QImage& picture)
+{
+    Handles& h = handles();
+    std::lock_guard lock(h.mutex);
+    const qint32 id = h.newHandle();
+    h.loose.emplace(id, picture);
+    return id;
+}
+
+bool releaseBitmapHandle(qint32 handle)
+{
+    Handles& h = handles();
+    std::lock_guard lock(h.mutex);
+    return h.loose.erase(handle) > 0;
+}
+
+// ---------------------------------------------------------------------------
+
+ImageControl::ImageControl(QString name) : name_(std::move(name))
+{
+    text_.font = QFont(QStringLiteral("DejaVu Sans"));
+    text_.font.setPointSizeF(8.25);
+}
+
+ImageControl::~ImageControl()
+{
+    if (handle_) {
+        Handles& h = handles();
+        std::lock_guard lock(h.mutex);
+        h.controls.erase(handle_);
+    }
+}
+
+qint32 ImageControl::result(qint32 code) const
+{
+    if (code != Ok && methodErrors_)
+        automation::raise(code, QStringLiteral("imaging"), codeDescription(code));
+    return code;
+}
+
+qint32 ImageControl::needPicture() const
+{
+    return image_.isNull() ? result(ErrNoBitmap) : Ok;
+}
+
+void ImageControl::assign(QImage image)
+{
+    Handles& h = handles();
+    {
+        std::lock_guard lock(h.mutex);
+        if (handle_)
+            h.controls.erase(handle_);
+        image_ = std::move(image);
+        handle_ = 0;
+        if (!image_.isNull()) {
+            handle_ = h.newHandle();
+            h.controls.emplace(handle_, this);
+        }
+    }
+    onPictureChanged();
+}
+
+qint32 ImageControl::setBitmap(qint32 handle)
+{
+    if (handle == 0) {
+        assign({});
+        return Ok;
+    }
+    if (handle == handle_)
+        return Ok;
+    QImage picture;
+    {
+        Handles& h = handles();
+        std::lock_guard lock(h.mutex);
+        if (auto it = h.loose.find(handle); it != h.loose.end()) {
+            picture = std::move(it->second);
+            h.loose.erase(it);
+        } else if (auto c = h.controls.find(handle); c != h.controls.end()) {
+            picture = c->second->image_;
+        } else {
+            return result(ErrInvalidParameter);
+        }
+    }
+    assign(std::move(picture));
+    return Ok;
+}
+
+void ImageControl::copyBitmapFrom(const ImageControl& other)
+{
+    if (&other != this)
+        assign(other.image_);
+}
+
+void ImageControl::takeBitmapFrom(ImageControl& other)
+{
+    if (&other == this)
+        return;
+    QImage picture = std::move(other.image_);
+    other.assign({});
+    assign(std::move(picture));
+}
+
+void ImageControl::setPicture(const QImage& picture) { assign(picture); }
+
+// ---- loading ----
+
+qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes, const QString& path,
+                            const QString& extension, qint32 page)
+{
+    initReaders();
+    // The private cache format first: it is read in place.
+    if (bytes && decodeCompact(*bytes, bytes->size(), out)) {
+        info = {FormatCompact, out.width(), out.height(), logicalBitsPerPixel(out), 1};
+        return Ok;
+    }
+
+    QBuffer buffer;
+    QFile file;
+    QIODevice* device = nullptr;
+    if (bytes) {
+        buffer.setData(*bytes);
+        device = &buffer;
+    } else {
+        file.setFileName(path);
+        device = &file;
+    }
+    if (!device->open(QIODevice::ReadOnly))
+        return bytes ? ErrUnreadable : ErrFileUnavailable;
+
+    QImageReader reader(device);
+    reader.setAutoTransform(false);
+    if (reader.canRead()) {
+        const QByteArray fmt = reader.format();
+        info.format = formatForQt(fmt);
+        info.pageCount = qMax(1, reader.imageCount());
+        const QSize full = reader.size();
+        info.width = full.width();
+        info.height = full.height();
+        if (page > 1 && !reader.jumpToImage(page - 1))
+            return ErrInvalidParameter;
+        if (fmt == "jpeg" && !decodeBox_.isEmpty() && full.isValid()) {
+            const QSize reduced = reducedSize(full, decodeBox_);
+            if (reduced != full) {
+                reader.setScaledSize(reduced);
+                reader.setQuality(25); // fast inverse DCT and plain upsampling
+            }
+        }
+        if (progress_ && !progress_(0))
+            return ErrUserAbort;
+        QImage img;
+        if (!reader.read(&img) || img.isNull())
+            return reader.error() == QImageReader::InvalidDataError && full.isValid()
+                           && qint64(full.width()) * full.height() > 0x10000000
+                       ? ErrNoMemory
+                       : ErrUnreadable;
+        info.bitsPerPixel = logicalBitsPerPixel(img);
+        out = std::move(img);
+        return Ok;
+    }
+
+    // Not a format of Qt's readers: ImageMagick for the listed formats only.
+    QString coder = detail::magickCoderForExtension(extension);
+    QByteArray data;
+    if (bytes) {
+        data = *bytes;
+    } else {
+        file.seek(0);
+        data = file.readAll();
+    }
+    if (coder.isEmpty())
+        coder = detail::magickCoderForContent(data);
+    if (coder.isEmpty())
+        return ErrUnreadable;
+    if (progress_ && !progress_(0))
+        return ErrUserAbort;
+    const qint32 code = detail::magickDecode(data, coder, qMax(0, page - 1), out);
+    if (code != Ok)
+        return code;
+    info = {detail::formatForCoder(coder), out.width(), out.height(), logicalBitsPerPixel(out), 1};
+    return Ok;
+}
+
+qint32 ImageControl::finishLoad(QImage image, const FileInfo& info, qint32 bitsPerPixel)
+{
+    if (bitsPerPixel != 0) {
+        image = convertDepth(image, bitsPerPixel);
+        if (image.isNull())
+            return result(ErrNoMemory);
+    }
+    if (progress_ && !progress_(100))
+        return result(ErrUserAbort);
+    info_ = info;
+    assign(std::move(image));
+    return Ok;
+}
+
+qint32 ImageControl::load(const QString& path, qint32 bitsPerPixel, qint32 page, qint32 pageCount)
+{
+    if (bitsPerPixel != 0 && bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
+        return result(ErrInvalidParameter);
+    if (path.isEmpty())
+        return result(ErrFileUnavailable);
+    const QFileInfo fi(path);
+    if (!fi.exists() || !fi.isFile())
+        return result(ErrFileUnavailable);
+    QImage img;
+    FileInfo info;
+    qint32 code = Ok;
+    try {
+        code = decode(img, info, nullptr, path, fi.suffix(), page);
+    } catch (const std::bad_alloc&) {
+        code = ErrNoMemory;
+    }
+    if (code != Ok)
+        return result(code);
+    return finishLoad(std::move(img), info, bitsPerPixel);
+}
+
+qint32 ImageControl::loadMemory(const QByteArray& bytes, qint32 bitsPerPixel, qint32 page, qint32 pageCount,
+                                qint64 byteCount)
+{
+    if (bitsPerPixel != 0 && bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
+        return result(ErrInvalidParameter);
+    QByteArray data = bytes;
+    if (byteCount >= 0 && byteCount < data.size())
+        data.truncate(byteCount);
+    if (data.isEmpty())
+        return result(ErrUnreadable);
+    QImage img;
+    FileInfo info;
+    qint32 code = Ok;
+    try {
+        code = decode(img, info, &data, {}, {}, page);
+    } catch (const std::bad_alloc&) {
+        code = ErrNoMemory;
+    }
+    if (code != Ok)
+        return result(code);
+    return finishLoad(std::move(img), info, bitsPerPixel);
+}
+
+qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
+{
+    info = {};
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists() || !fi.isFile())
+        return result(ErrFileUnavailable);
+    initReaders();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return result(ErrFileUnavailable);
+    QImageReader reader(&file);
+    if (reader.canRead()) {
+        info.format = formatForQt(reader.format());
+        info.pageCount = qMax(1, reader.imageCount());
+        info.width = reader.size().width();
+        info.height = reader.size().height();
+        const QImage::Format f = reader.imageFormat();
+        info.bitsPerPixel = f == QImage::Format_RGB32 ? 24 : f == QImage::Format_Invalid ? 0 : QImage::toPixelFormat(f).bitsPerPixel();
+        return Ok;
+    }
+    file.seek(0);
+    const QByteArray data = file.readAll();
+    QString coder = detail::magickCoderForExtension(fi.suffix());
+    if (coder.isEmpty())
+        coder = detail::magickCoderForContent(data);
+    QImage none;
+    qint32 w = 0, h = 0;
+    if (coder.isEmpty() || detail::magickDecode(data, coder, 0, none, true, &w, &h) != Ok)
+        return result(ErrUnreadable);
+    info = {detail::formatForCoder(coder), w, h, 24, 1};
+    return Ok;
+}
+
+// ---- facts ----
+
+qint32 ImageControl::bitmapWidth() const { return needPicture() ? 0 : image_.width(); }
+qint32 ImageControl::bitmapHeight() const { return needPicture() ? 0 : image_.height(); }
+qint32 ImageControl::bitsPerPixel() const { return needPicture() ? 0 : logicalBitsPerPixel(image_); }
+
+// ---- creating and transforming ----
+
+qint32 ImageControl::createBitmap(qint32 width, qint32 height, qint32 bitsPerPixel)
+{
+    if (width <= 0 || height <= 0)
+        return result(ErrInvalidParameter);
+    QImage::Format f;
+    switch (bitsPerPixel) {
+    case 1: f = QImage::Format_Mono; break;
+    case 8: f = QImage::Format_Grayscale8; break;
+    case 24: f = QImage::Format_RGB32; break;
+    case 32: f = QImage::Format_ARGB32; break;
+    default: return result(ErrInvalidParameter);
+    }
+    QImage img(width, height, f);
+    if (img.isNull())
+        return result(ErrNoMemory);
+    img.fill(Qt::black);
+    info_ = {};
+    assign(std::move(img));
+    return Ok;
+}
+
+qint32 ImageControl::fill(Color color)
+{
+    if (qint32 c = needPicture())
+        return c;
+    QImage img = image_;
+    if (img.format() == QImage::Format_Indexed8 || img.format() == QImage::Format_Mono
+        || img.format() == QImage::Format_MonoLSB)
+        img = img.convertToFormat(QImage::Format_RGB32);
+    img.fill(toQColor(color));
+    assign(std::move(img));
+    return Ok;
+}
+
+qint32 ImageControl::resize(qint32 width, qint32 height, qint32 mode)
+{
+    if (qint32 c = needPicture())
+        return c;
+    if (width <= 0 || height <= 0)
+        return result(ErrInvalidParameter);
+    if (width == image_.width() && height == image_.height())
+        return Ok;
+    const bool fast = mode == ResizeFast || mode == 1;
+    QImage img = image_.scaled(width, height, Qt::IgnoreAspectRatio,
+                               fast ? Qt::FastTransformation : Qt::SmoothTransformation);
+    if (img.isNull())
+        return result(ErrNoMemory);
+    assign(std::move(img));
+    return Ok;
+}
+
+qint32 ImageControl::rotate(qint32 angle, qint32 flags, Color fillColor)
+{
+    if (qint32 c = needPicture())
+        return c;
+    qint32 a = angle % 36000;
+    if (a < 0)
+        a += 36000;
+    if (a == 0)
+        return Ok;
+    QImage img;
+    if (a % 9000 == 0 && ((flags & RotateResize) || a == 18000)) {
+        // Quarter turns are exact (and grow-to-fit is the turned size itself).
+        if (a == 18000)
+            img = image_.mirrored(true, true);
+        else
+            img = image_.transformed(QTransform().rotate(a / 100));
+    } else {
+        const double deg = a / 100.0;
+        QSize size = image_.size();
+        if (flags & RotateResize) {
+            const QRectF bounds = QTransform().rotate(deg).mapRect(QRectF(QPointF(0, 0), QSizeF(image_.size())));
+            size = QSize(int(std::ceil(bounds.width() - 1e-6)), int(std::ceil(bounds.height() - 1e-6)));
+        }
+        const bool alpha = image_.hasAlphaChannel();
+        img = QImage(size, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        if (img.isNull())
+            return result(ErrNoMemory);
+        img.fill(toQColor(fillColor));
+        QPainter p(&img);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, (flags & RotateResample) != 0);
+        p.setRenderHint(QPainter::Antialiasing, (flags & RotateResample) != 0);
+        p.translate(size.width() / 2.0, size.height() / 2.0);
+        p.rotate(deg);
+        p.drawImage(QPointF(-image_.width() / 2.0, -image_.height() / 2.0), image_);
+        p.end();
+        if (alpha)
+            img = img.convertToFormat(QImage::Format_ARGB32);
+    }
+    if (img.isNull())
+        return result(ErrNoMemory);
+    assign(std::move(img));
+    return Ok;
+}
+
+qint32 ImageControl::trim(qint32 left, qint32 top, qint32 width, qint32 height)
+{
+    if (qint32 c = needPicture())
+        return c;
+    const QRect r = QRect(left, top, width, height).intersected(image_.rect());
+    if (width <= 0 || height <= 0 || r.isEmpty())
+        return result(ErrInvalidParameter);
+    assign(image_.copy(r));
+    return Ok;
+}
+
+qint32 ImageControl::gammaCorrect(qint32 gamma)
+{
+    if (qint32 c = needPicture())
+        return c;
+    if (gamma < 0)
+        return result(ErrInvalidParameter);
+    if (gamma == 0 || gamma == 100)
+        return Ok;
+    assign(applyGamma(image_, gamma));
+    return Ok;
+}
+
+// ---- drawing ----
+
+namespace {
+
+// Runs draw on a painter over the picture at screen resolution; the picture's own
+// resolution is kept.
+template <typename Draw>
+QImage drawOn(QImage img, Draw draw)
+{
+    if (!paintable(img.format()))
+        img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const int dx = img.dotsPerMeterX(), dy = img.dotsPerMeterY();
+    img.setDotsPerMeterX(ScreenDotsPerMeter);
+    img.setDotsPerMeterY(ScreenDotsPerMeter);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        draw(p);
+    }
+    img.setDotsPerMeterX(dx);
+    img.setDotsPerMeterY(dy);
+    return img;
+}
+
+} // namespace
+
+qint32 ImageControl::drawText(const QString& s)
+{
+    if (qint32 c = needPicture())
+        return c;
+    const TextSettings t = text_;
+    const int flags = int(t.alignment) | (t.wordWrap ? Qt::TextWordWrap : 0);
+    assign(drawOn(image_, [&](QPainter& p) {
+        p.setFont(t.font);
+        if (t.shadowXDepth != 0 || t.shadowYDepth != 0) {
+            p.setPen(toQColor(t.shadowColor));
+            p.drawText(t.rect.translated(t.shadowXDepth, t.shadowYDepth), flags, s);
+        }
+        p.setPen(toQColor(t.textColor));
+        p.drawText(t.rect, flags, s);
+    }));
+    return Ok;
+}
+
+double ImageControl::textWidth(const QString& s) const
+{
+    return QFontMetricsF(text_.font, &measuringDevice()).horizontalAdvance(s);
+}
+
+double ImageControl::textHeight(const QString& s) const
+{
+    const QFontMetricsF fm(text_.font, &measuringDevice());
+    return s.contains(u'\n') ? fm.boundingRect(QRectF(0, 0, 1e6, 1e6), 0, s).height() : fm.height();
+}
+
+qint32 ImageControl::drawRectangle(qint32 left, qint32 top, qint32 width, qint32 height)
+{
+    if (qint32 c = needPicture())
+        return c;
+    const QColor colour = toQColor(drawColor_);
+    assign(drawOn(image_, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(colour);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(left, top, qMax(1, width) - 1, qMax(1, height) - 1));
+    }));
+    return Ok;
+}
+
+qint32 ImageControl::drawShape()
+{
+    if (qint32 c = needPicture())
+        return c;
+    const ShapeSettings s = shape_;
+    if (s.rect.isEmpty())
+        return result(ErrInvalidParameter);
+    assign(drawOn(image_, [&](QPainter& p) {
+        QBrush brush;
+        if (s.fill == FillGradient) {
+            QLinearGradient g(s.rect.topLeft(), s.rect.bottomLeft());
+            g.setColorAt(0, toQColor(s.color));
+            g.setColorAt(1, toQColor(s.color2));
+            brush = QBrush(g);
+        } else {
+            QColor c = toQColor(s.color);
+            if (s.fill == FillTranslucent)
+                c.setAlpha(128);
+            brush = QBrush(c);
+        }
+        QPen pen = s.borderWidth > 0 ? QPen(toQColor(s.borderColor), s.borderWidth) : QPen(Qt::NoPen);
+        const QRectF r = QRectF(s.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath path;
+        switch (s.kind) {
+        case ShapeRoundedRectangle: {
+            const double radius = std::min(r.width(), r.height()) / 8.0;
+            path.addRoundedRect(r, radius, radius);
+            break;
+        }
+        case ShapeFrame: {
+            path.addRect(r);
+            const int band = qMax(1, s.frameWidth);
+            path.addRect(r.adjusted(band, band, -band, -band));
+            path.setFillRule(Qt::OddEvenFill);
+            break;
+        }
+        default:
+            path.addRect(r);
+        }
+        p.setPen(pen);
+        p.setBrush(brush);
+        p.drawPath(path);
+    }));
+    return Ok;
+}
+
+// ---- display ----
+
+void ImageControl::paint(QPainter& target, const QRectF& destination, const QRectF& source) const
+{
+    if (image_.isNull())
+        return;
+    const QRectF src = source.isEmpty() ? QRectF(image_.rect()) : source;
+    const QImage shown = applyGamma(src == QRectF(image_.rect()) ? image_ : image_.copy(src.toAlignedRect()),
+                                    displayGamma_);
+    target.save();
+    target.setRenderHint(QPainter::SmoothPixmapTransform);
+    target.drawImage(destination, shown, QRectF(shown.rect()));
+    target.restore();
+}
+
+// ---- saving ----
+
+qint32 ImageControl::saveMemory(QByteArray& out, qint32 format, qint32 bitsPerPixel, qint32 quality)
+{
+    if (qint32 c = needPicture())
+        return c;
+    QImage img = image_;
+    if (bitsPerPixel == 8)
+        img = img.convertToFormat(QImage::Format_Grayscale8);
+    else if (bitsPerPixel == 24)
+        img = img.convertToFormat(QImage::Format_RGB888);
+    else if (bitsPerPixel != 0)
+        return result(ErrFormatNotSupported);
+    try {
+        if (format == FormatCompact) {
+            out = encodeCompact(img);
+            return Ok;
+        }
+        const char* fmt = nullptr;
+        switch (format) {
+        case FormatJpeg: fmt = "jpeg"; break;
+        case FormatPng: fmt = "png"; break;
+        case FormatBmp: fmt = "bmp"; break;
+        case FormatTiff: fmt = "tiff"; break;
+        default: return result(ErrFormatNotSupported);
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, fmt);
+        if (format == FormatJpeg)
+            writer.setQuality(quality >= 1 && quality <= 100 ? quality : 75);
+        if (!writer.write(img))
+            return result(ErrWriteFailed);
+        out = std::move(bytes);
+        return Ok;
+    } catch (const std::bad_alloc&) {
+        return result(ErrNoMemory);
+    }
+}
+
+qint32 ImageControl::save(const QString& path, qint32 format, qint32 bitsPerPixel, qint32 quality)
+{
+    QByteArray bytes;
+    const bool errors = methodErrors_;
+    methodErrors_ = false;
+    const qint32 code = saveMemory(bytes, format, bitsPerPixel, quality);
+    methodErrors_ = errors;
+    if (code != Ok)
+        return result(code);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        return result(ErrWriteFailed);
+    return Ok;
+}
+
+// ---- clipboard ----
+
+qint32 ImageControl::paste(qint32 flags)
+{
+    QClipboard* cb = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    const QMimeData* data = cb ? cb->mimeData() : nullptr;
+    const bool has = data && data->hasImage();
+    if (flags & PasteQuery)
+        return has ? 1 : 0;
+    if (!has)
+        return result(ErrNoBitmap);
+    QImage img = qvariant_cast<QImage>(data->imageData());
+    if (img.isNull())
+        return result(ErrNoBitmap);
+    info_ = {};
+    assign(std::move(img));
+    return Ok;
+}
+
+qint32 ImageControl::copyToClipboard()
+{
+    if (qint32 c = needPicture())
+        return c;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return result(ErrInvalidParameter);
+    QGuiApplication::clipboard()->setImage(image_);
+    return Ok;
+}
+
+} // namespace imaging

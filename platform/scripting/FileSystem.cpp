@@ -1,0 +1,332 @@
+#include "platform/scripting/FileSystem.h"
+#include "platform/automation/Error.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace scripting {
+
+using namespace automation;
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+QString stripSlash(QString p)
+{
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p;
+}
+
+bool statPath(const QString& path, struct stat& st)
+{
+    return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0;
+}
+
+struct Times {
+    qint64 modified = 0;
+    qint64 created = 0;
+    qint64 accessed = 0;
+    quint64 size = 0;
+};
+
+// 53 when the file is gone (or is a folder).
+Times fileTimes(const QString& path)
+{
+    struct statx sx {};
+    const QByteArray p = native(path);
+    if (::statx(AT_FDCWD, p.constData(), AT_STATX_SYNC_AS_STAT,
+                STATX_TYPE | STATX_MTIME | STATX_CTIME | STATX_ATIME | STATX_BTIME | STATX_SIZE, &sx) == 0) {
+        if (S_ISDIR(sx.stx_mode))
+            raise(ErrFileNotFound);
+        Times t;
+        t.modified = sx.stx_mtime.tv_sec;
+        t.accessed = sx.stx_atime.tv_sec;
+        t.created = (sx.stx_mask & STATX_BTIME) && sx.stx_btime.tv_sec != 0 ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+        t.size = sx.stx_size;
+        return t;
+    }
+    if (errno != ENOSYS)
+        raise(errno == ENOENT || errno == ENOTDIR ? ErrFileNotFound : errorFromErrno(errno, path));
+    struct stat st {};
+    if (::stat(p.constData(), &st) != 0)
+        raise(errno == ENOENT || errno == ENOTDIR ? ErrFileNotFound : errorFromErrno(errno, path));
+    if (S_ISDIR(st.st_mode))
+        raise(ErrFileNotFound);
+    return {st.st_mtime, st.st_ctime, st.st_atime, static_cast<quint64>(st.st_size)};
+}
+
+QDateTime localTime(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime); }
+
+} // namespace
+
+qint32 errorFromErrno(int err, const QString& path)
+{
+    switch (err) {
+    case ENOENT:
+        if (!path.isEmpty()) {
+            const QString parent = GetParentFolderName(path);
+            if (!parent.isEmpty() && !FolderExists(parent))
+                return ErrPathNotFound;
+        }
+        return ErrFileNotFound;
+    case ENOTDIR:
+        return ErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EISDIR:
+    case EBUSY:
+        return ErrPermissionDenied;
+    case EEXIST:
+    case ENOTEMPTY:
+        return ErrFileExists;
+    case ENOSPC:
+    case EDQUOT:
+        return ErrDiskFull;
+    case EIO:
+        return 57; // device I/O error
+    case ENOMEDIUM:
+    case ENOTCONN:
+    case ESTALE:
+        return ErrDiskNotReady;
+    case ENODEV:
+    case ENXIO:
+        return ErrDeviceUnavailable;
+    case ENAMETOOLONG:
+    case EINVAL:
+        return ErrBadFileName;
+    case EMFILE:
+    case ENFILE:
+        return 67; // too many files
+    case EXDEV:
+        return ErrRenameAcrossDisks;
+    default:
+        return ErrPathFileAccess;
+    }
+}
+
+void raiseFromErrno(int err, const QString& path) { raise(errorFromErrno(err, path)); }
+
+// ---------------------------------------------------------------------------
+// File
+
+File::File(QString path) : path_(stripSlash(std::move(path))) {}
+
+QString File::Name() const { return GetFileName(path_); }
+QString File::ParentFolder() const { return GetParentFolderName(path_); }
+quint64 File::Size() const { return fileTimes(path_).size; }
+QDateTime File::DateLastModified() const { return localTime(fileTimes(path_).modified); }
+QDateTime File::DateCreated() const { return localTime(fileTimes(path_).created); }
+QDateTime File::DateLastAccessed() const { return localTime(fileTimes(path_).accessed); }
+
+void File::setName(const QString& newName)
+{
+    if (newName.isEmpty() || newName.contains(u'/') || newName == QLatin1String(".") || newName == QLatin1String(".."))
+        raise(ErrBadFileName);
+    struct stat st {};
+    if (::lstat(native(path_).constData(), &st) != 0)
+        raise(ErrFileNotFound);
+    const QString parent = ParentFolder();
+    const QString target = parent.isEmpty() ? newName : (parent == QLatin1String("/") ? parent : parent + u'/') + newName;
+    if (target == path_)
+        return;
+    struct stat other {};
+    if (::lstat(native(target).constData(), &other) == 0)
+        raise(ErrFileExists);
+    // renameat2 with RENAME_NOREPLACE: a file made there meanwhile is not replaced.
+    if (::renameat2(AT_FDCWD, native(path_).constData(), AT_FDCWD, native(target).constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            raiseFromErrno(errno, target);
+        if (::rename(native(path_).constData(), native(target).constData()) != 0)
+            raiseFromErrno(errno, target);
+    }
+    path_ = target;
+}
+
+// ---------------------------------------------------------------------------
+// Folder
+
+Folder::Folder(QString path) : path_(stripSlash(std::move(path))) {}
+
+QString Folder::Name() const { return GetFileName(path_); }
+QString Folder::ParentFolder() const { return GetParentFolderName(path_); }
+
+QList<File> Folder::Files() const
+{
+    if (!FolderExists(path_))
+        raise(ErrPathNotFound);
+    QList<File> out;
+    const QDir dir(path_);
+    for (const QString& n : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        out.append(File(dir.filePath(n)));
+    return out;
+}
+
+QList<Folder> Folder::SubFolders() const
+{
+    if (!FolderExists(path_))
+        raise(ErrPathNotFound);
+    QList<Folder> out;
+    const QDir dir(path_);
+    for (const QString& n : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        out.append(Folder(dir.filePath(n)));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// FileSystemObject
+
+bool FileExists(const QString& path)
+{
+    struct stat st {};
+    return statPath(path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool FolderExists(const QString& path)
+{
+    struct stat st {};
+    return statPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+Folder CreateFolder(const QString& path)
+{
+    const QString p = stripSlash(path);
+    if (p.isEmpty())
+        raise(ErrInvalidCall);
+    struct stat st {};
+    if (::lstat(native(p).constData(), &st) == 0)
+        raise(ErrFileExists);
+    if (::mkdir(native(p).constData(), 0777) != 0)
+        raiseFromErrno(errno, p);
+    return Folder(p);
+}
+
+Folder GetFolder(const QString& path)
+{
+    if (!FolderExists(path))
+        raise(ErrPathNotFound);
+    return Folder(path);
+}
+
+File GetFile(const QString& path)
+{
+    if (!FileExists(path))
+        raise(ErrFileNotFound);
+    return File(path);
+}
+
+QString GetParentFolderName(const QString& path)
+{
+    const QString p = stripSlash(path);
+    if (p == QLatin1String("/"))
+        return {};
+    const qsizetype i = p.lastIndexOf(u'/');
+    if (i < 0)
+        return {};
+    if (i == 0)
+        return QStringLiteral("/");
+    return stripSlash(p.left(i));
+}
+
+QString GetFileName(const QString& path)
+{
+    const QString p = stripSlash(path);
+    if (p == QLatin1String("/"))
+        return {};
+    return p.mid(p.lastIndexOf(u'/') + 1);
+}
+
+void DeleteFile(const QString& path, bool force)
+{
+    const QString p = stripSlash(path);
+    struct stat st {};
+    if (p.isEmpty() || ::lstat(native(p).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        raise(ErrFileNotFound);
+    if (!force && !S_ISLNK(st.st_mode) && ::faccessat(AT_FDCWD, native(p).constData(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EROFS || errno == EPERM))
+        raise(ErrPermissionDenied);
+    if (::unlink(native(p).constData()) != 0)
+        raiseFromErrno(errno, p);
+}
+
+void CopyFile(const QString& source, const QString& destination, bool overwrite)
+{
+    struct stat src {};
+    if (!statPath(source, src) || S_ISDIR(src.st_mode))
+        raise(ErrFileNotFound);
+    QString dest = destination;
+    if (dest.endsWith(u'/'))
+        dest += GetFileName(source);
+    if (dest.isEmpty())
+        raise(ErrInvalidCall);
+
+    struct stat dst {};
+    const bool exists = statPath(dest, dst);
+    if (exists) {
+        if (S_ISDIR(dst.st_mode))
+            raise(ErrPermissionDenied);
+        if (!overwrite)
+            raise(ErrFileExists);
+        if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)
+            raise(ErrPermissionDenied); // a file cannot be copied onto itself
+    }
+
+    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        raiseFromErrno(errno, source);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    const int out = ::open(native(dest).constData(), flags, 0666);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        raiseFromErrno(e, dest);
+    }
+    char buf[65536];
+    int failure = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = errno;
+            break;
+        }
+        ssize_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                failure = errno;
+                break;
+            }
+            done += w;
+        }
+        if (failure)
+            break;
+    }
+    if (!failure) {
+        const struct timespec times[2] = {src.st_atim, src.st_mtim};
+        ::futimens(out, times);
+    }
+    if (::close(out) != 0 && !failure)
+        failure = errno;
+    ::close(in);
+    if (failure) {
+        ::unlink(native(dest).constData()); // no half copy stays behind
+        raiseFromErrno(failure, dest);
+    }
+}
+
+} // namespace scripting

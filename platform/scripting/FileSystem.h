@@ -1,0 +1,94 @@
+#pragma once
+// Files and folders in the shape of the scripting run time's FileSystemObject, File
+// and Folder objects, with the run time's error numbers:
+//
+//   53 file not found         58 file already exists     70 permission denied
+//   52 bad file name          61 disk full               71 disk not ready
+//   68 device unavailable     75 path/file access error  76 path not found
+//
+// Paths are POSIX. A file's dates are whole seconds in local time (the run time's
+// dates carry no fraction, and file dates are compared with dates written as text).
+// Permission errors come from the system itself (EACCES, EPERM, EROFS), so a file
+// without write permission for this user is what the run time called read-only.
+
+#include "platform/automation/Export.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace scripting {
+
+class Folder;
+
+class LUMORI_EXPORT File {
+public:
+    explicit File(QString path);
+
+    QString Name() const;          // the last part of the path
+    QString Path() const { return path_; }
+    QString ParentFolder() const;  // the folder's path
+    // The following raise 53 when the file no longer exists.
+    quint64 Size() const;
+    QDateTime DateLastModified() const;
+    // The birth time where the file system keeps one, else the last change of the
+    // file's status.
+    QDateTime DateCreated() const;
+    QDateTime DateLastAccessed() const;
+    // Rename within the folder: 53 when the file is gone, 58 when the new name is
+    // taken, 52 for a name that is empty or holds "/".
+    void setName(const QString& newName);
+
+private:
+    QString path_;
+};
+
+class LUMORI_EXPORT Folder {
+public:
+    explicit Folder(QString path);
+
+    QString Name() const;
+    QString Path() const { return path_; }
+    QString ParentFolder() const;
+    bool IsRootFolder() const { return path_ == QLatin1String("/"); }
+    // The files (hidden ones too) and the sub-folders, in name order. Raise 76 when
+    // the folder no longer exists.
+    QList<File> Files() const;
+    QList<Folder> SubFolders() const;
+
+private:
+    QString path_;
+};
+
+// A file (anything but a folder) / a folder at path; false for an empty path.
+LUMORI_EXPORT bool FileExists(const QString& path);
+LUMORI_EXPORT bool FolderExists(const QString& path);
+
+// 58 when anything exists at path, 76 when its parent folder is missing.
+LUMORI_EXPORT Folder CreateFolder(const QString& path);
+// 76 when there is no such folder.
+LUMORI_EXPORT Folder GetFolder(const QString& path);
+// 53 when there is no such file.
+LUMORI_EXPORT File GetFile(const QString& path);
+
+// "/a/b/c" and "/a/b/c/" give "/a/b"; "/a" gives "/"; "/" and "c" give "".
+LUMORI_EXPORT QString GetParentFolderName(const QString& path);
+// "/a/b/c" and "/a/b/c/" give "c"; "/" gives "".
+LUMORI_EXPORT QString GetFileName(const QString& path);
+
+// 53 when there is no such file (a folder is no file). Without force, a file this
+// user may not write is refused with 70; with force it is deleted when its folder
+// allows. Any refusal by the system is 70.
+LUMORI_EXPORT void DeleteFile(const QString& path, bool force = false);
+
+// Copies a file to destination; a destination ending in "/" is a folder that receives
+// the file under its own name. The copy keeps the source's last-modified date.
+// 53 no source, 58 destination exists and overwrite is false, 76 destination folder
+// missing, 70 destination may not be written (or is the source itself).
+LUMORI_EXPORT void CopyFile(const QString& source, const QString& destination, bool overwrite = true);
+
+// The run-time error number for a failed system call on path (errno err).
+LUMORI_EXPORT qint32 errorFromErrno(int err, const QString& path = {});
+[[noreturn]] LUMORI_EXPORT void raiseFromErrno(int err, const QString& path = {});
+
+} // namespace scripting

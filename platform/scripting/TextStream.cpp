@@ -1,0 +1,235 @@
+#include "platform/scripting/TextStream.h"
+#include "platform/automation/Error.h"
+#include "platform/scripting/FileSystem.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace scripting {
+
+using namespace automation;
+
+QString decodeWindows1252(const QByteArray& bytes)
+{
+    // 0x80-0x9F differ from Latin-1; the five unassigned bytes keep their own code.
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    QString out;
+    out.resize(bytes.size());
+    QChar* d = out.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        d[i] = (b >= 0x80 && b <= 0x9F) ? QChar(high[b - 0x80]) : QChar(b);
+    }
+    return out;
+}
+
+QString decodeText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8); // drops a leading byte-order mark
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return decodeWindows1252(bytes);
+}
+
+struct TextStream::Impl {
+    QString path;
+    IOMode mode = ForReading;
+    int fd = -1;       // writing
+    QString text;      // reading: the whole file
+    qsizetype pos = 0;
+    bool open = true;
+
+    ~Impl()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    void requireOpen() const
+    {
+        if (!open)
+            raise(ErrBadFileName);
+    }
+    void requireReading() const
+    {
+        requireOpen();
+        if (mode != ForReading)
+            raise(ErrBadFileMode);
+    }
+    void requireWriting() const
+    {
+        requireOpen();
+        if (mode == ForReading)
+            raise(ErrBadFileMode);
+    }
+
+    void write(const QString& s)
+    {
+        const QByteArray bytes = s.toUtf8();
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                raiseFromErrno(errno, path);
+            }
+            done += n;
+        }
+    }
+};
+
+TextStream::TextStream() = default;
+TextStream::TextStream(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+TextStream::~TextStream() = default;
+TextStream::TextStream(TextStream&&) noexcept = default;
+TextStream& TextStream::operator=(TextStream&&) noexcept = default;
+
+bool TextStream::isOpen() const { return d && d->open; }
+
+void TextStream::Write(const QString& text)
+{
+    if (!d)
+        raise(ErrBadFileName);
+    d->requireWriting();
+    d->write(text);
+}
+
+void TextStream::WriteLine(const QString& text)
+{
+    if (!d)
+        raise(ErrBadFileName);
+    d->requireWriting();
+    d->write(text + QStringLiteral("\r\n"));
+}
+
+QString TextStream::ReadLine()
+{
+    if (!d)
+        raise(ErrBadFileName);
+    d->requireReading();
+    const QString& t = d->text;
+    if (d->pos >= t.size())
+        raise(ErrInputPastEnd);
+    qsizetype i = d->pos;
+    while (i < t.size() && t[i] != u'\n' && t[i] != u'\r')
+        ++i;
+    const QString line = t.mid(d->pos, i - d->pos);
+    if (i < t.size()) {
+        if (t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n')
+            ++i;
+        ++i;
+    }
+    d->pos = i;
+    return line;
+}
+
+QString TextStream::ReadAll()
+{
+    if (!d)
+        raise(ErrBadFileName);
+    d->requireReading();
+    if (d->pos >= d->text.size())
+        raise(ErrInputPastEnd);
+    const QString rest = d->text.mid(d->pos);
+    d->pos = d->text.size();
+    return rest;
+}
+
+bool TextStream::AtEndOfStream() const
+{
+    if (!d)
+        raise(ErrBadFileName);
+    d->requireReading();
+    return d->pos >= d->text.size();
+}
+
+void TextStream::Close()
+{
+    if (!d || !d->open)
+        return;
+    d->open = false;
+    if (d->fd >= 0) {
+        const int fd = d->fd;
+        d->fd = -1;
+        if (::close(fd) != 0 && errno != EINTR)
+            raiseFromErrno(errno, d->path);
+    }
+    d->text.clear();
+}
+
+namespace {
+
+int openOrRaise(const QString& path, int flags)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), flags | O_CLOEXEC, 0666);
+    if (fd < 0)
+        raiseFromErrno(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        raise(ErrPermissionDenied);
+    }
+    return fd;
+}
+
+} // namespace
+
+TextStream OpenTextFile(const QString& path, IOMode mode, bool create, Tristate)
+{
+    if (mode != ForReading && mode != ForWriting && mode != ForAppending)
+        raise(ErrInvalidCall);
+    if (path.isEmpty())
+        raise(ErrBadFileName);
+    auto impl = std::make_unique<TextStream::Impl>();
+    impl->path = path;
+    impl->mode = mode;
+    const int createFlag = create ? O_CREAT : 0;
+    if (mode == ForReading) {
+        const int fd = openOrRaise(path, O_RDONLY | createFlag);
+        QByteArray bytes;
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                const int e = errno;
+                ::close(fd);
+                raiseFromErrno(e, path);
+            }
+            bytes.append(buf, n);
+        }
+        ::close(fd);
+        impl->text = decodeText(bytes);
+    } else {
+        impl->fd = openOrRaise(path, O_WRONLY | createFlag | (mode == ForWriting ? O_TRUNC : O_APPEND));
+    }
+    return TextStream(std::move(impl));
+}
+
+TextStream CreateTextFile(const QString& path, bool overwrite, bool)
+{
+    if (path.isEmpty())
+        raise(ErrBadFileName);
+    auto impl = std::make_unique<TextStream::Impl>();
+    impl->path = path;
+    impl->mode = ForWriting;
+    impl->fd = openOrRaise(path, O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL));
+    return TextStream(std::move(impl));
+}
+
+} // namespace scripting

@@ -1,0 +1,662 @@
+// The context file: exact bytes, the reader's leniency and rejections, recovery
+// through the second copy, load validation, backup cycles and context-file logging.
+
+#include "foundation/context/ContextCls.h"
+#include "platform/system/System.h"
+#include "tests/common/TestSupport.h"
+#include "tests/foundation/contextcls/FakeServices.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using grenlow::ContextCls;
+using grenlow::ContextItem;
+using contexttest::FakeServices;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+struct Row {
+    QString tag, id;
+    qint16 instance;
+    QString value;
+    bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r)
+{
+    return os << "(" << r.tag.toStdString() << "," << r.id.toStdString() << "," << r.instance << ","
+              << r.value.toStdString() << ")";
+}
+
+QList<Row> rows(const ContextCls& c)
+{
+    QList<Row> out;
+    for (const ContextItem& i : c.items())
+        out.append({i.Tag, i.Id, i.Instance, i.Value});
+    return out;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+void setModified(const QString& path, const QDateTime& when)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+QString copyPath(const QString& name) { return os::windowsFolder() + "/" + name; }
+
+class ContextFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = testsupport::makeFolder("ctx");
+        ctx.SetApplicationContext(&fake);
+    }
+    // Loads text from a fresh file into a fresh context; true when it was read.
+    bool loadText(ContextCls& into, const QByteArray& text, const QString& name = "Read.kvx")
+    {
+        const QString path = writeFile(dir + "/" + name, text);
+        QFile::remove(copyPath(name));
+        return into.Load(path);
+    }
+    QString dir;
+    FakeServices fake;
+    ContextCls ctx;
+};
+
+} // namespace
+
+TEST_F(ContextFile, EmptyContextIsNineteenCharacters)
+{
+    const QString path = dir + "/Empty.kvx";
+    ASSERT_TRUE(ctx.Save(path));
+    EXPECT_EQ(readFile(path), QByteArray("<context></context>"));
+    EXPECT_EQ(readFile(copyPath("Empty.kvx")), QByteArray("<context></context>"));
+    // The second copy lives in a folder of this user alone.
+    EXPECT_EQ(QFileInfo(os::windowsFolder()).permissions() & 0x0077, QFileDevice::Permissions());
+    EXPECT_EQ(ctx.SaveLocation(), path);
+
+    ContextCls back;
+    back.SetApplicationContext(&fake);
+    EXPECT_TRUE(back.Load(path));
+    EXPECT_TRUE(back.items().isEmpty());
+    EXPECT_TRUE(fake.errors().isEmpty());
+}
+
+TEST_F(ContextFile, ExactBytesWithEscapesAndInstances)
+{
+    ctx.Add("Print", "Rows", "3");
+    ctx.Add("Print", "Rows", "4");
+    ctx.Add("Text", "Mark", "a&b<c>d'e\"f &lt; x");
+    ctx.Add("Text", "Lines", "one\r\ntwo\nthree\tfour");
+    ctx.Add("Text", "Name", QString::fromUtf8("Zo\u00eb \u20ac"));
+    ctx.CloneAdd("Neg", "", "", -3);
+    const QString path = dir + "/Bytes.kvx";
+    ASSERT_TRUE(ctx.Save(path));
+    const QByteArray expected =
+        "<context><Text id=\"Name\" instance=\"1\">Zo\xc3\xab \xe2\x82\xac</Text>\r\n"
+        "<Text id=\"Lines\" instance=\"1\">one&#13;&#10;two&#10;three\tfour</Text>\r\n"
+        "<Text id=\"Mark\" instance=\"1\">a&amp;b&lt;c&gt;d&apos;e&quot;f &amp;lt; x</Text>\r\n"
+        "<Print id=\"Rows\" instance=\"1\">4</Print>\r\n"
+        "<Print id=\"Rows\" instance=\"2\">3</Print>\r\n"
+        "<Neg id=\"\" instance=\"-3\"></Neg>\r\n"
+        "</context>";
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_EQ(readFile(copyPath("Bytes.kvx")), expected);
+    EXPECT_FALSE(ctx.changed());
+}
+
+TEST_F(ContextFile, ValuesAndEmptyIdsSurviveASaveAndLoad)
+{
+    ctx.Add("T", "crlf", "a\r\nb");
+    ctx.Add("T", "lf", "\nlead and trail\n");
+    ctx.Add("T", "five", "&<>'\"");
+    ctx.Add("T", "entity", "&lt;&#13;");
+    ctx.Add("T", "blank", "  spaced  ");
+    ctx.Add("T", "word spaced", QString::fromUtf8("\u00e9\u4e2d"));
+    ctx.CloneAdd("T", "", "empty id", 1);
+    const QString path = dir + "/Round.kvx";
+    ASSERT_TRUE(ctx.Save(path));
+    ContextCls back;
+    back.SetApplicationContext(&fake);
+    ASSERT_TRUE(back.Load(path));
+    EXPECT_EQ(rows(back), rows(ctx));
+    EXPECT_FALSE(back.changed());
+    EXPECT_TRUE(fake.logs().filter("LOAD of").isEmpty());
+}
+
+TEST_F(ContextFile, OldFilesAndOtherEncodingsReadAsBefore)
+{
+    // A line break written raw by an older writer is dropped with the line ends.
+    ContextCls a;
+    a.SetApplicationContext(&fake);
+    ASSERT_TRUE(loadText(a, "<context><T id=\"I\" instance=\"1\">one\r\ntwo</T>\r\n</context>\r\n"));
+    EXPECT_EQ(rows(a), (QList<Row>{{"T", "I", 1, "onetwo"}}));
+
+    // Not UTF-8: Windows-1252.
+    ContextCls b;
+    b.SetApplicationContext(&fake);
+    ASSERT_TRUE(loadText(b, "<context><T id=\"I\" instance=\"1\">caf\xe9 \x80 \x93q\x94</T>\r\n</context>"));
+    EXPECT_EQ(b.Value("T", "I"), QString::fromUtf8("caf\u00e9 \u20ac \u201cq\u201d"));
+
+    // A byte-order mark is dropped.
+    ContextCls c;
+    c.SetApplicationContext(&fake);
+    ASSERT_TRUE(loadText(c, "\xef\xbb\xbf<context><T id=\"I\" instance=\"1\">v</T></context>"));
+    EXPECT_EQ(rows(c), (QList<Row>{{"T", "I", 1, "v"}}));
+}
+
+TEST_F(ContextFile, ReaderIsLenient)
+{
+    struct Case {
+        const char* text;
+        QList<Row> items;
+    } cases[] = {
+        {"", {}},
+        {"<context></context>\r\n\r\n", {}},
+        {"<context><A extra=\"x\" instance=\"1\" id=Copies>v</A>  <B id=Rows instance=1>w</B></context>",
+         {{"A", "Copies", 1, "v"}, {"B", "Rows", 1, "w"}}},
+        {"<context><A ID=\"x\" instance=\"1\">v</A></context>", {{"A", "", 1, "v"}}},
+        {"<context><A id=\"\" instance=\"1\">v</A></context>", {{"A", "", 1, "v"}}},
+        {"<context><A id=\"a b>c\" instance=\" 1\">v</A></context>", {{"A", "a b>c", 1, "v"}}},
+        {"<settings><A id=\"x\" instance=\"1\">v</A></settings>", {{"settings", "", 1, ""}, {"A", "x", 1, "v"}}},
+        {"<context></context>   <A id=\"x\" instance=\"1\">v</A>", {{"A", "x", 1, "v"}}},
+        {"<context></context>junk<A id=\"x\" instance=\"1\">v</A>", {{"A", "x", 1, "v"}}},
+        {"<context>junk<A id=\"x\" instance=\"1\">v</A></context>", {{"A", "x", 1, "v"}}},
+        {"<context><A id=\"x\" instance=\"1\">v<B id=\"y\" instance=\"1\">w</B></A></context>",
+         {{"A", "x", 1, "v"}, {"B", "y", 1, "w"}}},
+    };
+    for (const Case& c : cases) {
+        ContextCls into;
+        into.SetApplicationContext(&fake);
+        fake.reset();
+        EXPECT_TRUE(loadText(into, c.text)) << c.text;
+        EXPECT_EQ(rows(into), c.items) << c.text;
+        EXPECT_TRUE(fake.errors().isEmpty()) << c.text;
+        EXPECT_TRUE(fake.boxes().isEmpty()) << c.text;
+    }
+}
+
+TEST_F(ContextFile, ItemBuilderReportsAndGoesOn)
+{
+    // Stray text between items, and an instance that is no number.
+    fake.reset();
+    ASSERT_TRUE(loadText(ctx, "<context><A id=\"x\" instance=\"1\">v</A>stray<B id=\"y\" instance=\"abc\">w</B></context>"));
+    EXPECT_EQ(rows(ctx), (QList<Row>{{"A", "x", 1, "v"}, {"B", "y", 1, "w"}}));
+    EXPECT_EQ(fake.errorSources(), (QStringList{"Grenlow/ContextCls/ProcessXML", "Grenlow/ContextCls/ProcessXML"}));
+    EXPECT_EQ(fake.errors()[1].number, 13);
+    EXPECT_TRUE(fake.errors()[0].putMessage && fake.errors()[0].informative);
+    EXPECT_TRUE(ctx.changed()); // instance 0 repaired to 1
+}
+
+TEST_F(ContextFile, ReaderRejectsBrokenTexts)
+{
+    QByteArray deep = "<context>";
+    for (int i = 0; i < 200; ++i)
+        deep += "<e" + QByteArray::number(i) + " id=\"x\" instance=\"1\">";
+    for (int i = 199; i >= 0; --i)
+        deep += "</e" + QByteArray::number(i) + ">";
+    deep += "</context>";
+    const QByteArray cases[] = {
+        "<context><A id=\"x\" instance=\"1\">v</context>",       // end tag missing
+        "<context><A id=\"x\" instance=\"1\"",                   // no closing ">"
+        "<context><A id=\"x\" instance=\"1\">v</A>tail</context>", // text after the last item
+        "<context></context>trailing text",
+        "no markup at all",
+        deep,                                                    // nested too deeply
+    };
+    for (const QByteArray& text : cases) {
+        ContextCls into;
+        into.SetApplicationContext(&fake);
+        into.CloneAdd("Held", "I", "before", 1);
+        fake.reset();
+        const QString path = writeFile(dir + "/Bad.kvx", text);
+        QFile::remove(copyPath("Bad.kvx"));
+        QFile::remove(path + "_corrupt(1)");
+        EXPECT_FALSE(into.Load(path)) << text.left(60).constData();
+        // The items held before the call stay; the file is put aside.
+        EXPECT_EQ(rows(into), (QList<Row>{{"Held", "I", 1, "before"}})) << text.left(60).constData();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(readFile(path + "_corrupt(1)"), text);
+        EXPECT_TRUE(fake.sessionLines().contains("Error occurred loading: " + path));
+        EXPECT_FALSE(fake.sessionLines().filter(QRegularExpression("^XML: ")).isEmpty());
+        ASSERT_EQ(fake.boxes().size(), 1);
+        EXPECT_EQ(fake.boxes()[0].prompt, "The backup configuration file: " + copyPath("Bad.kvx") + " does not exist.");
+        EXPECT_EQ(fake.boxes()[0].title, "Grenlow Context File Error");
+        EXPECT_TRUE(fake.errorSources().contains("Grenlow/ContextCls/DecodeXML"));
+        for (const auto& e : fake.errors()) {
+            if (e.source == "Grenlow/ContextCls/DecodeXML") {
+                EXPECT_FALSE(e.putMessage);
+            }
+        }
+        EXPECT_EQ(into.SaveLocation(), "");
+    }
+
+    // Sixty levels are still read.
+    QByteArray sixty = "<context>";
+    for (int i = 0; i < 60; ++i)
+        sixty += "<e" + QByteArray::number(i) + " id=\"x\" instance=\"1\">";
+    for (int i = 59; i >= 0; --i)
+        sixty += "</e" + QByteArray::number(i) + ">";
+    sixty += "</context>";
+    ContextCls ok;
+    ok.SetApplicationContext(&fake);
+    EXPECT_TRUE(loadText(ok, sixty));
+    EXPECT_EQ(ok.items().size(), 60);
+}
+
+TEST_F(ContextFile, MissingFileChangesNothing)
+{
+    ctx.Add("T", "I", "v");
+    fake.reset();
+    EXPECT_FALSE(ctx.Load(dir + "/none.kvx"));
+    EXPECT_EQ(ctx.items().size(), 1);
+    EXPECT_TRUE(fake.errors().isEmpty() && fake.boxes().isEmpty() && fake.sessionLines().isEmpty());
+}
+
+TEST_F(ContextFile, LoadAppendsAndSetsSaveLocation)
+{
+    ctx.Add("T", "I", "v");
+    const QString path = dir + "/Twice.kvx";
+    ASSERT_TRUE(ctx.Save(path));
+    ContextCls c;
+    c.SetApplicationContext(&fake);
+    ASSERT_TRUE(c.Load(path));
+    ASSERT_TRUE(c.Load(path));
+    EXPECT_EQ(c.items().size(), 2);
+    EXPECT_EQ(c.SaveLocation(), path);
+    EXPECT_EQ(c.items()[0].Key, "A1");
+    EXPECT_EQ(c.items()[1].Key, "A2");
+}
+
+TEST_F(ContextFile, RecoversFromTheSecondCopy)
+{
+    ctx.Add("T", "I", "good");
+    const QString path = dir + "/Layout.kvx";
+    ASSERT_TRUE(ctx.Save(path));
+    const QByteArray good = readFile(path);
+    writeFile(path, "<context><T id=\"I\" instance=\"1\">broken");
+    writeFile(path + "_corrupt(1)", "taken");
+
+    ContextCls c;
+    c.SetApplicationContext(&fake);
+    c.name("Layout");
+    fake.reset();
+    EXPECT_TRUE(c.Load(path));
+    EXPECT_EQ(rows(c), (QList<Row>{{"T", "I", 1, "good"}}));
+    EXPECT_EQ(c.SaveLocation(), ""); // not read directly
+    EXPECT_EQ(readFile(path), good);  // the copy took the file's place
+    EXPECT_EQ(readFile(path + "_corrupt(2)"), QByteArray("<context><T id=\"I\" instance=\"1\">broken"));
+    ASSERT_EQ(fake.boxes().size(), 1);
+    EXPECT_TRUE(fake.boxes()[0].prompt.startsWith("Error reading the context file: " + path + " dated: "));
+    EXPECT_TRUE(fake.boxes()[0].prompt.contains("\r\n\r\nReverting to version saved on: "));
+    EXPECT_EQ(fake.boxes()[0].buttons, 0);
+    EXPECT_EQ(fake.boxes()[0].title, "Grenlow Context File Error");
+}
+
+TEST_F(ContextFile, BothFilesBrokenKeepsWhatWasHeld)
+{
+    const QString path = dir + "/Both.kvx";
+    writeFile(path, "<context><T>");
+    writeFile(copyPath("Both.kvx"), "<context><U>");
+    ctx.CloneAdd("Held", "I", "v", 1);
+    ctx.Add("Held", "J", "w");
+    EXPECT_FALSE(ctx.Load(path));
+    EXPECT_EQ(ctx.items().size(), 2);
+    EXPECT_TRUE(ctx.changed());
+    ASSERT_EQ(fake.boxes().size(), 2);
+    EXPECT_TRUE(fake.boxes()[1].prompt.startsWith("Error reading the backup configuration file: " + copyPath("Both.kvx")
+                                                + " dated: "));
+    EXPECT_TRUE(fake.boxes()[1].prompt.endsWith("\r\n\r\nReverting to an empty configuration file."));
+    EXPECT_EQ(readFile(copyPath("Both.kvx") + "_corrupt(1)"), QByteArray("<context><U>"));
+    EXPECT_FALSE(QFileInfo::exists(copyPath("Both.kvx")));
+    EXPECT_EQ(readFile(path + "_corrupt(1)"), QByteArray("<context><T>"));
+}
+
+TEST_F(ContextFile, SaveFailures)
+{
+    // No name and no SaveLocation.
+    ctx.Add("T", "I", "v");
+    EXPECT_FALSE(ctx.Save());
+    ASSERT_EQ(fake.errors().size(), 1);
+    EXPECT_EQ(fake.errors()[0].source, "Grenlow/ContextCls/Save");
+    EXPECT_EQ(fake.errors()[0].number, -1);
+    EXPECT_EQ(fake.errors()[0].errSource, "Grenlow/ContextCls/Save Default context save filename is blank");
+    EXPECT_EQ(fake.errors()[0].description, "Application-defined or object-defined error");
+    EXPECT_TRUE(fake.errors()[0].putMessage && fake.errors()[0].informative);
+    EXPECT_EQ(fake.sessionLines(), QStringList{"Save File: "});
+    EXPECT_TRUE(ctx.changed());
+
+    // A folder that cannot be made: changed stays set, nothing was written.
+    fake.reset();
+    writeFile(dir + "/plain", "x");
+    const QString target = dir + "/plain/sub/a.kvx";
+    EXPECT_FALSE(ctx.Save(target));
+    ASSERT_EQ(fake.errors().size(), 1);
+    EXPECT_EQ(fake.errors()[0].source, "Grenlow/ContextCls/Save");
+    EXPECT_EQ(fake.sessionLines(), QStringList{"Save File: " + target});
+    EXPECT_TRUE(ctx.changed());
+    EXPECT_EQ(ctx.SaveLocation(), target);
+
+    // A target that cannot be written.
+    fake.reset();
+    QDir().mkpath(dir + "/isdir.kvx");
+    EXPECT_FALSE(ctx.Save(dir + "/isdir.kvx"));
+    EXPECT_EQ(fake.errors().size(), 1);
+    EXPECT_TRUE(ctx.changed());
+}
+
+TEST_F(ContextFile, SecondCopyFailureIsReportedAfterOneRetry)
+{
+    ctx.Add("T", "I", "v");
+    QDir().mkpath(copyPath("Blocked.kvx")); // a folder where the copy belongs
+    const QString path = dir + "/Blocked.kvx";
+    EXPECT_FALSE(ctx.Save(path));
+    EXPECT_EQ(readFile(path).left(9), QByteArray("<context>"));
+    EXPECT_FALSE(ctx.changed()); // the file itself was written
+    ASSERT_EQ(fake.errors().size(), 1);
+    EXPECT_EQ(fake.errors()[0].number, 75);
+    QDir(copyPath("Blocked.kvx")).removeRecursively();
+}
+
+TEST_F(ContextFile, SaveWithoutNameWritesToSaveLocation)
+{
+    const QString path = dir + "/Again.kvx";
+    ctx.Add("T", "I", "1");
+    ASSERT_TRUE(ctx.Save(path));
+    ctx.Value("T", "I", "2");
+    ASSERT_TRUE(ctx.Save());
+    EXPECT_TRUE(readFile(path).contains(">2</T>"));
+}
+
+TEST_F(ContextFile, ManyItemsSaveAndLoad)
+{
+    for (int i = 0; i < 40000; ++i)
+        ctx.CloneAdd("T", "I" + QString::number(i), QString::number(i), 1);
+    const QString path = dir + "/Many.kvx";
+    ASSERT_TRUE(ctx.Save(path));
+    EXPECT_TRUE(fake.errors().isEmpty());
+    ContextCls back;
+    back.SetApplicationContext(&fake);
+    ASSERT_TRUE(back.Load(path));
+    ASSERT_EQ(back.items().size(), 40000);
+    EXPECT_EQ(back.items().last().Id, "I39999");
+    EXPECT_EQ(back.items().last().Key, "A40000");
+}
+
+// ---------------------------------------------------------------------------------
+// Load validation
+
+TEST_F(ContextFile, LoadValidationOfInstanceSequences)
+{
+    struct Case {
+        QString id;
+        QList<int> instances; // in file order, values "v1", "v2", ...
+        QList<std::pair<int, QString>> result;
+        int logLines;
+        bool changed;
+    } cases[] = {
+        {"Rows", {1, 2, 3}, {{1, "v1"}, {2, "v2"}, {3, "v3"}}, 0, false},
+        {"Rows", {1, 3}, {{1, "v1"}, {2, "v2"}}, 1, true},
+        {"Rows", {1, 3, 4}, {{1, "v1"}, {2, "v2"}, {3, "v3"}}, 2, true},
+        {"Rows", {2, 1}, {{1, "v1"}}, 2, true},
+        {"Rows", {1, 1}, {{1, "v1"}}, 1, false},
+        {"Created", {1, 1}, {{1, "v1"}}, 0, false},
+        {"Rows", {0}, {{1, "v1"}}, 1, true},
+        {"ShowTextDesc", {1, 3}, {{1, "v1"}, {2, ""}, {3, "v2"}}, 1, true},
+        {"ShowTextDesc", {1, 3, 4}, {{1, "v1"}, {2, ""}, {3, "v2"}, {4, "v3"}}, 1, true},
+        {"ShowTextSep", {2}, {{1, ""}, {2, "v1"}}, 1, true},
+        {"ShowTextInd", {0, 1}, {{0, "v1"}, {1, "v2"}}, 1, true},
+    };
+    for (const Case& c : cases) {
+        QByteArray text = "<context>";
+        for (int i = 0; i < c.instances.size(); ++i)
+            text += QStringLiteral("<Caption id=\"%1\" instance=\"%2\">v%3</Caption>\r\n")
+                        .arg(c.id)
+                        .arg(c.instances[i])
+                        .arg(i + 1)
+                        .toUtf8();
+        text += "</context>";
+        ContextCls into;
+        into.SetApplicationContext(&fake);
+        into.name("Album");
+        fake.reset();
+        ASSERT_TRUE(loadText(into, text));
+        QList<std::pair<int, QString>> got;
+        for (const ContextItem& i : into.items())
+            got.append({i.Instance, i.Value});
+        EXPECT_EQ(got, c.result) << c.id.toStdString() << " " << text.constData();
+        EXPECT_EQ(fake.logs().filter("ContextCls LOAD of").size(), c.logLines) << text.constData();
+        EXPECT_EQ(into.changed(), c.changed) << text.constData();
+    }
+    fake.reset();
+    ContextCls into;
+    into.SetApplicationContext(&fake);
+    into.name("Album");
+    ASSERT_TRUE(loadText(into, "<context><P id=\"R\" instance=\"1\">a</P><P id=\"R\" instance=\"3\">b</P></context>"));
+    EXPECT_EQ(fake.logs().filter("ContextCls LOAD of"),
+              QStringList{"ContextCls LOAD of Album Tag: P Id: R Expected Instance: 2 Got: 3"});
+}
+
+TEST_F(ContextFile, LoadValidationTellsPairsApartExactly)
+{
+    ASSERT_TRUE(loadText(ctx, "<context><Print id=\"R\" instance=\"1\">a</Print><print id=\"R\" instance=\"1\">b</print>"
+                              "<Print id=\"r\" instance=\"1\">c</Print></context>"));
+    EXPECT_EQ(ctx.items().size(), 3);
+    EXPECT_TRUE(fake.logs().filter("LOAD of").isEmpty());
+}
+
+TEST_F(ContextFile, CaptionSeparatorCleanUpInNewAlbumDefaults)
+{
+    const QByteArray text = "<context><caption id=\"showtextsep\" instance=\"1\">\\b\\C; \\c</caption></context>";
+    ContextCls album;
+    album.SetApplicationContext(&fake);
+    album.name("NewAlbumDefaults");
+    ASSERT_TRUE(loadText(album, text));
+    EXPECT_EQ(album.items()[0].Value, "\\C; ");
+    EXPECT_TRUE(album.changed());
+
+    ContextCls other;
+    other.SetApplicationContext(&fake);
+    other.name("Other");
+    ASSERT_TRUE(loadText(other, text));
+    EXPECT_EQ(other.items()[0].Value, "\\b\\C; \\c");
+    EXPECT_FALSE(other.changed());
+}
+
+// ---------------------------------------------------------------------------------
+// Backup cycles
+
+TEST_F(ContextFile, BackupCycles)
+{
+    struct Case {
+        QString file;
+        QStringList present;
+        QStringList after; // every file of the folder afterwards
+    } cases[] = {
+        {"Layout.kvx", {}, {"Layout(1).kvx"}},
+        {"Layout.kvx", {"Layout(1).kvx", "Layout(2).kvx", "Layout(3).kvx", "Layout(4).kvx"},
+         {"Layout(2).kvx", "Layout(3).kvx", "Layout(4).kvx", "Layout(5).kvx"}},
+        {"Layout.kvx", {"Layout(1).kvx", "Layout(2).kvx", "Layout(3).kvx", "Layout(4).kvx", "Layout(5).kvx"},
+         {"Layout(3).kvx", "Layout(4).kvx", "Layout(5).kvx", "Layout(6).kvx"}},
+        {"Layout.kvx", {"Layout(2).kvx", "Layout(7).kvx"}, {"Layout(2).kvx", "Layout(7).kvx", "Layout(8).kvx"}},
+        // Matched without regard to case, deleted by the name found on disk.
+        {"Layout.kvx", {"layout(1).KVX", "LAYOUT(2).KVX", "Layout(3).kvx", "Layout(4).kvx"},
+         {"LAYOUT(2).KVX", "Layout(3).kvx", "Layout(4).kvx", "Layout(5).kvx"}},
+        {"Layout.kvx", {"Layout(01).kvx", "Layout(2).kvx", "Layout(3).kvx", "Layout(4).kvx"},
+         {"Layout(2).kvx", "Layout(3).kvx", "Layout(4).kvx", "Layout(5).kvx"}},
+        // Not cycles.
+        {"Layout.kvx", {"Layout(x).kvx", "Layout().kvx", "Layout.kvx_corrupt(1)", "Layout(2).kvx.bak", "Other(3).kvx"},
+         {"Layout(1).kvx", "Layout().kvx", "Layout(2).kvx.bak", "Layout(x).kvx", "Layout.kvx_corrupt(1)", "Other(3).kvx"}},
+        {"Settings", {"Settings(4)"}, {"Settings(4)", "Settings(5)"}},
+    };
+    for (const Case& c : cases) {
+        const QString folder = testsupport::makeFolder("cycles");
+        for (const QString& p : c.present)
+            writeFile(folder + "/" + p, p.toUtf8());
+        writeFile(folder + "/" + c.file, "current");
+        fake.reset();
+        ctx.RenameAsNextFileCycle(folder + "/" + c.file, 4);
+        QStringList after = filesIn(folder);
+        QStringList expected = c.after;
+        after.sort();
+        expected.sort();
+        EXPECT_EQ(after, expected) << c.present.join(",").toStdString();
+        EXPECT_TRUE(fake.errors().isEmpty());
+    }
+}
+
+TEST_F(ContextFile, BackupCycleEndsSilentlyOrReports)
+{
+    const QString folder = testsupport::makeFolder("cycles2");
+    writeFile(folder + "/Layout.kvx", "current");
+    QDir().mkpath(folder + "/Layout(1).kvx"); // the new name is taken (by a folder)
+    ctx.RenameAsNextFileCycle(folder + "/Layout.kvx", 4);
+    EXPECT_TRUE(QFileInfo::exists(folder + "/Layout.kvx"));
+    EXPECT_TRUE(fake.errors().isEmpty());
+
+    ctx.RenameAsNextFileCycle("Layout.kvx", 4);
+    ASSERT_EQ(fake.errors().size(), 1);
+    EXPECT_EQ(fake.errors()[0].source, "Grenlow/ContextCls/RenameAsNextFileCycle");
+    EXPECT_TRUE(fake.errors()[0].putMessage);
+
+    fake.reset();
+    ctx.RenameAsNextFileCycle(folder + "/Gone.kvx", 4); // file not found: silent
+    EXPECT_TRUE(fake.errors().isEmpty());
+}
+
+TEST_F(ContextFile, SaveRotatesFilesOfAnEarlierDay)
+{
+    const QString path = dir + "/Daily.kvx";
+    ctx.Add("T", "I", "old");
+    ASSERT_TRUE(ctx.Save(path));
+    const QDateTime yesterday = QDateTime::currentDateTime().addDays(-1);
+    setModified(path, yesterday);
+    setModified(copyPath("Daily.kvx"), yesterday);
+    ctx.Value("T", "I", "new");
+    ASSERT_TRUE(ctx.Save(path));
+    EXPECT_TRUE(readFile(dir + "/Daily(1).kvx").contains(">old<"));
+    EXPECT_TRUE(readFile(path).contains(">new<"));
+    EXPECT_TRUE(readFile(os::windowsFolder() + "/Daily(1).kvx").contains(">old<"));
+    EXPECT_TRUE(readFile(copyPath("Daily.kvx")).contains(">new<"));
+    // A second save on the same day overwrites.
+    ASSERT_TRUE(ctx.Save(path));
+    EXPECT_EQ(filesIn(dir), (QStringList{"Daily(1).kvx", "Daily.kvx"}));
+}
+
+// ---------------------------------------------------------------------------------
+// Context-file logging
+
+TEST_F(ContextFile, LogsLongTextsInPiecesEndingAfterEndTags)
+{
+    qsizetype length = 19;
+    for (int i = 0; length < 40000; ++i) {
+        ctx.CloneAdd("Tg", "Id" + QString::number(i), "some value text", 1);
+        length += QStringLiteral("<Tg id=\"Id%1\" instance=\"1\">some value text</Tg>\r\n").arg(i).size();
+    }
+    const QString path = dir + "/Long.kvx";
+    fake.reset();
+    ASSERT_TRUE(ctx.Save(path));
+    const QString whole = QString::fromUtf8(readFile(path)).replace("\r\n", "~");
+    ASSERT_GT(whole.size(), 30002);
+    ASSERT_LT(whole.size(), 45000);
+    ASSERT_EQ(fake.logs().size(), 3);
+    EXPECT_TRUE(fake.logs()[0].startsWith("Context log: Long.kvx <context>"));
+    EXPECT_TRUE(fake.logs()[0].endsWith("</Tg>"));
+    EXPECT_TRUE(fake.logs()[1].endsWith("</Tg>"));
+    const QString prefix = "Context log: Long.kvx ";
+    EXPECT_EQ(fake.logs()[0].mid(prefix.size()) + fake.logs()[1] + fake.logs()[2], whole);
+}
+
+TEST_F(ContextFile, LoggingAlwaysMakesProgress)
+{
+    // One item longer than a piece.
+    ctx.Add("T", "Big", QString(40000, u'x'));
+    ctx.Add("T", "Small", "s");
+    fake.reset();
+    ASSERT_TRUE(ctx.Save(dir + "/Big.kvx"));
+    const QString whole = QString::fromUtf8(readFile(dir + "/Big.kvx")).replace("\r\n", "~");
+    ASSERT_GE(fake.logs().size(), 3);
+    QString joined;
+    for (const QString& l : fake.logs()) {
+        EXPECT_LE(l.size(), 15100);
+        joined += l;
+    }
+    EXPECT_EQ(joined.mid(QString("Context log: Big.kvx ").size()), whole);
+
+    // A text without end tags (logged before the reader rejects it).
+    fake.reset();
+    ContextCls c;
+    c.SetApplicationContext(&fake);
+    EXPECT_FALSE(loadText(c, QByteArray(40000, 'y'), "NoTags.kvx"));
+    const QStringList pieces = fake.logs().filter(QRegularExpression("y{100}"));
+    ASSERT_EQ(pieces.size(), 3);
+    EXPECT_EQ(pieces.join("").count(u'y'), 40000);
+}
+
+TEST_F(ContextFile, CalibrationFileAndLogMember)
+{
+    for (int i = 0; i < 20; ++i)
+        ctx.CloneAdd("Cal", "Id" + QString::number(i), "0.5", 1);
+    fake.reset();
+    ASSERT_TRUE(ctx.Save(dir + "/CalibrationSettings.kvx"));
+    ASSERT_EQ(fake.logs().size(), 1);
+    EXPECT_TRUE(fake.logs()[0].startsWith("Context Save: CalibrationSettings.kvx <context><Cal id="));
+    EXPECT_EQ(fake.logs()[0].size(), QString("Context Save: CalibrationSettings.kvx ").size() + 200);
+    EXPECT_TRUE(fake.logs()[0].contains("</Cal>~<Cal"));
+
+    fake.reset();
+    ContextCls back;
+    back.SetApplicationContext(&fake);
+    ASSERT_TRUE(back.Load(dir + "/CalibrationSettings.kvx"));
+    ASSERT_EQ(fake.logs().size(), 1);
+    EXPECT_EQ(fake.logs()[0].size(), QString("Context log: " + dir + "/CalibrationSettings.kvx ").size() + 200);
+
+    fake.reset();
+    ctx.log("CALIBRATION");
+    ctx.log("Other");
+    ASSERT_EQ(fake.logs().size(), 2);
+    EXPECT_EQ(fake.logs()[0].size(), QString("Context log: CALIBRATION ").size() + 200);
+    EXPECT_TRUE(fake.logs()[1].startsWith("Context log: Other <context><Cal"));
+    EXPECT_TRUE(fake.logs()[1].endsWith("</Cal>~</context>"));
+}
+
+TEST_F(ContextFile, SecretValuesAreMaskedInLogs)
+{
+    ctx.Add("Email", "SmtpPassword", "hunter2");
+    ctx.Add("Email", "PASSWORD", "s3cret&more");
+    ctx.Add("Email", "Server", "mail.example");
+    const QString path = dir + "/Mail.kvx";
+    fake.reset();
+    ASSERT_TRUE(ctx.Save(path));
+    ctx.log("Mail");
+    ContextCls back;
+    back.SetApplicationContext(&fake);
+    ASSERT_TRUE(back.Load(path));
+    EXPECT_EQ(back.Value("Email", "SmtpPassword"), "hunter2");
+    ASSERT_EQ(fake.logs().size(), 3);
+    for (const QString& line : fake.logs()) {
+        EXPECT_FALSE(line.contains("hunter2")) << line.toStdString();
+        EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
+        EXPECT_TRUE(line.contains("mail.example"));
+        EXPECT_EQ(line.count("********"), 2);
+    }
+    // And in the reader's log of a rejected text.
+    fake.reset();
+    ContextCls bad;
+    bad.SetApplicationContext(&fake);
+    EXPECT_FALSE(loadText(bad, "<context><E id=\"Password\" instance=\"1\">topsecret</E><X>", "Bad2.kvx"));
+    for (const QString& line : fake.logs() + fake.sessionLines())
+        EXPECT_FALSE(line.contains("topsecret")) << line.toStdString();
+}

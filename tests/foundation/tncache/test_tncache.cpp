@@ -1,0 +1,501 @@
+// The thumbnail cache: set-up and its settings slot, the cache file, hits keyed by
+// path, file date and rotation, the size limit, read-ahead and its stop and re-entry,
+// and the purge of stale slots.
+
+#include "foundation/context/TNCache.h"
+#include "platform/automation/Object.h"
+#include "platform/forms/Modal.h"
+#include "platform/imaging/ImageControl.h"
+#include "platform/scripting/Dictionary.h"
+#include "platform/scripting/Drives.h"
+#include "platform/settings/Settings.h"
+#include "tests/common/TestSupport.h"
+#include "tests/foundation/pictures/FakeAppServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using grenlow::TNCache;
+using testfakes::FakeAppServices;
+
+namespace {
+
+const QString Section = QStringLiteral("Temporary Files");
+constexpr qint64 ThumbBytes = 32 + 80 * 4 * 60; // an 80 x 60 thumbnail in the cache format
+
+// One volume holding everything, with the free space the limit is computed from.
+void setFreeSpace(quint64 bytes)
+{
+    scripting::Volume v;
+    v.letter = QStringLiteral("C");
+    v.mountPoint = QStringLiteral("/");
+    v.freeSpace = v.availableSpace = bytes;
+    v.totalSize = bytes * 2;
+    scripting::setVolumeTable(std::make_shared<scripting::FixedVolumeTable>(QList<scripting::Volume>{v}));
+}
+
+QString makePicture(const QString& path, int w = 400, int h = 300, QRgb colour = qRgb(200, 40, 40))
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    img.save(path, "JPEG", 95);
+    return path;
+}
+
+int countLines(const QStringList& lines, const QString& prefix)
+{
+    int n = 0;
+    for (const QString& l : lines)
+        n += l.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
+bool lockedElsewhere(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
+
+class Cache : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setFreeSpace(3ull * 1000 * 1000 * 1000);
+        dir = testsupport::makeFolder("tncache");
+        forms::clearShownLog();
+    }
+    std::shared_ptr<TNCache> make(FakeAppServices& s, int w = 80, int h = 60)
+    {
+        auto c = std::make_shared<TNCache>();
+        c->SetApplicationContext(&s);
+        c->SetThumbnailSize(h, w);
+        c->ImageFormatAddins(addins);
+        return c;
+    }
+    QString loads(const FakeAppServices& s) const { return QString::number(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: ")); }
+
+    QString dir;
+    std::shared_ptr<scripting::Dictionary> addins = std::make_shared<scripting::Dictionary>();
+};
+
+} // namespace
+
+TEST_F(Cache, CreatedByProgId)
+{
+    auto obj = automation::createObject("Grenlow.TNCache");
+    ASSERT_TRUE(obj);
+    EXPECT_EQ(obj->typeName(), "TNCache");
+}
+
+TEST_F(Cache, SetUpTakesASlotAndALockedPrivateFile)
+{
+    FakeAppServices s;
+    QString name;
+    {
+        auto c = make(s);
+        name = c->cacheFileName();
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_TRUE(s.reports.isEmpty());
+        const QFileInfo fi(name);
+        EXPECT_TRUE(fi.exists());
+        EXPECT_EQ(fi.absolutePath() + "/", QDir::tempPath() + "/");
+        EXPECT_TRUE(fi.fileName().startsWith("Lum") && fi.fileName().endsWith(".tmp"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_TRUE(lockedElsewhere(name));
+        EXPECT_EQ(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_1"), name);
+        EXPECT_TRUE(s.verbose.contains("Thumbnail Cache: '" + name + "'"));
+        EXPECT_TRUE(s.logLines.contains("Cache: " + name + " Max Size: 160000000"));
+        EXPECT_EQ(c->limit(), 160000000.0);
+        EXPECT_EQ(c->writePosition(), 1);
+
+        FakeAppServices s2;
+        auto second = make(s2);
+        EXPECT_EQ(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_2"), second->cacheFileName());
+        EXPECT_EQ(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_1"), name) << "a live cache keeps its slot";
+        EXPECT_TRUE(QFile::exists(name));
+    }
+    // Released: the file is gone, the entry stays until the next set-up removes it.
+    EXPECT_FALSE(QFile::exists(name));
+    EXPECT_EQ(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_1"), name);
+    FakeAppServices s3;
+    auto third = make(s3);
+    EXPECT_EQ(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_1"), third->cacheFileName());
+    EXPECT_TRUE(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_2").isEmpty());
+}
+
+TEST_F(Cache, PurgeDeletesOnlyUnheldCacheFilesOfThisSystem)
+{
+    const QString tmp = QDir::tempPath() + "/";
+    const QString victim = testsupport::writeFile(dir + "/important.txt", "keep me");
+    const QString stale = testsupport::writeFile(tmp + "Lum1A2B.tmp", "old thumbnails");
+    const QString foreign = testsupport::writeFile(tmp + "notours.tmp", "someone else's");
+    const QString linkName = tmp + "Lum9999.tmp";
+    QFile::link(victim, linkName);
+    const QString inSubfolder = testsupport::writeFile(tmp + "sub/Lum77.tmp", "not directly in the folder");
+    FakeAppServices live;
+    auto running = make(live); // takes slot 1
+    const QString held = running->cacheFileName();
+
+    const QString app = "LumoriTest";
+    settings::saveSetting(app, Section, "Thumbnail Cache_2", victim);
+    settings::saveSetting(app, Section, "Thumbnail Cache_3", stale);
+    settings::saveSetting(app, Section, "Thumbnail Cache_4", foreign);
+    settings::saveSetting(app, Section, "Thumbnail Cache_5", linkName);
+    settings::saveSetting(app, Section, "Thumbnail Cache_6", tmp + "Lum4444.tmp"); // gone
+    settings::saveSetting(app, Section, "Thumbnail Cache_7", inSubfolder);
+    settings::saveSetting(app, Section, "Other Entry", stale);
+
+    FakeAppServices s;
+    auto c = make(s);
+    EXPECT_TRUE(s.reports.isEmpty());
+    EXPECT_TRUE(QFile::exists(victim));
+    EXPECT_EQ(testsupport::readFile(victim), "keep me");
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(foreign));
+    EXPECT_TRUE(QFileInfo(linkName).isSymLink());
+    EXPECT_TRUE(QFile::exists(inSubfolder));
+    EXPECT_TRUE(QFile::exists(held)) << "a running cache's file is held by its lock";
+    EXPECT_EQ(settings::getSetting(app, Section, "Thumbnail Cache_1"), held);
+    for (int i : {3, 4, 5, 6, 7})
+        EXPECT_TRUE(settings::getSetting(app, Section, "Thumbnail Cache_" + QString::number(i)).isEmpty()) << i;
+    EXPECT_EQ(settings::getSetting(app, Section, "Other Entry"), stale);
+    // The new cache took the first free slot.
+    EXPECT_EQ(settings::getSetting(app, Section, "Thumbnail Cache_2"), c->cacheFileName());
+}
+
+TEST_F(Cache, NoSpareSlotFailsTheSetUpButStillDelivers)
+{
+    const QString tmp = QDir::tempPath() + "/";
+    QList<int> fds;
+    for (int i = 1; i <= 100; ++i) {
+        const QString p = testsupport::writeFile(tmp + "Lum" + QString::number(0xA000 + i, 16) + ".tmp", "x");
+        const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        fds << fd;
+        settings::saveSetting("LumoriTest", Section, "Thumbnail Cache_" + QString::number(i), p);
+    }
+    FakeAppServices s;
+    auto c = make(s);
+    ASSERT_EQ(s.reports.size(), 1);
+    EXPECT_EQ(s.reports[0].source, "Grenlow/TNCache/SetApplicationContext");
+    EXPECT_EQ(s.reports[0].section, "Initialize");
+    EXPECT_EQ(s.reports[0].description, "Lumori: Unable to find spare thumbnail cache index");
+    EXPECT_TRUE(s.reports[0].putMessage);
+    EXPECT_TRUE(c->cacheFileName().isEmpty());
+
+    imaging::ImageControl caller;
+    const QString pic = makePicture(dir + "/a.jpg");
+    c->GetThumbnail(caller, pic, 0);
+    EXPECT_EQ(caller.picture().size(), QSize(80, 60));
+    ASSERT_EQ(s.reports.size(), 2);
+    EXPECT_EQ(s.reports[1].source, "Grenlow/TNCache/GetThumbnail");
+    EXPECT_FALSE(s.reports[1].putMessage);
+    c->ReadAhead({"a.jpg"});
+    ASSERT_EQ(s.reports.size(), 3);
+    EXPECT_EQ(s.reports[2].source, "Grenlow/TNCache/ReadAhead");
+    EXPECT_FALSE(c->readAheadRunning());
+    for (int fd : fds)
+        ::close(fd);
+}
+
+TEST_F(Cache, HitsAreKeyedByPathDateAndRotation)
+{
+    FakeAppServices s;
+    auto c = make(s);
+    const QString pic = makePicture(dir + "/a.jpg", 400, 200);
+    imaging::ImageControl caller;
+
+    c->GetThumbnail(caller, pic, 0);
+    EXPECT_EQ(caller.picture().size(), QSize(80, 40));
+    const qint64 len = 32 + 80 * 4 * 40;
+    const QStringList first = c->indexEntry(pic).split(',');
+    ASSERT_EQ(first.size(), 4);
+    EXPECT_EQ(first[1], "1");
+    EXPECT_EQ(first[2], QString::number(len));
+    EXPECT_EQ(first[3], "0");
+    EXPECT_EQ(c->writePosition(), 1 + len);
+    EXPECT_EQ(c->currentFolder(), dir);
+
+    struct Step { QString what; qint32 rotation; bool rendered; QSize size; qint64 writePosition; };
+    const QList<Step> steps = {
+        {"same path, rotation and date: from the cache", 0, false, {80, 40}, 1 + len},
+        {"another rotation: rendered again and appended", 90, true, {30, 60}, 1 + len + (32 + 30 * 4 * 60)},
+        {"that rotation again: from the cache", 90, false, {30, 60}, 1 + len + (32 + 30 * 4 * 60)},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what.toStdString());
+        const int before = countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: ");
+        caller.setBitmap(0);
+        c->GetThumbnail(caller, pic, st.rotation);
+        EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: ") - before, st.rendered ? 1 : 0);
+        EXPECT_EQ(caller.picture().size(), st.size);
+        EXPECT_EQ(c->writePosition(), st.writePosition);
+        EXPECT_EQ(c->indexCount(), 1);
+    }
+    // A changed file date renders again.
+    const qint64 pos = c->writePosition();
+    QFile f(pic);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    f.close();
+    const int before = countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: ");
+    c->GetThumbnail(caller, pic, 90);
+    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: ") - before, 1);
+    EXPECT_EQ(c->indexEntry(pic).split(',')[1], QString::number(pos));
+
+    // Another spelling of the same file is another key.
+    c->GetThumbnail(caller, dir + "/./a.jpg", 90);
+    EXPECT_EQ(c->indexCount(), 2);
+    EXPECT_TRUE(s.reports.isEmpty());
+}
+
+TEST_F(Cache, DamagedEntryIsRenderedAgain)
+{
+    FakeAppServices s;
+    auto c = make(s);
+    const QString pic = makePicture(dir + "/a.jpg");
+    imaging::ImageControl caller;
+    c->GetThumbnail(caller, pic, 0);
+    {
+        QFile f(c->cacheFileName());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(40, 'x'));
+    }
+    caller.setBitmap(0);
+    c->GetThumbnail(caller, pic, 0);
+    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: "), 2);
+    EXPECT_EQ(caller.picture().size(), QSize(80, 60));
+    EXPECT_EQ(c->indexEntry(pic).split(',')[1], QString::number(1 + ThumbBytes));
+}
+
+TEST_F(Cache, MissingAndUnreadableFilesGetErrorThumbnails)
+{
+    FakeAppServices s;
+    auto c = make(s);
+    imaging::ImageControl caller;
+    // A missing file: its error thumbnail is delivered every time and never stored.
+    for (int i = 0; i < 3; ++i) {
+        c->GetThumbnail(caller, dir + "/gone.jpg", 0);
+        EXPECT_EQ(caller.picture().size(), QSize(80, 60));
+        EXPECT_EQ(caller.bitsPerPixel(), 24);
+    }
+    EXPECT_EQ(c->indexCount(), 0);
+    EXPECT_EQ(c->writePosition(), 1);
+    EXPECT_EQ(QFileInfo(c->cacheFileName()).size(), 0);
+
+    // An unreadable file's error thumbnail is stored and served like any other.
+    const QString bad = testsupport::writeFile(dir + "/bad.jpg", QByteArray(300, 'z'));
+    c->GetThumbnail(caller, bad, 0);
+    EXPECT_EQ(c->indexCount(), 1);
+    EXPECT_TRUE(s.verbose.contains("Grenlow/TNCache/ReadThumbnail - Load returned 20007 error code: 0 "));
+    c->GetThumbnail(caller, bad, 0);
+    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: "), 1);
+    EXPECT_TRUE(s.reports.isEmpty());
+}
+
+TEST_F(Cache, PartlyDrawnThumbnailIsNotStored)
+{
+    FakeAppServices s;
+    auto c = make(s, 0, 0); // a box that no picture can be fitted into
+    imaging::ImageControl caller;
+    c->GetThumbnail(caller, makePicture(dir + "/a.jpg"), 0);
+    EXPECT_EQ(c->indexCount(), 0);
+    EXPECT_EQ(c->writePosition(), 1);
+    ASSERT_FALSE(s.reports.isEmpty());
+    EXPECT_EQ(s.reports[0].source, "Utilities/CreateThumbFromLEAD");
+    EXPECT_TRUE(s.reports[0].section.startsWith("Resize"));
+}
+
+TEST_F(Cache, GammaZeroChangesNothing)
+{
+    FakeAppServices s;
+    auto c = make(s);
+    const QString pic = makePicture(dir + "/grey.jpg", 400, 300, qRgb(128, 128, 128));
+    imaging::ImageControl caller;
+    c->SetGammaCorrection(0);
+    c->GetThumbnail(caller, pic, 0);
+    const int plain = qRed(caller.picture().pixel(40, 30));
+    EXPECT_NEAR(plain, 128, 3);
+    c->SetGammaCorrection(200);
+    EXPECT_EQ(c->indexCount(), 0);
+    EXPECT_EQ(c->writePosition(), 1);
+    EXPECT_EQ(c->highestPosition(), 1 + ThumbBytes);
+    c->GetThumbnail(caller, pic, 0);
+    EXPECT_GT(qRed(caller.picture().pixel(40, 30)), plain + 40);
+    EXPECT_EQ(c->indexEntry(pic).split(',')[1], "1") << "written from position 1 again";
+}
+
+TEST_F(Cache, LimitStopsStoringUntilAnotherFolder)
+{
+    setFreeSpace(3 * (1 + ThumbBytes)); // the limit is reached by exactly one thumbnail
+    FakeAppServices s;
+    auto c = make(s);
+    EXPECT_EQ(c->limit(), double(1 + ThumbBytes));
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        makePicture(dir + "/" + n);
+    QDir().mkpath(dir + "/other");
+    const QString elsewhere = makePicture(dir + "/other/e.jpg");
+    imaging::ImageControl caller;
+
+    c->GetThumbnail(caller, dir + "/a.jpg", 0);
+    EXPECT_EQ(c->writePosition(), 1 + ThumbBytes); // exactly the limit
+    c->GetThumbnail(caller, dir + "/b.jpg", 0);
+    EXPECT_EQ(caller.picture().size(), QSize(80, 60)) << "still rendered and delivered";
+    EXPECT_EQ(c->indexCount(), 1) << "but not stored";
+    EXPECT_EQ(c->writePosition(), 1 + ThumbBytes);
+
+    c->ReadAhead({"b.jpg", "c.jpg", "d.jpg"}); // one more is stored, then the pass ends
+    EXPECT_EQ(c->indexCount(), 2);
+    EXPECT_FALSE(c->indexEntry(dir + "/b.jpg").isEmpty());
+    EXPECT_EQ(c->writePosition(), 1 + 2 * ThumbBytes);
+    c->ReadAhead({"c.jpg"});
+    EXPECT_EQ(c->indexCount(), 2) << "a full cache reads nothing ahead";
+
+    c->GetThumbnail(caller, dir + "/c.jpg", 0); // same folder: no reset
+    EXPECT_EQ(c->indexCount(), 2);
+    c->GetThumbnail(caller, elsewhere, 0); // another folder: reset, then stored
+    EXPECT_EQ(c->highestPosition(), 1 + 2 * ThumbBytes);
+    EXPECT_EQ(c->limit(), double(1 + 2 * ThumbBytes));
+    EXPECT_EQ(c->indexCount(), 1);
+    EXPECT_EQ(c->writePosition(), 1 + ThumbBytes);
+    makePicture(dir + "/other/f.jpg");
+    c->ReadAhead({"f.jpg"});
+    EXPECT_EQ(c->indexCount(), 2) << "read-ahead runs again after the reset";
+}
+
+TEST_F(Cache, ReadAheadRendersTheListedFilesOnce)
+{
+    FakeAppServices s;
+    auto c = make(s);
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"})
+        makePicture(dir + "/" + n);
+    imaging::ImageControl caller;
+    c->GetThumbnail(caller, dir + "/a.jpg", 0); // sets the folder
+    c->ReadAhead({});
+    EXPECT_FALSE(c->readAheadRunning());
+    c->ReadAhead({"a.jpg", "b.jpg", "missing.jpg", "c.jpg"});
+    EXPECT_FALSE(c->readAheadRunning());
+    EXPECT_EQ(c->indexCount(), 3);
+    EXPECT_EQ(c->indexEntry(dir + "/c.jpg").split(',')[3], "0");
+    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: "), 3);
+    c->GetThumbnail(caller, dir + "/c.jpg", 0);
+    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: "), 3) << "served from what was read ahead";
+}
+
+TEST_F(Cache, GetThumbnailDuringATurnStopsThePass)
+{
+    FakeAppServices s;
+    auto c = make(s);
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        makePicture(dir + "/" + n);
+    imaging::ImageControl caller, shown;
+    c->GetThumbnail(caller, dir + "/a.jpg", 0);
+    bool fired = false;
+    QTimer::singleShot(0, [&] {
+        fired = true;
+        EXPECT_TRUE(c->readAheadRunning());
+        c->GetThumbnail(shown, dir + "/d.jpg", 0);
+    });
+    c->ReadAhead({"b.jpg", "c.jpg"});
+    EXPECT_TRUE(fired);
+    EXPECT_FALSE(c->readAheadRunning());
+    EXPECT_EQ(shown.picture().size(), QSize(80, 60));
+    // The pass ended at its next check: b.jpg (rendered before the turn) is not written.
+    EXPECT_TRUE(c->indexEntry(dir + "/b.jpg").isEmpty());
+    EXPECT_TRUE(c->indexEntry(dir + "/c.jpg").isEmpty());
+    EXPECT_FALSE(c->indexEntry(dir + "/d.jpg").isEmpty());
+}
+
+TEST_F(Cache, ReadAheadWhileRunningReturnsAndWithdrawsAStop)
+{
+    FakeAppServices s;
+    auto c = make(s);
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "x.jpg"})
+        makePicture(dir + "/" + n);
+    imaging::ImageControl caller;
+    c->GetThumbnail(caller, dir + "/a.jpg", 0);
+    int nested = 0;
+    QTimer::singleShot(0, [&] {
+        c->StopReadAhead();
+        c->ReadAhead({"x.jpg"}); // returns at once, and withdraws the stop
+        ++nested;
+    });
+    c->ReadAhead({"b.jpg", "c.jpg"});
+    EXPECT_EQ(nested, 1);
+    EXPECT_FALSE(c->indexEntry(dir + "/b.jpg").isEmpty());
+    EXPECT_FALSE(c->indexEntry(dir + "/c.jpg").isEmpty());
+    EXPECT_TRUE(c->indexEntry(dir + "/x.jpg").isEmpty());
+    EXPECT_FALSE(c->readAheadRunning());
+}
+
+TEST_F(Cache, ReleasedDuringATurnEndsThePass)
+{
+    FakeAppServices s;
+    auto c = make(s);
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"})
+        makePicture(dir + "/" + n);
+    imaging::ImageControl caller;
+    c->GetThumbnail(caller, dir + "/a.jpg", 0);
+    const QString file = c->cacheFileName();
+    std::weak_ptr<TNCache> watch = c;
+    TNCache* raw = c.get();
+    QTimer::singleShot(0, [&] { c.reset(); });
+    raw->ReadAhead({"b.jpg", "c.jpg"});
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(Cache, ReadAheadFailuresAreLoggedWithoutMessages)
+{
+    QLibrary lib(QStringLiteral(TEXTPICTURE_ADDIN));
+    ASSERT_TRUE(lib.load());
+    reinterpret_cast<long (*)()>(lib.resolve("DllRegisterServer"))();
+    addins->Add("tpic", "LumoriTest.TextPicture,fail");
+    FakeAppServices s;
+    auto c = make(s);
+    const QString first = makePicture(dir + "/a.jpg");
+    for (const char* n : {"p.tpic", "q.tpic"})
+        testsupport::writeFile(dir + "/" + n, "TPIC 1 1\nFF0000\n");
+    imaging::ImageControl caller;
+    c->GetThumbnail(caller, first, 0);
+    c->ReadAhead({"p.tpic", "q.tpic"});
+    EXPECT_TRUE(forms::shownLog().isEmpty());
+    EXPECT_EQ(countLines(s.logLines, "The addin LumoriTest.TextPicture for tpic files failed"), 2);
+    EXPECT_EQ(c->indexCount(), 3) << "their error thumbnails are stored";
+
+    // Asked for in the foreground, the failure is shown.
+    c->GetThumbnail(caller, dir + "/p.tpic", 90);
+    ASSERT_EQ(forms::shownLog().size(), 1);
+    EXPECT_EQ(forms::shownLog()[0].title, "AddIn iPic Acquisition");
+}
+
+TEST_F(Cache, SizeChangeEmptiesTheIndex)
+{
+    FakeAppServices s;
+    auto c = make(s);
+    const QString pic = makePicture(dir + "/a.jpg");
+    imaging::ImageControl caller;
+    c->GetThumbnail(caller, pic, 0);
+    c->SetThumbnailSize(120, 160);
+    EXPECT_EQ(c->indexCount(), 0);
+    EXPECT_EQ(c->writePosition(), 1);
+    c->GetThumbnail(caller, pic, 0);
+    EXPECT_EQ(caller.picture().size(), QSize(160, 120));
+    EXPECT_EQ(c->indexEntry(pic).split(',')[1], "1");
+    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: "), 2);
+}

@@ -1,0 +1,201 @@
+#include "foundation/utilities/DriveFolderRoutines.h"
+#include "foundation/utilities/LibraryState.h"
+#include "platform/scripting/TextStream.h"
+#include "tests/common/TestSupport.h"
+#include "RaisedError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace utilities;
+using scripting::Drive;
+using scripting::Volume;
+
+namespace {
+
+Volume vol(const QString& letter, const QString& mp, scripting::DriveType type = scripting::Fixed, bool ready = true)
+{
+    Volume v;
+    v.letter = letter;
+    v.mountPoint = mp;
+    v.type = type;
+    v.ready = ready;
+    v.availableSpace = 1 << 20;
+    return v;
+}
+
+// A test volume table: "/" is C with space; the test folders "full" and "card" are
+// drives of their own (no space; not ready).
+struct DriveFolderRoutines : ::testing::Test {
+    QString root;
+    void SetUp() override
+    {
+        root = testsupport::makeFolder("drives");
+        QDir().mkpath(root + "/full");
+        QDir().mkpath(root + "/card");
+        Volume full = vol("D", root + "/full");
+        full.availableSpace = 0;
+        scripting::setVolumeTable(std::make_shared<scripting::FixedVolumeTable>(
+            QList<Volume>{vol("C", "/"), full, vol("E", root + "/card", scripting::Removable, false)}));
+        library().volumeLabelLimit.reset();
+    }
+    void TearDown() override
+    {
+        scripting::setVolumeTable(nullptr);
+        library().volumeLabelLimit.reset();
+    }
+    bool probeLeft(const QString& folder) const { return QFile::exists(folder + "/" + WriteTestFileName); }
+};
+
+} // namespace
+
+TEST(DriveIdentity, ErrorText)
+{
+    EXPECT_EQ(driveErrorText(71), "E71DevUnavl");
+    EXPECT_EQ(driveErrorText(5), "E5DevUnavl");
+    EXPECT_EQ(driveErrorText(1234), "E234DevUnavl");
+    EXPECT_EQ(driveErrorText(-5), "E-5DevUnavl");
+}
+
+TEST(DriveIdentity, LabelsShareNamesAndSerialNumbers)
+{
+    automation::Err().clear();
+    library().volumeLabelLimit.reset();
+    Volume named = vol("C", "/");
+    named.volumeName = "  My Photos (2)  ";
+    named.serialNumber = 0x89ABCDEFu;
+    Volume unnamed = vol("D", "/d");
+    Volume notReady = vol("E", "/e", scripting::Removable, false);
+    Volume share = vol("F", "/f", scripting::Remote);
+    share.shareName = "//Server/Photos";
+    Volume netNamed = vol("G", "/g", scripting::Remote);
+    netNamed.volumeName = "NetVol";
+    Volume netBare = vol("H", "/h", scripting::Remote, false);
+
+    const struct {
+        Volume v;
+        const char* label;
+        const char* shareName;
+        qint32 serial;
+    } cases[] = {
+        {named, "my photos (2)", "", static_cast<qint32>(0x89ABCDEFu)},
+        {unnamed, " ", "", 0},
+        {notReady, "<disk not ready>", "", -2},
+        {share, "//server/photos", "//Server/Photos", -1},
+        {netNamed, "netvol", "", -1},
+        {netBare, "h:", "", -1},
+    };
+    for (const auto& c : cases) {
+        const Drive d(c.v);
+        EXPECT_EQ(GetDriveVolumeLabel(d), c.label) << c.v.letter.toStdString();
+        EXPECT_EQ(GetDriveShareName(d), c.shareName) << c.v.letter.toStdString();
+        EXPECT_EQ(GetDriveSerialNumber(d), c.serial) << c.v.letter.toStdString();
+    }
+    EXPECT_EQ(library().volumeLabelLimit, 255) << "the first label call sets the limit";
+    EXPECT_EQ(automation::Err().number, 0);
+}
+
+TEST(DriveIdentity, TheLabelLimitCutsBeforeTrimming)
+{
+    automation::Err().clear();
+    Volume share = vol("F", "/f", scripting::Remote);
+    share.shareName = "//server/a long share name";
+    Volume named = vol("C", "/");
+    named.volumeName = "ABCDEFGHIJ K";
+    const Drive net(share), local(named);
+
+    library().volumeLabelLimit = 11;
+    EXPECT_EQ(GetDriveVolumeLabel(net), "//server/a");  // "//server/a " cut, then trimmed
+    EXPECT_EQ(GetDriveVolumeLabel(local), "abcdefghij");
+    library().volumeLabelLimit = 0;
+    EXPECT_EQ(GetDriveVolumeLabel(net), " ");
+    library().volumeLabelLimit = -1;
+    EXPECT_EQ(GetDriveVolumeLabel(net), "E5DevUnavl") << "the error text is not lowered";
+    EXPECT_EQ(GetDriveVolumeLabel(local), "E5DevUnavl");
+    EXPECT_EQ(automation::Err().number, 0);
+    library().volumeLabelLimit.reset();
+}
+
+TEST_F(DriveFolderRoutines, FolderIsWritable)
+{
+    automation::Err().clear();
+    const QString f = root + "/pics";
+    QDir().mkpath(f);
+    testsupport::writeFile(f + "/a.jpg", "x");
+
+    const struct {
+        QString path;
+        bool skip;
+        bool result;
+    } cases[] = {
+        {f, false, true},
+        {f + "/", false, true},
+        {f, true, true},
+        {f + "/a.jpg", false, true},          // a file: its folder
+        {f + "/not-yet", false, true},        // a missing folder: its parent
+        {f + "/not/yet", false, false},       // ... whose parent is missing too
+        {root + "/full", true, false},        // no space, either flag
+        {root + "/full/", false, false},
+        {root + "/card", true, false},        // not ready
+        {"relative", true, false},
+        {"", true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FolderIsWritable(c.path, c.skip), c.result) << c.path.toStdString() << " skip=" << c.skip;
+        EXPECT_FALSE(probeLeft(f));
+        EXPECT_FALSE(probeLeft(root + "/full"));
+    }
+    EXPECT_EQ(automation::Err().number, 0);
+}
+
+TEST_F(DriveFolderRoutines, FolderIsWritableOnAFolderThatRefusesWriting)
+{
+    ASSERT_TRUE(testsupport::dropFileOverride());
+    const QString ro = root + "/readonly";
+    QDir().mkpath(ro);
+    ::chmod(QFile::encodeName(ro).constData(), 0555);
+    EXPECT_TRUE(FolderIsWritable(ro, true)) << "existence and space only";
+    EXPECT_FALSE(FolderIsWritable(ro, false));
+    EXPECT_FALSE(probeLeft(ro));
+
+    // The probe's name taken by a folder: the test fails and leaves that folder alone.
+    const QString taken = root + "/taken";
+    QDir().mkpath(taken + "/" + WriteTestFileName);
+    EXPECT_FALSE(FolderIsWritable(taken, false));
+    EXPECT_TRUE(QFileInfo(taken + "/" + WriteTestFileName).isDir());
+    ::chmod(QFile::encodeName(ro).constData(), 0755);
+}
+
+TEST_F(DriveFolderRoutines, CreateFolderPath)
+{
+    const QString deep = root + "/a/b/c";
+    EXPECT_TRUE(CreateFolderPath(deep + "/"));
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_EQ(raisedError([&] { CreateFolderPath(deep); }), 58);
+    EXPECT_TRUE(CreateFolderPath(root + "/a/b/sibling"));
+    EXPECT_EQ(raisedError([] { CreateFolderPath("nowhere"); }), 5);
+    testsupport::writeFile(root + "/file", "x");
+    EXPECT_NE(raisedError([&] { CreateFolderPath(root + "/file/sub"); }), 0);
+}
+
+TEST_F(DriveFolderRoutines, GetFileDate)
+{
+    automation::Err().clear();
+    const QString p = testsupport::writeFile(root + "/dated.jpg", "x");
+    struct utimbuf t {1057309500, 1057309500};
+    ASSERT_EQ(::utime(QFile::encodeName(p).constData(), &t), 0);
+    const scripting::File file = scripting::GetFile(p);
+    EXPECT_EQ(GetFileDate(file), QDateTime::fromSecsSinceEpoch(1057309500));
+
+    QFile::remove(p);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime d = GetFileDate(file);
+    EXPECT_GE(d, before) << "no date of the file can be read: now";
+    EXPECT_LE(d, QDateTime::currentDateTime().addSecs(1));
+    EXPECT_EQ(automation::Err().number, 0);
+}

@@ -1,0 +1,243 @@
+#include "platform/scripting/FileSystem.h"
+#include "platform/scripting/TextStream.h"
+#include "tests/common/TestSupport.h"
+#include "RaisedError.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace scripting;
+using testsupport::makeFolder;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+void setModified(const QString& path, qint64 secs)
+{
+    struct utimbuf t {static_cast<time_t>(secs), static_cast<time_t>(secs)};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &t), 0);
+}
+
+void chmodPath(const QString& path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); }
+
+} // namespace
+
+TEST(FileSystem, PathNames)
+{
+    const struct {
+        const char* path;
+        const char* parent;
+        const char* name;
+    } cases[] = {
+        {"/a/b/c.jpg", "/a/b", "c.jpg"}, {"/a/b/c/", "/a/b", "c"}, {"/a", "/", "a"},
+        {"/", "", ""},                   {"c.jpg", "", "c.jpg"},   {"a/b", "a", "b"},
+        {"//a//b", "//a", "b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetParentFolderName(c.path), c.parent) << c.path;
+        EXPECT_EQ(GetFileName(c.path), c.name) << c.path;
+    }
+}
+
+TEST(FileSystem, FoldersAndFiles)
+{
+    const QString root = makeFolder("fs");
+    EXPECT_TRUE(FolderExists(root));
+    EXPECT_TRUE(FolderExists(root + "/"));
+    EXPECT_FALSE(FileExists(root));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_FALSE(FolderExists(""));
+
+    const Folder made = CreateFolder(root + "/new/");
+    EXPECT_EQ(made.Path(), root + "/new");
+    EXPECT_EQ(made.Name(), "new");
+    EXPECT_EQ(raisedError([&] { CreateFolder(root + "/new"); }), 58);
+    EXPECT_EQ(raisedError([&] { CreateFolder(root + "/missing/child"); }), 76);
+    writeFile(root + "/plain", "x");
+    EXPECT_EQ(raisedError([&] { CreateFolder(root + "/plain"); }), 58) << "a file of that name is in the way";
+
+    writeFile(root + "/new/b.jpg", "bb");
+    writeFile(root + "/new/a.jpg", "a");
+    writeFile(root + "/new/.hidden", "h");
+    QDir().mkpath(root + "/new/sub");
+    QStringList names, paths;
+    for (const File& f : GetFolder(root + "/new").Files()) {
+        names << f.Name();
+        paths << f.Path();
+    }
+    EXPECT_EQ(names, (QStringList{".hidden", "a.jpg", "b.jpg"}));
+    EXPECT_EQ(paths[1], root + "/new/a.jpg");
+    ASSERT_EQ(GetFolder(root + "/new").SubFolders().size(), 1);
+    EXPECT_EQ(GetFolder(root + "/new").SubFolders()[0].Name(), "sub");
+
+    EXPECT_EQ(raisedError([&] { GetFolder(root + "/nope"); }), 76);
+    EXPECT_EQ(raisedError([&] { GetFolder(root + "/plain"); }), 76);
+    EXPECT_EQ(raisedError([&] { GetFile(root + "/nope"); }), 53);
+    EXPECT_EQ(raisedError([&] { GetFile(root + "/new"); }), 53);
+}
+
+TEST(FileSystem, FileDatesAreWholeSecondsAndFailWhenTheFileIsGone)
+{
+    const QString root = makeFolder("dates");
+    const QString p = writeFile(root + "/pic.jpg", "12345");
+    setModified(p, 1057309500); // 4 July 2003 09:05:00 UTC
+    const File f = GetFile(p);
+    EXPECT_EQ(f.Size(), 5u);
+    EXPECT_EQ(f.DateLastModified(), QDateTime::fromSecsSinceEpoch(1057309500));
+    EXPECT_EQ(f.DateLastModified().time().msec(), 0);
+    EXPECT_TRUE(f.DateCreated().isValid());
+    EXPECT_EQ(f.DateCreated().time().msec(), 0);
+    EXPECT_EQ(f.ParentFolder(), root);
+
+    QFile::remove(p);
+    EXPECT_EQ(raisedError([&] { f.DateLastModified(); }), 53);
+    EXPECT_EQ(raisedError([&] { f.DateCreated(); }), 53);
+}
+
+TEST(FileSystem, DeleteCopyAndRename)
+{
+    ASSERT_TRUE(testsupport::dropFileOverride());
+    const QString root = makeFolder("dcr");
+    EXPECT_EQ(raisedError([&] { DeleteFile(root + "/missing"); }), 53);
+    EXPECT_EQ(raisedError([&] { DeleteFile(root); }), 53) << "a folder is no file";
+
+    const QString ro = writeFile(root + "/readonly.txt", "keep");
+    chmodPath(ro, 0444);
+    EXPECT_EQ(raisedError([&] { DeleteFile(ro); }), 70);
+    EXPECT_TRUE(FileExists(ro));
+    DeleteFile(ro, true);
+    EXPECT_FALSE(FileExists(ro));
+
+    // Copy into a folder (trailing "/"), keeping the date.
+    const QString src = writeFile(root + "/src.jpg", "picture");
+    setModified(src, 1100000000);
+    QDir().mkpath(root + "/dest");
+    CopyFile(src, root + "/dest/");
+    EXPECT_EQ(readFile(root + "/dest/src.jpg"), "picture");
+    EXPECT_EQ(GetFile(root + "/dest/src.jpg").DateLastModified(), QDateTime::fromSecsSinceEpoch(1100000000));
+
+    writeFile(root + "/other.jpg", "other");
+    EXPECT_EQ(raisedError([&] { CopyFile(root + "/other.jpg", root + "/dest/src.jpg", false); }), 58);
+    EXPECT_EQ(readFile(root + "/dest/src.jpg"), "picture");
+    CopyFile(root + "/other.jpg", root + "/dest/src.jpg", true);
+    EXPECT_EQ(readFile(root + "/dest/src.jpg"), "other");
+    EXPECT_EQ(raisedError([&] { CopyFile(root + "/none.jpg", root + "/dest/"); }), 53);
+    EXPECT_EQ(raisedError([&] { CopyFile(src, root + "/nofolder/x.jpg"); }), 76);
+    EXPECT_EQ(raisedError([&] { CopyFile(src, src); }), 70);
+    EXPECT_EQ(readFile(src), "picture") << "copying a file onto itself must not empty it";
+    chmodPath(root + "/dest/src.jpg", 0444);
+    EXPECT_EQ(raisedError([&] { CopyFile(src, root + "/dest/src.jpg"); }), 70);
+
+    // Rename.
+    File f = GetFile(root + "/other.jpg");
+    f.setName("renamed.jpg");
+    EXPECT_EQ(f.Path(), root + "/renamed.jpg");
+    EXPECT_TRUE(FileExists(root + "/renamed.jpg"));
+    EXPECT_FALSE(FileExists(root + "/other.jpg"));
+    EXPECT_EQ(raisedError([&] { f.setName("src.jpg"); }), 58);
+    EXPECT_EQ(readFile(src), "picture");
+    EXPECT_EQ(raisedError([&] { f.setName("a/b"); }), 52);
+    QFile::remove(root + "/renamed.jpg");
+    EXPECT_EQ(raisedError([&] { f.setName("again.jpg"); }), 53);
+}
+
+TEST(TextStream, WritesUtf8WithCrLfAndReadsLines)
+{
+    const QString root = makeFolder("ts");
+    const QString p = root + "/log.txt";
+    {
+        TextStream ts = CreateTextFile(p);
+        ts.WriteLine(QStringLiteral("Caf\u00e9"));
+        ts.Write("a");
+        ts.Write("b");
+        ts.WriteLine();
+        ts.Close();
+        ts.Close(); // a second Close does nothing
+    }
+    EXPECT_EQ(readFile(p), QByteArray("Caf\xc3\xa9\r\nab\r\n"));
+
+    TextStream app = OpenTextFile(p, ForAppending);
+    app.WriteLine("third");
+    app.Close();
+
+    TextStream in = OpenTextFile(p);
+    EXPECT_FALSE(in.AtEndOfStream());
+    EXPECT_EQ(in.ReadLine(), QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(in.ReadLine(), "ab");
+    EXPECT_EQ(in.ReadLine(), "third");
+    EXPECT_TRUE(in.AtEndOfStream());
+    EXPECT_EQ(raisedError([&] { in.ReadLine(); }), 62);
+    EXPECT_EQ(raisedError([&] { in.Write("x"); }), 54);
+    in.Close();
+    EXPECT_EQ(raisedError([&] { in.ReadLine(); }), 52);
+
+    TextStream w = OpenTextFile(p, ForWriting);
+    EXPECT_EQ(raisedError([&] { w.ReadLine(); }), 54);
+    w.Write("replaced");
+    w.Close();
+    EXPECT_EQ(readFile(p), "replaced");
+}
+
+TEST(TextStream, LineEndsByteOrderMarkAndWindows1252)
+{
+    const QString root = makeFolder("ts2");
+    const QString mixed = writeFile(root + "/mixed.txt", "\xef\xbb\xbfone\r\ntwo\nthree\rfour\r\n\r\nlast");
+    TextStream in = OpenTextFile(mixed);
+    QStringList lines;
+    while (!in.AtEndOfStream())
+        lines << in.ReadLine();
+    EXPECT_EQ(lines, (QStringList{"one", "two", "three", "four", "", "last"}));
+
+    // Not UTF-8: Windows-1252 (0x80 euro sign, 0x93/0x94 quotes, 0xE9 e acute, 0x81 unassigned).
+    const QString ansi = writeFile(root + "/ansi.txt", "\x80 \x93x\x94 caf\xe9 \x81");
+    EXPECT_EQ(OpenTextFile(ansi).ReadAll(), QStringLiteral("\u20ac \u201cx\u201d caf\u00e9 \u0081"));
+    EXPECT_EQ(decodeText("caf\xc3\xa9"), QStringLiteral("caf\u00e9"));
+
+    TextStream all = OpenTextFile(mixed);
+    all.ReadLine();
+    EXPECT_EQ(all.ReadAll(), "two\nthree\rfour\r\n\r\nlast");
+    EXPECT_EQ(raisedError([&] { all.ReadAll(); }), 62);
+
+    const QString empty = writeFile(root + "/empty.txt", "");
+    TextStream e = OpenTextFile(empty);
+    EXPECT_TRUE(e.AtEndOfStream());
+    EXPECT_EQ(raisedError([&] { e.ReadAll(); }), 62);
+}
+
+TEST(TextStream, OpenErrors)
+{
+    ASSERT_TRUE(testsupport::dropFileOverride());
+    const QString root = makeFolder("ts3");
+    EXPECT_EQ(raisedError([&] { OpenTextFile(root + "/missing.txt"); }), 53);
+    EXPECT_EQ(raisedError([&] { OpenTextFile(root + "/missing.txt", ForAppending); }), 53);
+    EXPECT_EQ(raisedError([&] { OpenTextFile(root + "/missing.txt", ForWriting); }), 53);
+    EXPECT_FALSE(FileExists(root + "/missing.txt"));
+    EXPECT_EQ(raisedError([&] { OpenTextFile(root + "/nofolder/x.txt", ForWriting, true); }), 76);
+    EXPECT_EQ(raisedError([&] { OpenTextFile(root + "/x.txt", static_cast<IOMode>(3)); }), 5);
+    EXPECT_EQ(raisedError([&] { OpenTextFile(root, ForReading); }), 70) << "a folder is no text file";
+
+    OpenTextFile(root + "/created.txt", ForAppending, true).WriteLine("x");
+    EXPECT_EQ(readFile(root + "/created.txt"), "x\r\n");
+    TextStream r = OpenTextFile(root + "/new-empty.txt", ForReading, true);
+    EXPECT_TRUE(r.AtEndOfStream());
+    EXPECT_TRUE(FileExists(root + "/new-empty.txt"));
+
+    EXPECT_EQ(raisedError([&] { CreateTextFile(root + "/created.txt", false); }), 58);
+    EXPECT_EQ(readFile(root + "/created.txt"), "x\r\n");
+
+    const QString ro = writeFile(root + "/ro.txt", "keep");
+    chmodPath(ro, 0444);
+    EXPECT_EQ(raisedError([&] { OpenTextFile(ro, ForWriting); }), 70);
+    EXPECT_EQ(raisedError([&] { OpenTextFile(ro, ForAppending); }), 70);
+    EXPECT_EQ(raisedError([&] { CreateTextFile(ro); }), 70);
+    EXPECT_EQ(readFile(ro), "keep");
+    EXPECT_EQ(OpenTextFile(ro).ReadAll(), "keep");
+
+    chmodPath(ro, 0);
+    EXPECT_EQ(raisedError([&] { OpenTextFile(ro); }), 70);
+}
