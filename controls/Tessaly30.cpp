@@ -1,7 +1,9 @@
 #include "controls/Tessaly30.h"
 
 #include "controls/fundamentals/Fundamentals.h"
+#include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/UtilityFunctions.h"
+#include "foundation/utilities/LibraryState.h"
 
 namespace tessaly {
 
@@ -26,8 +28,21 @@ automation::ClassTable& classTable()
 } // namespace tessaly
 
 namespace {
-// The classes are known as soon as the library is loaded.
-const bool tableReady = (tessaly::classTable(), true);
+
+qint16 forwardMessage(const QString& prompt, qint32 style, const QString& title, const QString& helpFile,
+                      qint32 helpContext)
+{
+    return tessaly::FoundationMsgbox(prompt, static_cast<qint16>(style), title, helpFile, helpContext);
+}
+
+// When the library is loaded: its classes are known, and the shared routines built into
+// it ask the user through the library's message-box forwarder.
+const bool libraryReady = [] {
+    tessaly::classTable();
+    utilities::library().messageBoxForwarder = &forwardMessage;
+    return true;
+}();
+
 } // namespace
 
 LUMORI_LIBRARY_EXPORTS(tessaly::classTable)
