@@ -40,10 +40,23 @@ QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); 
 
 QString absoluteClean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
+// The path with links resolved; for a path that does not exist (yet), its deepest
+// existing folder resolved and the rest added.
 QString canonical(const QString& path)
 {
-    const QString c = QFileInfo(path).canonicalFilePath();
-    return c.isEmpty() ? absoluteClean(path) : c;
+    QString head = absoluteClean(path);
+    QString tail;
+    for (;;) {
+        const QString c = QFileInfo(head).canonicalFilePath();
+        if (!c.isEmpty())
+            return tail.isEmpty() ? c : QDir::cleanPath(c + u'/' + tail);
+        const QString parent = QFileInfo(head).path();
+        if (parent == head)
+            return absoluteClean(path);
+        const QString name = QFileInfo(head).fileName();
+        tail = tail.isEmpty() ? name : name + u'/' + tail;
+        head = parent;
+    }
 }
 
 bool isProtected(const QString& absPath)
@@ -304,6 +317,18 @@ FileOperationOutcome transferAll(qint32 op, const QStringList& sources, const QS
 {
     FileOperationOutcome out;
     const QString dest = absoluteClean(destination);
+    // No folder into itself: checked for all items before anything is done.
+    const QString realDest = canonical(dest);
+    for (const QString& src : sources) {
+        if (!isRealDir(src))
+            continue;
+        const QString realSrc = canonical(src);
+        if (realDest == realSrc || realDest.startsWith(realSrc + u'/')) {
+            out.result = FileOpIntoItself;
+            out.failure = QStringLiteral("%1: the destination folder is inside the source folder").arg(src);
+            return out;
+        }
+    }
     struct stat st {};
     if (lstatPath(dest, st) || QFileInfo(dest).exists()) {
         if (!QFileInfo(dest).isDir()) {
@@ -325,18 +350,6 @@ FileOperationOutcome transferAll(qint32 op, const QStringList& sources, const QS
         if (!QDir().mkpath(dest)) {
             out.result = FileOpDestinationUnusable;
             out.failure = QStringLiteral("%1: the folder cannot be created").arg(dest);
-            return out;
-        }
-    }
-    // No folder into itself: checked for all items before the first is done.
-    const QString realDest = canonical(dest);
-    for (const QString& src : sources) {
-        if (!isRealDir(src))
-            continue;
-        const QString realSrc = canonical(src);
-        if (realDest == realSrc || realDest.startsWith(realSrc + u'/')) {
-            out.result = FileOpIntoItself;
-            out.failure = QStringLiteral("%1: the destination folder is inside the source folder").arg(src);
             return out;
         }
     }

@@ -78,7 +78,7 @@ struct FileOperationOutcome {
 LUMORI_EXPORT FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sources,
                                                       const QString& destination, quint16 flags);
 
-// ---- the trash (freedesktop.org Trash specification) ----
+// ---- the trash (the freedesktop.org trash layout that desktops share) ----
 //
 // An item on the same volume as the home trash ($XDG_DATA_HOME/Trash) goes there; an
 // item on another volume goes to that volume's trash: "<top>/.Trash/<uid>" when

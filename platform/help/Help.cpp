@@ -70,6 +70,13 @@ QString locationTopic(const QString& location)
     return sep < 0 ? QString() : location.mid(sep + 2);
 }
 
+bool helpAvailable(const QString& helpFile)
+{
+    if (helpFile.isEmpty())
+        return false;
+    return QFileInfo(helpFile).isFile() || QFileInfo(helpFolder(helpFile)).isDir();
+}
+
 QString pageForContext(const QString& helpFile, qint32 contextId)
 {
     const QString folder = helpFolder(helpFile);

@@ -58,6 +58,8 @@ LUMORI_EXPORT QString helpFolder(const QString& helpFile);
 // (the whole text when it holds none), and the part after it ("" when none).
 LUMORI_EXPORT QString locationFile(const QString& location);
 LUMORI_EXPORT QString locationTopic(const QString& location);
+// Whether the help can be shown: the help file or its folder of pages exists.
+LUMORI_EXPORT bool helpAvailable(const QString& helpFile);
 // The page topics.map gives for a context id; empty when there is none.
 LUMORI_EXPORT QString pageForContext(const QString& helpFile, qint32 contextId);
 // The existing local file a topic names inside the help's folder ("#anchor" left

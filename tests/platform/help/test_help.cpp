@@ -71,6 +71,17 @@ TEST(HelpNames, FolderAndLocationParts)
 
 TEST(HelpNames, TestsOpenNothing) { EXPECT_TRUE(os::launchRecording()); }
 
+TEST_F(HelpFixture, Availability)
+{
+    EXPECT_TRUE(help::helpAvailable(chm));
+    QFile::remove(chm);
+    EXPECT_TRUE(help::helpAvailable(chm)); // the pages are enough
+    EXPECT_FALSE(help::helpAvailable(app + "/Other.chm"));
+    testsupport::writeFile(app + "/Other.chm", "");
+    EXPECT_TRUE(help::helpAvailable(app + "/Other.chm"));
+    EXPECT_FALSE(help::helpAvailable(""));
+}
+
 TEST_F(HelpFixture, ContextIdsFollowTheTopicMap)
 {
     EXPECT_EQ(help::pageForContext(chm, 2900), "errors.htm"); // the first line of an id counts

@@ -1,0 +1,150 @@
+// The desktop layer: special folders, the rules for opening documents and addresses,
+// and display-mode requests.
+
+#include "platform/system/Desktop.h"
+#include "platform/system/System.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+TEST(SpecialFolders, XdgLocations)
+{
+    const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+    const QString data = QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME"));
+    struct Case {
+        qint32 id;
+        QString path;
+    } cases[] = {
+        {os::FolderDocuments, home + "/Documents"},
+        {os::FolderDesktop, home + "/Desktop"},
+        {os::FolderDesktopDirectory, home + "/Desktop"},
+        {os::FolderPictures, home + "/Pictures"},
+        {os::FolderAppData, data},
+        {os::FolderLocalAppData, data},
+        {os::FolderProfile, home},
+        {os::FolderWindows, os::windowsFolder()},
+        {0x3F, ""},
+        {-1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(os::specialFolderPath(c.id), c.path) << c.id;
+}
+
+TEST(SpecialFolders, UserDirsAreHonoured)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    testsupport::writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs",
+                           "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    EXPECT_EQ(os::specialFolderPath(os::FolderDocuments), QDir::cleanPath(home + "/Papers"));
+}
+
+namespace {
+
+QString makeFile(const QString& name, const QByteArray& bytes, bool executable = false)
+{
+    const QString path = testsupport::testRoot() + "/launch/" + name;
+    testsupport::writeFile(path, bytes);
+    if (executable)
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    return path;
+}
+
+} // namespace
+
+TEST(Launch, OnlyWebAddressesAndDocuments)
+{
+    os::clearLaunchRequests();
+    const QString doc = makeFile("notes.txt", "plain words");
+    const QString pdf = makeFile("manual.pdf", "%PDF-1.4\n");
+    const QString html = makeFile("page.htm", "<html></html>");
+    const QString program = makeFile("tool", "\x7f" "ELF\x02\x01\x01", true);
+    const QString elfNoBit = makeFile("picture.jpg", "\x7f" "ELF\x02\x01\x01");
+    const QString scriptByContent = makeFile("readme.txt", "#!/bin/sh\nrm -rf ~\n");
+    const QString scriptByName = makeFile("setup.sh", "echo hi\n");
+    const QString launcher = makeFile("app.desktop", "[Desktop Entry]\nType=Application\nExec=sh\n");
+    const QString windowsProgram = makeFile("setup.exe", "MZ\x90\x00");
+    const QString docWithBit = makeFile("report.txt", "words", true);
+    const QString pythonScript = makeFile("tool.py", "print('x')\n");
+    QFile::link(program, testsupport::testRoot() + "/launch/innocent.txt");
+    QDir().mkpath(testsupport::testRoot() + "/launch/folder");
+
+    struct Case {
+        QString target;
+        qint32 result;
+    } cases[] = {
+        {"https://example.org/download?x=1", os::LaunchOpened},
+        {"HTTP://example.org/", os::LaunchOpened},
+        {"  http://example.org/page  ", os::LaunchOpened},
+        {doc, os::LaunchOpened},
+        {pdf, os::LaunchOpened},
+        {html, os::LaunchOpened},
+        {"http://", os::LaunchNoAssociation},
+        {"ftp://example.org/file", os::LaunchNoAssociation},
+        {"file://" + doc, os::LaunchNoAssociation},
+        {"javascript:alert(1)", os::LaunchNoAssociation},
+        {"mailto:someone@example.org", os::LaunchNoAssociation},
+        {"smb://server/share", os::LaunchNoAssociation},
+        {program, os::LaunchAccessDenied},
+        {elfNoBit, os::LaunchAccessDenied},
+        {scriptByContent, os::LaunchAccessDenied},
+        {scriptByName, os::LaunchAccessDenied},
+        {launcher, os::LaunchAccessDenied},
+        {windowsProgram, os::LaunchAccessDenied},
+        {docWithBit, os::LaunchAccessDenied},
+        {pythonScript, os::LaunchAccessDenied},
+        {testsupport::testRoot() + "/launch/innocent.txt", os::LaunchAccessDenied},
+        {testsupport::testRoot() + "/launch/folder", os::LaunchAccessDenied},
+        {testsupport::testRoot() + "/launch/missing.txt", os::LaunchFileNotFound},
+        {testsupport::testRoot() + "/nowhere/missing.txt", os::LaunchPathNotFound},
+        {"", os::LaunchFileNotFound},
+        {"   ", os::LaunchFileNotFound},
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(os::launchDocument(c.target), c.result) << c.target.toStdString();
+        opened += c.result == os::LaunchOpened;
+    }
+    // Only what was accepted reached the desktop, in order.
+    const QList<QUrl> requests = os::launchRequests();
+    ASSERT_EQ(requests.size(), opened);
+    EXPECT_EQ(requests[0], QUrl("https://example.org/download?x=1"));
+    EXPECT_EQ(requests[3], QUrl::fromLocalFile(doc));
+}
+
+TEST(Launch, LocalDocumentWithFragment)
+{
+    os::clearLaunchRequests();
+    const QString html = makeFile("guide.htm", "<html></html>");
+    EXPECT_EQ(os::launchLocalDocument(html, "part2"), os::LaunchOpened);
+    ASSERT_EQ(os::launchRequests().size(), 1);
+    EXPECT_EQ(os::launchRequests()[0].fragment(), "part2");
+    EXPECT_EQ(os::launchRequests()[0].toLocalFile(), html);
+}
+
+TEST(Launch, RecordingIsOnInTests) { EXPECT_TRUE(os::launchRecording()); }
+
+TEST(DisplayMode, OnlyTheCurrentModeSucceeds)
+{
+    os::clearDisplayModeRequests();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QSize size = screen->geometry().size() * screen->devicePixelRatio();
+
+    os::DisplayMode current{size.width(), size.height(), screen->depth(), 60, false};
+    EXPECT_EQ(os::changeDisplayMode(current), os::DisplayChanged);
+    EXPECT_EQ(os::displayModeFailure(), "");
+
+    os::DisplayMode other{size.width() + 1, size.height(), screen->depth(), 60, false};
+    EXPECT_EQ(os::changeDisplayMode(other), os::DisplayChangeFailed);
+    EXPECT_TRUE(os::displayModeFailure().contains("cannot change the display mode"));
+
+    os::DisplayMode bad{0, 600, 16, 60, false};
+    EXPECT_EQ(os::changeDisplayMode(bad), os::DisplayChangeBadMode);
+
+    ASSERT_EQ(os::displayModeRequests().size(), 3);
+    EXPECT_EQ(os::displayModeRequests()[1].width, size.width() + 1);
+}

@@ -1,0 +1,395 @@
+// Clipboard file lists and the shell's file operation: copy, move and delete with
+// names already taken, questions, failures and the trash.
+
+#include "platform/forms/Clipboard.h"
+#include "platform/forms/Modal.h"
+#include "platform/forms/ShellFileOps.h"
+#include "tests/common/TestSupport.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace forms;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+// ---- clipboard ----
+
+TEST(ClipboardFiles, RoundTripWithDropEffect)
+{
+    const QString longName = "/pictures/" + QString(300, u'n') + ".jpg";
+    const QStringList paths = {"/pictures/a.jpg", "/pictures/with blank & más.jpg", longName};
+    ASSERT_TRUE(putFilesOnClipboard(paths, DropEffectMove));
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data(DropEffectFormat), QByteArray("\x02\x00\x00\x00", 4));
+    const QByteArray copied = data->data(CopiedFilesFormat);
+    EXPECT_TRUE(copied.startsWith("cut\nfile:///pictures/a.jpg\n")) << copied.toStdString();
+    EXPECT_EQ(data->data(CutSelectionFormat), "1");
+
+    const auto files = filesOnClipboard();
+    ASSERT_TRUE(files.has_value());
+    EXPECT_EQ(files->paths, paths); // whole names, however long
+    EXPECT_EQ(files->dropEffect, std::optional<quint32>(DropEffectMove));
+
+    ASSERT_TRUE(putFilesOnClipboard({"/pictures/b.jpg"}, DropEffectCopy));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->data(CopiedFilesFormat).startsWith("copy\n"));
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat(CutSelectionFormat));
+    EXPECT_EQ(filesOnClipboard()->dropEffect, std::optional<quint32>(DropEffectCopy));
+
+    EXPECT_FALSE(putFilesOnClipboard({}, DropEffectCopy));
+}
+
+TEST(ClipboardFiles, ListsWrittenByOtherPrograms)
+{
+    auto put = [](std::initializer_list<std::pair<const char*, QByteArray>> formats) {
+        auto* d = new QMimeData;
+        for (const auto& [f, bytes] : formats)
+            d->setData(QString::fromLatin1(f), bytes);
+        QGuiApplication::clipboard()->setMimeData(d);
+    };
+
+    // A list without any drop effect.
+    put({{"text/uri-list", "file:///a/x.jpg\r\nfile:///a/y%20z.jpg\r\n"}});
+    auto files = filesOnClipboard();
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->paths, QStringList({"/a/x.jpg", "/a/y z.jpg"}));
+    EXPECT_FALSE(files->dropEffect.has_value());
+
+    // Any stored effect is read back as it is.
+    put({{"text/uri-list", "file:///a/x.jpg\n"}, {"Preferred DropEffect", QByteArray("\x05\x00\x00\x00", 4)}});
+    EXPECT_EQ(filesOnClipboard()->dropEffect, std::optional<quint32>(5));
+    put({{"text/uri-list", "file:///a/x.jpg\n"},
+         {"application/x-qt-windows-mime;value=\"Preferred DropEffect\"", QByteArray("\x02\x00\x00\x00", 4)}});
+    EXPECT_EQ(filesOnClipboard()->dropEffect, std::optional<quint32>(2));
+
+    // A file manager's copied-files list alone.
+    put({{"x-special/gnome-copied-files", "cut\nfile:///a/x.jpg\nfile:///a/b"}});
+    files = filesOnClipboard();
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->paths, QStringList({"/a/x.jpg", "/a/b"}));
+    EXPECT_EQ(files->dropEffect, std::optional<quint32>(DropEffectMove));
+    put({{"text/uri-list", "file:///a/x.jpg\n"}, {"application/x-kde-cutselection", "1"}});
+    EXPECT_EQ(filesOnClipboard()->dropEffect, std::optional<quint32>(DropEffectMove));
+
+    // No file list: text, web addresses only, an empty clipboard.
+    put({{"text/plain", "/a/x.jpg"}});
+    EXPECT_FALSE(filesOnClipboard());
+    put({{"text/uri-list", "https://example.org/x.jpg\n"}});
+    EXPECT_FALSE(filesOnClipboard());
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(filesOnClipboard());
+}
+
+// ---- copy and move ----
+
+namespace {
+
+struct FileOps : ::testing::Test {
+    QString src;
+    QString dst;
+    void SetUp() override
+    {
+        src = testsupport::makeFolder("src");
+        dst = testsupport::makeFolder("dst");
+        clearShownLog();
+        clearAnswers();
+    }
+    static bool exists(const QString& p) { return QFileInfo::exists(p); }
+};
+
+constexpr quint16 MoveCopyFlags = FOF_NOCONFIRMATION | FOF_RENAMEONCOLLISION; // 24
+
+} // namespace
+
+TEST_F(FileOps, CopyRenamesOnCollision)
+{
+    writeFile(src + "/a.jpg", "new");
+    writeFile(src + "/album/one.jpg", "1");
+    writeFile(src + "/album/.hidden", "h");
+    writeFile(dst + "/a.jpg", "old");
+    writeFile(dst + "/a (2).jpg", "older");
+    QDir().mkpath(dst + "/album");
+
+    const auto out = shellFileOperation(FO_COPY, {src + "/a.jpg", src + "/album/"}, dst, MoveCopyFlags);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_FALSE(out.anyOperationsAborted);
+    EXPECT_EQ(out.done, QStringList({dst + "/a (3).jpg", dst + "/album (2)"}));
+    EXPECT_EQ(readFile(dst + "/a.jpg"), "old");
+    EXPECT_EQ(readFile(dst + "/a (3).jpg"), "new");
+    EXPECT_EQ(readFile(dst + "/album (2)/one.jpg"), "1");
+    EXPECT_EQ(readFile(dst + "/album (2)/.hidden"), "h");
+    EXPECT_TRUE(exists(src + "/a.jpg"));
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dst).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
+}
+
+TEST_F(FileOps, CopyKeepsDateAndPermissions)
+{
+    writeFile(src + "/a.jpg", "data");
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1000000000);
+    QFile f(src + "/a.jpg");
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    f.close();
+    QFile::setPermissions(src + "/a.jpg", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+
+    ASSERT_EQ(shellFileOperation(FO_COPY, {src + "/a.jpg"}, dst, MoveCopyFlags).result, FileOpOk);
+    const QFileInfo copy(dst + "/a.jpg");
+    EXPECT_EQ(copy.lastModified().toSecsSinceEpoch(), when.toSecsSinceEpoch());
+    EXPECT_EQ(QFile::permissions(dst + "/a.jpg") & 0x0FFF, QFile::permissions(src + "/a.jpg") & 0x0FFF);
+}
+
+TEST_F(FileOps, CopyIntoItsOwnFolderMakesASecondFile)
+{
+    writeFile(src + "/a.jpg", "x");
+    const auto out = shellFileOperation(FO_COPY, {src + "/a.jpg"}, src, 0);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_EQ(out.done, QStringList({src + "/a (2).jpg"}));
+    EXPECT_TRUE(shownLog().isEmpty()); // nothing to ask
+}
+
+TEST_F(FileOps, ReplaceAsksUnlessTold)
+{
+    writeFile(src + "/a.jpg", "new");
+    writeFile(src + "/b.jpg", "newb");
+    writeFile(dst + "/a.jpg", "old");
+    writeFile(dst + "/b.jpg", "oldb");
+
+    // No: that file is skipped, the next one is still asked about.
+    queueClick("No");
+    queueClick("Yes");
+    auto out = shellFileOperation(FO_COPY, {src + "/a.jpg", src + "/b.jpg"}, dst, 0);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_TRUE(out.anyOperationsAborted);
+    EXPECT_EQ(readFile(dst + "/a.jpg"), "old");
+    EXPECT_EQ(readFile(dst + "/b.jpg"), "newb");
+    ASSERT_EQ(shownLog().size(), 2);
+    EXPECT_EQ(shownLog()[0].title, "Confirm File Replace");
+    EXPECT_TRUE(shownLog()[0].text.contains("'a.jpg'"));
+
+    // Unanswered (closed): the operation stops.
+    writeFile(src + "/b.jpg", "newer");
+    out = shellFileOperation(FO_COPY, {src + "/a.jpg", src + "/b.jpg"}, dst, 0);
+    EXPECT_EQ(out.result, FileOpCancelled);
+    EXPECT_TRUE(out.anyOperationsAborted);
+    EXPECT_EQ(readFile(dst + "/a.jpg"), "old");
+    EXPECT_EQ(readFile(dst + "/b.jpg"), "newb");
+
+    // FOF_NOCONFIRMATION replaces without asking.
+    clearShownLog();
+    out = shellFileOperation(FO_COPY, {src + "/a.jpg"}, dst, FOF_NOCONFIRMATION);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_EQ(readFile(dst + "/a.jpg"), "new");
+    EXPECT_TRUE(shownLog().isEmpty());
+}
+
+TEST_F(FileOps, MoveMergesFoldersAndRenames)
+{
+    writeFile(src + "/album/one.jpg", "1");
+    writeFile(src + "/album/two.jpg", "2");
+    writeFile(src + "/c.jpg", "c");
+    writeFile(dst + "/album/one.jpg", "old1");
+    writeFile(dst + "/c.jpg", "oldc");
+
+    // Without renaming: the folder merges, files are replaced (no questions).
+    auto out = shellFileOperation(FO_MOVE, {src + "/album"}, dst, FOF_NOCONFIRMATION);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_EQ(readFile(dst + "/album/one.jpg"), "1");
+    EXPECT_EQ(readFile(dst + "/album/two.jpg"), "2");
+    EXPECT_FALSE(exists(src + "/album"));
+
+    // With renaming.
+    out = shellFileOperation(FO_MOVE, {src + "/c.jpg"}, dst, MoveCopyFlags);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_EQ(out.done, QStringList({dst + "/c (2).jpg"}));
+    EXPECT_EQ(readFile(dst + "/c.jpg"), "oldc");
+    EXPECT_FALSE(exists(src + "/c.jpg"));
+
+    // Into its own folder: stays where it is.
+    out = shellFileOperation(FO_MOVE, {dst + "/c.jpg"}, dst, MoveCopyFlags);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_EQ(readFile(dst + "/c.jpg"), "oldc");
+}
+
+TEST_F(FileOps, MissingDestinationIsCreatedOrAskedFor)
+{
+    writeFile(src + "/a.jpg", "a");
+    // Asked and not answered: nothing happens.
+    auto out = shellFileOperation(FO_COPY, {src + "/a.jpg"}, dst + "/new/deeper", FOF_RENAMEONCOLLISION);
+    EXPECT_EQ(out.result, FileOpCancelled);
+    EXPECT_FALSE(exists(dst + "/new"));
+    ASSERT_EQ(shownLog().size(), 1);
+    EXPECT_EQ(shownLog()[0].title, "Confirm Create Folder");
+
+    out = shellFileOperation(FO_COPY, {src + "/a.jpg"}, dst + "/new/deeper", MoveCopyFlags);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_EQ(readFile(dst + "/new/deeper/a.jpg"), "a");
+}
+
+TEST_F(FileOps, RefusedRequestsChangeNothing)
+{
+    writeFile(src + "/a.jpg", "a");
+    writeFile(src + "/album/one.jpg", "1");
+    writeFile(dst + "/file", "f");
+    writeFile(dst + "/album", "a file named like the folder");
+
+    struct Case {
+        const char* what;
+        qint32 op;
+        QStringList items;
+        QString dest;
+        qint32 result;
+    } cases[] = {
+        {"missing second source", FO_COPY, {src + "/a.jpg", src + "/none.jpg"}, dst, FileOpSourceMissing},
+        {"empty path", FO_COPY, {src + "/a.jpg", ""}, dst, FileOpInvalid},
+        {"no items", FO_COPY, {}, dst, FileOpInvalid},
+        {"no destination", FO_MOVE, {src + "/a.jpg"}, "", FileOpInvalid},
+        {"unknown operation", 7, {src + "/a.jpg"}, dst, FileOpInvalid},
+        {"destination is a file", FO_COPY, {src + "/a.jpg"}, dst + "/file", FileOpDestinationUnusable},
+        {"folder into itself", FO_COPY, {src + "/a.jpg", src + "/album"}, src + "/album/sub", FileOpIntoItself},
+        {"move folder into itself", FO_MOVE, {src + "/album"}, src + "/album", FileOpIntoItself},
+        {"home folder", FO_MOVE, {QDir::homePath()}, dst, FileOpProtected},
+        {"root folder", FO_DELETE, {"/"}, "", FileOpProtected},
+    };
+    for (const Case& c : cases) {
+        const auto out = shellFileOperation(c.op, c.items, c.dest, MoveCopyFlags | FOF_NOERRORUI);
+        EXPECT_EQ(out.result, c.result) << c.what;
+        EXPECT_TRUE(out.done.isEmpty()) << c.what;
+    }
+    EXPECT_FALSE(exists(dst + "/a.jpg"));
+    EXPECT_FALSE(exists(src + "/album/sub"));
+    EXPECT_TRUE(exists(src + "/album/one.jpg"));
+    EXPECT_TRUE(shownLog().isEmpty());
+
+    // A folder cannot replace a file (nor the other way round); the failure is shown.
+    const auto out = shellFileOperation(FO_COPY, {src + "/album"}, dst, FOF_NOCONFIRMATION);
+    EXPECT_EQ(out.result, FileOpFailed);
+    EXPECT_EQ(readFile(dst + "/album"), "a file named like the folder");
+    ASSERT_EQ(shownLog().size(), 1);
+    EXPECT_EQ(shownLog()[0].title, "Error Copying File or Folder");
+}
+
+// ---- delete and the trash ----
+
+TEST_F(FileOps, DeleteGoesToTheHomeTrash)
+{
+    writeFile(src + "/a b%.jpg", "1");
+    writeFile(src + "/album/one.jpg", "2");
+    const QString trash = homeTrashFolder();
+    EXPECT_EQ(trash, QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME")) + "/Trash");
+
+    const auto out = shellFileOperation(FO_DELETE, {src + "/a b%.jpg", src + "/album/"}, {},
+                                        FOF_NOCONFIRMATION | FOF_ALLOWUNDO);
+    ASSERT_EQ(out.result, FileOpOk);
+    EXPECT_EQ(out.done, QStringList({trash + "/files/a b%.jpg", trash + "/files/album"}));
+    EXPECT_FALSE(exists(src + "/a b%.jpg"));
+    EXPECT_FALSE(exists(src + "/album"));
+    EXPECT_EQ(readFile(trash + "/files/album/one.jpg"), "2");
+
+    const QString info = QString::fromUtf8(readFile(trash + "/info/a b%.jpg.trashinfo"));
+    const QStringList lines = info.split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "[Trash Info]");
+    EXPECT_EQ(lines[1], "Path=" + QString::fromLatin1(QUrl::toPercentEncoding(src + "/a b%.jpg", "/")));
+    EXPECT_TRUE(lines[1].contains("a%20b%25.jpg"));
+    ASSERT_TRUE(lines[2].startsWith("DeletionDate="));
+    const QDateTime when = QDateTime::fromString(lines[2].mid(13), "yyyy-MM-ddThh:mm:ss");
+    EXPECT_TRUE(when.isValid());
+    EXPECT_LE(qAbs(when.secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_EQ(QFileInfo(trash).permissions() & 0x0077, 0); // the trash is private
+}
+
+TEST_F(FileOps, TrashKeepsItemsOfTheSameName)
+{
+    writeFile(src + "/a.jpg", "first");
+    ASSERT_TRUE(moveToTrash(src + "/a.jpg").ok);
+    writeFile(src + "/a.jpg", "second");
+    const TrashOutcome t = moveToTrash(src + "/a.jpg");
+    ASSERT_TRUE(t.ok) << t.error.toStdString();
+    EXPECT_EQ(t.trashedPath, homeTrashFolder() + "/files/a (2).jpg");
+    EXPECT_EQ(t.infoFile, homeTrashFolder() + "/info/a (2).jpg.trashinfo");
+    EXPECT_EQ(readFile(homeTrashFolder() + "/files/a.jpg"), "first");
+    EXPECT_EQ(readFile(t.trashedPath), "second");
+
+    EXPECT_FALSE(moveToTrash(src + "/a.jpg").ok); // gone now
+    EXPECT_FALSE(moveToTrash("").ok);
+}
+
+TEST_F(FileOps, DeleteAsksFirstAndDeletesForGoodOnlyWhenToldSo)
+{
+    writeFile(src + "/a.jpg", "1");
+    // Asked, not answered: nothing is deleted.
+    auto out = shellFileOperation(FO_DELETE, {src + "/a.jpg"}, {}, FOF_ALLOWUNDO);
+    EXPECT_EQ(out.result, FileOpCancelled);
+    EXPECT_TRUE(out.anyOperationsAborted);
+    EXPECT_TRUE(exists(src + "/a.jpg"));
+    ASSERT_EQ(shownLog().size(), 1);
+    EXPECT_EQ(shownLog()[0].title, "Confirm Delete");
+    EXPECT_TRUE(shownLog()[0].text.contains("Trash"));
+
+    queueClick("Yes");
+    out = shellFileOperation(FO_DELETE, {src + "/a.jpg"}, {}, FOF_ALLOWUNDO);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_TRUE(exists(homeTrashFolder() + "/files/a.jpg"));
+
+    // Without FOF_ALLOWUNDO: deleted for good, the trash untouched.
+    writeFile(src + "/b/c.jpg", "1");
+    out = shellFileOperation(FO_DELETE, {src + "/b"}, {}, FOF_NOCONFIRMATION);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_EQ(out.done, QStringList({QString()}));
+    EXPECT_FALSE(exists(src + "/b"));
+    EXPECT_FALSE(exists(homeTrashFolder() + "/files/b"));
+}
+
+TEST_F(FileOps, DeletingALinkLeavesItsTarget)
+{
+    writeFile(dst + "/kept/one.jpg", "1");
+    ASSERT_TRUE(QFile::link(dst + "/kept", src + "/link"));
+    const auto out = shellFileOperation(FO_DELETE, {src + "/link"}, {}, FOF_NOCONFIRMATION);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_FALSE(QFileInfo(src + "/link").isSymLink());
+    EXPECT_EQ(readFile(dst + "/kept/one.jpg"), "1");
+}
+
+TEST_F(FileOps, ItemsOnAnotherVolumeGoToThatVolumesTrash)
+{
+    // /dev/shm is a volume of its own on most machines.
+    const QString volume = "/dev/shm";
+    struct stat a {}, b {};
+    QDir().mkpath(homeTrashFolder());
+    if (::stat("/dev/shm", &a) != 0 || ::stat(QFile::encodeName(homeTrashFolder()).constData(), &b) != 0 ||
+        a.st_dev == b.st_dev || ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second writable volume";
+    const QString uid = QString::number(::getuid());
+    const QString trash = volume + "/.Trash-" + uid;
+    const bool trashExisted = QFileInfo::exists(trash);
+    const QString name = QStringLiteral("lumori-test-%1-%2.jpg").arg(::getpid()).arg(QDateTime::currentMSecsSinceEpoch());
+    writeFile(volume + "/" + name, "x");
+
+    const TrashOutcome t = moveToTrash(volume + "/" + name);
+    const QString info = QString::fromUtf8(readFile(t.infoFile));
+    // Clean up before checking.
+    QFile::remove(t.trashedPath);
+    QFile::remove(t.infoFile);
+    QFile::remove(volume + "/" + name);
+    if (!trashExisted)
+        QDir(trash).removeRecursively();
+
+    ASSERT_TRUE(t.ok) << t.error.toStdString();
+    if (!QFileInfo(volume + "/.Trash").isDir()) {
+        EXPECT_EQ(t.trashedPath, trash + "/files/" + name);
+    }
+    EXPECT_TRUE(info.contains("\nPath=" + name + "\n")) << info.toStdString(); // relative to the volume's top
+}
