@@ -4,7 +4,8 @@
 // (name, short name, folder, version parts, company, help file), carries the colour
 // scheme the display controls follow, caches shared automation objects by ProgID,
 // keeps the session log, the error protocol with its error entries and system
-// report, and shows the application's own logged message box.
+// report, shows the application's own logged message box, opens the help and the
+// usage guide, paints the colour theme's gradients and keeps window places.
 //
 // Start-up: the constructor is the control's initialisation; the host calls
 // ReadProperties() after placing it (the control read from its form), then sets
@@ -24,6 +25,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+
+class QPainter;
 
 namespace tessaly {
 
@@ -82,6 +85,7 @@ public:
     QString ApplicationCompany() const { return company_; }
     void ContrastColor(grenlow::OleColor c) { contrastColor_ = c; }
     grenlow::OleColor ContrastColor() const override;
+    // The host's usage-guide object (an IDiscoveryGuide, DiscoveryGuide.h).
     void discoveryObj(automation::ObjectPtr guide) { discovery_ = std::move(guide); }
     void EdgeColor(grenlow::OleColor c) { edgeColor_ = c; }
     grenlow::OleColor EdgeColor() const override;
@@ -140,18 +144,52 @@ public:
     qint16 Msgbox(const QString& inpPrompt, qint16 buttons = 0, const QString& Title = {},
                   const QString& helpfile = {}, qint32 helpContextId = 0) override;
 
-    // ---- help, fading, usage guide ----
-    void FadeForm(QWidget* frmIn, qint32 fadeType = -1, qint64 sCol = -1, qint64 eCol = -1) override;
+    // ---- help and usage guide ----
+    // The help file of a call is the part of HelpLocation before its first "::" for
+    // help file 1 or 2, and nothing for any other number. Nothing opens while
+    // HelpLocation is empty, except through HTMLHelpCheck, which always opens the
+    // application's own help file (ApplicationPath, the short name and ".chm").
+    void HTMLHelpContents(qint16 intHelpFile, const QString& strWindow);
+    void HTMLHelpIndex(qint16 intHelpFile, const QString& strWindow);
+    void HTMLShowTopic(QWidget* form, qint16 intHelpFile, const QString& strWindow, const QString& strTopic);
+    // Nothing opens for topic 0 either.
     void HTMLShowTopicID(QWidget* owner, qint16 intHelpFile, const QString& strWindow, qint32 lngTopicID) override;
+    void HTMLHelpCheck(QWidget* form, const QString& strWindow, qint32 lngTopicID);
+    // Closes every help window of the application, then gives the message loop a turn.
+    void HTMLHelpClose();
+    void CloseHelp();
+    // Whether a top-level window titled the short name and " Discovery Guide" exists.
+    bool isHelpShowing() const;
+    // Opens the usage-guide page the host's guide index (discoveryObj, an
+    // IDiscoveryGuide) gives for the form and event; at most four pages through the
+    // ordinary path for the life of this object.
     void Tutorial(QWidget* form, const QString& formName, const QString& pastEvent, bool PlayRegardLess = false,
                   bool blnPlayOnceRegardless = false) override;
-    // Help topics asked for, in order (the help viewer comes later).
-    struct HelpRequest {
-        QString helpFile;
-        QString window;
-        qint32 topicId = 0;
-    };
-    const QList<HelpRequest>& helpRequests() const { return helpRequests_; }
+    // The usage guide's state: the form of the last page asked for, and the number of
+    // pages asked for so far.
+    const QString& guideLastForm() const { return guideLastForm_; }
+    qint32 guideCount() const { return guideCount_; }
+
+    // ---- form gradients ----
+    // Paints the inside of a form or picture box as a gradient from the start colour
+    // to the end colour in one of the FadeStyleSetting styles; -1 takes the stored
+    // style, start colour and end colour. The gradient becomes the widget's background
+    // (kept by the widget until it changes); style 5 or above sets the background
+    // colour to the start colour. Nothing happens under the Windows scheme.
+    void FadeForm(QWidget* frmIn, qint32 fadeType = -1, qint64 sCol = -1, qint64 eCol = -1) override;
+    // The colour depth measured by the first painting (0 before), and the band count
+    // of the styles 0 to 3 that follows from it.
+    qint32 fadeColourDepth() const { return colourDepth_; }
+    qint32 fadeBandCount() const { return tableBandCount_; }
+
+    // ---- window placement ----
+    // Per-user settings of ApplicationName, section "WindowState", keys made of the
+    // form's object name and "_WindowState", "_left", "_top", "_width", "_height";
+    // place and size in twips of the outer window. A restored place is kept on the
+    // available screens.
+    void SaveWindowPositionAndSize(QWidget* Form);
+    void RestoreWindowPositionAndSize(QWidget* Form);
+    void RestoreWindowNormalPositionAndSize(QWidget* Form);
 
     // The file names of the write test: blanks become "_", "/" becomes "-".
     static QString SafeFileName(const QString& name);
@@ -184,6 +222,15 @@ private:
 
     // System report.
     void DumpSystemInfo();
+
+    // Help and usage-guide internals.
+    QString SetHTMLHelpStrings(qint16 intHelpFile);
+    qint16 PlayNext(const QString& formName, const QString& pastEvent);
+
+    // Gradient internals.
+    float ccr(qint32 i, qint32 n, qint32 style) const;
+    void PolyPaint(QPainter& dc, const QPoint (&points)[4], const QColor& brush) const;
+    void fadeBackColor(QWidget* frmIn, grenlow::OleColor colour) const;
 
     // Message box internals.
     qint16 showMessage(const QString& inpPrompt, qint16 buttons, const QString& Title, const QString& helpfile,
@@ -223,7 +270,10 @@ private:
 
     QString makerName_ = QStringLiteral("the publisher");
     QString supportAddress_;
-    QList<HelpRequest> helpRequests_;
+    QString guideLastForm_;
+    qint32 guideCount_ = 0;
+    qint32 colourDepth_ = 0;
+    qint32 tableBandCount_ = 0;
     int deniedFallbackDepth_ = 0; // guards the permission-denied log cycle against recursion
     bool inSequence_ = false;     // a private write sequence runs (also while no log exists)
 };

@@ -6,6 +6,7 @@
 #include "controls/fundamentals/OleColor.h"
 #include "controls/fundamentals/frmMessage.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/help/Help.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -66,7 +67,7 @@ Seen inspect(QWidget& w)
     for (auto it = m->ImageList1.cbegin(); it != m->ImageList1.cend(); ++it)
         if (it.value().cacheKey() == m->Picture1->pixmap().cacheKey())
             s.iconKey = it.key();
-    s.faded = m->autoFillBackground() && m->palette().brush(QPalette::Window).gradient() != nullptr;
+    s.faded = m->autoFillBackground() && m->palette().brush(QPalette::Window).style() == Qt::TexturePattern;
     s.textBackground = m->Text1->palette().color(QPalette::Base);
     s.text = m->Text1->toPlainText();
     return s;
@@ -328,6 +329,7 @@ TEST(Msgbox, HelpKeysAndButton)
     const QString chm = testsupport::writeFile(dir + "/Lumori.chm", "help");
     auto f = withLog("helpkeys2");
     f->HelpLocation(chm + "::/WhatsThis.txt");
+    help::clearRequests();
 
     // Without the Help style: F1 and F3 open nothing (context 0).
     Seen seen;
@@ -337,7 +339,7 @@ TEST(Msgbox, HelpKeysAndButton)
         forms::clickButton(w, "OK");
     });
     f->Msgbox("no help", 0, "T", "", 55);
-    EXPECT_TRUE(f->helpRequests().isEmpty());
+    EXPECT_TRUE(help::requests().isEmpty());
 
     // With it: F1, F3 and the button open the context in "main" and the window stays.
     bool stays = false;
@@ -352,11 +354,12 @@ TEST(Msgbox, HelpKeysAndButton)
     EXPECT_EQ(f->Msgbox("help", 0x4000, "T", "other.chm", 55), 1);
     EXPECT_TRUE(stays);
     EXPECT_EQ(seen.helpContext, 55);
-    ASSERT_EQ(f->helpRequests().size(), 3);
-    for (const auto& r : f->helpRequests()) {
+    ASSERT_EQ(help::requests().size(), 3);
+    for (const auto& r : help::requests()) {
+        EXPECT_EQ(r.command, help::HelpContext);
         EXPECT_EQ(r.helpFile, chm);
         EXPECT_EQ(r.window, "main");
-        EXPECT_EQ(r.topicId, 55);
+        EXPECT_EQ(r.contextId, 55);
     }
 }
 

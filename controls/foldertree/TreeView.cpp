@@ -1,0 +1,515 @@
+#include "controls/foldertree/TreeView.h"
+
+#include "platform/automation/Error.h"
+#include "platform/forms/Twips.h"
+
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSet>
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+
+[[noreturn]] void treeError(qint32 number)
+{
+    QString text;
+    switch (number) {
+    case ErrTreeIndexOutOfBounds:
+        text = QStringLiteral("Index out of bounds");
+        break;
+    case ErrTreeElementNotFound:
+        text = QStringLiteral("Element not found");
+        break;
+    case ErrTreeKeyNotUnique:
+        text = QStringLiteral("Key is not unique in collection");
+        break;
+    default:
+        break;
+    }
+    automation::raise(number, QStringLiteral("TreeView"), text);
+}
+
+qint32 shiftBits(Qt::KeyboardModifiers m)
+{
+    qint32 s = 0;
+    if (m & Qt::ShiftModifier)
+        s |= 1;
+    if (m & Qt::ControlModifier)
+        s |= 2;
+    if (m & Qt::AltModifier)
+        s |= 4;
+    return s;
+}
+
+qint32 buttonNumber(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+qint32 virtualKeyCode(int k)
+{
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+        return 112 + (k - Qt::Key_F1);
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return 65 + (k - Qt::Key_A);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return 48 + (k - Qt::Key_0);
+    switch (k) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TreeNode
+
+TreeNode::TreeNode(QString key, const QString& text, qint32 image, qint32 selectedImage)
+    : QTreeWidgetItem(QTreeWidgetItem::UserType), key_(std::move(key)), image_(image), selectedImage_(selectedImage)
+{
+    QTreeWidgetItem::setText(0, text);
+}
+
+TreeView* TreeNode::tree() const { return static_cast<TreeView*>(treeWidget()); }
+
+void TreeNode::setKey(const QString& key)
+{
+    if (TreeView* t = tree())
+        t->rekey(this, key);
+    else
+        key_ = key;
+}
+
+void TreeNode::setText(const QString& text)
+{
+    if (Text() == text)
+        return;
+    QTreeWidgetItem::setText(0, text);
+    if (TreeView* t = tree())
+        t->placeAmongSiblings(this);
+}
+
+void TreeNode::setImage(qint32 picture)
+{
+    image_ = picture;
+    emitDataChanged();
+}
+
+void TreeNode::setSelectedImage(qint32 picture)
+{
+    selectedImage_ = picture;
+    emitDataChanged();
+}
+
+void TreeNode::setExpanded(bool expanded)
+{
+    if (TreeView* t = tree())
+        t->setExpandedQuietly(this, expanded);
+}
+
+void TreeNode::setSorted(bool sorted)
+{
+    sorted_ = sorted;
+    if (sorted && childCount() > 1)
+        sortChildren(0, Qt::AscendingOrder);
+}
+
+TreeNode* TreeNode::Child() const { return childCount() ? static_cast<TreeNode*>(child(0)) : nullptr; }
+
+TreeNode* TreeNode::Next() const
+{
+    const QTreeWidgetItem* p = parent();
+    if (p) {
+        const int i = p->indexOfChild(const_cast<TreeNode*>(this));
+        return i + 1 < p->childCount() ? static_cast<TreeNode*>(p->child(i + 1)) : nullptr;
+    }
+    const QTreeWidget* w = treeWidget();
+    if (!w)
+        return nullptr;
+    const int i = w->indexOfTopLevelItem(const_cast<TreeNode*>(this));
+    return i + 1 < w->topLevelItemCount() ? static_cast<TreeNode*>(w->topLevelItem(i + 1)) : nullptr;
+}
+
+TreeNode* TreeNode::Previous() const
+{
+    const QTreeWidgetItem* p = parent();
+    if (p) {
+        const int i = p->indexOfChild(const_cast<TreeNode*>(this));
+        return i > 0 ? static_cast<TreeNode*>(p->child(i - 1)) : nullptr;
+    }
+    const QTreeWidget* w = treeWidget();
+    if (!w)
+        return nullptr;
+    const int i = w->indexOfTopLevelItem(const_cast<TreeNode*>(this));
+    return i > 0 ? static_cast<TreeNode*>(w->topLevelItem(i - 1)) : nullptr;
+}
+
+TreeNode* TreeNode::FirstSibling() const
+{
+    if (const QTreeWidgetItem* p = parent())
+        return static_cast<TreeNode*>(p->child(0));
+    const QTreeWidget* w = treeWidget();
+    return w ? static_cast<TreeNode*>(w->topLevelItem(0)) : const_cast<TreeNode*>(this);
+}
+
+TreeNode* TreeNode::LastSibling() const
+{
+    if (const QTreeWidgetItem* p = parent())
+        return static_cast<TreeNode*>(p->child(p->childCount() - 1));
+    const QTreeWidget* w = treeWidget();
+    return w ? static_cast<TreeNode*>(w->topLevelItem(w->topLevelItemCount() - 1)) : const_cast<TreeNode*>(this);
+}
+
+TreeNode* TreeNode::Parent() const { return static_cast<TreeNode*>(parent()); }
+
+qint32 TreeNode::Index() const
+{
+    const TreeView* t = tree();
+    return t ? t->indexOf(this) : 0;
+}
+
+QString TreeNode::FullPath() const
+{
+    const TreeView* t = tree();
+    const QString sep = t ? t->PathSeparator() : QStringLiteral("\\");
+    QString path = Text();
+    for (const TreeNode* p = Parent(); p; p = p->Parent())
+        path = p->Text() + sep + path;
+    return path;
+}
+
+void TreeNode::EnsureVisible()
+{
+    if (TreeView* t = tree()) {
+        for (TreeNode* p = Parent(); p; p = p->Parent())
+            if (!p->isExpanded())
+                t->setExpandedQuietly(p, true);
+        ++t->quiet_;
+        t->scrollToItem(this);
+        --t->quiet_;
+    }
+}
+
+QVariant TreeNode::data(int column, int role) const
+{
+    if (column == 0) {
+        const TreeView* t = tree();
+        if (role == Qt::DecorationRole && t)
+            return t->picture(isSelected() ? selectedImage_ : image_);
+        if (t && t->DropHighlight() == this && !isSelected()) {
+            if (role == Qt::BackgroundRole)
+                return t->palette().brush(QPalette::Highlight);
+            if (role == Qt::ForegroundRole)
+                return t->palette().brush(QPalette::HighlightedText);
+        }
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
+bool TreeNode::operator<(const QTreeWidgetItem& other) const
+{
+    return TreeView::textBefore(text(0), other.text(0));
+}
+
+// ---------------------------------------------------------------------------
+// TreeView
+
+TreeView::TreeView(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+    header()->setStretchLastSection(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setRootIsDecorated(true);
+    setUniformRowHeights(true);
+    setAnimated(false);
+    setExpandsOnDoubleClick(true);
+
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (quiet_)
+            return;
+        const QString key = static_cast<TreeNode*>(item)->Key();
+        QMetaObject::invokeMethod(
+            this,
+            [this, key] {
+                TreeNode* node = find(key);
+                if (node && listener_)
+                    listener_->Expand(*node);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TreeView::~TreeView()
+{
+    listener_ = nullptr;
+}
+
+bool TreeView::textBefore(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    if (c != 0)
+        return c < 0;
+    return a < b;
+}
+
+void TreeView::setImageList(const QList<QIcon>& pictures)
+{
+    pictures_ = pictures;
+    viewport()->update();
+}
+
+QIcon TreeView::picture(qint32 number) const
+{
+    if (number < 1 || number > pictures_.size())
+        return {};
+    return pictures_.at(number - 1);
+}
+
+TreeNode* TreeView::Add(TreeNode* parent, const QString& key, const QString& text, qint32 image,
+                        qint32 selectedImage)
+{
+    if (keys_.contains(key))
+        treeError(ErrTreeKeyNotUnique);
+    if (parent && parent->treeWidget() != this)
+        treeError(ErrTreeElementNotFound);
+    auto* node = new TreeNode(key, text, image, selectedImage);
+    if (!parent) {
+        addTopLevelItem(node);
+    } else if (parent->Sorted()) {
+        // After the last child that does not come after it (the children are in order).
+        int lo = 0, hi = parent->childCount();
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (textBefore(text, parent->child(mid)->text(0)))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        parent->insertChild(lo, node);
+    } else {
+        parent->addChild(node);
+    }
+    keys_.insert(key, node);
+    order_.append(node);
+    return node;
+}
+
+TreeNode* TreeView::find(const QString& key) const { return keys_.value(key, nullptr); }
+
+TreeNode* TreeView::Node(const QString& key) const
+{
+    TreeNode* n = find(key);
+    if (!n)
+        treeError(ErrTreeElementNotFound);
+    return n;
+}
+
+TreeNode* TreeView::NodeAt(qint32 index) const
+{
+    if (index < 1 || index > order_.size())
+        treeError(ErrTreeIndexOutOfBounds);
+    return order_.at(index - 1);
+}
+
+qint32 TreeView::indexOf(const TreeNode* node) const
+{
+    const qsizetype i = order_.indexOf(const_cast<TreeNode*>(node));
+    return i < 0 ? 0 : static_cast<qint32>(i + 1);
+}
+
+void TreeView::Remove(const QString& key) { Remove(Node(key)); }
+
+void TreeView::forget(TreeNode* node)
+{
+    QList<TreeNode*> stack{node};
+    QSet<TreeNode*> gone;
+    while (!stack.isEmpty()) {
+        TreeNode* n = stack.takeLast();
+        gone.insert(n);
+        keys_.remove(n->Key());
+        for (int i = 0; i < n->childCount(); ++i)
+            stack.append(static_cast<TreeNode*>(n->child(i)));
+    }
+    order_.removeIf([&](TreeNode* n) { return gone.contains(n); });
+    if (gone.contains(dropHighlight_))
+        dropHighlight_ = nullptr;
+    if (gone.contains(pressed_))
+        pressed_ = nullptr;
+}
+
+void TreeView::Remove(TreeNode* node)
+{
+    if (!node || node->treeWidget() != this)
+        treeError(ErrTreeElementNotFound);
+    forget(node);
+    delete node;
+}
+
+void TreeView::RemoveChildren(TreeNode* node)
+{
+    while (TreeNode* c = node->Child())
+        Remove(c);
+}
+
+void TreeView::ClearNodes()
+{
+    keys_.clear();
+    order_.clear();
+    dropHighlight_ = nullptr;
+    pressed_ = nullptr;
+    clear();
+}
+
+void TreeView::rekey(TreeNode* node, const QString& key)
+{
+    if (key == node->key_)
+        return;
+    if (keys_.contains(key))
+        treeError(ErrTreeKeyNotUnique);
+    keys_.remove(node->key_);
+    node->key_ = key;
+    keys_.insert(key, node);
+}
+
+void TreeView::placeAmongSiblings(TreeNode* node)
+{
+    TreeNode* p = node->Parent();
+    if (p && p->Sorted() && p->childCount() > 1)
+        p->sortChildren(0, Qt::AscendingOrder);
+}
+
+void TreeView::setExpandedQuietly(TreeNode* node, bool expanded)
+{
+    ++quiet_;
+    node->QTreeWidgetItem::setExpanded(expanded);
+    --quiet_;
+}
+
+TreeNode* TreeView::SelectedItem() const
+{
+    const QList<QTreeWidgetItem*> s = selectedItems();
+    return s.isEmpty() ? nullptr : static_cast<TreeNode*>(s.first());
+}
+
+void TreeView::setSelectedItem(TreeNode* node)
+{
+    if (!node) {
+        clearSelection();
+        setCurrentItem(nullptr);
+        return;
+    }
+    if (node->treeWidget() != this)
+        treeError(ErrTreeElementNotFound);
+    setCurrentItem(node);
+    if (!node->isSelected())
+        node->setSelected(true);
+}
+
+void TreeView::setDropHighlight(TreeNode* node)
+{
+    TreeNode* old = dropHighlight_;
+    dropHighlight_ = node;
+    if (old)
+        old->emitDataChanged();
+    if (node)
+        node->emitDataChanged();
+}
+
+TreeNode* TreeView::HitTest(const QPoint& point) const { return static_cast<TreeNode*>(itemAt(point)); }
+
+void TreeView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    TreeNode* node = HitTest(pos);
+    // A press on the expand button is no click on the node.
+    if (node && pos.x() < visualItemRect(node).x())
+        node = nullptr;
+    pressed_ = node;
+    pressedButton_ = event->button();
+    if (listener_)
+        listener_->MouseDown(buttonNumber(event->button()), shiftBits(event->modifiers()),
+                             forms::pixelsToTwips(pos.x()), forms::pixelsToTwips(pos.y()));
+    QTreeWidget::mousePressEvent(event);
+    if (pressed_ && event->button() == Qt::RightButton)
+        setSelectedItem(pressed_);
+}
+
+void TreeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTreeWidget::mouseReleaseEvent(event);
+    TreeNode* node = pressed_;
+    const Qt::MouseButton button = pressedButton_;
+    pressed_ = nullptr;
+    pressedButton_ = Qt::NoButton;
+    if (!node || event->button() != button || (button != Qt::LeftButton && button != Qt::RightButton))
+        return;
+    if (HitTest(event->position().toPoint()) != node)
+        return;
+    if (listener_)
+        listener_->NodeClick(*node);
+}
+
+void TreeView::keyPressEvent(QKeyEvent* event)
+{
+    qint32 code = virtualKeyCode(event->key());
+    if (code && listener_) {
+        listener_->KeyDown(code, shiftBits(event->modifiers()));
+        if (code == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+void TreeView::keyReleaseEvent(QKeyEvent* event)
+{
+    qint32 code = virtualKeyCode(event->key());
+    if (code && listener_) {
+        listener_->KeyUp(code, shiftBits(event->modifiers()));
+        if (code == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QTreeWidget::keyReleaseEvent(event);
+}
+
+void TreeView::focusOutEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusOutEvent(event);
+    if (listener_)
+        listener_->LostFocus();
+}
+
+} // namespace tessaly

@@ -1,0 +1,132 @@
+#pragma once
+// A folder tree on a small disk made by the test: drive "C" is a folder below the
+// test root (its own volume table), the home folder lies on it, and further drives
+// are mounted below its "media" folder as a person's removable media are.
+
+#include "controls/foldertree/KvFolderTreeView.h"
+#include "controls/foldertree/TreeView.h"
+#include "platform/automation/Error.h"
+#include "platform/forms/Yield.h"
+#include "platform/scripting/Drives.h"
+#include "tests/common/RecordingServices.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace foldertreetest {
+
+using tessaly::KvFolderTreeView;
+using tessaly::TreeNode;
+
+struct RecordingEvents : tessaly::KvFolderTreeViewEvents {
+    QStringList selected;
+    std::function<void(const QString&)> onSelected;
+    void Selected(const QString& path) override
+    {
+        selected.append(path);
+        if (onSelected)
+            onSelected(path);
+    }
+};
+
+inline scripting::Volume volume(const QString& letter, const QString& mount, scripting::DriveType type,
+                                const QString& label, bool ready = true)
+{
+    scripting::Volume v;
+    v.letter = letter;
+    v.mountPoint = mount;
+    v.type = type;
+    v.ready = ready;
+    v.volumeName = label;
+    if (type == scripting::Remote)
+        v.shareName = label;
+    return v;
+}
+
+// The texts of a node's children, in their order.
+inline QStringList childTexts(const TreeNode* n)
+{
+    QStringList out;
+    if (n)
+        for (TreeNode* c = n->Child(); c; c = c->Next())
+            out.append(c->Text());
+    return out;
+}
+
+class TreeFixture : public ::testing::Test {
+protected:
+    QString disk;  // drive C
+    QString home;
+    std::shared_ptr<scripting::FixedVolumeTable> table = std::make_shared<scripting::FixedVolumeTable>();
+    testsupport::RecordingServices services;
+    RecordingEvents events;
+    std::unique_ptr<KvFolderTreeView> tree;
+
+    void SetUp() override
+    {
+        disk = QDir::cleanPath(testsupport::testRoot()) + QStringLiteral("/disk");
+        QDir(disk).removeRecursively();
+        home = disk + QStringLiteral("/home");
+        QDir().mkpath(home);
+        qputenv("HOME", home.toUtf8());
+        table->entries().append(volume("C", disk, scripting::Fixed, "Test Disk"));
+        scripting::setVolumeTable(table);
+    }
+
+    void TearDown() override
+    {
+        tree.reset();
+        scripting::setVolumeTable(nullptr);
+    }
+
+    void start(bool drivesOnly = false)
+    {
+        tree = std::make_unique<KvFolderTreeView>();
+        tree->setEventListener(&events);
+        tree->showDrivesOnly(drivesOnly);
+        tree->SetContext(&services, 0, 0, QStringLiteral("Lumori Test"));
+    }
+
+    // A folder on drive C (made with its parents); returns its path.
+    QString mk(const QString& rel)
+    {
+        const QString p = disk + u'/' + rel;
+        QDir().mkpath(p);
+        return p;
+    }
+    void file(const QString& rel) { testsupport::writeFile(disk + u'/' + rel, "x"); }
+    void rm(const QString& rel) { QDir(disk + u'/' + rel).removeRecursively(); }
+
+    tessaly::TreeView* view() const { return tree->TreeView1(); }
+    TreeNode* node(const QString& key) const { return view()->find(key); }
+    TreeNode* at(const QString& rel) const { return node(disk + u'/' + rel); }
+
+    static QStringList texts(const TreeNode* n) { return childTexts(n); }
+
+    // The user expands the node (the expander): Expand arrives through the queue.
+    void userExpand(TreeNode* n)
+    {
+        ASSERT_NE(n, nullptr);
+        view()->expandItem(n);
+        forms::yield();
+    }
+    void userCollapse(TreeNode* n) { view()->collapseItem(n); }
+
+    // Error messages the user saw through the error protocol.
+    int errorMessages() const
+    {
+        int n = 0;
+        for (const auto& c : services.callsTo(QStringLiteral("AppErrorLog")))
+            if (c.args.value(0) == QLatin1String("True"))
+                ++n;
+        return n;
+    }
+};
+
+} // namespace foldertreetest

@@ -1,0 +1,118 @@
+// What a click on a node does.
+
+#include "FolderTreeFixture.h"
+
+#include "controls/foldertree/FolderTreeModel.h"
+
+#include <QTest>
+
+using namespace tessaly;
+using namespace foldertreetest;
+
+namespace {
+
+class Click : public TreeFixture {
+protected:
+    QString stick;
+
+    void SetUp() override
+    {
+        TreeFixture::SetUp();
+        mk("pics/a");
+        mk("docs2");
+        mk("home/Documents/Trips");
+        stick = mk("media/STICK");
+        mk("media/STICK/dcim");
+    }
+    void show()
+    {
+        tree->resize(400, 700);
+        tree->show();
+        forms::yield();
+    }
+    void click(TreeNode* n, Qt::MouseButton button = Qt::LeftButton)
+    {
+        ASSERT_NE(n, nullptr);
+        view()->scrollToItem(n);
+        const QRect r = view()->visualItemRect(n);
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(view()->viewport(), button, {}, r.center());
+    }
+};
+
+} // namespace
+
+TEST_F(Click, FoldersAreReportedOnceEach)
+{
+    start();
+    show();
+    click(node(DesktopKey));
+    EXPECT_TRUE(events.selected.isEmpty());
+    EXPECT_EQ(tree->currentFolder(), std::optional<QString>(QString()));
+    click(node(MyCompKey));
+    EXPECT_TRUE(events.selected.isEmpty());
+
+    userExpand(node(disk));
+    click(at("pics"));
+    EXPECT_EQ(events.selected, QStringList({disk + "/pics/"}));
+    EXPECT_EQ(tree->currentFolder(), std::optional<QString>(disk + "/pics/"));
+    EXPECT_EQ(tree->menuNode(), at("pics"));
+    EXPECT_EQ(tree->lastMouseButton(), 1);
+
+    // The current folder again: no report, the menu timer starts.
+    EXPECT_FALSE(tree->tmrFolderFilesUpdated()->isActive());
+    click(at("pics"));
+    EXPECT_EQ(events.selected.size(), 1);
+    EXPECT_TRUE(tree->tmrFolderFilesUpdated()->isActive());
+
+    // A right click selects the node and reports it like a left click.
+    click(at("docs2"), Qt::RightButton);
+    EXPECT_EQ(events.selected.last(), disk + "/docs2/");
+    EXPECT_EQ(view()->SelectedItem(), at("docs2"));
+    EXPECT_EQ(tree->lastMouseButton(), 2);
+}
+
+TEST_F(Click, TheRealMyDocumentsSendsTheUserToItsShortcut)
+{
+    start();
+    show();
+    userExpand(node(disk));
+    userExpand(at("home"));
+    click(at("home/Documents"));
+
+    const auto boxes = services.callsTo(QStringLiteral("Msgbox"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].args.value(2), QStringLiteral("My Documents Shortcut"));
+    EXPECT_TRUE(boxes[0].args.value(0).startsWith(
+        QStringLiteral("You have navigated to the actual location of your 'My Documents' folder.\r\n\r\n")));
+    EXPECT_EQ(view()->SelectedItem(), node(MyDocsKey));
+    EXPECT_EQ(events.selected, QStringList({tree->myDocumentsPath()}));
+}
+
+TEST_F(Click, AFolderOnADriveWithoutMediumIsRefused)
+{
+    table->entries().append(volume("D", stick, scripting::Removable, "Stick"));
+    start();
+    show();
+    userExpand(node(disk));
+    click(at("pics"));
+    userExpand(node(stick));
+    table->entries().last().ready = false; // taken out before the poll saw it
+    click(node(stick + "/dcim"));
+    EXPECT_EQ(events.selected, QStringList({disk + "/pics/"}));
+    EXPECT_EQ(view()->SelectedItem(), at("pics"));
+    EXPECT_EQ(errorMessages(), 0);
+}
+
+TEST_F(Click, TheRootOfARemovableDriveIsListedWhenClicked)
+{
+    table->entries().append(volume("D", stick, scripting::Removable, "Stick", /*ready=*/false));
+    start();
+    show();
+    EXPECT_EQ(node(stick)->Children(), 0);
+    table->entries().last().ready = true; // a medium put in before the poll saw it
+    click(node(stick));
+    EXPECT_EQ(texts(node(stick)), QStringList({"dcim"}));
+    EXPECT_EQ(node(stick)->Tag(), TagScanned);
+    EXPECT_EQ(events.selected, QStringList({stick + u'/'}));
+}
