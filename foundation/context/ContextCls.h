@@ -32,6 +32,10 @@ class Trap;
 namespace scripting {
 class Dictionary;
 }
+namespace database {
+class Field;
+class Fields;
+}
 
 namespace grenlow {
 
@@ -138,8 +142,18 @@ public:
     void setScrDictionaryVal(scripting::Dictionary& cln, const QString& Key, const QVariant& val, bool& changed);
     // Writes every entry of cln into the context; joined lists become instances.
     void BuildFromCollection(const QString& TagName, scripting::Dictionary& cln);
-    // The recordset bridges (ApplyToFieldsCollection, BuildFromFieldsCollection and
-    // SetDefaultValue) come with the database layer.
+
+    // ---- record fields (platform/database) ----
+    // Replaces the values of TagName by the fields' values: a field stands for the id
+    // that is its name, or its name without fldPrefix when it begins with it; fields
+    // whose id is framed by ";" in ExcludeList, and Null fields, are left out.
+    void BuildFromFieldsCollection(const QString& TagName, database::Fields& rsFields, const QString& fldPrefix = {},
+                                   const QString& ExcludeList = {});
+    // Writes the first value of TagName and each field's id (its name, else its name
+    // without fldPrefix) into the field; truth-value fields read "True"/"False". A
+    // field that refuses its value is logged and keeps the value it had; fields
+    // without a stored value keep theirs. The record is not saved.
+    void ApplyToFieldsCollection(const QString& TagName, database::Fields& rsFields, const QString& fldPrefix = {});
 
     // Read-only view of the items in context order.
     const QList<ContextItem>& items() const { return items_; }
@@ -148,6 +162,10 @@ private:
     friend class ContextFileReader;
 
     QString NextContextKey();
+    // A blank value of the field's type: false, "" (else " "), today's date, or 1.
+    // ApplyToFieldsCollection does not use it: a field that refuses its stored value
+    // keeps the value the caller's record had.
+    void SetDefaultValue(database::Field& fld);
     IAppServices& services(); // raises 91 when none was given
     void report(const automation::Trap& t);
     qint32& cursor(const QString& Tag, const QString& Id);
