@@ -1,8 +1,10 @@
 #include "controls/Tessaly30.h"
 
+#include "controls/foldertree/KvFolderTreeView.h"
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/UtilityFunctions.h"
+#include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "foundation/utilities/LibraryState.h"
 
 namespace tessaly {
@@ -13,6 +15,8 @@ void addClasses(automation::ClassTable& table)
 {
     table.add(QStringLiteral("Tessaly30.Fundamentals"), [] { return std::make_shared<Fundamentals>(); });
     table.add(QStringLiteral("Tessaly30.UtilityFunctions"), [] { return std::make_shared<UtilityFunctions>(); });
+    table.add(QStringLiteral("Tessaly30.KvFolderTreeView"), [] { return std::make_shared<KvFolderTreeView>(); });
+    table.add(QStringLiteral("Tessaly30.KvTNContainer"), [] { return std::make_shared<KvTNContainer>(); });
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 // lumori-host: places the components on a window and answers their events.
 //
 //   lumori-host [--offscreen] [--screenshot FILE]
+//   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
 //
 // --offscreen runs without a display; --screenshot FILE answers the first message
 // box by saving a picture of it to FILE (PNG) and pressing OK, then ends.
+// --grid FOLDER shows the pictures of FOLDER in the thumbnail grid instead; with
+// --screenshot or --offscreen it ends once the first page is filled (after saving the
+// window to FILE).
 #include "controls/fundamentals/Fundamentals.h"
+#include "host/GridHost.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 
@@ -24,6 +29,7 @@ namespace {
 struct Options {
     bool offscreen = false;
     QString screenshot;
+    QString gridFolder;
 };
 
 Options parse(int argc, char** argv)
@@ -34,6 +40,8 @@ Options parse(int argc, char** argv)
             o.offscreen = true;
         else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
             o.screenshot = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--grid") == 0 && i + 1 < argc)
+            o.gridFolder = QString::fromLocal8Bit(argv[++i]);
     }
     return o;
 }
@@ -86,6 +94,9 @@ int main(int argc, char** argv)
     fundamentals->ContrastColor(0x00F8F0E8); // pale
     fundamentals->WindowsScheme(false);
     fundamentals->SessionLogCreate(QStringLiteral("Lumori"), QStringLiteral(".txt"), 5);
+
+    if (!opt.gridFolder.isEmpty())
+        return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen);
 
     main.show();
 

@@ -1,0 +1,228 @@
+// The thumbnail grid's page work for lists of different lengths.
+//
+//   bench_grid [Google Benchmark options]   (other arguments are ignored)
+//
+// A host that answers at once (SetTN inside RequestID with a small prepared
+// thumbnail) drives a grid of 5 x 4 cells shown offscreen. Measured, for lists of 100,
+// 10,000 and 1,000,000 pictures:
+// - page fill: a forced refill of the visible page (Repaint);
+// - row scroll: one row down or up (the scroll bar's arrow), then the deferred fill,
+//   which moves the cells that stay visible and asks for the new row;
+// - page scroll: one page down or up, then the deferred fill of every cell.
+// The cost should not depend on the list's length. The figures are printed side by
+// side at the end. Nothing here passes or fails.
+
+#include "controls/fundamentals/Global.h"
+#include "controls/thumbgrid/grid/KvTNContainer.h"
+#include "foundation/services/AppServices.h"
+#include "platform/imaging/ImageControl.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+// An application-services object that keeps nothing.
+class QuietServices : public grenlow::IAppServices {
+public:
+    void AppErrorPreserve(const QString&, const QString&) override {}
+    qint16 AppErrorLog(bool, bool, bool) override { return 0; }
+    QString AppErrorClear() override { return {}; }
+    void SetError() override {}
+    void SessionLogAdd(const QString&) override {}
+    void SessionLogAddVerbose(const QString&) override {}
+    void userInteraction(const QString&, const QString&) override {}
+    void log(const QString&) override {}
+    qint16 Msgbox(const QString&, qint16, const QString&, const QString&, qint32) override { return 1; }
+    bool getObject(automation::ObjectPtr&, const QString&, QString&) override { return false; }
+    QString ApplicationName() const override { return QStringLiteral("LumoriBench"); }
+    QString ApplicationPath() const override { return {}; }
+    QString HelpLocation() const override { return {}; }
+    grenlow::OleColor ContrastColor() const override { return 0x8000000Fu; }
+    grenlow::OleColor EdgeColor() const override { return 0x80000010u; }
+    bool WindowsScheme() const override { return true; }
+    QString EXIFDistUnit() const override { return {}; }
+    void FadeForm(QWidget*, qint32, qint64, qint64) override {}
+    void HTMLShowTopicID(QWidget*, qint16, const QString&, qint32) override {}
+    void Tutorial(QWidget*, const QString&, const QString&, bool, bool) override {}
+};
+
+// Answers every request at once with the same small thumbnail.
+class InstantHost : public tessaly::KvTNContainerEvents {
+public:
+    tessaly::KvTNContainer* grid = nullptr;
+    imaging::ImageControl thumb;
+    qint64 requests = 0;
+    qint64 pages = 0;
+
+    InstantHost()
+    {
+        QImage picture(80, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        thumb.setPicture(picture);
+    }
+    void RequestID(qint32 Id) override
+    {
+        ++requests;
+        grid->SetTN(Id, &thumb, QStringLiteral("IMG_%1.JPG").arg(Id), Id % 8, QVariant::fromValue(nullptr));
+    }
+    void AdviseVisibleRange(qint32, qint32) override { ++pages; }
+};
+
+QuietServices services;
+
+struct Rig {
+    InstantHost host;
+    std::unique_ptr<tessaly::KvTNContainer> grid;
+
+    explicit Rig(qint32 count)
+    {
+        grid = std::make_unique<tessaly::KvTNContainer>();
+        host.grid = grid.get();
+        grid->setEvents(&host);
+        grid->SetContext(&services, 0, 0, QStringLiteral("LumoriBench"));
+        grid->BorderStyle(0);
+        grid->BackColor(0x00FFFFFFu);
+        grid->SelectedColor(0x00C8A078u);
+        grid->show();
+        grid->SetTNCharacteristics(true, 80, 60, 1, true);
+        // 5 columns and 4 rows.
+        const int cw = grid->cellWidth();
+        const int ch = grid->cellHeight();
+        grid->resize((255 + 5 * cw + cw / 2) / 15 + 1, (4 * ch + ch / 2) / 15 + 1);
+        QCoreApplication::processEvents();
+        grid->ImageCount(count);
+        settle();
+        // Start in the middle of the list, so that both directions have room.
+        grid->scrollBar()->setValue(count / 2);
+        settle();
+    }
+
+    QTimer* tick() const { return grid->findChild<QTimer*>(QStringLiteral("tmrNextFunction")); }
+
+    // Runs the deferred work now instead of waiting for its timer.
+    void settle()
+    {
+        for (int i = 0; i < 100; ++i) {
+            QTimer* t = tick();
+            if (!t->isActive())
+                return;
+            QTimerEvent e(t->timerId());
+            QCoreApplication::sendEvent(t, &e);
+        }
+    }
+};
+
+void report(benchmark::State& state, const Rig& rig, qint64 requests, qint64 pages)
+{
+    state.counters["requests/op"] =
+        benchmark::Counter(double(rig.host.requests - requests), benchmark::Counter::kAvgIterations);
+    state.counters["pages/op"] = benchmark::Counter(double(rig.host.pages - pages), benchmark::Counter::kAvgIterations);
+}
+
+void BM_PageFill(benchmark::State& state)
+{
+    Rig rig(static_cast<qint32>(state.range(0)));
+    const qint64 r0 = rig.host.requests, p0 = rig.host.pages;
+    for (auto _ : state)
+        rig.grid->Repaint();
+    report(state, rig, r0, p0);
+}
+
+void scrollBench(benchmark::State& state, QAbstractSlider::SliderAction down, QAbstractSlider::SliderAction up)
+{
+    Rig rig(static_cast<qint32>(state.range(0)));
+    QScrollBar* bar = rig.grid->scrollBar();
+    const qint64 r0 = rig.host.requests, p0 = rig.host.pages;
+    bool forward = true;
+    for (auto _ : state) {
+        bar->triggerAction(forward ? down : up);
+        rig.settle();
+        forward = !forward;
+    }
+    report(state, rig, r0, p0);
+}
+
+void BM_RowScroll(benchmark::State& state)
+{
+    scrollBench(state, QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderSingleStepSub);
+}
+
+void BM_PageScroll(benchmark::State& state)
+{
+    scrollBench(state, QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepSub);
+}
+
+BENCHMARK(BM_PageFill)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RowScroll)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageScroll)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Keeps the real time per operation of each run (the mean of repeated runs), for the
+// table at the end.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, std::map<long, double>> figures; // name -> list length -> microseconds
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            // Single runs, or the mean of repeated ones (--benchmark_repetitions).
+            const bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
+            if ((r.run_type != Run::RT_Iteration && !mean) || r.error_occurred)
+                continue;
+            const std::string name = r.benchmark_name();
+            const auto slash = name.find('/');
+            if (slash == std::string::npos)
+                continue;
+            const long length = std::atol(name.c_str() + slash + 1);
+            // GetAdjustedRealTime is in the run's time unit (microseconds here).
+            figures[name.substr(0, slash)][length] = r.GetAdjustedRealTime();
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    // Google Benchmark takes its own options; scripts/bench hands every benchmark
+    // program the same arguments, so the others are passed over.
+    benchmark::Initialize(&argc, argv);
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    tessaly::setLibraryFoundation(nullptr);
+
+    const std::pair<const char*, const char*> rows[] = {
+        {"BM_PageFill", "page fill (20 cells)"}, {"BM_RowScroll", "one-row scroll"}, {"BM_PageScroll", "one-page scroll"}};
+    std::printf("\nThumbnail grid, 5 x 4 cells, microseconds per operation (real time):\n");
+    std::printf("%-24s %14s %14s %14s\n", "list length", "100", "10,000", "1,000,000");
+    for (const auto& [key, label] : rows) {
+        const auto it = reporter.figures.find(key);
+        if (it == reporter.figures.end())
+            continue;
+        std::printf("%-24s", label);
+        for (long n : {100L, 10000L, 1000000L}) {
+            const auto f = it->second.find(n);
+            if (f == it->second.end())
+                std::printf(" %14s", "-");
+            else
+                std::printf(" %14.1f", f->second);
+        }
+        std::printf("\n");
+    }
+    return 0;
+}

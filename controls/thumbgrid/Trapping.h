@@ -1,0 +1,60 @@
+#pragma once
+// The two ends of a trapping procedure of the thumbnail grid and its cells, through
+// the library-wide application-services object; and the verbose trace line that
+// every timer handler writes first.
+
+#include "controls/fundamentals/Global.h"
+#include "foundation/services/ErrorProtocol.h"
+#include "platform/automation/Trap.h"
+
+#include <QtGlobal>
+
+namespace tessaly::thumbgrid {
+
+// Inside a catch block: logs and shows the caught error; nothing reaches the caller.
+// Before any control of the library was given an application-services object there
+// is nothing to report through: the error then goes to the program's warning output.
+inline void reportTrapped(const automation::Trap& t)
+{
+    const automation::Error e = t.capture();
+    if (grenlow::IAppServices* f = LibraryFoundation()) {
+        grenlow::reportError(f, t);
+        return;
+    }
+    qWarning("%s (%s): error %d - %s", qPrintable(t.source()), qPrintable(t.section()), e.number,
+             qPrintable(e.description));
+    automation::Err().clear();
+}
+
+// Inside a catch block: logs the caught error, clears the record and raises 60001.
+[[noreturn]] inline void passTrapped(const automation::Trap& t)
+{
+    t.capture();
+    grenlow::passError(LibraryFoundation(), t);
+}
+
+inline void verboseLine(const QString& text)
+{
+    if (grenlow::IAppServices* f = LibraryFoundation())
+        f->SessionLogAddVerbose(text);
+}
+
+// A reporting procedure: body(trap) runs under the trap; an error is reported.
+template <typename F>
+void reporting(const char* source, F&& body)
+{
+    automation::Trap t(QString::fromLatin1(source));
+    try {
+        body(t);
+    } catch (...) {
+        reportTrapped(t);
+    }
+}
+
+// The What's-this help id of a child control is kept as this property; a child
+// without it has none (timers, menus).
+inline constexpr const char* WhatsThisProperty = "WhatsThisHelpID";
+// The relative id the design gives a child control (0: none).
+inline constexpr const char* DesignWhatsThisProperty = "designWhatsThisHelpID";
+
+} // namespace tessaly::thumbgrid

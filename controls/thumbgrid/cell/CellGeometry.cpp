@@ -1,0 +1,69 @@
+#include "controls/thumbgrid/cell/CellGeometry.h"
+
+#include "platform/automation/Runtime.h"
+
+#include <cmath>
+
+namespace tessaly::cellgeometry {
+
+namespace {
+qint32 rounded(double v) { return static_cast<qint32>(automation::roundHalfEven(v)); }
+} // namespace
+
+Layout layout(bool blnSubTitle, qint32 lngTNWidth, qint32 lngTNHeight, qint32 subTitleLine, qint32 descriptionHeight)
+{
+    Layout l;
+    const qint32 t = subTitleLine;
+    const qint32 m = rounded(0.1 * t);
+    l.margin = m;
+    qint32 y0 = m;
+    l.subTitleShown = blnSubTitle;
+    if (blnSubTitle) {
+        l.subTitle = QRect(m, m, lngTNWidth, t);
+        y0 = t + 2 * m;
+    }
+    l.pictureBox = QRect(m, y0, lngTNWidth, lngTNHeight);
+    l.description = QRect(rounded(0.02 * lngTNWidth + m), y0 + lngTNHeight + m, rounded(0.96 * lngTNWidth),
+                          descriptionHeight);
+    l.cell = QSize(lngTNWidth + 2 * m, y0 + lngTNHeight + m + descriptionHeight + 2 * m);
+    return l;
+}
+
+bool fitPicture(const QSizeF& picture, const QRect& box, QRectF& placed)
+{
+    const double pw = picture.width();
+    const double ph = picture.height();
+    if (!(pw > 0) || !(ph > 0))
+        return false;
+    const double bw = box.width();
+    const double bh = box.height();
+    double dw = pw;
+    double dh = ph;
+    if (!(pw <= bw && ph <= bh)) {
+        // A small picture is never enlarged; a larger one keeps its proportions.
+        dw = bw;
+        dh = ph * (bw / pw);
+        if (dh > bh) {
+            dh = bh;
+            dw = pw * (bh / ph);
+        }
+    }
+    placed = QRectF(box.left() + (bw - dw) / 2.0, box.top() + (bh - dh) / 2.0, dw, std::fabs(dh));
+    return true;
+}
+
+QList<QLine> albumCornerLines(qint32 cellWidth, qint32 cellHeight)
+{
+    QList<QLine> lines;
+    double a = automation::roundHalfEven(std::trunc(double(cellWidth)) / 2.0);
+    const qint32 bottom = cellHeight - 1;
+    for (qint32 i = 0; i <= bottom; ++i) {
+        lines.append(QLine(0, bottom - i, static_cast<int>(a), bottom));
+        a = std::floor(a * (1.0 - 1.0 / 7.0));
+        if (a == 0)
+            break;
+    }
+    return lines;
+}
+
+} // namespace tessaly::cellgeometry

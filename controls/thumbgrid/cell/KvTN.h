@@ -1,0 +1,136 @@
+#pragma once
+// KvTN: one cell of the thumbnail grid. It shows one picture fitted into a fixed
+// picture box, an optional bold sub-title line above it, a description (or the file
+// name) of a fixed number of lines under it, and the picture's markers: the in-album
+// corner, the excluded cross and the flag. Only the grid creates cells; it pushes
+// everything a cell shows into it through the members below.
+//
+// Units: the cell's own size (Width, Height) is in twips; every position inside the
+// cell is in pixels (15 twips per pixel).
+//
+// The picture given to Image is not copied: QImage shares it with the caller, so the
+// cell keeps showing it after the caller has dropped its own reference.
+
+#include "controls/thumbgrid/cell/CellGeometry.h"
+#include "foundation/services/AppServices.h"
+#include "platform/automation/Export.h"
+
+#include <QFrame>
+#include <QImage>
+#include <QMap>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+namespace tessaly {
+
+class KvTNEvents;
+
+class LUMORI_EXPORT KvTN : public QFrame {
+    Q_OBJECT
+public:
+    // Start-up: empties the captions, sizes the flag to its character.
+    explicit KvTN(QWidget* parent = nullptr);
+    ~KvTN() override;
+
+    // The listener of the cell's events (not owned); null for none.
+    void setEvents(KvTNEvents* events) { events_ = events; }
+    KvTNEvents* events() const { return events_; }
+
+    // ---- members, in declaration order ----
+    // Face of the excluded cross until the cross is next shown. A face the system does
+    // not have keeps the previous one and shows "Invalid font choice".
+    void ExcludeFont(const QString& setting);
+    // Context hand-over: makes FoundationApp the library's application-services object,
+    // stores the ids and name, sets the library's title and help file, then the colours
+    // and What's-this ids (design id + WhatsThisStartingID, recomputed at every call).
+    void SetContext(grenlow::IAppServices* FoundationApp, qint32 WhatsThisStartingID, qint32 HelpContextBaseId,
+                    const QString& ApplicationName);
+    // True while the in-place editor is shown.
+    bool Editing() const;
+    void DescriptionIsFilename(bool setting);
+    bool descriptionIsFilename() const { return fileNameMode_; }
+    // The picture shown (a null image when none).
+    QImage Image() const;
+    // Fits and shows the picture; a null image removes it (the box keeps its place).
+    void Image(const QImage& imgImage);
+    // The caption under the picture. Reading it ends a running edit.
+    QString description();
+    void description(const QString& lblDesc);
+    QString SubTitle() const;
+    void SubTitle(const QString& lblSubTit);
+    grenlow::OleColor BackColor() const { return backColor_; }
+    void BackColor(grenlow::OleColor color);
+    // Marker bits: 1 in the album, 2 excluded, 4 flagged.
+    qint32 marker() const { return markerBits_; }
+    void marker(qint32 setting);
+    // Colour of the in-album corner; shows at the next drawing.
+    void SetMarkerColor(grenlow::OleColor setting);
+    grenlow::OleColor markerColor() const { return markerColor_; }
+    // The cell's size in twips, rounded to whole twips. (The member is "height" in the
+    // automation interface; QWidget already has a height().)
+    qint32 Width() const;
+    qint32 Height() const;
+    // Lays the cell out for a picture box of lngTNWidth x lngTNHeight pixels with
+    // lngDescLines lines of description (at least one).
+    void SetSize(bool blnSubTitle, qint32 lngTNWidth, qint32 lngTNHeight, qint32 lngDescLines);
+    void HoverReset();
+    // Repaints the picture, the sub-title when shown, the editor and the cell.
+    void Refresh();
+    void RemoveFocusIndicator();
+    // The keyboard-focus border: a single line while true.
+    void HasFocus(bool setting);
+
+    // ---- read-only facts for the grid and for tests ----
+    const cellgeometry::Layout& layout() const { return layout_; }
+    bool hoverShown() const { return hoverShown_; }
+    // Where the picture is shown (cell pixels).
+    QRectF pictureRect() const { return pictureRect_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void MarkTN(qint32 flags);
+    void InitializeControl();
+    void tmrMarkerHelp_Timer();
+    void tmrMarkerHelpRemove_Timer();
+    void applyBackground(QWidget* w, grenlow::OleColor c, bool opaque);
+    void closeEditor(const QString& text);
+
+    class PictureBox;
+
+    KvTNEvents* events_ = nullptr;
+    PictureBox* imgTN_ = nullptr;
+    QLabel* lblSubTitle_ = nullptr;
+    QLabel* lblDescription_ = nullptr;
+    QLineEdit* txtDescription_ = nullptr;
+    QLabel* lblExclude_ = nullptr;
+    QLabel* lblFlagged_ = nullptr;
+    QLabel* lblMarkerHelp_ = nullptr;
+    QTimer* tmrHover_ = nullptr;
+    QTimer* tmrMarkerHelp_ = nullptr;
+    QTimer* tmrMarkerHelpRemove_ = nullptr;
+
+    QString descriptionText_;
+    QString subTitleText_;
+    QString excludeFace_ = QStringLiteral("WingDings");
+    QString editOriginalText_;
+    QString renameOriginalCaption_;
+    QString lastClickedLabel_;
+    cellgeometry::Layout layout_;
+    QRectF pictureRect_;
+    QMap<QObject*, qint32> designWhatsThis_;
+    grenlow::OleColor backColor_ = 0x80000004u;
+    grenlow::OleColor markerColor_ = 0;
+    qint32 markerBits_ = 0;
+    qint32 whatsThisStartingID_ = 0;
+    qint32 helpContextBaseId_ = 0;
+    QString applicationName_;
+    bool fileNameMode_ = false;
+    bool hoverShown_ = false;
+};
+
+} // namespace tessaly

@@ -1,0 +1,191 @@
+// The grid's layout and its pool of cells.
+#include "controls/fundamentals/Global.h"
+#include "controls/thumbgrid/Trapping.h"
+#include "controls/thumbgrid/cell/KvTN.h"
+#include "controls/thumbgrid/grid/GridGeometry.h"
+#include "controls/thumbgrid/grid/GridInternals.h"
+#include "controls/thumbgrid/grid/KvTNContainer.h"
+#include "platform/forms/Twips.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace tessaly {
+
+namespace {
+
+// The user abandoned the layout after running out of memory.
+struct CancelLoad {};
+
+const QString OutOfMemoryPrompt = QStringLiteral(
+    "Out of memory displaying thumbnails.\r\n\r\n"
+    "Either free up some memory by quitting other applications and respond: Retry\r\n"
+    "or abandon loading this form: Cancel");
+const QString OutOfMemoryTitle = QStringLiteral("Out of memory for thumbnails");
+
+constexpr qint16 MbRetryCancel = 5;
+constexpr qint16 AnswerRetry = 4;
+
+} // namespace
+
+void KvTNContainer::resizeEvent(QResizeEvent* e)
+{
+    QFrame::resizeEvent(e);
+    UserControl_Resize();
+}
+
+KvTN* KvTNContainer::loadCell()
+{
+    // The new element: a cell like element 0, given the grid's context and settings.
+    // It joins the pool only when it is complete, so a step tried again starts afresh.
+    auto* c = new KvTN(this);
+    try {
+        c->hide();
+        c->SetContext(services_, WhatsThisStartingID_ + 100, HelpContextBaseId_, ApplicationName_);
+        c->SetSize(blnSubTitle_, lngTNWidth_, lngTNHeight_, lngDescLines_);
+        c->BackColor(BackColor_);
+        c->SetMarkerColor(cellMarkerColor());
+        c->DescriptionIsFilename(bDescriptionIsFileName_);
+        // The placed control's own setting copied from element 0: its What's-this id.
+        c->setProperty(thumbgrid::WhatsThisProperty, cells_.front()->property(thumbgrid::WhatsThisProperty));
+        c->hide();
+        auto relay = std::make_unique<CellRelay>(this, cellCount());
+        c->setEvents(relay.get());
+        cells_.push_back(c);
+        relays_.push_back(std::move(relay));
+    } catch (...) {
+        delete c;
+        throw;
+    }
+    return c;
+}
+
+void KvTNContainer::unloadCellsFrom(qint32 first)
+{
+    // Element 0 is never unloaded.
+    first = std::max<qint32>(first, 1);
+    while (cellCount() > first) {
+        KvTN* c = cells_.back();
+        cells_.pop_back();
+        c->setEvents(nullptr);
+        relays_.pop_back();
+        c->hide();
+        // A cell may be under way on the stack (a yield inside its own event): it goes
+        // when the message loop next runs.
+        c->deleteLater();
+    }
+}
+
+void KvTNContainer::UserControl_Resize()
+{
+    if (Resizing_)
+        return;
+    automation::Trap t(QStringLiteral("Tessaly/KvTNContainer/UserControl_Resize"));
+
+    // Runs one step; on running out of memory asks whether to try the step again.
+    auto step = [&](qint32 line, auto&& body) {
+        for (;;) {
+            try {
+                t.at(line);
+                body();
+                return;
+            } catch (...) {
+                const automation::Error e = automation::currentException();
+                if (e.number != automation::ErrOutOfMemory)
+                    throw;
+                automation::Err().clear();
+                const qint16 answer = FoundationMsgbox(OutOfMemoryPrompt, MbRetryCancel, OutOfMemoryTitle, QString(), 0);
+                if (answer == AnswerRetry)
+                    continue;
+                throw CancelLoad{};
+            }
+        }
+    };
+
+    try {
+        const QPoint origin = innerOrigin();
+        const qint32 scaleWidth = forms::pixelsToTwips(contentsRect().width());
+        const qint32 scaleHeight = forms::pixelsToTwips(contentsRect().height());
+        step(10, [&] {
+            vsc_->hide();
+            const qint32 barHeight = scaleHeight - scrollHeightAdjust_;
+            if (barHeight < 0)
+                automation::raise(automation::ErrInvalidProperty, QStringLiteral("KvTNContainer"));
+            const qint32 barWidth = forms::twipsToPixels(thumbgrid::ScrollBarWidthTwips);
+            vsc_->setGeometry(origin.x() + forms::twipsToPixels(scaleWidth) - barWidth, origin.y(), barWidth,
+                              forms::twipsToPixels(barHeight));
+        });
+        if (!CellSizeKnown_)
+            return;
+
+        step(20, [&] {
+            const gridgeometry::Page p =
+                gridgeometry::page(forms::pixelsToTwips(width()), forms::pixelsToTwips(height()),
+                                   thumbgrid::ScrollBarWidthTwips, CellWidth_, CellHeight_);
+            Columns_ = p.Columns;
+            Rows_ = p.Rows;
+            VisibleCells_ = p.VisibleCells;
+            ColumnGap_ = p.ColumnGap;
+            RowGap_ = p.RowGap;
+        });
+        step(30, [&] {
+            for (qint32 i = cellCount() - 1; i >= VisibleCells_; --i)
+                cells_[size_t(i)]->hide();
+        });
+        while (cellCount() < VisibleCells_)
+            step(40, [&] { loadCell(); });
+        step(50, [&] {
+            gridgeometry::Page p;
+            p.Columns = Columns_;
+            p.Rows = Rows_;
+            p.VisibleCells = VisibleCells_;
+            p.ColumnGap = ColumnGap_;
+            p.RowGap = RowGap_;
+            for (qint32 i = 0; i < VisibleCells_; ++i) {
+                const QPoint pos = gridgeometry::cellPosition(i, p, CellWidth_, CellHeight_);
+                KvTN* c = cells_[size_t(i)];
+                c->move(origin.x() + forms::twipsToPixels(pos.x()), origin.y() + forms::twipsToPixels(pos.y()));
+                c->hide();
+            }
+        });
+        t.at(60);
+        host().MakeVisible();
+        t.at(70);
+        RequestedFirstImage_ = -1;
+        NextFunction_ = fnSetScrollBar;
+        SetUpNeeded_ = true;
+        PopulatePending_ = true;
+        if (!Hibernating_)
+            startNextFunction();
+    } catch (const CancelLoad&) {
+        t.section(QStringLiteral("CancelLoad"));
+        try {
+            // Give up every cell but element 0; a later layout loads what it needs again.
+            t.at(80);
+            unloadCellsFrom(1);
+            cells_.front()->hide();
+            Columns_ = 0;
+            Rows_ = 0;
+            VisibleCells_ = 0;
+            FilledFirstImage_ = -1;
+            t.at(90);
+            host().OutOfMemory();
+        } catch (...) {
+            thumbgrid::reportTrapped(t);
+        }
+    } catch (...) {
+        thumbgrid::reportTrapped(t);
+    }
+}
+
+void KvTNContainer::ResizeCompleted()
+{
+    thumbgrid::reporting("Tessaly/KvTNContainer/ResizeCompleted", [&](automation::Trap&) {
+        if (VisibleCells_ == 0)
+            return;
+        unloadCellsFrom(VisibleCells_);
+    });
+}
+
+} // namespace tessaly

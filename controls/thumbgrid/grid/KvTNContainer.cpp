@@ -1,0 +1,456 @@
+// The grid control: its children, life cycle, context hand-over and the grid-wide
+// cell operations. The layout is in GridLayout.cpp, the scroll bar in GridScroll.cpp,
+// the page fill in GridFill.cpp.
+#include "controls/thumbgrid/grid/KvTNContainer.h"
+
+#include "controls/fundamentals/Global.h"
+#include "controls/fundamentals/OleColor.h"
+#include "controls/modules/Utilities.h"
+#include "controls/thumbgrid/LibraryFormatter.h"
+#include "controls/thumbgrid/Trapping.h"
+#include "controls/thumbgrid/cell/KvTN.h"
+#include "controls/thumbgrid/grid/GridInternals.h"
+#include "foundation/utilities/LibraryState.h"
+#include "platform/automation/Runtime.h"
+#include "platform/forms/Twips.h"
+#include "platform/scripting/Dictionary.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace tessaly {
+
+using thumbgrid::reporting;
+
+KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("KvTNContainer"));
+    setFrameStyle(QFrame::NoFrame);
+    setAutoFillBackground(true);
+    setAcceptDrops(true);
+    {
+        QPalette p = palette();
+        p.setColor(QPalette::Window, toQColor(0x80000005u));
+        setPalette(p);
+    }
+    resize(forms::twipsToPixels(6855), forms::twipsToPixels(4635));
+
+    // Element 0 of the cells stands on the form; it stays hidden until a page shows it.
+    KvTN* first = new KvTN(this);
+    first->setGeometry(forms::twipsToPixels(864), forms::twipsToPixels(720), forms::twipsToPixels(1164),
+                       forms::twipsToPixels(1452));
+    first->hide();
+    cells_.push_back(first);
+    relays_.push_back(std::make_unique<CellRelay>(this, 0));
+    first->setEvents(relays_.back().get());
+
+    auto timer = [this](const char* name, int interval) {
+        auto* t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setInterval(interval);
+        return t;
+    };
+    tmrNextFunction_ = timer("tmrNextFunction", 10);
+    connect(tmrNextFunction_, &QTimer::timeout, this, [this] { tmrNextFunction_Timer(); });
+    tmrNewFolder_ = timer("tmrNewFolder", 100);
+    connect(tmrNewFolder_, &QTimer::timeout, this, [this] { tmrNewFolder_Timer(); });
+    tmrHoverClear_ = timer("tmrHoverClear", 1000);
+    tmrPicPaste_ = timer("tmrPicPaste", 400);
+    tmrDragScroll_ = timer("tmrDragScroll", 50);
+    tmrScrollHint_ = timer("tmrScrollHint", 1000);
+    connect(tmrScrollHint_, &QTimer::timeout, this, [this] { tmrScrollHint_Timer(); });
+
+    // The details box (its content comes with the hover logic).
+    picHover_ = new QFrame(this);
+    picHover_->setObjectName(QStringLiteral("picHover"));
+    picHover_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    picHover_->setAutoFillBackground(true);
+    picHover_->setGeometry(forms::twipsToPixels(5184), forms::twipsToPixels(216), forms::twipsToPixels(1164),
+                           forms::twipsToPixels(1092));
+    picHover_->setEnabled(false);
+    picHover_->hide();
+    picInfo_ = new QWidget(picHover_);
+    picInfo_->setObjectName(QStringLiteral("picInfo"));
+    picInfo_->setAutoFillBackground(true);
+    picInfo_->setGeometry(forms::twipsToPixels(144), forms::twipsToPixels(144), forms::twipsToPixels(876),
+                          forms::twipsToPixels(804));
+    picInfo_->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(picHover_), picInfo_}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
+        p.setColor(QPalette::WindowText, toQColor(0x80000008u));
+        w->setPalette(p);
+    }
+
+    picPastePosn_ = new QWidget(this);
+    picPastePosn_->setObjectName(QStringLiteral("picPastePosn"));
+    picPastePosn_->setAutoFillBackground(true);
+    {
+        QPalette p = picPastePosn_->palette();
+        p.setColor(QPalette::Window, toQColor(0x00400040u));
+        picPastePosn_->setPalette(p);
+    }
+    picPastePosn_->resize(std::max(1, forms::twipsToPixels(35)), forms::twipsToPixels(2820));
+    picPastePosn_->hide();
+
+    PicPosition_ = new HintBox(this);
+    PicPosition_->setObjectName(QStringLiteral("PicPosition"));
+    PicPosition_->resize(forms::twipsToPixels(2028), forms::twipsToPixels(228));
+    PicPosition_->hide();
+
+    vsc_ = new QScrollBar(Qt::Vertical, this);
+    vsc_->setObjectName(QStringLiteral("vsc"));
+    vsc_->setFixedWidth(forms::twipsToPixels(thumbgrid::ScrollBarWidthTwips));
+    vsc_->setRange(0, 0);
+    // The value changes when the thumb is let go; while it is dragged the hint shows.
+    vsc_->setTracking(false);
+    vsc_->hide();
+    connect(vsc_, &QScrollBar::valueChanged, this, [this](int v) { vsc_Change(v); });
+    connect(vsc_, &QScrollBar::sliderMoved, this, [this](int v) { vsc_Scroll(v); });
+
+    // Relative What's-this ids of the design (0: none).
+    vsc_->setProperty(thumbgrid::DesignWhatsThisProperty, 1);
+    picHover_->setProperty(thumbgrid::DesignWhatsThisProperty, 2);
+    picInfo_->setProperty(thumbgrid::DesignWhatsThisProperty, 3);
+    PicPosition_->setProperty(thumbgrid::DesignWhatsThisProperty, 4);
+    for (QWidget* w : {static_cast<QWidget*>(vsc_), static_cast<QWidget*>(picHover_), picInfo_,
+                       static_cast<QWidget*>(PicPosition_)})
+        w->setProperty(thumbgrid::WhatsThisProperty, w->property(thumbgrid::DesignWhatsThisProperty));
+}
+
+KvTNContainer::~KvTNContainer()
+{
+    // The termination does no work of its own; the timers must not fire into a
+    // half-destroyed grid.
+    for (QTimer* t : findChildren<QTimer*>())
+        t->stop();
+    for (KvTN* c : cells_)
+        c->setEvents(nullptr);
+}
+
+KvTNContainerEvents& KvTNContainer::host() const
+{
+    static KvTNContainerEvents none;
+    return events_ ? *events_ : none;
+}
+
+KvTN* KvTNContainer::cell(qint32 index) const
+{
+    if (index < 0 || index >= cellCount())
+        return nullptr;
+    return cells_[static_cast<size_t>(index)];
+}
+
+QPoint KvTNContainer::innerOrigin() const { return contentsRect().topLeft(); }
+
+// ---- context ----
+
+void KvTNContainer::SetContext(grenlow::IAppServices* FoundationApp, qint32 WhatsThisStartingID,
+                               qint32 HelpContextBaseId, const QString& ApplicationName)
+{
+    automation::Trap t(QStringLiteral("Tessaly/KvTNContainer/SetContext"));
+    setLibraryFoundation(FoundationApp);
+    services_ = FoundationApp;
+    try {
+        t.at(10, QStringLiteral("Shared Objects"));
+        if (!FoundationApp)
+            automation::raise(automation::ErrObjectNotSet);
+        // The formatter reference becomes what the cache holds, or stays as it was when
+        // the cache cannot give one. The section then holds getObject's failure text.
+        automation::ObjectPtr formatter = LibraryTextFormatter();
+        QString eMsg = t.section();
+        FoundationApp->getObject(formatter, QStringLiteral("Grenlow.TextFormatting"), eMsg);
+        setLibraryTextFormatter(formatter);
+        t.section(eMsg);
+        t.at(20);
+        WhatsThisStartingID_ = WhatsThisStartingID;
+        HelpContextBaseId_ = HelpContextBaseId;
+        ApplicationName_ = ApplicationName;
+        libraryState().applicationTitle = ApplicationName;
+        t.at(30);
+        libraryState().helpFile = FoundationApp->HelpLocation();
+        t.at(40);
+        cells_.front()->SetContext(FoundationApp, WhatsThisStartingID + 100, HelpContextBaseId, ApplicationName);
+        t.at(50);
+        InitializeControl();
+    } catch (...) {
+        thumbgrid::reportTrapped(t);
+    }
+}
+
+void KvTNContainer::InitializeControl()
+{
+    automation::Trap t(QStringLiteral("Tessaly/KvTNContainer/InitializeControl"));
+    try {
+        t.at(10);
+        grenlow::IAppServices* f = LibraryFoundation();
+        if (!f)
+            automation::raise(automation::ErrObjectNotSet);
+        if (f->WindowsScheme()) {
+            for (QWidget* w : {static_cast<QWidget*>(picHover_), picInfo_}) {
+                QPalette p = w->palette();
+                p.setColor(QPalette::Window, toQColor(0x00C0FFFFu));
+                w->setPalette(p);
+            }
+        } else {
+            QPalette p = palette();
+            p.setColor(QPalette::Window, toQColor(f->ContrastColor()));
+            setPalette(p);
+        }
+    } catch (...) {
+        thumbgrid::passTrapped(t);
+    }
+    // From here on every error is ignored. The ids are the design's ids moved by the
+    // base given last, so that a second hand-over does not move them twice.
+    for (QObject* child : findChildren<QObject*>(Qt::FindDirectChildrenOnly)) {
+        try {
+            QList<QObject*> objects{child};
+            if (child == picHover_)
+                objects.append(picInfo_);
+            for (QObject* o : objects) {
+                const QVariant design = o->property(thumbgrid::DesignWhatsThisProperty);
+                if (design.isValid() && design.toInt() != 0)
+                    o->setProperty(thumbgrid::WhatsThisProperty, design.toInt() + WhatsThisStartingID_);
+            }
+        } catch (...) {
+            automation::Err().clear();
+        }
+    }
+}
+
+void KvTNContainer::RightMouseSelects(bool on)
+{
+    reporting("Tessaly/KvTNContainer/RightMouseSelects", [&](automation::Trap&) { rightMouseSelects_ = on; });
+}
+
+void KvTNContainer::PositionalDrag(bool on)
+{
+    reporting("Tessaly/KvTNContainer/PositionalDrag", [&](automation::Trap&) { positionalDrag_ = on; });
+}
+
+void KvTNContainer::SetTNMenuItems(const QStringList& mnuEntries, const QStringList& EditEntries)
+{
+    menuEntries_ = mnuEntries;
+    editEntries_ = EditEntries;
+}
+
+// ---- selection and visibility questions ----
+
+bool KvTNContainer::Selected(qint32 Id) const
+{
+    try {
+        return SelectedImages_.contains(Id);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool KvTNContainer::isVisible(qint32 Id, qint32& index) const
+{
+    const qint64 k = qint64(Id) - FirstVisibleImage_;
+    index = static_cast<qint32>(k);
+    return k >= 0 && k < cellCount();
+}
+
+grenlow::OleColor KvTNContainer::cellMarkerColor() const
+{
+    grenlow::IAppServices* f = LibraryFoundation();
+    if (!f)
+        automation::raise(automation::ErrObjectNotSet);
+    return f->WindowsScheme() ? thumbgrid::SysHighlight : ShadeColor(SelectedColor_, 0.8f);
+}
+
+// ---- appearance ----
+
+void KvTNContainer::BorderStyle(qint32 style)
+{
+    switch (style & 0xFFFF) {
+    case 0:
+        setFrameStyle(QFrame::NoFrame);
+        break;
+    case 1:
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setLineWidth(1);
+        break;
+    default:
+        automation::raise(automation::ErrInvalidProperty, QStringLiteral("KvTNContainer"));
+    }
+}
+
+void KvTNContainer::colourCells()
+{
+    for (qint32 i = 0; i < cellCount(); ++i)
+        cells_[size_t(i)]->BackColor(Selected(FirstVisibleImage_ + i) ? SelectedColor_ : BackColor_);
+}
+
+void KvTNContainer::BackColor(grenlow::OleColor color)
+{
+    reporting("Tessaly/KvTNContainer/BackColor", [&](automation::Trap& t) {
+        t.at(10);
+        BackColor_ = color;
+        QPalette p = palette();
+        p.setColor(QPalette::Window, toQColor(color));
+        setPalette(p);
+        t.at(20);
+        colourCells();
+    });
+}
+
+void KvTNContainer::SelectedColor(grenlow::OleColor color)
+{
+    reporting("Tessaly/KvTNContainer/SelectedColor", [&](automation::Trap& t) {
+        t.at(10);
+        SelectedColor_ = color;
+        t.at(20);
+        colourCells();
+    });
+}
+
+void KvTNContainer::Resizing(bool on)
+{
+    reporting("Tessaly/KvTNContainer/Resizing", [&](automation::Trap&) {
+        Resizing_ = on;
+        if (!on)
+            UserControl_Resize();
+    });
+}
+
+void KvTNContainer::SetTNCharacteristics(bool blnSubTitle, qint32 lngTNWidth, qint32 lngTNHeight,
+                                         qint32 lngDescLines, bool bDescriptionIsFileName)
+{
+    reporting("Tessaly/KvTNContainer/SetTNCharacteristics", [&](automation::Trap& t) {
+        t.at(10);
+        blnSubTitle_ = blnSubTitle;
+        lngTNWidth_ = lngTNWidth;
+        lngTNHeight_ = lngTNHeight;
+        lngDescLines_ = lngDescLines;
+        bDescriptionIsFileName_ = bDescriptionIsFileName;
+        t.at(20);
+        for (KvTN* c : cells_) {
+            c->hide();
+            c->SetSize(blnSubTitle, lngTNWidth, lngTNHeight, lngDescLines);
+            c->BackColor(BackColor_);
+            c->SetMarkerColor(cellMarkerColor());
+            c->DescriptionIsFilename(bDescriptionIsFileName);
+        }
+        t.at(30);
+        CellWidth_ = cells_.front()->Width();
+        CellHeight_ = cells_.front()->Height();
+        CellSizeKnown_ = true;
+        t.at(40);
+        UserControl_Resize();
+    });
+}
+
+void KvTNContainer::hideDetailsBox() { picHover_->hide(); }
+
+void KvTNContainer::clearCell(KvTN* c, bool all)
+{
+    c->SubTitle(QString());
+    c->description(QString());
+    c->Image(QImage());
+    if (all)
+        c->marker(0);
+    c->hide();
+}
+
+void KvTNContainer::Clear()
+{
+    reporting("Tessaly/KvTNContainer/Clear", [&](automation::Trap& t) {
+        t.at(10);
+        hideDetailsBox();
+        t.at(20);
+        for (KvTN* c : cells_) {
+            clearCell(c, false);
+            c->HasFocus(false);
+            c->BackColor(BackColor_);
+        }
+        t.at(30);
+        SelectedImages_.clear();
+        SelectedOrder_.clear();
+        // The emptied cells are never taken over by a shift: the next fill asks again
+        // for every picture of its page.
+        FilledFirstImage_ = -1;
+    });
+}
+
+void KvTNContainer::Hide()
+{
+    reporting("Tessaly/KvTNContainer/Hide", [&](automation::Trap&) {
+        for (KvTN* c : cells_)
+            c->hide();
+        repaint();
+    });
+}
+
+void KvTNContainer::Refresh()
+{
+    reporting("Tessaly/KvTNContainer/Refresh", [&](automation::Trap&) {
+        for (qint32 i = 0; i < cellCount(); ++i)
+            cells_[size_t(i)]->Refresh();
+        repaint();
+    });
+}
+
+void KvTNContainer::Repaint()
+{
+    reporting("Tessaly/KvTNContainer/Repaint", [&](automation::Trap&) { PopulateImages(true); });
+}
+
+void KvTNContainer::RepaintMarkers()
+{
+    reporting("Tessaly/KvTNContainer/RepaintMarkers", [&](automation::Trap& t) {
+        t.at(10);
+        const qint64 last = std::min<qint64>(VisibleCells_ - 1, qint64(ImageCount_.value_or(0)) - FirstVisibleImage_ - 1);
+        for (qint64 i = 0; i <= last; ++i) {
+            t.at(20);
+            KvTN* c = cell(static_cast<qint32>(i));
+            if (!c)
+                break;
+            // A host that does not answer leaves the cell's markers as they are.
+            qint32 markers = c->marker();
+            host().RequestMarkers(FirstVisibleImage_ + static_cast<qint32>(i), markers);
+            c = cell(static_cast<qint32>(i));
+            if (c)
+                c->marker(markers);
+        }
+    });
+}
+
+void KvTNContainer::SetTNSubTitle(qint32 Id, const QString& SubTitle)
+{
+    reporting("Tessaly/KvTNContainer/SetTNSubTitle", [&](automation::Trap&) {
+        qint32 k = 0;
+        if (isVisible(Id, k))
+            cells_[size_t(k)]->SubTitle(SubTitle);
+    });
+}
+
+// ---- the position hint beside the scroll bar ----
+
+KvTNContainer::HintBox::HintBox(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
+    p.setColor(QPalette::WindowText, toQColor(0x80000008u));
+    setPalette(p);
+}
+
+void KvTNContainer::HintBox::print(const QString& text)
+{
+    text_ = text;
+    update();
+}
+
+void KvTNContainer::HintBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics fm(font());
+    p.drawText(QPointF(110.0 / forms::TwipsPerPixel, fm.ascent()), text_);
+}
+
+} // namespace tessaly

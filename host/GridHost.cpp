@@ -1,0 +1,131 @@
+#include "host/GridHost.h"
+
+#include "controls/fundamentals/Fundamentals.h"
+#include "foundation/utilities/PictureLoader.h"
+#include "foundation/utilities/Thumbnails.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+namespace lumorihost {
+
+QStringList pictureFiles(const QString& folder)
+{
+    static const QStringList patterns = {
+        QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpe"), QStringLiteral("*.png"),
+        QStringLiteral("*.gif"), QStringLiteral("*.bmp"),  QStringLiteral("*.tif"), QStringLiteral("*.tiff"),
+        QStringLiteral("*.webp"), QStringLiteral("*.pcx"), QStringLiteral("*.psd"), QStringLiteral("*.tga"),
+        QStringLiteral("*.ppm"), QStringLiteral("*.pgm"),  QStringLiteral("*.pbm"), QStringLiteral("*.xpm"),
+    };
+    QDir dir(folder);
+    dir.setNameFilters(patterns);
+    dir.setFilter(QDir::Files | QDir::Readable);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    return dir.entryList();
+}
+
+FolderGridHost::FolderGridHost(tessaly::KvTNContainer& grid, grenlow::IAppServices& services, QString folder,
+                               QSize box)
+    : grid_(grid), services_(services), folder_(std::move(folder)), files_(pictureFiles(folder_)), box_(box),
+      thumb_(QStringLiteral("thumbnail"))
+{
+    thumb_.setDecodeBox(box_);
+}
+
+void FolderGridHost::RequestID(qint32 Id)
+{
+    if (Id < 0 || Id >= count())
+        return;
+    const QString name = files_.at(Id);
+    const QString path = QDir(folder_).filePath(name);
+    const bool cancel = false;
+    QString errText;
+    thumb_.setBitmap(0);
+    const qint32 code = utilities::GetImageFromFile(&services_, thumb_, path, &addins_, cancel, errText,
+                                                    utilities::Reporting::Quiet);
+    bool ok = code == 0 && thumb_.hasPicture() &&
+              utilities::CreateThumbFromLEAD(&services_, thumb_, 0, float(box_.width()), float(box_.height()),
+                                             utilities::Reporting::Quiet);
+    if (!ok)
+        utilities::CreateErrorThumbnail(&services_, thumb_, name, code == 0 ? utilities::LoadCodeErrorDuringLoad : code,
+                                        float(box_.width()), float(box_.height()), errText,
+                                        utilities::Reporting::Quiet);
+    grid_.SetTN(Id, &thumb_, name, 0, QVariant::fromValue(nullptr));
+}
+
+void FolderGridHost::getFileName(qint32 Id, QString& filename)
+{
+    if (Id >= 0 && Id < count())
+        filename = files_.at(Id);
+}
+
+void FolderGridHost::GetCurrentFolder(QString& folderName) { folderName = folder_; }
+
+void FolderGridHost::AdviseVisibleRange(qint32 startingImage, qint32 endingImage)
+{
+    if (onRangeAdvised)
+        onRangeAdvised(startingImage, endingImage);
+}
+
+int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
+            const QString& screenshot, bool offscreen)
+{
+    if (!QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(folder));
+        return 2;
+    }
+    QWidget* central = main.centralWidget();
+    // The grid takes the place of the welcome label.
+    for (QLabel* label : central->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        label->hide();
+    main.setWindowTitle(QStringLiteral("Lumori Deluxe - ") + QDir(folder).absolutePath());
+
+    auto* grid = new tessaly::KvTNContainer(central);
+    central->layout()->addWidget(grid);
+    const QSize box(120, 90);
+    FolderGridHost host(*grid, fundamentals, folder, box);
+    grid->setEvents(&host);
+    grid->SetContext(&fundamentals, 1000, 0, fundamentals.ApplicationName());
+    grid->BorderStyle(0);
+    grid->BackColor(0x00FFFFFFu);
+    grid->SelectedColor(0x00C8A078u);
+    grid->SetTNCharacteristics(false, box.width(), box.height(), 1, true);
+    main.show();
+    grid->ImageCount(host.count());
+
+    int exitCode = 0;
+    if (!screenshot.isEmpty() || offscreen) {
+        auto done = std::make_shared<bool>(false);
+        host.onRangeAdvised = [&, done](qint32 first, qint32 end) {
+            if (*done)
+                return;
+            *done = true;
+            std::printf("lumori-host: %d pictures, page %d to %d shown\n", host.count(), first, end - 1);
+            QTimer::singleShot(0, &app, [&] {
+                if (!screenshot.isEmpty() && !main.grab().save(screenshot, "PNG")) {
+                    std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
+                    exitCode = 1;
+                }
+                app.quit();
+            });
+        };
+        // A page that never completes must not keep a headless run alive.
+        QTimer::singleShot(60000, &app, [&] {
+            std::fprintf(stderr, "lumori-host: the page was not filled in time\n");
+            exitCode = 1;
+            app.quit();
+        });
+    }
+    const int rc = app.exec();
+    grid->setEvents(nullptr);
+    return exitCode != 0 ? exitCode : rc;
+}
+
+} // namespace lumorihost

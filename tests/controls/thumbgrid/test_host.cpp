@@ -1,0 +1,80 @@
+// lumori-host shows a folder in the grid, and keeps its welcome message otherwise.
+#include "GridFixture.h"
+
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+namespace {
+
+struct HostRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+HostRun runHost(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(LUMORI_HOST_PROGRAM), args);
+    HostRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("timed out");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+TEST(LumoriHost, ShowsAFolderInTheGrid)
+{
+    const QString folder = testsupport::makeFolder(QStringLiteral("pictures"));
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(colours[i]);
+        ASSERT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i)), "JPG"));
+    }
+    testsupport::writeFile(QDir(folder).filePath(QStringLiteral("broken.png")), "not a picture");
+    testsupport::writeFile(QDir(folder).filePath(QStringLiteral("notes.txt")), "not listed");
+    const QString shot = QDir(testsupport::testRoot()).filePath(QStringLiteral("grid.png"));
+
+    const HostRun r = runHost({QStringLiteral("--grid"), folder, QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(r.out.contains(QStringLiteral("4 pictures, page 0 to 3 shown"))) << r.out;
+    QImage picture(shot);
+    ASSERT_FALSE(picture.isNull());
+    // The thumbnails are on the window: each colour shows somewhere.
+    bool seen[3] = {false, false, false};
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2) {
+            const QColor c = picture.pixelColor(x, y);
+            for (int i = 0; i < 3; ++i)
+                if (std::abs(c.red() - colours[i].red()) < 24 && std::abs(c.green() - colours[i].green()) < 24 &&
+                    std::abs(c.blue() - colours[i].blue()) < 24)
+                    seen[i] = true;
+        }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+
+    // A folder that does not exist.
+    EXPECT_EQ(runHost({QStringLiteral("--grid"), folder + QStringLiteral("/missing"), QStringLiteral("--offscreen")})
+                  .exitCode,
+              2);
+}
+
+TEST(LumoriHost, KeepsItsWelcomeMessageByDefault)
+{
+    const QString shot = QDir(testsupport::testRoot()).filePath(QStringLiteral("welcome.png"));
+    const HostRun r = runHost({QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(QFileInfo::exists(shot));
+}
