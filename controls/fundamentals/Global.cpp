@@ -75,4 +75,15 @@ bool IsWindowThere(QWidget*& window, const QString& title)
     return answer;
 }
 
+namespace {
+automation::ObjectPtr& formatterRef()
+{
+    static automation::ObjectPtr ref;
+    return ref;
+}
+} // namespace
+
+automation::ObjectPtr LibraryTextFormatter() { return formatterRef(); }
+void setLibraryTextFormatter(automation::ObjectPtr formatter) { formatterRef() = std::move(formatter); }
+
 } // namespace tessaly

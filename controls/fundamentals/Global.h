@@ -7,6 +7,7 @@
 
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Export.h"
+#include "platform/automation/Object.h"
 
 #include <QString>
 
@@ -25,6 +26,12 @@ namespace tessaly {
 // a Fundamentals control takes itself out when it ends.
 LUMORI_EXPORT grenlow::IAppServices* LibraryFoundation();
 LUMORI_EXPORT void setLibraryFoundation(grenlow::IAppServices* services);
+
+// The shared text formatter ("Grenlow.TextFormatting") that the display controls'
+// SetContext take from the application-services object's cache, one reference for
+// the whole library; it stays until replaced. Null until a SetContext obtained one.
+LUMORI_EXPORT automation::ObjectPtr LibraryTextFormatter();
+LUMORI_EXPORT void setLibraryTextFormatter(automation::ObjectPtr formatter);
 
 // True only inside the development environment; procedures arm their traps while false.
 LUMORI_EXPORT bool RunningInDevelopment();

@@ -6,7 +6,6 @@
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
 #include "controls/modules/Utilities.h"
-#include "controls/thumbgrid/LibraryFormatter.h"
 #include "controls/thumbgrid/Trapping.h"
 #include "controls/thumbgrid/grid/GridGeometry.h"
 
