@@ -1,5 +1,6 @@
 #include "controls/Tessaly30.h"
 
+#include "controls/browser/KvTNBrowser.h"
 #include "controls/foldertree/KvFolderTreeView.h"
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/fundamentals/Global.h"
@@ -17,6 +18,7 @@ void addClasses(automation::ClassTable& table)
     table.add(QStringLiteral("Tessaly30.UtilityFunctions"), [] { return std::make_shared<UtilityFunctions>(); });
     table.add(QStringLiteral("Tessaly30.KvFolderTreeView"), [] { return std::make_shared<KvFolderTreeView>(); });
     table.add(QStringLiteral("Tessaly30.KvTNContainer"), [] { return std::make_shared<KvTNContainer>(); });
+    table.add(QStringLiteral("Tessaly30.KvTNBrowser"), [] { return std::make_shared<KvTNBrowser>(); });
 }
 
 } // namespace

@@ -1,14 +1,21 @@
 // lumori-host: places the components on a window and answers their events.
 //
-//   lumori-host [--offscreen] [--screenshot FILE]
+//   lumori-host [FOLDER] [--offscreen] [--screenshot FILE]
 //   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
+//   lumori-host --welcome [--offscreen] [--screenshot FILE]
+//   lumori-host --make-samples FOLDER
 //
-// --offscreen runs without a display; --screenshot FILE answers the first message
-// box by saving a picture of it to FILE (PNG) and pressing OK, then ends.
-// --grid FOLDER shows the pictures of FOLDER in the thumbnail grid instead; with
-// --screenshot or --offscreen it ends once the first page is filled (after saving the
-// window to FILE).
+// By default the thumbnail browser fills the main window, opened on FOLDER (or on the
+// user's pictures folder, else the home folder); with --screenshot or --offscreen it
+// ends once the folder's first page is filled, after saving the window to FILE (PNG).
+// --offscreen runs without a display.
+// --grid FOLDER shows the pictures of FOLDER in the thumbnail grid alone, ending the
+// same way.
+// --welcome shows the welcome message box instead; --screenshot FILE then answers it
+// by saving a picture of it to FILE and pressing OK, then ends.
+// --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
 #include "controls/fundamentals/Fundamentals.h"
+#include "host/BrowserHost.h"
 #include "host/GridHost.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
@@ -28,8 +35,11 @@ namespace {
 
 struct Options {
     bool offscreen = false;
+    bool welcome = false;
     QString screenshot;
     QString gridFolder;
+    QString folder;
+    QString samples;
 };
 
 Options parse(int argc, char** argv)
@@ -42,6 +52,12 @@ Options parse(int argc, char** argv)
             o.screenshot = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--grid") == 0 && i + 1 < argc)
             o.gridFolder = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--welcome") == 0)
+            o.welcome = true;
+        else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
+            o.samples = QString::fromLocal8Bit(argv[++i]);
+        else if (argv[i][0] != '-' && o.folder.isEmpty())
+            o.folder = QString::fromLocal8Bit(argv[i]);
     }
     return o;
 }
@@ -66,6 +82,12 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumori"));
+
+    if (!opt.samples.isEmpty()) {
+        const int n = lumorihost::makeSamplePictures(opt.samples);
+        std::printf("lumori-host: %d sample pictures in %s\n", n, qPrintable(opt.samples));
+        return n > 0 ? 0 : 1;
+    }
 
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("Lumori Deluxe"));
@@ -97,6 +119,10 @@ int main(int argc, char** argv)
 
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen);
+    if (!opt.welcome)
+        return lumorihost::runBrowser(app, main, *fundamentals,
+                                      opt.folder.isEmpty() ? lumorihost::defaultFolder() : opt.folder, opt.screenshot,
+                                      opt.offscreen);
 
     main.show();
 

@@ -10,30 +10,38 @@
 #include <QTime>
 
 #include <cmath>
-#include <random>
+#include <cstdint>
 #include <vector>
 
 namespace tessaly {
 
 namespace {
 
-// The routines' random generator, re-seeded from the time of day at every call (the
-// previous state is mixed in, so that calls within one clock tick still differ).
-std::mt19937_64& generator()
+// The routines' random generator (splitmix64), re-seeded from the time of day at
+// every call; the previous state is mixed in, so that calls within one clock tick
+// still differ. Small enough that a re-seed per call costs nothing.
+std::uint64_t& generatorState()
 {
-    thread_local std::mt19937_64 gen;
-    return gen;
+    thread_local std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    return state;
+}
+
+std::uint64_t next()
+{
+    std::uint64_t z = (generatorState() += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
 }
 
 void reseed()
 {
-    const auto ms = static_cast<std::uint32_t>(QTime::currentTime().msecsSinceStartOfDay());
-    const auto prev = generator()();
-    std::seed_seq seq{ms, static_cast<std::uint32_t>(prev), static_cast<std::uint32_t>(prev >> 32)};
-    generator().seed(seq);
+    const auto ms = static_cast<std::uint64_t>(QTime::currentTime().msecsSinceStartOfDay());
+    generatorState() = next() ^ (ms * 0xD1B54A32D192ED03ull);
 }
 
-double uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(generator()); }
+// Uniform in [0, 1): the top 53 bits of the next value.
+double uniform() { return double(next() >> 11) * 0x1.0p-53; }
 
 // One sort: the key list, its partner list, the comparison keys (kept in step with the
 // key list, from index base on), the progress bar and the cancel flag.
@@ -45,6 +53,7 @@ public:
         : source_(std::move(source)), keys_(keys), partners_(partners), cmp_(cmp), base_(base),
           progress_(progress), cancel_(cancel)
     {
+        turn_.start();
     }
 
     void sort(qint32 lo, qint32 hi)
@@ -71,19 +80,22 @@ public:
                 const qint32 p = lo + static_cast<qint32>(std::floor(uniform() * double(hi - lo + 1)));
                 exchange(p, hi);
                 const CmpKey pivot = at(hi);
+                // Each pass would start again from both ends of the section; the keys
+                // it would walk over again are the ones the previous pass walked over
+                // (none of them stops a scan), so the passes go on from where the last
+                // one stopped: the same exchanges, passes and turns, without walking
+                // the section again for every exchange.
                 qint32 i = lo;
                 qint32 j = hi;
                 t.at(50);
                 do {
-                    i = lo;
-                    j = hi;
                     while (!(at(i) > pivot) && i < j)
                         ++i;
                     while (!(at(j) < pivot) && j > i)
                         --j;
                     if (i < j)
                         exchange(i, j);
-                    forms::yield();
+                    turn_();
                     if (cancel_)
                         return;
                 } while (i < j);
@@ -91,19 +103,19 @@ public:
                 exchange(i, hi);
                 if (cancel_)
                     return;
-                forms::yield();
+                turn_();
                 t.at(70);
                 if ((i - lo) < (hi - i)) {
                     sort(lo, i - 1);
                     if (cancel_)
                         return;
-                    forms::yield();
+                    turn_();
                     lo = i + 1;
                 } else {
                     sort(i + 1, hi);
                     if (cancel_)
                         return;
-                    forms::yield();
+                    turn_();
                     hi = i - 1;
                 }
                 ++pendingTurns;
@@ -113,7 +125,7 @@ public:
             while (pendingTurns-- > 0) {
                 if (cancel_)
                     return;
-                forms::yield();
+                turn_();
             }
         } catch (...) {
             if (RunningInDevelopment())
@@ -153,6 +165,9 @@ private:
     qint32 base_;
     QProgressBar* progress_;
     const bool& cancel_;
+    // The message loop's turns of one whole sort: the first one always, then at most
+    // one every 10 ms, so that a turn per pass costs nothing while no time has passed.
+    forms::StepTurn turn_;
 };
 
 // The comparison keys of the section lo..hi; raises 9 when the section lies outside

@@ -6,9 +6,10 @@
 // Each routine sorts the section lo..hi (inclusive) ascending by its key; the partner
 // list undergoes exactly the same exchanges, so element k of both lists always
 // describes the same file. Every exchange advances the progress bar (wrapping to 0 at
-// its maximum); every partition pass and every step between the two parts gives the
-// message loop a turn, and the caller's cancel flag is tested after each turn: when
-// it is set the sort stops, leaving the lists partly sorted but still paired.
+// its maximum); every partition pass and every step between the two parts is a point
+// where the message loop gets its turn (the first always, then one at most every
+// 10 ms), and the caller's cancel flag is tested after each: when it is set the sort
+// stops, leaving the lists partly sorted but still paired.
 //
 // The pivot is chosen at random (the generator is re-seeded from the time of day at
 // every call). The smaller part is sorted by a recursive call, the larger one by the

@@ -206,19 +206,20 @@ TEST(QuickSort, CancelledDuringAMessageLoopTurn)
     Listing l = shuffled(3000);
     const auto pairs = l.pairs();
     bool cancel = false;
-    // An event of the message loop sets the flag on the 20th turn.
+    // An event of the message loop sets the flag at the first turn (the sort's first
+    // partition pass always gives one; later turns come at most every 10 ms).
     int turns = 0;
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (++turns == 20)
+        if (++turns == 1)
             cancel = true;
     });
     timer.start();
     QuickSort_CaseSensitive(0, 2999, l.names, l.dates, nullptr, cancel);
     timer.stop();
     EXPECT_TRUE(cancel);
-    EXPECT_EQ(turns, 20); // it stopped at the next test of the flag
+    EXPECT_EQ(turns, 1); // it stopped at the next test of the flag
     EXPECT_FALSE(std::is_sorted(l.names.begin(), l.names.end()));
     EXPECT_EQ(l.names.size(), 3000);
     EXPECT_TRUE(l.paired(pairs));

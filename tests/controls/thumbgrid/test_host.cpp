@@ -1,4 +1,4 @@
-// lumori-host shows a folder in the grid, and keeps its welcome message otherwise.
+// lumori-host shows a folder in the grid, and keeps its welcome message behind a flag.
 #include "GridFixture.h"
 
 #include "tests/common/TestSupport.h"
@@ -71,10 +71,10 @@ TEST(LumoriHost, ShowsAFolderInTheGrid)
               2);
 }
 
-TEST(LumoriHost, KeepsItsWelcomeMessageByDefault)
+TEST(LumoriHost, KeepsItsWelcomeMessageBehindAFlag)
 {
     const QString shot = QDir(testsupport::testRoot()).filePath(QStringLiteral("welcome.png"));
-    const HostRun r = runHost({QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
+    const HostRun r = runHost({QStringLiteral("--welcome"), QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(QFileInfo::exists(shot));
 }

@@ -1,5 +1,8 @@
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
+#include "platform/forms/Yield.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,4 +37,21 @@ TEST(SystemMessageBox, ClosedWithoutButton)
     EXPECT_EQ(systemMsgBox("t", MbYesNo | MbDefaultButton2, "x"), AnsNo);
     // Unanswered on the offscreen platform: never waits.
     EXPECT_EQ(systemMsgBox("t", MbOKOnly, "x"), AnsOK);
+}
+
+TEST(StepTurnTest, TheFirstStepTurnsThenAtMostOncePerInterval)
+{
+    int ran = 0;
+    forms::StepTurn turn(1000);
+    turn.start();
+    QTimer::singleShot(0, [&] { ++ran; });
+    EXPECT_TRUE(turn());
+    EXPECT_EQ(ran, 1);
+    QTimer::singleShot(0, [&] { ++ran; });
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_FALSE(turn());
+    EXPECT_EQ(ran, 1);
+    turn.start();
+    EXPECT_TRUE(turn());
+    EXPECT_EQ(ran, 2);
 }

@@ -1,0 +1,347 @@
+// The browser's main road: from SetInitialFolder to the first filled page.
+//
+//   bench_browse [--browse-pictures DIR] [--browse-empty DIR] [--browse-count N]
+//                [--browse-rounds R]            (other arguments are ignored)
+//
+// Generates N JPEGs of 4000 x 3000 pixels (12 megapixels) once into DIR, and a folder
+// of 100,000 empty ".jpg" files once, then measures on a browser of 1024 x 700 pixels
+// with cells of 120 x 90, as lumori-host shows it:
+// - cold: a new browser (an empty thumbnail cache) from SetInitialFolder to the grid's
+//   first filled page, split into the tree's walk, the folder's scan and sort, and the
+//   page fill; side by side with decoding just that page's pictures at thumbnail size
+//   (a scaled decode into the cell's box and a smooth shrink, nothing else);
+// - warm: the same folder asked for again in the same browser (the page's thumbnails
+//   come from the cache file);
+// - the scan and sort of the 100,000 names (name order, the question above 5,000
+//   names answered Yes), and the same in date order, which reads every file's date.
+// Medians of R rounds. The files are read from the page cache in every contender.
+// Nothing here passes or fails.
+
+#include "controls/browser/KvTNBrowser.h"
+#include "controls/fundamentals/Global.h"
+#include "controls/thumbgrid/grid/KvTNContainer.h"
+#include "foundation/context/TNCache.h"
+#include "foundation/services/AppServices.h"
+#include "platform/imaging/ImageControl.h"
+#include "platform/scripting/Dictionary.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// An application-services object that keeps nothing and answers Yes.
+class QuietServices : public grenlow::IAppServices {
+public:
+    void AppErrorPreserve(const QString&, const QString&) override {}
+    qint16 AppErrorLog(bool, bool, bool) override
+    {
+        ++errors;
+        return 0;
+    }
+    QString AppErrorClear() override { return {}; }
+    void SetError() override {}
+    void SessionLogAdd(const QString&) override {}
+    void SessionLogAddVerbose(const QString&) override {}
+    void userInteraction(const QString&, const QString&) override {}
+    void log(const QString&) override {}
+    qint16 Msgbox(const QString&, qint16, const QString&, const QString&, qint32) override { return 6; }
+    bool getObject(automation::ObjectPtr&, const QString&, QString&) override { return false; }
+    QString ApplicationName() const override { return QStringLiteral("LumoriBench"); }
+    QString ApplicationPath() const override { return {}; }
+    QString HelpLocation() const override { return {}; }
+    grenlow::OleColor ContrastColor() const override { return 0x00F8F0E8u; }
+    grenlow::OleColor EdgeColor() const override { return 0; }
+    bool WindowsScheme() const override { return false; }
+    QString EXIFDistUnit() const override { return {}; }
+    void FadeForm(QWidget*, qint32, qint64, qint64) override {}
+    void HTMLShowTopicID(QWidget*, qint16, const QString&, qint32) override {}
+    void Tutorial(QWidget*, const QString&, const QString&, bool, bool) override {}
+    int errors = 0;
+};
+
+class Host : public tessaly::KvTNBrowserEvents {
+public:
+    void GetCaption(QString& filename, QString& caption) override { caption = filename; }
+};
+
+// A photograph-like picture: gradients and rings with sensor-like noise, so that the
+// JPEG holds about as much detail as a camera's.
+QImage makePicture(int w, int h, quint32 seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    quint32 s = seed * 2654435761u + 1;
+    const int cx = int(seed * 37 % quint32(w)), cy = int(seed * 91 % quint32(h));
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            const int noise = int(s % 25) - 12;
+            const int dx = x - cx, dy = y - cy;
+            const int ring = ((dx * dx + dy * dy) >> 12) & 63;
+            const int r = (x * 200 / w) + ring + noise + int(seed % 40);
+            const int g = (y * 180 / h) + ((x ^ y) >> 6 & 31) + noise;
+            const int b = 120 + ring - (x + y) * 60 / (w + h) + noise;
+            line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
+        }
+    }
+    return img;
+}
+
+QStringList ensurePictures(const QString& dir, int count)
+{
+    QDir().mkpath(dir);
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files << dir + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+    std::atomic<int> next{0}, made{0};
+    auto worker = [&] {
+        for (int i = next++; i < count; i = next++) {
+            if (QFileInfo(files[i]).size() > 100000)
+                continue;
+            makePicture(4000, 3000, quint32(i + 1)).save(files[i] + ".part", "JPEG", 88);
+            QFile::remove(files[i]);
+            QFile::rename(files[i] + ".part", files[i]);
+            ++made;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+        pool.emplace_back(worker);
+    for (auto& t : pool)
+        t.join();
+    if (made)
+        std::printf("generated %d pictures of 4000 x 3000 in %s\n", made.load(), qPrintable(dir));
+    return files;
+}
+
+void ensureEmptyFiles(const QString& dir, int count)
+{
+    QDir().mkpath(dir);
+    const qsizetype have = QDir(dir).entryList(QDir::Files).size();
+    if (have >= count)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray p = QFile::encodeName(dir + QStringLiteral("/DSC%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
+        const int fd = ::open(p.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    std::printf("generated %d empty .jpg files in %s\n", count, qPrintable(dir));
+}
+
+// Into the page cache, so that every contender reads from memory.
+void readAll(const QStringList& files)
+{
+    for (const QString& f : files) {
+        QFile file(f);
+        if (file.open(QIODevice::ReadOnly))
+            while (!file.read(1 << 20).isEmpty()) {
+            }
+    }
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A browser on a window as lumori-host places it.
+struct Rig {
+    QuietServices& services;
+    Host host;
+    QWidget window;
+    tessaly::KvTNBrowser* browser = nullptr;
+    bool listed = false;
+    bool paged = false;
+    qint32 pageEnd = 0;
+    QElapsedTimer clock;
+    double listedAt = 0, pagedAt = 0;
+
+    explicit Rig(QuietServices& s, const QString& order) : services(s)
+    {
+        window.resize(1024, 700);
+        browser = new tessaly::KvTNBrowser(&window);
+        browser->setGeometry(window.rect());
+        browser->setEventListener(&host);
+        browser->SetContext(&services, 1000, 0, QStringLiteral("LumoriBench"));
+        browser->ImageFormatAddins(std::make_shared<scripting::Dictionary>());
+        browser->SortOrder(order);
+        browser->SetTNCharacteristics(false, 120, 90, 2, 0);
+        window.show();
+        browser->Resizing(false);
+        settle();
+        QObject::connect(browser, &tessaly::KvTNBrowser::folderListed, browser, [this] {
+            listed = true;
+            listedAt = clock.nsecsElapsed() / 1e6;
+        });
+        QObject::connect(browser, &tessaly::KvTNBrowser::pageAdvised, browser, [this](qint32, qint32 end) {
+            if (!listed || paged)
+                return;
+            paged = true;
+            pageEnd = end;
+            pagedAt = clock.nsecsElapsed() / 1e6;
+        });
+    }
+    ~Rig() { browser->setEventListener(nullptr); }
+
+    // Lets pending work (read-ahead included) run out.
+    void settle()
+    {
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 100) {
+            const bool busy = browser->tmrSelectionChange()->isActive() || browser->tmrPreRead()->isActive() ||
+                              (browser->cache() && browser->cache()->readAheadRunning());
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (busy)
+                quiet.restart();
+        }
+    }
+
+    // Starts a request and waits for the listing (and the page when asked).
+    double walkMs = 0;
+    void show(const QString& folder, bool initial, bool waitForPage)
+    {
+        listed = paged = false;
+        clock.start();
+        if (initial) {
+            browser->SetInitialFolder(folder);
+            walkMs = clock.nsecsElapsed() / 1e6;
+        } else {
+            browser->RefreshFolder(folder);
+            walkMs = 0;
+        }
+        QElapsedTimer limit;
+        limit.start();
+        while (!(waitForPage ? paged : listed) && limit.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString pictures, empty;
+    int count = 1000;
+    int rounds = 3;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        const QString v = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
+        if (a == "--browse-pictures") { pictures = v; ++i; }
+        else if (a == "--browse-empty") { empty = v; ++i; }
+        else if (a == "--browse-count") { count = std::max(1, v.toInt()); ++i; }
+        else if (a == "--browse-rounds") { rounds = std::max(1, v.toInt()); ++i; }
+    }
+    if (pictures.isEmpty())
+        pictures = QDir::currentPath() + QStringLiteral("/browse-jpeg-4000x3000");
+    if (empty.isEmpty())
+        empty = QDir::currentPath() + QStringLiteral("/browse-100k-empty");
+    pictures = QDir(pictures).absolutePath();
+    empty = QDir(empty).absolutePath();
+
+    // Private settings and temporary folders: the bench leaves nothing in the user's.
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/lumori-bench-XXXXXX"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + "/config"));
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    QDir().mkpath(scratch.path() + "/runtime");
+    QFile::setPermissions(scratch.path() + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path() + "/runtime"));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const QStringList files = ensurePictures(pictures, count);
+    ensureEmptyFiles(empty, 100000);
+    readAll(files);
+    QuietServices services;
+
+    // ---- the first page, cold and warm ----
+    std::printf("\nfirst page: %d JPEGs of 4000 x 3000, browser 1024 x 700, cells of 120 x 90, %d rounds\n", count,
+                rounds);
+    std::vector<double> cold, coldWalk, coldList, warm;
+    qint32 page = 0;
+    for (int r = 0; r < rounds; ++r) {
+        Rig rig(services, QStringLiteral("Filename"));
+        rig.show(pictures, true, true);
+        cold.push_back(rig.pagedAt);
+        coldWalk.push_back(rig.walkMs);
+        coldList.push_back(rig.listedAt);
+        page = rig.pageEnd;
+        // The read-ahead runs out, then the same folder again: the page comes from the cache.
+        rig.settle();
+        rig.show(pictures, true, true);
+        warm.push_back(rig.pagedAt);
+    }
+
+    // Decoding just that page's pictures at thumbnail size.
+    std::vector<double> decode;
+    const QSize box(120, 90);
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        imaging::ImageControl ctl;
+        ctl.setDecodeBox(box);
+        for (int i = 0; i < page && i < files.size(); ++i) {
+            if (ctl.load(files[i]) != 0) {
+                std::fprintf(stderr, "cannot load %s\n", qPrintable(files[i]));
+                return 1;
+            }
+            const QImage thumb = ctl.picture().scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            if (thumb.isNull())
+                return 1;
+        }
+        decode.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const double c = median(cold), w = median(warm), d = median(decode);
+    std::printf("  page of %d pictures\n", page);
+    std::printf("  %-52s %8.1f ms\n", "decode the page's pictures at thumbnail size", d);
+    std::printf("  %-52s %8.1f ms   ratio to decode %.2f  (goal: at most 1.5)\n",
+                "cold: SetInitialFolder to the first filled page", c, c / d);
+    std::printf("    %-50s %8.1f ms\n", "of which the tree's walk", median(coldWalk));
+    std::printf("    %-50s %8.1f ms\n", "of which walk, scan and sort (folder listed)", median(coldList));
+    std::printf("  %-52s %8.1f ms   ratio to decode %.2f\n", "warm: the same folder again (from the cache)", w, w / d);
+
+    // ---- 100,000 names ----
+    std::printf("\nscan and sort: 100,000 empty .jpg files, %d rounds\n", rounds);
+    for (const QString& order : {QStringLiteral("Filename"), QStringLiteral("Date")}) {
+        std::vector<double> times;
+        qint32 listedCount = 0;
+        for (int r = 0; r < rounds; ++r) {
+            Rig rig(services, order);
+            rig.show(empty, false, false);
+            times.push_back(rig.listedAt);
+            listedCount = rig.browser->PictureCount();
+            // The page of error pictures for the empty files is not part of the figure.
+            rig.settle();
+        }
+        const double t = median(times);
+        std::printf("  %-52s %8.1f ms   (%d names)%s\n",
+                    order == QLatin1String("Filename") ? "name order (case-sensitive above 5,000)"
+                                                       : "date order (reads each file's date)",
+                    t, listedCount, order == QLatin1String("Filename") ? "  (goal: under 1000 ms)" : "");
+    }
+    if (services.errors)
+        std::printf("\n  (%d errors were reported)\n", services.errors);
+    return 0;
+}
