@@ -1,13 +1,12 @@
 #include "host/BrowserHost.h"
 
 #include "controls/fundamentals/Fundamentals.h"
-#include "controls/thumbgrid/grid/KvTNContainer.h"
+#include "host/HeadlessRun.h"
 #include "platform/scripting/Dictionary.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QStandardPaths>
@@ -41,10 +40,8 @@ int runBrowser(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
         std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(folderArg));
         return 2;
     }
+    clearWelcome(main);
     QWidget* central = main.centralWidget();
-    // The browser takes the place of the welcome label.
-    for (QLabel* label : central->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        label->hide();
     central->layout()->setContentsMargins(0, 0, 0, 0);
     main.setWindowTitle(QStringLiteral("Lumori Deluxe - ") + folder);
     main.resize(1024, 700);
@@ -60,30 +57,22 @@ int runBrowser(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
     main.show();
     browser->Resizing(false);
 
-    int exitCode = 0;
+    std::unique_ptr<HeadlessRun> headless;
     if (!screenshot.isEmpty() || offscreen) {
+        headless = std::make_unique<HeadlessRun>(app, main, screenshot, 120000);
         // The first page after the folder was listed is the one to show; a folder
         // without pictures shows the hint picture and fills no page.
-        auto listed = std::make_shared<bool>(false);
-        auto done = std::make_shared<bool>(false);
-        auto finish = [&, done](qint32 first, qint32 end) {
-            if (*done)
+        auto finish = [&](qint32 first, qint32 end) {
+            if (!headless->finish())
                 return;
-            *done = true;
             const qint32 count = browser->PictureCount();
             if (count > 0)
                 std::printf("lumori-host: %d pictures, page %d to %d shown\n", count, first, end - 1);
             else
                 std::printf("lumori-host: no pictures in %s\n", qPrintable(folder));
             std::fflush(stdout);
-            QTimer::singleShot(0, &app, [&] {
-                if (!screenshot.isEmpty() && !main.grab().save(screenshot, "PNG")) {
-                    std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
-                    exitCode = 1;
-                }
-                app.quit();
-            });
         };
+        auto listed = std::make_shared<bool>(false);
         QObject::connect(browser, &tessaly::KvTNBrowser::folderListed, browser, [&, listed, finish](qint32 pictures) {
             *listed = true;
             if (pictures == 0)
@@ -94,12 +83,6 @@ int runBrowser(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
                              if (*listed)
                                  finish(first, end);
                          });
-        // A page that never completes must not keep a headless run alive.
-        QTimer::singleShot(120000, &app, [&] {
-            std::fprintf(stderr, "lumori-host: the page was not filled in time\n");
-            exitCode = 1;
-            app.quit();
-        });
     }
 
     browser->SetInitialFolder(folder);
@@ -111,6 +94,7 @@ int runBrowser(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
     const int rc = app.exec();
     browser->ShutDown();
     browser->setEventListener(nullptr);
+    const int exitCode = headless ? headless->exitCode() : 0;
     return exitCode != 0 ? exitCode : rc;
 }
 

@@ -3,14 +3,13 @@
 #include "controls/fundamentals/Fundamentals.h"
 #include "foundation/utilities/PictureLoader.h"
 #include "foundation/utilities/Thumbnails.h"
+#include "host/HeadlessRun.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
-#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -81,12 +80,10 @@ int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundame
         std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(folder));
         return 2;
     }
-    QWidget* central = main.centralWidget();
-    // The grid takes the place of the welcome label.
-    for (QLabel* label : central->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        label->hide();
+    clearWelcome(main);
     main.setWindowTitle(QStringLiteral("Lumori Deluxe - ") + QDir(folder).absolutePath());
 
+    QWidget* central = main.centralWidget();
     auto* grid = new tessaly::KvTNContainer(central);
     central->layout()->addWidget(grid);
     const QSize box(120, 90);
@@ -100,31 +97,17 @@ int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundame
     main.show();
     grid->ImageCount(host.count());
 
-    int exitCode = 0;
+    std::unique_ptr<HeadlessRun> headless;
     if (!screenshot.isEmpty() || offscreen) {
-        auto done = std::make_shared<bool>(false);
-        host.onRangeAdvised = [&, done](qint32 first, qint32 end) {
-            if (*done)
-                return;
-            *done = true;
-            std::printf("lumori-host: %d pictures, page %d to %d shown\n", host.count(), first, end - 1);
-            QTimer::singleShot(0, &app, [&] {
-                if (!screenshot.isEmpty() && !main.grab().save(screenshot, "PNG")) {
-                    std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
-                    exitCode = 1;
-                }
-                app.quit();
-            });
+        headless = std::make_unique<HeadlessRun>(app, main, screenshot, 60000);
+        host.onRangeAdvised = [&](qint32 first, qint32 end) {
+            if (headless->finish())
+                std::printf("lumori-host: %d pictures, page %d to %d shown\n", host.count(), first, end - 1);
         };
-        // A page that never completes must not keep a headless run alive.
-        QTimer::singleShot(60000, &app, [&] {
-            std::fprintf(stderr, "lumori-host: the page was not filled in time\n");
-            exitCode = 1;
-            app.quit();
-        });
     }
     const int rc = app.exec();
     grid->setEvents(nullptr);
+    const int exitCode = headless ? headless->exitCode() : 0;
     return exitCode != 0 ? exitCode : rc;
 }
 

@@ -17,11 +17,11 @@
 // Medians of R rounds. The files are read from the page cache in every contender.
 // Nothing here passes or fails.
 
+#include "bench/common/BenchSupport.h"
 #include "controls/browser/KvTNBrowser.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "foundation/context/TNCache.h"
-#include "foundation/services/AppServices.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
 
@@ -29,107 +29,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// An application-services object that keeps nothing and answers Yes.
-class QuietServices : public grenlow::IAppServices {
-public:
-    void AppErrorPreserve(const QString&, const QString&) override {}
-    qint16 AppErrorLog(bool, bool, bool) override
-    {
-        ++errors;
-        return 0;
-    }
-    QString AppErrorClear() override { return {}; }
-    void SetError() override {}
-    void SessionLogAdd(const QString&) override {}
-    void SessionLogAddVerbose(const QString&) override {}
-    void userInteraction(const QString&, const QString&) override {}
-    void log(const QString&) override {}
-    qint16 Msgbox(const QString&, qint16, const QString&, const QString&, qint32) override { return 6; }
-    bool getObject(automation::ObjectPtr&, const QString&, QString&) override { return false; }
-    QString ApplicationName() const override { return QStringLiteral("LumoriBench"); }
-    QString ApplicationPath() const override { return {}; }
-    QString HelpLocation() const override { return {}; }
-    grenlow::OleColor ContrastColor() const override { return 0x00F8F0E8u; }
-    grenlow::OleColor EdgeColor() const override { return 0; }
-    bool WindowsScheme() const override { return false; }
-    QString EXIFDistUnit() const override { return {}; }
-    void FadeForm(QWidget*, qint32, qint64, qint64) override {}
-    void HTMLShowTopicID(QWidget*, qint16, const QString&, qint32) override {}
-    void Tutorial(QWidget*, const QString&, const QString&, bool, bool) override {}
-    int errors = 0;
-};
-
 class Host : public tessaly::KvTNBrowserEvents {
 public:
     void GetCaption(QString& filename, QString& caption) override { caption = filename; }
 };
-
-// A photograph-like picture: gradients and rings with sensor-like noise, so that the
-// JPEG holds about as much detail as a camera's.
-QImage makePicture(int w, int h, quint32 seed)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    quint32 s = seed * 2654435761u + 1;
-    const int cx = int(seed * 37 % quint32(w)), cy = int(seed * 91 % quint32(h));
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            const int noise = int(s % 25) - 12;
-            const int dx = x - cx, dy = y - cy;
-            const int ring = ((dx * dx + dy * dy) >> 12) & 63;
-            const int r = (x * 200 / w) + ring + noise + int(seed % 40);
-            const int g = (y * 180 / h) + ((x ^ y) >> 6 & 31) + noise;
-            const int b = 120 + ring - (x + y) * 60 / (w + h) + noise;
-            line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
-        }
-    }
-    return img;
-}
-
-QStringList ensurePictures(const QString& dir, int count)
-{
-    QDir().mkpath(dir);
-    QStringList files;
-    for (int i = 0; i < count; ++i)
-        files << dir + QStringLiteral("/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
-    std::atomic<int> next{0}, made{0};
-    auto worker = [&] {
-        for (int i = next++; i < count; i = next++) {
-            if (QFileInfo(files[i]).size() > 100000)
-                continue;
-            makePicture(4000, 3000, quint32(i + 1)).save(files[i] + ".part", "JPEG", 88);
-            QFile::remove(files[i]);
-            QFile::rename(files[i] + ".part", files[i]);
-            ++made;
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
-        pool.emplace_back(worker);
-    for (auto& t : pool)
-        t.join();
-    if (made)
-        std::printf("generated %d pictures of 4000 x 3000 in %s\n", made.load(), qPrintable(dir));
-    return files;
-}
 
 void ensureEmptyFiles(const QString& dir, int count)
 {
@@ -146,17 +61,6 @@ void ensureEmptyFiles(const QString& dir, int count)
     std::printf("generated %d empty .jpg files in %s\n", count, qPrintable(dir));
 }
 
-// Into the page cache, so that every contender reads from memory.
-void readAll(const QStringList& files)
-{
-    for (const QString& f : files) {
-        QFile file(f);
-        if (file.open(QIODevice::ReadOnly))
-            while (!file.read(1 << 20).isEmpty()) {
-            }
-    }
-}
-
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -167,7 +71,7 @@ double median(std::vector<double> v)
 
 // A browser on a window as lumori-host places it.
 struct Rig {
-    QuietServices& services;
+    bench::QuietServices& services;
     Host host;
     QWidget window;
     tessaly::KvTNBrowser* browser = nullptr;
@@ -177,7 +81,7 @@ struct Rig {
     QElapsedTimer clock;
     double listedAt = 0, pagedAt = 0;
 
-    explicit Rig(QuietServices& s, const QString& order) : services(s)
+    explicit Rig(bench::QuietServices& s, const QString& order) : services(s)
     {
         window.resize(1024, 700);
         browser = new tessaly::KvTNBrowser(&window);
@@ -260,21 +164,19 @@ int main(int argc, char** argv)
     pictures = QDir(pictures).absolutePath();
     empty = QDir(empty).absolutePath();
 
-    // Private settings and temporary folders: the bench leaves nothing in the user's.
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/lumori-bench-XXXXXX"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + "/config"));
-    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
-    QDir().mkpath(scratch.path() + "/runtime");
-    QFile::setPermissions(scratch.path() + "/runtime",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path() + "/runtime"));
+    bench::usePrivateFolders(scratch);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QStringList files = ensurePictures(pictures, count);
+    const QStringList files = bench::ensurePictures(pictures, count, {QStringLiteral("IMG_"), 4, 88, true});
     ensureEmptyFiles(empty, 100000);
-    readAll(files);
-    QuietServices services;
+    bench::readAll(files);
+    // Keeps nothing, answers Yes, and shows the application's own colours.
+    bench::QuietServices services;
+    services.answer = 6;
+    services.windowsScheme = false;
+    services.contrastColor = 0x00F8F0E8u;
 
     // ---- the first page, cold and warm ----
     std::printf("\nfirst page: %d JPEGs of 4000 x 3000, browser 1024 x 700, cells of 120 x 90, %d rounds\n", count,

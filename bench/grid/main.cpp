@@ -12,9 +12,9 @@
 // The cost should not depend on the list's length. The figures are printed side by
 // side at the end. Nothing here passes or fails.
 
+#include "bench/common/BenchSupport.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
-#include "foundation/services/AppServices.h"
 #include "platform/imaging/ImageControl.h"
 
 #include <QApplication>
@@ -31,31 +31,6 @@
 #include <string>
 
 namespace {
-
-// An application-services object that keeps nothing.
-class QuietServices : public grenlow::IAppServices {
-public:
-    void AppErrorPreserve(const QString&, const QString&) override {}
-    qint16 AppErrorLog(bool, bool, bool) override { return 0; }
-    QString AppErrorClear() override { return {}; }
-    void SetError() override {}
-    void SessionLogAdd(const QString&) override {}
-    void SessionLogAddVerbose(const QString&) override {}
-    void userInteraction(const QString&, const QString&) override {}
-    void log(const QString&) override {}
-    qint16 Msgbox(const QString&, qint16, const QString&, const QString&, qint32) override { return 1; }
-    bool getObject(automation::ObjectPtr&, const QString&, QString&) override { return false; }
-    QString ApplicationName() const override { return QStringLiteral("LumoriBench"); }
-    QString ApplicationPath() const override { return {}; }
-    QString HelpLocation() const override { return {}; }
-    grenlow::OleColor ContrastColor() const override { return 0x8000000Fu; }
-    grenlow::OleColor EdgeColor() const override { return 0x80000010u; }
-    bool WindowsScheme() const override { return true; }
-    QString EXIFDistUnit() const override { return {}; }
-    void FadeForm(QWidget*, qint32, qint64, qint64) override {}
-    void HTMLShowTopicID(QWidget*, qint16, const QString&, qint32) override {}
-    void Tutorial(QWidget*, const QString&, const QString&, bool, bool) override {}
-};
 
 // Answers every request at once with the same small thumbnail.
 class InstantHost : public tessaly::KvTNContainerEvents {
@@ -79,7 +54,7 @@ public:
     void AdviseVisibleRange(qint32, qint32) override { ++pages; }
 };
 
-QuietServices services;
+bench::QuietServices services;
 
 struct Rig {
     InstantHost host;
@@ -198,6 +173,9 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // The system's colours.
+    services.contrastColor = 0x8000000Fu;
+    services.edgeColor = 0x80000010u;
     // Google Benchmark takes its own options; scripts/bench hands every benchmark
     // program the same arguments, so the others are passed over.
     benchmark::Initialize(&argc, argv);

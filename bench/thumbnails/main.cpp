@@ -1,6 +1,8 @@
 // Thumbnail throughput of the thumbnail cache, side by side with peer tools.
 //
 //   bench_thumbnails [--pictures DIR] [--count N] [--box WxH] [--rounds R] [--no-peers]
+//                    (other arguments are ignored: scripts/bench gives every benchmark
+//                    program the same ones)
 //
 // Generates N JPEGs of 4000 x 3000 pixels once into DIR (kept between runs), then:
 // - cold: every picture through TNCache.GetThumbnail into a fresh cache, compared
@@ -10,6 +12,7 @@
 // Rates per core are pictures per second of CPU time (user + system), so tools that
 // use several threads compare fairly. Nothing here passes or fails.
 
+#include "bench/common/BenchSupport.h"
 #include "foundation/context/TNCache.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
@@ -17,60 +20,37 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace {
 
-// An application-services object that keeps nothing.
-class QuietServices : public grenlow::IAppServices {
-public:
-    void AppErrorPreserve(const QString&, const QString&) override {}
-    qint16 AppErrorLog(bool, bool, bool) override { return 0; }
-    QString AppErrorClear() override { return {}; }
-    void SetError() override {}
-    void SessionLogAdd(const QString&) override {}
-    void SessionLogAddVerbose(const QString&) override {}
-    void userInteraction(const QString&, const QString&) override {}
-    void log(const QString&) override {}
-    qint16 Msgbox(const QString&, qint16, const QString&, const QString&, qint32) override { return 1; }
-    bool getObject(automation::ObjectPtr&, const QString&, QString&) override { return false; }
-    QString ApplicationName() const override { return QStringLiteral("LumoriBench"); }
-    QString ApplicationPath() const override { return {}; }
-    QString HelpLocation() const override { return {}; }
-    grenlow::OleColor ContrastColor() const override { return 0; }
-    grenlow::OleColor EdgeColor() const override { return 0; }
-    bool WindowsScheme() const override { return true; }
-    QString EXIFDistUnit() const override { return {}; }
-    void FadeForm(QWidget*, qint32, qint64, qint64) override {}
-    void HTMLShowTopicID(QWidget*, qint16, const QString&, qint32) override {}
-    void Tutorial(QWidget*, const QString&, const QString&, bool, bool) override {}
-};
-
 struct Times {
     double wall = 0;
     double cpu = 0;
 };
 
+// User plus system time.
+double cpuOf(const rusage& ru)
+{
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 double cpuSeconds(int who)
 {
     rusage ru {};
     getrusage(who, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    return cpuOf(ru);
 }
 
 double now()
@@ -112,7 +92,7 @@ bool run(const QStringList& args, Times& t, const QStringList& extraEnv = {})
     rusage ru {};
     wait4(pid, &status, 0, &ru);
     t.wall += now() - start;
-    t.cpu += double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    t.cpu += cpuOf(ru);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -124,65 +104,6 @@ QString findProgram(const QStringList& names)
             return p;
     }
     return {};
-}
-
-// A photograph-like test picture: smooth gradients and shapes with sensor-like noise,
-// so that the JPEG holds about as much detail as a camera's.
-QImage makePicture(int w, int h, quint32 seed)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    quint32 s = seed * 2654435761u + 1;
-    const int cx = int(seed * 37 % quint32(w)), cy = int(seed * 91 % quint32(h));
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            const int noise = int(s % 25) - 12;
-            const int dx = x - cx, dy = y - cy;
-            const int ring = ((dx * dx + dy * dy) >> 12) & 63;
-            const int r = (x * 200 / w) + ring + noise;
-            const int g = (y * 180 / h) + ((x ^ y) >> 6 & 31) + noise;
-            const int b = 120 + ring - (x + y) * 60 / (w + h) + noise;
-            line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
-        }
-    }
-    return img;
-}
-
-QStringList ensurePictures(const QString& dir, int count)
-{
-    QDir().mkpath(dir);
-    QStringList files;
-    for (int i = 0; i < count; ++i)
-        files << dir + QStringLiteral("/photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
-    std::atomic<int> next{0}, made{0};
-    auto worker = [&] {
-        for (int i = next++; i < count; i = next++) {
-            if (QFileInfo(files[i]).size() > 100000)
-                continue;
-            makePicture(4000, 3000, quint32(i + 1)).save(files[i] + ".part", "JPEG", 90);
-            QFile::remove(files[i]);
-            QFile::rename(files[i] + ".part", files[i]);
-            ++made;
-        }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
-        pool.emplace_back(worker);
-    for (auto& t : pool)
-        t.join();
-    if (made)
-        std::printf("generated %d pictures of 4000 x 3000 in %s\n", made.load(), qPrintable(dir));
-    // Into the page cache, so that every contender reads from memory.
-    for (const QString& f : files) {
-        QFile file(f);
-        if (file.open(QIODevice::ReadOnly))
-            while (!file.read(1 << 20).isEmpty()) {
-            }
-    }
-    return files;
 }
 
 void row(const char* name, int n, const Times& t)
@@ -208,23 +129,18 @@ int main(int argc, char** argv)
         else if (a == "--rounds") { rounds = v.toInt(); ++i; }
         else if (a == "--no-peers") { peers = false; }
         else if (a == "--box") { const auto p = v.split('x'); box = QSize(p.value(0).toInt(), p.value(1).toInt()); ++i; }
-        else { std::fprintf(stderr, "usage: %s [--pictures DIR] [--count N] [--box WxH] [--rounds R] [--no-peers]\n", argv[0]); return 2; }
     }
     if (pictures.isEmpty())
         pictures = QDir::currentPath() + QStringLiteral("/bench-pictures");
 
-    // Private settings and temporary folders: the bench leaves nothing in the user's.
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/lumori-bench-XXXXXX"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + "/config"));
-    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
-    QDir().mkpath(scratch.path() + "/runtime");
-    QFile::setPermissions(scratch.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path() + "/runtime"));
+    bench::usePrivateFolders(scratch);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QStringList files = ensurePictures(pictures, count);
+    const QStringList files = bench::ensurePictures(pictures, count, {QStringLiteral("photo"), 3, 90, false});
+    bench::readAll(files);
     const int n = int(files.size());
     {
         // The pictures must load: a failed decode would only time error thumbnails.
@@ -239,7 +155,7 @@ int main(int argc, char** argv)
     const QString boxText = QStringLiteral("%1x%2").arg(box.width()).arg(box.height());
     std::printf("\ncold thumbnails: %d JPEGs of 4000 x 3000 into a %s box\n", n, qPrintable(boxText));
 
-    QuietServices services;
+    bench::QuietServices services;
     auto cache = std::make_shared<grenlow::TNCache>();
     cache->SetApplicationContext(&services);
     cache->SetThumbnailSize(box.height(), box.width());

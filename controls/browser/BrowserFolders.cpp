@@ -6,8 +6,10 @@
 #include "controls/browser/BrowserRules.h"
 #include "controls/browser/ImagingView.h"
 #include "controls/browser/KvTNBrowser.h"
+#include "controls/foldertree/FolderTreeInternal.h"
 #include "controls/foldertree/KvFolderTreeView.h"
 #include "controls/fundamentals/Global.h"
+#include "controls/thumbgrid/ControlSupport.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "foundation/context/TNCache.h"
 #include "foundation/utilities/DriveFolderRoutines.h"
@@ -25,9 +27,9 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include <cerrno>
-#include <dirent.h>
+#include <algorithm>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <vector>
 
@@ -60,12 +62,6 @@ namespace {
 const QString FilenameOrder = QStringLiteral("Filename");
 const QString CrLf = QStringLiteral("\r\n");
 
-// One entry of a folder as the directory read gives it.
-struct Entry {
-    QString name;
-    bool folder = false;
-};
-
 // A file's creation time, as the file-system layer defines it (its birth time where
 // the file system keeps one, else the last change of its status), as a local date to
 // the second; invalid when the file cannot be read.
@@ -92,13 +88,7 @@ void KvTNBrowser::fldView_Selected(const QString& path)
     });
 }
 
-void KvTNBrowser::RefreshFolder(QString path)
-{
-    reporting("Tessaly/KvTNBrowser/TNContainer1_RefreshFolder", [&](automation::Trap& t) {
-        t.at(10);
-        requestFolder(path, false);
-    });
-}
+void KvTNBrowser::RefreshFolder(QString path) { TNContainer1_RefreshFolder(path); }
 
 void KvTNBrowser::TNContainer1_RefreshFolder(const QString& path)
 {
@@ -162,14 +152,15 @@ void KvTNBrowser::tmrSelectionChange_Timer()
 
         t.at(70);
         ScanCancel_ = false;
-        setCursor(Qt::WaitCursor);
         lblOtherFiles_->hide();
-        scanning_ = true;
-        GetGraphicsFiles(CurrentFolder_);
+        {
+            thumbgrid::Hourglass hourglass(this);
+            scanning_ = true;
+            GetGraphicsFiles(CurrentFolder_);
+        }
         if (!alive)
             return;
         scanning_ = false;
-        unsetCursor();
         if (ScanCancel_) {
             TNContainer1_->ImageCount(0);
             return;
@@ -199,9 +190,16 @@ void KvTNBrowser::tmrSelectionChange_Timer()
         if (!alive)
             return;
         scanning_ = false;
-        unsetCursor();
         thumbgrid::reportTrapped(t);
     }
+}
+
+void KvTNBrowser::placeProgress(qint32 labelWidth)
+{
+    prgBar_->setGeometry(TNContainer1_->x(), TNContainer1_->height(),
+                         std::max(1, TNContainer1_->width() - px(labelWidth) - px(20)), prgBar_->height());
+    lblFileCount_->setGeometry(prgBar_->x() + prgBar_->width() + px(20), TNContainer1_->height(), px(labelWidth),
+                               lblFileCount_->height());
 }
 
 // The "Not Displayed" line: sub-folders and other files of the folder.
@@ -232,7 +230,7 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
     automation::Trap t(QStringLiteral("Tessaly/KvTNBrowser/GetGraphicsFiles"));
     const QPointer<KvTNBrowser> alive(this);
     qsizetype examined = -1; // the entry under way, for the section label
-    std::vector<Entry> entries;
+    std::vector<foldertree::FolderEntry> entries;
     try {
         t.at(10);
         if (ScanCancel_)
@@ -248,10 +246,7 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
         const QString pattern = path + u'*';
 
         t.at(30);
-        prgBar_->setGeometry(TNContainer1_->x(), TNContainer1_->height(),
-                             std::max(1, TNContainer1_->width() - px(CountLabelWidth_) - px(20)), prgBar_->height());
-        lblFileCount_->setGeometry(prgBar_->x() + prgBar_->width() + px(20), TNContainer1_->height(),
-                                   px(CountLabelWidth_), lblFileCount_->height());
+        placeProgress(CountLabelWidth_);
 
         t.at(40);
         PictureCount_ = 0;
@@ -261,44 +256,23 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
         FileDates_.clear();
         datesRead_ = false;
 
-        // The folder is read once: every entry with its kind. The kind comes with the
-        // entry; only links and file systems that do not report kinds need a look at
-        // the entry itself.
+        // The folder is read once: every entry with its kind.
         bool readable = true;
-        qint64 fileCount = 0;
-        {
-            const QByteArray native = QFile::encodeName(path);
-            DIR* dir = ::opendir(native.constData());
-            if (!dir) {
-                readable = false;
-                const qint32 number = scripting::errorFromErrno(errno, path);
-                if (number == automation::ErrPermissionDenied) {
-                    FoundationMsgbox(QStringLiteral("Permission denied on ") + pattern + QStringLiteral(", "), 0,
-                                     QStringLiteral("Protected Subfolder"), QString(), 0);
-                } else if (number == automation::ErrPathNotFound) {
-                    FoundationMsgbox(QStringLiteral("Path Not Found: "), 0, QStringLiteral("Drive no longer available"),
-                                     QString(), 0);
-                } else if (grenlow::IAppServices* f = LibraryFoundation()) {
-                    f->userInteraction(QStringLiteral("Unexpected error on SubFolders.Count (") + pattern +
-                                           QStringLiteral(") - "),
-                                       automation::hex(number) + u' ' + automation::standardDescription(number));
-                }
-            } else {
-                const int fd = ::dirfd(dir);
-                while (const dirent* e = ::readdir(dir)) {
-                    Entry entry;
-                    entry.name = QFile::decodeName(e->d_name);
-                    if (e->d_type == DT_DIR) {
-                        entry.folder = true;
-                    } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-                        struct stat st {};
-                        entry.folder = ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-                    }
-                    if (!entry.folder)
-                        ++fileCount;
-                    entries.push_back(std::move(entry));
-                }
-                ::closedir(dir);
+        try {
+            entries = foldertree::readFolderEntries(path);
+        } catch (const automation::Error& e) {
+            automation::Err().clear();
+            readable = false;
+            if (e.number == automation::ErrPermissionDenied) {
+                FoundationMsgbox(QStringLiteral("Permission denied on ") + pattern + QStringLiteral(", "), 0,
+                                 QStringLiteral("Protected Subfolder"), QString(), 0);
+            } else if (e.number == automation::ErrPathNotFound) {
+                FoundationMsgbox(QStringLiteral("Path Not Found: "), 0, QStringLiteral("Drive no longer available"),
+                                 QString(), 0);
+            } else if (grenlow::IAppServices* f = LibraryFoundation()) {
+                f->userInteraction(QStringLiteral("Unexpected error on SubFolders.Count (") + pattern +
+                                       QStringLiteral(") - "),
+                                   automation::hex(e.number) + u' ' + automation::standardDescription(e.number));
             }
         }
         if (!alive)
@@ -306,6 +280,8 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
 
         if (readable) {
             t.at(50);
+            const qint64 fileCount =
+                std::count_if(entries.cbegin(), entries.cend(), [](const foldertree::FolderEntry& e) { return !e.folder; });
             FileList_.reserve(qsizetype(fileCount + 1));
             lblFileCount_->setText(browser::formatCount(fileCount) + QStringLiteral(" Files"));
             lblFileCount_->show();
@@ -333,10 +309,9 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
                 if (ScanCancel_)
                     return;
                 examined = i;
-                const Entry& entry = entries[size_t(i)];
+                const foldertree::FolderEntry& entry = entries[size_t(i)];
                 if (entry.folder) {
-                    if (entry.name != QLatin1String(".") && entry.name != QLatin1String(".."))
-                        ++SubFolderCount_;
+                    ++SubFolderCount_;
                     continue;
                 }
                 if (pictures.isPicture(entry.name)) {
@@ -368,9 +343,7 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
     } catch (...) {
         if (examined >= 0 && examined < qsizetype(entries.size()))
             t.section(QStringLiteral("File/Folder: ") + entries[size_t(examined)].name);
-        if (RunningInDevelopment())
-            throw;
-        thumbgrid::passTrapped(t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -423,11 +396,7 @@ void KvTNBrowser::SortGraphicsFiles()
         prgBar_->setRange(0, int(std::min<qint64>(qint64(4) * PictureCount_, std::numeric_limits<int>::max())));
         prgBar_->setValue(0);
         const int half = int(automation::roundHalfEven(double(CountLabelWidth_) / 2.0));
-        prgBar_->setGeometry(TNContainer1_->x(), TNContainer1_->height(),
-                             std::max(1, TNContainer1_->width() - px(half + CountLabelWidth_) - px(20)),
-                             prgBar_->height());
-        lblFileCount_->setGeometry(prgBar_->x() + prgBar_->width() + px(20), TNContainer1_->height(),
-                                   px(half + CountLabelWidth_), lblFileCount_->height());
+        placeProgress(half + CountLabelWidth_);
         lblFileCount_->setText(QStringLiteral("Sorting ") + browser::formatCount(PictureCount_) +
                                QStringLiteral(" Files"));
         lblFileCount_->repaint();
@@ -461,9 +430,7 @@ void KvTNBrowser::SortGraphicsFiles()
         lblFileCount_->setGeometry(lblFileCount_->x() + px(half), lblFileCount_->y(),
                                    std::max(0, lblFileCount_->width() - px(half)), lblFileCount_->height());
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        thumbgrid::passTrapped(t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -494,9 +461,7 @@ bool KvTNBrowser::isPathStillOK()
         }
         return ok;
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        thumbgrid::passTrapped(t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 

@@ -52,22 +52,19 @@ void KvTNBrowser::ShowLogo()
     automation::Trap t(QStringLiteral("Tessaly/KvTNBrowser/ShowLogo"));
     try {
         t.at(10);
-        const QRect g = TNContainer1_->geometry();
-        LEAD1_->move(g.x() + (g.width() - LEAD1_->width()) / 2, g.y() + (g.height() - LEAD1_->height()) / 2);
+        centreHint();
         if (LEAD1_->isVisible())
             return;
         t.at(20);
         SetupLogo();
         t.at(30);
         // A picture wider than the grid is not shown.
-        if (g.x() > LEAD1_->x())
+        if (TNContainer1_->x() > LEAD1_->x())
             return;
         LEAD1_->show();
         LEAD1_->raise();
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        thumbgrid::passTrapped(t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -80,13 +77,16 @@ void KvTNBrowser::SetupLogo()
         t.at(20);
         LEAD1_->QWidget::resize(LEAD1_->bitmapWidth(), LEAD1_->bitmapHeight());
         LEAD1_->setKeyColor(KeyColour);
-        const QRect g = TNContainer1_->geometry();
-        LEAD1_->move(g.x() + (g.width() - LEAD1_->width()) / 2, g.y() + (g.height() - LEAD1_->height()) / 2);
+        centreHint();
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        thumbgrid::passTrapped(t);
+        thumbgrid::passOrRethrow(t);
     }
+}
+
+void KvTNBrowser::centreHint()
+{
+    const QRect g = TNContainer1_->geometry();
+    LEAD1_->move(g.x() + (g.width() - LEAD1_->width()) / 2, g.y() + (g.height() - LEAD1_->height()) / 2);
 }
 
 void KvTNBrowser::HideLogo()

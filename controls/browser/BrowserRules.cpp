@@ -1,15 +1,10 @@
 #include "controls/browser/BrowserRules.h"
-#include "controls/modules/MQuickSort.h"
 
+#include "controls/modules/MQuickSort.h"
 #include "platform/automation/Runtime.h"
-#include "platform/forms/Yield.h"
 #include "platform/scripting/Dictionary.h"
 
-#include <QLocale>
-#include <QProgressBar>
-
 #include <algorithm>
-#include <vector>
 
 namespace tessaly::browser {
 

@@ -1,14 +1,13 @@
 #pragma once
 // The thumbnail browser's small rules, kept apart from the control so that each can be
 // checked on its own: which files of a folder are pictures, the order of a folder's
-// listing, the read-ahead list of a filled page, the fit and frame of an album
-// thumbnail, and the cheap message-loop turn of the browser's long loops.
+// listing, the read-ahead list of a filled page, and the fit and frame of an album
+// thumbnail.
 
 #include "platform/automation/Export.h"
 #include "platform/imaging/ImageControl.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QList>
 #include <QSet>
 #include <QSize>
@@ -52,7 +51,6 @@ enum class ListingOrder {
     NameCaseSensitive, // by UTF-16 code units
     Date,              // oldest first
 };
-
 
 // Sorts names and dates together (element k of both lists always describes the same
 // file) ascending by the order's key, through the module's quick sorts: the progress

@@ -18,7 +18,14 @@ namespace tessaly {
 using thumbgrid::reporting;
 
 namespace {
-const QString BlankName = QStringLiteral(" RaiseEvent GetMarkers BLANK FILENAME");
+
+// A blank name about to be asked about is traced under the asking procedure.
+void traceBlankName(const QString& source, const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        thumbgrid::verboseLine(source + QStringLiteral(" RaiseEvent GetMarkers BLANK FILENAME"));
+}
+
 } // namespace
 
 // The empty list (its only element "" asked for as id 0) or an id beyond its end.
@@ -48,8 +55,7 @@ void KvTNBrowser::TNContainer1_RequestID(qint32 Id)
         if (!listEmptyOrBeyond(Id)) {
             t.at(30);
             const QString name = FileList_[Id];
-            if (name.trimmed().isEmpty())
-                thumbgrid::verboseLine(t.source() + BlankName);
+            traceBlankName(t.source(), name);
             qint32 marker = 0;
             qint32 rotation = 0;
             QString caption;
@@ -113,8 +119,7 @@ void KvTNBrowser::TNContainer1_RequestMarkers(qint32 Id, qint32& markers)
     if (!isPathStillOK())
         return;
     const QString name = fileAt(Id);
-    if (name.trimmed().isEmpty())
-        thumbgrid::verboseLine(QStringLiteral("Tessaly/KvTNBrowser/TNContainer1_RequestMarkers") + BlankName);
+    traceBlankName(QStringLiteral("Tessaly/KvTNBrowser/TNContainer1_RequestMarkers"), name);
     qint32 rotation = 0;
     host().GetMarkers(name, markers, rotation);
 }
@@ -140,8 +145,7 @@ void KvTNBrowser::TNContainer1_getImageRotation(qint32 Id, qint32& rotation)
         if (listEmptyOrBeyond(Id))
             return;
         const QString name = FileList_[Id];
-        if (name.trimmed().isEmpty())
-            thumbgrid::verboseLine(t.source() + BlankName);
+        traceBlankName(t.source(), name);
         qint32 marker = 0;
         host().GetMarkers(name, marker, rotation);
     });
@@ -180,9 +184,7 @@ void KvTNBrowser::ShowThumbNailFromFile(imaging::ImageControl& leadCtrl, const Q
             automation::raise(automation::ErrObjectNotSet);
         cache_->GetThumbnail(leadCtrl, fileName, rotation);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        thumbgrid::passTrapped(t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 

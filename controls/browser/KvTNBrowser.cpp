@@ -10,6 +10,7 @@
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
 #include "controls/modules/Utilities.h"
+#include "controls/thumbgrid/ControlSupport.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "foundation/context/TNCache.h"
 #include "foundation/utilities/LibraryState.h"
@@ -180,15 +181,9 @@ KvTNBrowser::KvTNBrowser(QWidget* parent)
     LEAD1_->QWidget::resize(px(1308), px(1164));
     LEAD1_->hide();
 
-    auto timer = [this](const char* name, int interval) {
-        auto* t = new QTimer(this);
-        t->setObjectName(QLatin1String(name));
-        t->setInterval(interval);
-        return t;
-    };
-    tmrSelectionChange_ = timer("tmrSelectionChange", 1);
+    tmrSelectionChange_ = thumbgrid::makeTimer(this, "tmrSelectionChange", 1);
     connect(tmrSelectionChange_, &QTimer::timeout, this, [this] { tmrSelectionChange_Timer(); });
-    tmrPreRead_ = timer("tmrPreRead", 20);
+    tmrPreRead_ = thumbgrid::makeTimer(this, "tmrPreRead", 20);
     connect(tmrPreRead_, &QTimer::timeout, this, [this] { tmrPreRead_Timer(); });
 
     // Initialisation.
@@ -249,11 +244,7 @@ void KvTNBrowser::SetContext(grenlow::IAppServices* FoundationApp, qint32 WhatsT
         TNContainer1_->SetContext(FoundationApp, WhatsThisStartingID + 200, HelpContextBaseId, ApplicationName);
         TNContainer1_->DragScrollDelay(100);
         t.at(50);
-        for (QObject* o : children()) {
-            const QVariant id = o->property(thumbgrid::WhatsThisProperty);
-            if (id.isValid() && id.toInt() != 0)
-                o->setProperty(thumbgrid::WhatsThisProperty, id.toInt() + WhatsThisStartingID);
-        }
+        thumbgrid::moveWhatsThisIds(children(), WhatsThisStartingID);
         t.at(60);
         SetColors();
         t.at(70);
@@ -406,14 +397,22 @@ void KvTNBrowser::SetInitialFolder(QString path)
 // ---------------------------------------------------------------------------
 // Sort order
 
+namespace {
+// The tip of the sort-order check box: what a click changes to.
+QString sortOrderTip(bool byDate)
+{
+    return byDate ? QStringLiteral("Click to change sort order to filename")
+                  : QStringLiteral("Click to change sort order to creation date");
+}
+} // namespace
+
 void KvTNBrowser::SortOrder(const QString& order)
 {
     SortOrder_ = order;
     SortGuard_ = true;
     const bool checked = order != QLatin1String("Filename");
     chkSortOrder_->setChecked(checked);
-    chkSortOrder_->setToolTip(checked ? QStringLiteral("Click to change sort order to filename")
-                                      : QStringLiteral("Click to change sort order to creation date"));
+    chkSortOrder_->setToolTip(sortOrderTip(checked));
     SortGuard_ = false;
 }
 
@@ -423,13 +422,9 @@ void KvTNBrowser::chkSortOrder_Click()
         return;
     reporting("Tessaly/KvTNBrowser/chkSortOrder_Click", [&](automation::Trap& t) {
         t.at(10);
-        if (chkSortOrder_->isChecked()) {
-            SortOrder_ = QStringLiteral("Date");
-            chkSortOrder_->setToolTip(QStringLiteral("Click to change sort order to filename"));
-        } else {
-            SortOrder_ = QStringLiteral("Filename");
-            chkSortOrder_->setToolTip(QStringLiteral("Click to change sort order to creation date"));
-        }
+        const bool byDate = chkSortOrder_->isChecked();
+        SortOrder_ = byDate ? QStringLiteral("Date") : QStringLiteral("Filename");
+        chkSortOrder_->setToolTip(sortOrderTip(byDate));
         t.at(20);
         host().SortOrderChanged(SortOrder_);
         t.at(30);
@@ -456,9 +451,7 @@ void KvTNBrowser::SetColors()
             selected = ShadeColor(back, 0.8f);
         }
         t.at(20);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, toQColor(back));
-        setPalette(p);
+        thumbgrid::setPaletteColour(this, QPalette::Window, toQColor(back));
         setAutoFillBackground(true);
         fldView_->BackColor(back);
         TNContainer1_->BackColor(back);
@@ -504,8 +497,7 @@ void KvTNBrowser::UserControl_Resize()
         const int gridLeft = btnSlider_->x() + btnSlider_->width();
         TNContainer1_->setGeometry(gridLeft, 0, std::max(0, W - treeWidth - btnSlider_->width()),
                                    std::max(0, H - lblFileCount_->height()));
-        chkSortOrder_->move(TNContainer1_->x() + TNContainer1_->width() - chkSortOrder_->width(),
-                            TNContainer1_->y() + TNContainer1_->height() - chkSortOrder_->height());
+        placeSortOrderBox();
         chkSortOrder_->raise();
         t.at(40);
         placeBelowGrid();
@@ -513,12 +505,18 @@ void KvTNBrowser::UserControl_Resize()
         TNContainer1_->setUpdatesEnabled(true);
         TNContainer1_->ResizeCompleted();
         if (LEAD1_->isVisible())
-            LEAD1_->move(TNContainer1_->x() + (TNContainer1_->width() - LEAD1_->width()) / 2,
-                         TNContainer1_->y() + (TNContainer1_->height() - LEAD1_->height()) / 2);
+            centreHint();
         update();
     } catch (...) {
         thumbgrid::reportTrapped(t);
     }
+}
+
+// The sort-order check box in the grid's bottom-right corner.
+void KvTNBrowser::placeSortOrderBox()
+{
+    chkSortOrder_->move(TNContainer1_->x() + TNContainer1_->width() - chkSortOrder_->width(),
+                        TNContainer1_->y() + TNContainer1_->height() - chkSortOrder_->height());
 }
 
 // The progress bar, the file-count label and the other-files label under the grid.
@@ -570,8 +568,7 @@ bool KvTNBrowser::eventFilter(QObject* watched, QEvent* event)
                 t.at(10);
                 sliderDrag_ = false;
                 TNContainer1_->Resizing(false);
-                chkSortOrder_->move(TNContainer1_->x() + TNContainer1_->width() - chkSortOrder_->width(),
-                                    TNContainer1_->y() + TNContainer1_->height() - chkSortOrder_->height());
+                placeSortOrderBox();
             });
         return true;
     default:

@@ -233,12 +233,18 @@ private:
     void TNContainer1_MakeVisible();
     void TNContainer1_TNSizeChange(qint32 Width, qint32 height);
     void placeBelowGrid();
+    void placeSortOrderBox();
+    // The progress bar under the grid, and the file-count label of labelWidth twips
+    // to its right.
+    void placeProgress(qint32 labelWidth);
     void chkSortOrder_Click();
 
     // The empty-folder hint picture.
     void ShowLogo();
     void SetupLogo();
     void HideLogo();
+    // The hint picture centred over the grid.
+    void centreHint();
 
     KvTNBrowserEvents* events_ = nullptr;
     std::unique_ptr<TreeRelay> treeRelay_;

@@ -14,6 +14,8 @@
 #include "controls/foldertree/KvFolderTreeView.h"
 #include "controls/foldertree/TreeView.h"
 #include "controls/fundamentals/Global.h"
+#include "controls/thumbgrid/ControlSupport.h"
+#include "controls/thumbgrid/Trapping.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/DriveFolderRoutines.h"
 #include "platform/automation/Trap.h"
@@ -24,7 +26,7 @@
 
 namespace tessaly {
 
-using foldertree::Hourglass;
+using thumbgrid::Hourglass;
 using foldertree::source;
 
 namespace {
@@ -59,10 +61,7 @@ qint16 KvFolderTreeView::GetDriveDisplayIcon(const scripting::Drive& drive)
             return 0;
         }
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::passError(services(), t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -162,10 +161,7 @@ void KvFolderTreeView::GetSystemDrives()
         t.at(100);
         tmrRefreshDrives_->start();
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::passError(services(), t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -183,28 +179,24 @@ void KvFolderTreeView::takeMediumOut(qsizetype slot)
 void KvFolderTreeView::pollKnownDrive(qsizetype slot, const scripting::Drive& drive)
 {
     const QString root = knownDrives_[slot].Root;
-    TreeNode* node = driveNodeOf(root);
-    const bool ready = drive.IsReady();
-    if (ready && knownDrives_[slot].Ready) {
-        const QString label = utilities::GetDriveVolumeLabel(drive);
+    if (!drive.IsReady()) {
+        if (knownDrives_[slot].Ready)
+            takeMediumOut(slot);
+        return;
+    }
+    const QString label = utilities::GetDriveVolumeLabel(drive);
+    if (knownDrives_[slot].Ready) {
         if (label == knownDrives_[slot].Label)
             return;
-        // Another medium.
-        node->setText(driveNodeText(QString(), root));
-        tree_->RemoveChildren(node);
-        node->setText(driveNodeText(label + u' ', root));
-        GetNextLevelFolders(node, false, QString());
-        knownDrives_[slot].Label = label;
-    } else if (ready) {
-        // A medium was put in (or the volume mounted again).
-        const QString label = utilities::GetDriveVolumeLabel(drive);
-        node->setText(driveNodeText(label + u' ', root));
-        GetNextLevelFolders(node, false, QString());
-        knownDrives_[slot].Ready = true;
-        knownDrives_[slot].Label = label;
-    } else if (knownDrives_[slot].Ready) {
+        // Another medium: the old one's folders go first.
         takeMediumOut(slot);
     }
+    // A medium was put in (or the volume mounted again).
+    TreeNode* node = driveNodeOf(root);
+    node->setText(driveNodeText(label + u' ', root));
+    GetNextLevelFolders(node, false, QString());
+    knownDrives_[slot].Ready = true;
+    knownDrives_[slot].Label = label;
 }
 
 void KvFolderTreeView::tmrRefreshDrives_Timer()

@@ -10,6 +10,8 @@
 #include "controls/foldertree/KvFolderTreeView.h"
 #include "controls/foldertree/TreeView.h"
 #include "controls/fundamentals/Global.h"
+#include "controls/thumbgrid/ControlSupport.h"
+#include "controls/thumbgrid/Trapping.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/Yield.h"
@@ -21,11 +23,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace tessaly {
 
-using foldertree::Hourglass;
+using thumbgrid::Hourglass;
 using foldertree::source;
 
 namespace {
@@ -49,39 +52,45 @@ bool driveReady(const QString& path)
 
 namespace foldertree {
 
-QStringList readSubFolders(const QString& folder)
+std::vector<FolderEntry> readFolderEntries(const QString& folder)
 {
-    const QByteArray native = QFile::encodeName(folder);
-    DIR* dir = ::opendir(native.constData());
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
     if (!dir) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
             automation::raise(automation::ErrPathNotFound);
         scripting::raiseFromErrno(err, folder);
     }
-    QStringList names;
-    const QByteArray base = native.endsWith('/') ? native : native + '/';
+    const int fd = ::dirfd(dir.get());
+    std::vector<FolderEntry> entries;
     for (;;) {
         errno = 0;
-        const dirent* e = ::readdir(dir);
+        const dirent* e = ::readdir(dir.get());
         if (!e) {
-            const int err = errno;
-            ::closedir(dir);
-            if (err != 0)
-                scripting::raiseFromErrno(err, folder);
-            break;
+            if (errno != 0)
+                scripting::raiseFromErrno(errno, folder);
+            return entries;
         }
         const char* n = e->d_name;
         if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
             continue;
-        bool isDir = e->d_type == DT_DIR;
+        FolderEntry entry;
+        entry.name = QFile::decodeName(n);
+        entry.folder = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
             struct stat st {};
-            isDir = ::stat((base + n).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            entry.folder = ::fstatat(fd, n, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        if (isDir)
-            names.append(QFile::decodeName(n));
+        entries.push_back(std::move(entry));
     }
+}
+
+QStringList readSubFolders(const QString& folder)
+{
+    QStringList names;
+    for (FolderEntry& e : readFolderEntries(folder))
+        if (e.folder)
+            names.append(std::move(e.name));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -177,10 +186,7 @@ void KvFolderTreeView::GetNextLevelFolders(TreeNode* node, bool lookAhead, const
         if (!lookAhead)
             node->setExpanded(false);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::passError(services(), t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -209,11 +215,8 @@ void KvFolderTreeView::TreeView1_Expand(TreeNode& node)
             forms::yield();
         }
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
         progress_.reset(OwnerExpand);
-        grenlow::reportError(services(), t);
+        thumbgrid::reportOrRethrow(t);
     }
 }
 
@@ -229,10 +232,11 @@ void KvFolderTreeView::RefreshFolder(TreeNode* node)
         // The present children are the candidates for folders that vanished.
         t.at(20);
         QStringList candidates;
-        if (node->Children() > 0) {
-            ProgressBarInit(OwnerRefreshFolder, node->Children());
-            for (TreeNode* c = node->Child(); c; c = c->Next()) {
-                candidates.append(c->Key());
+        if (const qint32 count = node->Children(); count > 0) {
+            ProgressBarInit(OwnerRefreshFolder, count);
+            candidates.reserve(count);
+            for (qint32 i = 0; i < count; ++i) {
+                candidates.append(static_cast<TreeNode*>(node->child(i))->Key());
                 ProgressBarIncrement(OwnerRefreshFolder);
             }
             ProgressBarReset(OwnerRefreshFolder);
@@ -299,11 +303,8 @@ void KvFolderTreeView::RefreshFolder(TreeNode* node)
             if (TreeNode* gone = tree_->find(key))
                 tree_->Remove(gone);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
         progress_.reset(OwnerRefreshFolder);
-        grenlow::passError(services(), t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -334,11 +335,8 @@ void KvFolderTreeView::RefreshTree()
         t.at(40);
         ProgressBarReset(OwnerRefreshTree);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
         progress_.reset(OwnerRefreshTree);
-        grenlow::passError(services(), t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "controls/foldertree/TreeView.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
+#include "controls/thumbgrid/ControlSupport.h"
+#include "controls/thumbgrid/Trapping.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Trap.h"
@@ -26,7 +28,6 @@
 
 namespace tessaly {
 
-using foldertree::Hourglass;
 using foldertree::source;
 
 // The tree control's events reach the control's handlers.
@@ -91,21 +92,6 @@ namespace foldertree {
 
 QString source(const char* procedure) { return QStringLiteral("Tessaly/KvFolderTreeView/") + QLatin1String(procedure); }
 
-Hourglass::Hourglass(QWidget* w) : w_(w), had_(w->testAttribute(Qt::WA_SetCursor)), saved_(w->cursor())
-{
-    w_->setCursor(Qt::WaitCursor);
-}
-
-Hourglass::~Hourglass()
-{
-    if (!w_)
-        return;
-    if (had_)
-        w_->setCursor(saved_);
-    else
-        w_->unsetCursor();
-}
-
 } // namespace foldertree
 
 // ---------------------------------------------------------------------------
@@ -146,16 +132,11 @@ KvFolderTreeView::KvFolderTreeView(QWidget* parent) : QWidget(parent), treeEvent
     lblNavigating_->setWordWrap(true);
     lblNavigating_->setAutoFillBackground(false);
 
-    auto makeTimer = [this](const char* name, int interval) {
-        auto* t = new QTimer(this);
-        t->setObjectName(QLatin1String(name));
-        t->setInterval(interval);
-        return t;
-    };
-    tmrFolderFilesUpdated_ = makeTimer("tmrFolderFilesUpdated", 250);
-    tmrDragScroll_ = makeTimer("tmrDragScroll", 100);
-    tmrEditLabel_ = makeTimer("tmrEditLabel", 100);
-    tmrRefreshDrives_ = makeTimer("tmrRefreshDrives", 10000);
+    using thumbgrid::makeTimer;
+    tmrFolderFilesUpdated_ = makeTimer(this, "tmrFolderFilesUpdated", 250);
+    tmrDragScroll_ = makeTimer(this, "tmrDragScroll", 100);
+    tmrEditLabel_ = makeTimer(this, "tmrEditLabel", 100);
+    tmrRefreshDrives_ = makeTimer(this, "tmrRefreshDrives", 10000);
     connect(tmrFolderFilesUpdated_, &QTimer::timeout, this, [this] { tmrFolderFilesUpdated_Timer(); });
     connect(tmrDragScroll_, &QTimer::timeout, tmrDragScroll_, &QTimer::stop);
     connect(tmrEditLabel_, &QTimer::timeout, tmrEditLabel_, &QTimer::stop);
@@ -209,25 +190,14 @@ void KvFolderTreeView::InitializeControl()
             s->FadeForm(picNavigating_, 4);
         }
         t.at(20, "WhatsThis");
-        // Children that carry a What's-this id other than 0 are moved into the
-        // host's range; the others are skipped.
-        const QList<QWidget*> children = findChildren<QWidget*>();
-        for (QWidget* w : children) {
-            bool ok = false;
-            const qint32 id = w->property("WhatsThisHelpID").toInt(&ok);
-            if (ok && id != 0)
-                w->setProperty("WhatsThisHelpID", id + whatsThisStartingId_);
-        }
+        thumbgrid::moveWhatsThisIds(findChildren<QWidget*>(), whatsThisStartingId_);
         t.at(30, "MyDocuments");
         QString docs = os::specialFolderPath(os::FolderDocuments);
         if (docs.isEmpty() || !QFileInfo(docs).isDir())
             docs = QDir::cleanPath(QDir::homePath());
         myDocumentsPath_ = scripting::withSlash(docs);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::reportError(services(), t);
+        thumbgrid::reportOrRethrow(t);
     }
 }
 
@@ -241,12 +211,9 @@ QString KvFolderTreeView::GetKey(const QString& path)
         t.at(10);
         return folderTreeKey(path, myDocumentsPath_);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
         if (grenlow::IAppServices* s = services())
             s->SessionLogAdd(QStringLiteral("Get key failure on: ") + path);
-        grenlow::passError(services(), t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -257,10 +224,7 @@ QString KvFolderTreeView::GetPathFromKey(const QString& key)
         t.at(10);
         return folderTreePathFromKey(key, myDocumentsPath_);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::passError(services(), t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -271,10 +235,7 @@ QString KvFolderTreeView::ResolvePath(TreeNode* node)
         t.at(10);
         return resolveNodePath(node, myDocumentsPath_);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::passError(services(), t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -285,10 +246,7 @@ void KvFolderTreeView::ProgressBarInit(const QString& owner, qint32 count)
         t.at(10);
         progress_.init(owner, count);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::passError(services(), t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -299,10 +257,7 @@ void KvFolderTreeView::ProgressBarIncrement(const QString& owner)
         t.at(10);
         progress_.increment(owner);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::passError(services(), t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -313,10 +268,7 @@ void KvFolderTreeView::ProgressBarReset(const QString& owner)
         t.at(10);
         progress_.reset(owner);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::passError(services(), t);
+        thumbgrid::passOrRethrow(t);
     }
 }
 
@@ -461,15 +413,12 @@ void KvFolderTreeView::SetInitialFolder(QString path)
         endNavigation();
         tree_->setFocus();
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
         if (silent || automation::Err().number == ErrTreeElementNotFound) {
             automation::Err().clear();
             currentFolder_ = QString();
             return;
         }
-        grenlow::reportError(services(), t);
+        thumbgrid::reportOrRethrow(t);
     }
 }
 
@@ -569,10 +518,7 @@ void KvFolderTreeView::TreeView1_MouseDown(qint32 button, qint32 shift, double x
             pressPoint_ = QPointF(x, y);
         }
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::reportError(services(), t);
+        thumbgrid::reportOrRethrow(t);
     }
 }
 
@@ -588,10 +534,7 @@ void KvFolderTreeView::TreeView1_KeyDown(qint32& keyCode, qint32 shift)
             beginLabelEdit();
         }
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::reportError(services(), t);
+        thumbgrid::reportOrRethrow(t);
     }
 }
 
@@ -608,10 +551,7 @@ void KvFolderTreeView::TreeView1_KeyUp(qint32& keyCode, qint32 shift)
             tmrRefreshDrives_->start();
         }
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::reportError(services(), t);
+        thumbgrid::reportOrRethrow(t);
     }
 }
 
@@ -654,9 +594,7 @@ void KvFolderTreeView::FolderFilesUpdated() { tmrFolderFilesUpdated_->start(); }
 
 void KvFolderTreeView::BackColor(grenlow::OleColor colour)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, toQColor(colour));
-    setPalette(p);
+    thumbgrid::setPaletteColour(this, QPalette::Window, toQColor(colour));
     setAutoFillBackground(true);
 }
 
@@ -687,11 +625,8 @@ void KvFolderTreeView::RefreshFolderChildren(const QString& fldr)
             ProgressBarReset(OwnerRefreshChildren);
         }
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
         progress_.reset(OwnerRefreshChildren);
-        grenlow::reportError(services(), t);
+        thumbgrid::reportOrRethrow(t);
     }
 }
 
@@ -704,10 +639,7 @@ QString KvFolderTreeView::GetFolderKey(const QString& path)
             return QStringLiteral("My*Documents");
         return GetKey(path);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::reportError(services(), t);
+        thumbgrid::reportOrRethrow(t);
         return {};
     }
 }
@@ -720,10 +652,7 @@ void KvFolderTreeView::Refresh()
         tree_->viewport()->repaint();
         repaint();
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::reportError(services(), t);
+        thumbgrid::reportOrRethrow(t);
     }
 }
 
@@ -742,10 +671,7 @@ void KvFolderTreeView::resizeEvent(QResizeEvent* event)
         tree_->setGeometry(0, 0, width(), height() - barHeight);
         bar_->setGeometry(0, tree_->height(), width(), barHeight);
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::reportError(services(), t);
+        thumbgrid::reportOrRethrow(t);
     }
 }
 

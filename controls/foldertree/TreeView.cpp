@@ -145,33 +145,23 @@ void TreeNode::setSorted(bool sorted)
 
 TreeNode* TreeNode::Child() const { return childCount() ? static_cast<TreeNode*>(child(0)) : nullptr; }
 
-TreeNode* TreeNode::Next() const
+TreeNode* TreeNode::sibling(int offset) const
 {
-    const QTreeWidgetItem* p = parent();
-    if (p) {
-        const int i = p->indexOfChild(const_cast<TreeNode*>(this));
-        return i + 1 < p->childCount() ? static_cast<TreeNode*>(p->child(i + 1)) : nullptr;
+    auto* self = const_cast<TreeNode*>(this);
+    if (const QTreeWidgetItem* p = parent()) {
+        const int i = p->indexOfChild(self) + offset;
+        return i >= 0 && i < p->childCount() ? static_cast<TreeNode*>(p->child(i)) : nullptr;
     }
     const QTreeWidget* w = treeWidget();
     if (!w)
         return nullptr;
-    const int i = w->indexOfTopLevelItem(const_cast<TreeNode*>(this));
-    return i + 1 < w->topLevelItemCount() ? static_cast<TreeNode*>(w->topLevelItem(i + 1)) : nullptr;
+    const int i = w->indexOfTopLevelItem(self) + offset;
+    return i >= 0 && i < w->topLevelItemCount() ? static_cast<TreeNode*>(w->topLevelItem(i)) : nullptr;
 }
 
-TreeNode* TreeNode::Previous() const
-{
-    const QTreeWidgetItem* p = parent();
-    if (p) {
-        const int i = p->indexOfChild(const_cast<TreeNode*>(this));
-        return i > 0 ? static_cast<TreeNode*>(p->child(i - 1)) : nullptr;
-    }
-    const QTreeWidget* w = treeWidget();
-    if (!w)
-        return nullptr;
-    const int i = w->indexOfTopLevelItem(const_cast<TreeNode*>(this));
-    return i > 0 ? static_cast<TreeNode*>(w->topLevelItem(i - 1)) : nullptr;
-}
+TreeNode* TreeNode::Next() const { return sibling(1); }
+
+TreeNode* TreeNode::Previous() const { return sibling(-1); }
 
 TreeNode* TreeNode::FirstSibling() const
 {
@@ -479,30 +469,32 @@ void TreeView::mouseReleaseEvent(QMouseEvent* event)
         listener_->NodeClick(*node);
 }
 
-void TreeView::keyPressEvent(QKeyEvent* event)
+bool TreeView::keyConsumed(QKeyEvent* event, bool down)
 {
     qint32 code = virtualKeyCode(event->key());
-    if (code && listener_) {
-        listener_->KeyDown(code, shiftBits(event->modifiers()));
-        if (code == 0) {
-            event->accept();
-            return;
-        }
-    }
-    QTreeWidget::keyPressEvent(event);
+    if (!code || !listener_)
+        return false;
+    const qint32 shift = shiftBits(event->modifiers());
+    if (down)
+        listener_->KeyDown(code, shift);
+    else
+        listener_->KeyUp(code, shift);
+    if (code != 0)
+        return false;
+    event->accept();
+    return true;
+}
+
+void TreeView::keyPressEvent(QKeyEvent* event)
+{
+    if (!keyConsumed(event, true))
+        QTreeWidget::keyPressEvent(event);
 }
 
 void TreeView::keyReleaseEvent(QKeyEvent* event)
 {
-    qint32 code = virtualKeyCode(event->key());
-    if (code && listener_) {
-        listener_->KeyUp(code, shiftBits(event->modifiers()));
-        if (code == 0) {
-            event->accept();
-            return;
-        }
-    }
-    QTreeWidget::keyReleaseEvent(event);
+    if (!keyConsumed(event, false))
+        QTreeWidget::keyReleaseEvent(event);
 }
 
 void TreeView::focusOutEvent(QFocusEvent* event)

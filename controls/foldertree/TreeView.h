@@ -95,6 +95,8 @@ public:
 private:
     friend class TreeView;
     TreeNode(QString key, const QString& text, qint32 image, qint32 selectedImage);
+    // The sibling offset places away (negative: before), or null.
+    TreeNode* sibling(int offset) const;
 
     QString key_;
     QString tag_;
@@ -179,6 +181,9 @@ private:
     void setExpandedQuietly(TreeNode* node, bool expanded);
     void forget(TreeNode* node);
     qint32 indexOf(const TreeNode* node) const;
+    // Raises KeyDown (down) or KeyUp for a key the tree's users ask for; true when the
+    // handler consumed it.
+    bool keyConsumed(QKeyEvent* event, bool down);
 
     TreeViewEvents* listener_ = nullptr;
     QList<QIcon> pictures_;

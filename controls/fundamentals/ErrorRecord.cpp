@@ -3,7 +3,7 @@
 // the user and its answers, and the error count.
 #include "controls/fundamentals/Fundamentals.h"
 
-#include "controls/fundamentals/LogFile.h"
+#include "foundation/services/ErrorProtocol.h"
 #include "platform/automation/Runtime.h"
 #include "platform/forms/MessageBox.h"
 
@@ -13,16 +13,13 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 const QString Stars = QString(52, u'*');
-constexpr qint32 ErrorEntryHelpContext = 2900;
-constexpr qint16 StyleInformative = 16432; // Help, exclamation, OK
-constexpr qint16 StyleChoice = 16434;      // Help, exclamation, Abort, Retry, Ignore
+constexpr qint16 StyleInformative = forms::MbMsgBoxHelpButton | forms::MbExclamation | forms::MbOKOnly;
+constexpr qint16 StyleChoice = forms::MbMsgBoxHelpButton | forms::MbExclamation | forms::MbAbortRetryIgnore;
+
+// The error code as the entry and the message write it: hexadecimal when not positive.
+QString errorCode(qint32 number) { return grenlow::numberText(number, grenlow::NumberForm::HexWhenNotPositive); }
 
 } // namespace
-
-QString Fundamentals::errorCode(qint32 number) const
-{
-    return number > 0 ? QString::number(number) : automation::hex(number);
-}
 
 void Fundamentals::emptyRecord()
 {
@@ -189,8 +186,8 @@ qint16 Fundamentals::AppErrorLog(bool PutMessage, bool Informative, bool ClearEr
                 if (!Informative)
                     mapAnswer(shown, true);
             } else {
-                record_.helpContext = ErrorEntryHelpContext;
-                const qint16 shown = Msgbox(prompt, style, title, helpLocation_, ErrorEntryHelpContext);
+                record_.helpContext = automation::ErrPassedHelpContext;
+                const qint16 shown = Msgbox(prompt, style, title, helpLocation_, automation::ErrPassedHelpContext);
                 if (!Informative)
                     mapAnswer(shown, false);
             }

@@ -17,11 +17,9 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
-#include <QPolygon>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace tessaly {
 
@@ -224,10 +222,10 @@ void Fundamentals::FadeForm(QWidget* frmIn, qint32 fadeType, qint64 sCol, qint64
 
         painting = true;
         t.at(80);
-        const qint64 pixels = qint64(std::ceil(frmIn->width() * ratio)) * qint64(std::ceil(frmIn->height() * ratio));
-        if (pixels > MaxPicturePixels)
+        const QSize pictureSize(int(std::ceil(frmIn->width() * ratio)), int(std::ceil(frmIn->height() * ratio)));
+        if (qint64(pictureSize.width()) * pictureSize.height() > MaxPicturePixels)
             automation::raise(ErrNoDrawingImage, QString(), NoDrawingImageText);
-        QPixmap picture(QSize(int(std::ceil(frmIn->width() * ratio)), int(std::ceil(frmIn->height() * ratio))));
+        QPixmap picture(pictureSize);
         if (picture.isNull())
             automation::raise(ErrNoDrawingImage, QString(), NoDrawingImageText);
         picture.setDevicePixelRatio(ratio);

@@ -18,9 +18,8 @@
 #include "platform/automation/Export.h"
 #include "platform/automation/Object.h"
 
-#include <QList>
-#include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -67,7 +66,8 @@ public:
     // Bottom edge (twips on the screen) for the next message box; 0 means centred.
     void MsgboxConstrainBottom(qint32 bottom) { msgboxConstrainBottom_ = bottom; }
     qint32 msgboxConstrainBottom() const { return msgboxConstrainBottom_; }
-    void MainForm(QWidget* form) { mainForm_ = form; }
+    // The host's main form: accepted, nothing here reads it.
+    void MainForm(QWidget* form) { Q_UNUSED(form); }
     void ADODBconnection(std::shared_ptr<IReportConnection> connection) { connection_ = std::move(connection); }
     void ApplicationName(const QString& name);
     QString ApplicationName() const override { return applicationName_; }
@@ -218,13 +218,18 @@ private:
     // Error-protocol internals.
     void emptyRecord();
     void putRecordBack() const;
-    QString errorCode(qint32 number) const;
 
     // System report.
     void DumpSystemInfo();
 
     // Help and usage-guide internals.
     QString SetHTMLHelpStrings(qint16 intHelpFile);
+    // The common path of the help members: nothing while HelpLocation is empty; else
+    // the help file of intHelpFile and the window go to the viewer with the command and
+    // its data. With formNeeded a missing form is "object not set". Failures pass under
+    // the member's name, the number in hexadecimal when not positive.
+    void helpRequest(const QString& member, qint16 intHelpFile, const QString& strWindow, qint32 command,
+                     const QVariant& data, bool formNeeded = false, const QWidget* form = nullptr);
     qint16 PlayNext(const QString& formName, const QString& pastEvent);
 
     // Gradient internals.
@@ -245,7 +250,6 @@ private:
     bool alreadyLogged_ = false;
     qint16 errorCount_ = 0;
     ErrorRecord record_;
-    QPointer<QWidget> mainForm_;
     std::shared_ptr<IReportConnection> connection_;
     bool verbose_ = false;
     QString exifDistUnit_;

@@ -17,9 +17,6 @@ namespace {
 
 const QString Source = QStringLiteral("Tessaly/Fundamentals/");
 
-// The part of a help location before its first "::" (the whole text when it holds none).
-QString HelpFilePath(const QString& location) { return help::locationFile(location); }
-
 QString fileArgument(const QString& helpFile, const QString& window) { return helpFile + u'>' + window; }
 
 // The help members need the calling form's window; a missing form is the run time's
@@ -38,8 +35,28 @@ QString Fundamentals::SetHTMLHelpStrings(qint16 intHelpFile)
     try {
         t.at(10);
         if (intHelpFile == 1 || intHelpFile == 2)
-            return HelpFilePath(helpLocation_);
+            return help::locationFile(helpLocation_);
         return {};
+    } catch (...) {
+        t.capture();
+        grenlow::passError(this, t, grenlow::NumberForm::HexWhenNotPositive);
+    }
+}
+
+void Fundamentals::helpRequest(const QString& member, qint16 intHelpFile, const QString& strWindow, qint32 command,
+                               const QVariant& data, bool formNeeded, const QWidget* form)
+{
+    automation::Trap t(Source + member);
+    try {
+        t.at(10);
+        if (helpLocation_.isEmpty())
+            return;
+        t.at(20);
+        const QString file = SetHTMLHelpStrings(intHelpFile);
+        t.at(30);
+        if (formNeeded)
+            requireForm(form);
+        help::htmlHelp(fileArgument(file, strWindow), command, data);
     } catch (...) {
         t.capture();
         grenlow::passError(this, t, grenlow::NumberForm::HexWhenNotPositive);
@@ -48,73 +65,25 @@ QString Fundamentals::SetHTMLHelpStrings(qint16 intHelpFile)
 
 void Fundamentals::HTMLHelpContents(qint16 intHelpFile, const QString& strWindow)
 {
-    automation::Trap t(Source + QStringLiteral("HTMLHelpContents"));
-    try {
-        t.at(10);
-        if (helpLocation_.isEmpty())
-            return;
-        t.at(20);
-        const QString file = SetHTMLHelpStrings(intHelpFile);
-        t.at(30);
-        help::htmlHelp(fileArgument(file, strWindow), help::DisplayToc, 0);
-    } catch (...) {
-        t.capture();
-        grenlow::passError(this, t, grenlow::NumberForm::HexWhenNotPositive);
-    }
+    helpRequest(QStringLiteral("HTMLHelpContents"), intHelpFile, strWindow, help::DisplayToc, 0);
 }
 
 void Fundamentals::HTMLHelpIndex(qint16 intHelpFile, const QString& strWindow)
 {
-    automation::Trap t(Source + QStringLiteral("HTMLHelpIndex"));
-    try {
-        t.at(10);
-        if (helpLocation_.isEmpty())
-            return;
-        t.at(20);
-        const QString file = SetHTMLHelpStrings(intHelpFile);
-        t.at(30);
-        help::htmlHelp(fileArgument(file, strWindow), help::DisplayIndex, 0);
-    } catch (...) {
-        t.capture();
-        grenlow::passError(this, t, grenlow::NumberForm::HexWhenNotPositive);
-    }
+    helpRequest(QStringLiteral("HTMLHelpIndex"), intHelpFile, strWindow, help::DisplayIndex, 0);
 }
 
 void Fundamentals::HTMLShowTopic(QWidget* form, qint16 intHelpFile, const QString& strWindow,
                                  const QString& strTopic)
 {
-    automation::Trap t(Source + QStringLiteral("HTMLShowTopic"));
-    try {
-        t.at(10);
-        if (helpLocation_.isEmpty())
-            return;
-        t.at(20);
-        const QString file = SetHTMLHelpStrings(intHelpFile);
-        t.at(30);
-        requireForm(form);
-        help::htmlHelp(fileArgument(file, strWindow), help::DisplayTopic, strTopic);
-    } catch (...) {
-        t.capture();
-        grenlow::passError(this, t, grenlow::NumberForm::HexWhenNotPositive);
-    }
+    helpRequest(QStringLiteral("HTMLShowTopic"), intHelpFile, strWindow, help::DisplayTopic, strTopic, true, form);
 }
 
 void Fundamentals::HTMLShowTopicID(QWidget* owner, qint16 intHelpFile, const QString& strWindow, qint32 lngTopicID)
 {
-    automation::Trap t(Source + QStringLiteral("HTMLShowTopicID"));
-    try {
-        t.at(10);
-        if (helpLocation_.isEmpty() || lngTopicID == 0)
-            return;
-        t.at(20);
-        const QString file = SetHTMLHelpStrings(intHelpFile);
-        t.at(30);
-        Q_UNUSED(owner); // the viewer's windows belong to the desktop's browser
-        help::htmlHelp(fileArgument(file, strWindow), help::HelpContext, lngTopicID);
-    } catch (...) {
-        t.capture();
-        grenlow::passError(this, t, grenlow::NumberForm::HexWhenNotPositive);
-    }
+    Q_UNUSED(owner); // the viewer's windows belong to the desktop's browser
+    if (lngTopicID != 0)
+        helpRequest(QStringLiteral("HTMLShowTopicID"), intHelpFile, strWindow, help::HelpContext, lngTopicID);
 }
 
 void Fundamentals::HTMLHelpCheck(QWidget* form, const QString& strWindow, qint32 lngTopicID)

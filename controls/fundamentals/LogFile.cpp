@@ -32,6 +32,23 @@ namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
+// Opens without waiting (a FIFO planted under the name would block the open for
+// good) and accepts regular files only.
+int openRegular(const QString& path, int flags)
+{
+    const int fd = ::open(native(path).constData(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        fail(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        fail(err, path);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
 
 File::~File() { close(); }
@@ -40,24 +57,14 @@ std::unique_ptr<File> File::openAppend(const QString& path)
 {
     if (path.isEmpty())
         fail(ENOENT, path);
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0)
-        fail(errno, path);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        fail(EISDIR, path);
-    }
-    return std::unique_ptr<File>(new File(fd));
+    return std::unique_ptr<File>(new File(openRegular(path, O_WRONLY | O_APPEND)));
 }
 
 std::unique_ptr<File> File::create(const QString& path)
 {
     if (path.isEmpty())
         fail(ENOENT, path);
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        fail(errno, path);
+    const int fd = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC);
     ::fchmod(fd, 0600);
     return std::unique_ptr<File>(new File(fd));
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The session log's file access: one open file, appended to line by line, each line
 // ended by CR LF and written as UTF-8. Files are created with mode 0600 (the log may
-// be mailed to the maker and may sit in a shared folder) and a symbolic link planted
-// under the log's name is never followed. Failures are thrown as
+// be mailed to the maker and may sit in a shared folder); a symbolic link planted
+// under the log's name is never followed, and anything but a regular file (a FIFO, a
+// device, a folder) is refused without waiting on it. Failures are thrown as
 // automation::Error with the run time's numbers (53 missing, 70 denied, 75 other,
 // 61 disk full) without touching the thread's current error.
 

@@ -11,12 +11,12 @@
 #include "platform/forms/Modal.h"
 #include "platform/forms/Twips.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextBlock>
@@ -164,7 +164,8 @@ qint16 Fundamentals::showMessage(const QString& inpPrompt, qint16 buttons, const
         const QFontMetricsF fm(frm->Text1->font());
         frm->Picture1->setFont(frm->Text1->font());
         double widest = 0;
-        for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+        for (const QString& line : text.split(lineEnd))
             widest = std::max(widest, fm.horizontalAdvance(line));
         const qint32 textWidth = toTwips(widest);
         const double maxWidth = 0.6 * screen.width();

@@ -12,6 +12,7 @@ namespace tessaly {
 
 inline constexpr grenlow::OleColor SysButtonFace = 0x8000000Fu;
 inline constexpr grenlow::OleColor SysButtonShadow = 0x80000010u;
+inline constexpr grenlow::OleColor SysDarkShadow = 0x80000015u;
 
 LUMORI_EXPORT QColor toQColor(grenlow::OleColor c);
 

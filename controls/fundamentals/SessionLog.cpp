@@ -40,6 +40,7 @@ QString environmentIgnoringCase(const QString& name)
 }
 
 // The cycle number of a log file name "prefix(n)..." (letter case ignored), when numeric.
+// The largest 32-bit number is no cycle: no new cycle could follow it.
 std::optional<qint32> cycleNumber(const QString& fileName, const QString& prefix)
 {
     const QString head = prefix + u'(';
@@ -54,7 +55,7 @@ std::optional<qint32> cycleNumber(const QString& fileName, const QString& prefix
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     const double r = automation::roundHalfEven(v);
-    if (r < -2147483648.0 || r > 2147483647.0)
+    if (r < -2147483648.0 || r >= 2147483647.0)
         return std::nullopt;
     return static_cast<qint32>(r);
 }

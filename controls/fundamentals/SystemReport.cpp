@@ -9,7 +9,6 @@
 #include "controls/fundamentals/Fundamentals.h"
 
 #include "controls/fundamentals/Global.h"
-#include "controls/fundamentals/LogFile.h"
 #include "controls/fundamentals/SecretMask.h"
 #include "controls/fundamentals/SystemQueries.h"
 #include "platform/settings/Settings.h"
@@ -189,7 +188,8 @@ void Fundamentals::DumpSystemInfo()
                     W(QLatin1String(label) + connection_->Property(QLatin1String(name)).toString());
                 W(QStringLiteral("----------"));
                 W(QStringLiteral(" "));
-                // The Jet user roster comes with the database layer.
+                // No user roster follows: the database layer has no rowset of the
+                // database's active users to list.
             }
         } catch (...) {
         }

@@ -10,7 +10,6 @@
 #include "platform/automation/Trap.h"
 #include "platform/forms/Yield.h"
 #include "platform/scripting/TextStream.h"
-#include "platform/system/System.h"
 
 #include <QPointer>
 #include <limits>
@@ -42,28 +41,6 @@ int ansiCode(QChar c)
     return at >= 0 ? int(0x80 + at) : int('?');
 }
 
-bool isNumberType(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The guide goes on when the bitwise negation of isOn is zero or Null: for True (-1)
 // and Null; False, Empty and any other value stop it.
 bool guideGoesOn(const QVariant& v)
@@ -74,7 +51,7 @@ bool guideGoesOn(const QVariant& v)
         return false;
     if (v.metaType().id() == QMetaType::Bool)
         return v.toBool();
-    if (isNumberType(v))
+    if (automation::isNumberType(v))
         return automation::roundHalfEven(v.toDouble()) == -1.0;
     if (v.metaType().id() == QMetaType::QString) {
         const QString s = v.toString().trimmed();
@@ -96,7 +73,7 @@ qint16 pageNumber(const QVariant& v)
         return 0;
     if (v.metaType().id() == QMetaType::Bool)
         return v.toBool() ? -1 : 0;
-    if (isNumberType(v))
+    if (automation::isNumberType(v))
         return automation::toInt16(v.toDouble());
     if (v.metaType().id() == QMetaType::QString) {
         bool ok = false;
@@ -184,7 +161,7 @@ void Fundamentals::Tutorial(QWidget* form, const QString& formName, const QStrin
         forms::yield();
 
         t.at(80);
-        if (formName != guideLastForm_ && os::findTopLevelWindow(shortName_ + QStringLiteral(" Discovery Guide")))
+        if (formName != guideLastForm_ && isHelpShowing())
             HTMLHelpClose();
         t.at(90);
         guideLastForm_ = formName;

@@ -33,10 +33,9 @@ const QString Section = QStringLiteral("WindowState");
 enum FormWindowState : qint16 { StateNormal = 0, StateMinimized = 1, StateMaximized = 2 };
 
 const QString KeyState = QStringLiteral("_WindowState");
-const QString KeyLeft = QStringLiteral("_left");
-const QString KeyTop = QStringLiteral("_top");
-const QString KeyWidth = QStringLiteral("_width");
-const QString KeyHeight = QStringLiteral("_height");
+// The keys of the outer window's place and size, in the order moveForm takes them.
+const QString PlaceKeys[4] = {QStringLiteral("_left"), QStringLiteral("_top"), QStringLiteral("_width"),
+                              QStringLiteral("_height")};
 
 QWidget& requireForm(QWidget* form)
 {
@@ -188,12 +187,10 @@ void Fundamentals::SaveWindowPositionAndSize(QWidget* Form)
         if (state != StateNormal)
             return;
         t.at(40);
-        settings::saveSetting(applicationName_, Section, name + KeyLeft, numberText(forms::pixelsToTwips(outer.x())));
-        settings::saveSetting(applicationName_, Section, name + KeyTop, numberText(forms::pixelsToTwips(outer.y())));
-        settings::saveSetting(applicationName_, Section, name + KeyWidth,
-                              numberText(forms::pixelsToTwips(outer.width())));
-        settings::saveSetting(applicationName_, Section, name + KeyHeight,
-                              numberText(forms::pixelsToTwips(outer.height())));
+        const int place[4] = {outer.x(), outer.y(), outer.width(), outer.height()};
+        for (int i = 0; i < 4; ++i)
+            settings::saveSetting(applicationName_, Section, name + PlaceKeys[i],
+                                  numberText(forms::pixelsToTwips(place[i])));
     } catch (...) {
         t.capture();
         grenlow::passError(this, t, grenlow::NumberForm::HexWhenNotPositive);
@@ -218,14 +215,15 @@ void Fundamentals::RestoreWindowPositionAndSize(QWidget* Form)
         if (st != StateNormal)
             return;
         t.at(40);
-        const auto left = numberOf(settings::getSetting(applicationName_, Section, name + KeyLeft));
-        const auto top = numberOf(settings::getSetting(applicationName_, Section, name + KeyTop));
-        const auto width = numberOf(settings::getSetting(applicationName_, Section, name + KeyWidth));
-        const auto height = numberOf(settings::getSetting(applicationName_, Section, name + KeyHeight));
-        if (!left || !top || !width || !height)
-            return;
+        double place[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const auto v = numberOf(settings::getSetting(applicationName_, Section, name + PlaceKeys[i]));
+            if (!v)
+                return;
+            place[i] = *v;
+        }
         t.at(50);
-        moveForm(form, toSingle(*left), toSingle(*top), toSingle(*width), toSingle(*height));
+        moveForm(form, toSingle(place[0]), toSingle(place[1]), toSingle(place[2]), toSingle(place[3]));
     } catch (...) {
         t.capture();
         grenlow::passError(this, t, grenlow::NumberForm::HexWhenNotPositive);
@@ -239,13 +237,10 @@ void Fundamentals::RestoreWindowNormalPositionAndSize(QWidget* Form)
         t.at(10);
         QWidget& form = requireForm(Form);
         const QString name = form.objectName();
-        const QStringList texts = {
-            settings::getSetting(applicationName_, Section, name + KeyLeft),
-            settings::getSetting(applicationName_, Section, name + KeyTop),
-            settings::getSetting(applicationName_, Section, name + KeyWidth),
-            settings::getSetting(applicationName_, Section, name + KeyHeight),
-            settings::getSetting(applicationName_, Section, name + KeyState),
-        };
+        QStringList texts; // the place and size, then the state
+        for (const QString& key : PlaceKeys)
+            texts.append(settings::getSetting(applicationName_, Section, name + key));
+        texts.append(settings::getSetting(applicationName_, Section, name + KeyState));
         // A form whose place was never stored keeps its place.
         for (const QString& text : texts)
             if (text.isEmpty())

@@ -1,5 +1,6 @@
 #include "controls/modules/Utilities.h"
 
+#include "controls/fundamentals/OleColor.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
@@ -108,7 +109,7 @@ grenlow::OleColor ShadeColor(grenlow::OleColor colour, float factor)
 {
     const auto signedColour = static_cast<qint32>(colour);
     if (signedColour <= 0)
-        return colour == 0x8000000Fu ? 0x80000010u : 0x80000015u;
+        return colour == SysButtonFace ? SysButtonShadow : SysDarkShadow;
     qint64 channel[3] = {signedColour % 256, (signedColour / 256) % 256, (signedColour / 65536) % 256};
     for (qint64& c : channel) {
         const double v = double(c) * double(factor);

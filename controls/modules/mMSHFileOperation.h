@@ -8,15 +8,16 @@
 // trash.
 
 #include "platform/automation/Export.h"
+#include "platform/forms/ShellFileOps.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace tessaly {
 
-inline constexpr qint32 FO_MOVE = 1;
-inline constexpr qint32 FO_COPY = 2;
-inline constexpr qint32 FO_DELETE = 3;
+using forms::FO_COPY;
+using forms::FO_DELETE;
+using forms::FO_MOVE;
 
 LUMORI_EXPORT bool ShellMove(const QStringList& paths, const QString& destination, qint32 flags);
 LUMORI_EXPORT bool ShellCopy(const QStringList& paths, const QString& destination, qint32 flags);

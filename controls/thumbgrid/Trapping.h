@@ -1,7 +1,8 @@
 #pragma once
-// The two ends of a trapping procedure of the thumbnail grid and its cells, through
-// the library-wide application-services object; and the verbose trace line that
-// every timer handler writes first.
+// The two ends of a trapping procedure of the library's display controls (the grid
+// and its cells, the folder tree, the browser), through the library-wide
+// application-services object; and the verbose trace line that every timer handler
+// writes first.
 
 #include "controls/fundamentals/Global.h"
 #include "foundation/services/ErrorProtocol.h"
@@ -33,6 +34,21 @@ inline void reportTrapped(const automation::Trap& t)
     grenlow::passError(LibraryFoundation(), t);
 }
 
+// Inside a catch block, the same ends for a procedure whose trap is armed only outside
+// the development environment: inside it the caught error goes on to the caller as it is.
+inline void reportOrRethrow(const automation::Trap& t)
+{
+    if (RunningInDevelopment())
+        throw;
+    reportTrapped(t);
+}
+[[noreturn]] inline void passOrRethrow(const automation::Trap& t)
+{
+    if (RunningInDevelopment())
+        throw;
+    passTrapped(t);
+}
+
 inline void verboseLine(const QString& text)
 {
     if (grenlow::IAppServices* f = LibraryFoundation())
@@ -50,11 +66,5 @@ void reporting(const char* source, F&& body)
         reportTrapped(t);
     }
 }
-
-// The What's-this help id of a child control is kept as this property; a child
-// without it has none (timers, menus).
-inline constexpr const char* WhatsThisProperty = "WhatsThisHelpID";
-// The relative id the design gives a child control (0: none).
-inline constexpr const char* DesignWhatsThisProperty = "designWhatsThisHelpID";
 
 } // namespace tessaly::thumbgrid

@@ -14,6 +14,7 @@
 #include "platform/scripting/Dictionary.h"
 
 #include <QLocale>
+#include <optional>
 #include <utility>
 
 namespace grenlow {
@@ -103,6 +104,42 @@ QString itemText(const scripting::Dictionary& cln, const QString& key)
     return cln.Item(key).toString();
 }
 
+// The values a control carries, in reading order (lines top to bottom, selected
+// entries first to last); nullopt for a control whose kind carries none.
+std::optional<QStringList> controlValues(const ControlAdapter& c, const QString& prop)
+{
+    if (prop == QLatin1String("BackColor"))
+        return QStringList{colorText(c.BackColor())};
+    if (prop == QLatin1String("Caption"))
+        return QStringList{c.Caption()};
+    if (prop == QLatin1String("ItemData"))
+        return QStringList{QString::number(c.ItemData(c.ListIndex()))};
+    if (prop == QLatin1String("List"))
+        return QStringList{nonEmptyEntries(c)};
+    const QString kind = c.TypeName();
+    if (kind == QLatin1String("TextBox")) {
+        if (!c.MultiLine())
+            return QStringList{c.Text()};
+        const QString text = c.Text();
+        return text.isEmpty() ? QStringList{} : text.split(CrLf);
+    }
+    if (kind == QLatin1String("ComboBox"))
+        return QStringList{c.Text()};
+    if (kind == QLatin1String("CheckBox"))
+        return QStringList{automation::boolText(c.Value().toInt() == 1)};
+    if (kind == QLatin1String("OptionButton"))
+        return QStringList{automation::boolText(c.Value().toBool())};
+    if (kind == QLatin1String("ListBox")) {
+        QStringList selected;
+        for (qint32 i = 0; i < c.ListCount(); ++i) {
+            if (c.Selected(i))
+                selected.append(c.List(i));
+        }
+        return selected;
+    }
+    return std::nullopt;
+}
+
 // Adds key with v when the dictionary lacks it.
 void record(scripting::Dictionary& cln, const QString& key, const QString& v)
 {
@@ -139,39 +176,11 @@ void ContextCls::ExtractTagsFromForm(const QString& TagName, const FormControls&
             const QString id = ControlIdParam(c);
             if (id.isEmpty())
                 continue;
-            const QString prop = ControlPropParam(c);
-            const QString kind = c.TypeName();
             t.at(30);
-            if (prop == QLatin1String("BackColor")) {
-                values.append({id, colorText(c.BackColor())});
-            } else if (prop == QLatin1String("Caption")) {
-                values.append({id, c.Caption()});
-            } else if (prop == QLatin1String("ItemData")) {
-                values.append({id, QString::number(c.ItemData(c.ListIndex()))});
-            } else if (prop == QLatin1String("List")) {
-                values.append({id, nonEmptyEntries(c)});
-            } else if (kind == QLatin1String("TextBox")) {
-                if (c.MultiLine()) {
-                    const QString text = c.Text();
-                    if (!text.isEmpty()) {
-                        const QStringList lines = text.split(CrLf);
-                        for (qsizetype i = lines.size() - 1; i >= 0; --i)
-                            values.append({id, lines[i]});
-                    }
-                } else {
-                    values.append({id, c.Text()});
-                }
-            } else if (kind == QLatin1String("ComboBox")) {
-                values.append({id, c.Text()});
-            } else if (kind == QLatin1String("CheckBox")) {
-                values.append({id, automation::boolText(c.Value().toInt() == 1)});
-            } else if (kind == QLatin1String("OptionButton")) {
-                values.append({id, automation::boolText(c.Value().toBool())});
-            } else if (kind == QLatin1String("ListBox")) {
-                for (qint32 i = c.ListCount() - 1; i >= 0; --i) {
-                    if (c.Selected(i))
-                        values.append({id, c.List(i)});
-                }
+            // Added last to first, so that the first line or entry becomes instance 1.
+            if (const auto read = controlValues(c, ControlPropParam(c))) {
+                for (qsizetype i = read->size() - 1; i >= 0; --i)
+                    values.append({id, read->at(i)});
             }
         }
 
@@ -199,43 +208,15 @@ void ContextCls::ExtractTagsFromFormToCollection(const QString& TagName, const F
                 continue;
             const QString key = id.contains(u'.') ? id : TagName + u'.' + id;
             const QString prop = ControlPropParam(c);
-            const QString kind = c.TypeName();
             t.at(30);
-            QString value;
-            if (prop == QLatin1String("BackColor")) {
-                value = colorText(c.BackColor());
-            } else if (prop == QLatin1String("Caption")) {
-                value = c.Caption();
-            } else if (prop == QLatin1String("ItemData")) {
-                if (c.ListIndex() <= -1)
-                    continue;
-                value = QString::number(c.ItemData(c.ListIndex()));
-            } else if (prop == QLatin1String("List")) {
-                value = nonEmptyEntries(c);
-            } else if (kind == QLatin1String("TextBox")) {
-                if (c.MultiLine()) {
-                    const QString text = c.Text();
-                    if (!text.isEmpty()) {
-                        for (const QString& line : text.split(CrLf))
-                            appendJoined(value, line);
-                    }
-                } else {
-                    value = c.Text();
-                }
-            } else if (kind == QLatin1String("ComboBox")) {
-                value = c.Text();
-            } else if (kind == QLatin1String("CheckBox")) {
-                value = automation::boolText(c.Value().toInt() == 1);
-            } else if (kind == QLatin1String("OptionButton")) {
-                value = automation::boolText(c.Value().toBool());
-            } else if (kind == QLatin1String("ListBox")) {
-                for (qint32 i = 0; i < c.ListCount(); ++i) {
-                    if (c.Selected(i))
-                        appendJoined(value, c.List(i));
-                }
-            } else {
+            if (prop == QLatin1String("ItemData") && c.ListIndex() <= -1)
                 continue;
-            }
+            const auto read = controlValues(c, prop);
+            if (!read)
+                continue;
+            QString value;
+            for (const QString& v : *read)
+                appendJoined(value, v);
             t.at(40);
             setScrDictionaryVal(cln, key, value, changed);
         }

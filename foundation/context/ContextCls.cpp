@@ -3,7 +3,7 @@
 #include "foundation/Grenlow.h"
 #include "foundation/context/ContextFileText.h"
 #include "foundation/context/ContextValues.h"
-#include "foundation/context/ContextUtilities.h"
+#include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
@@ -57,13 +57,7 @@ QString ContextCls::NextContextKey()
     return QStringLiteral("A") + QString::number(keyCounter_);
 }
 
-void ContextCls::Dump()
-{
-    qsizetype seen = 0;
-    for (const ContextItem& item : std::as_const(items_))
-        seen += item.Tag.size() + item.Value.size();
-    (void)seen;
-}
+void ContextCls::Dump() {}
 
 // ---------------------------------------------------------------------------------
 // The store
@@ -119,7 +113,7 @@ void ContextCls::Add(const QString& Tag, const QString& Id, const QVariant& inpV
             QStringList linked;
             const QStringList parts = linkId.split(u'\'');
             for (qsizetype p = 1; p < parts.size(); ++p) {
-                const QString name = contextvalues::trimSpaces(parts[p]);
+                const QString name = utilities::TrimBlanks(parts[p]);
                 if (!name.isEmpty())
                     linked.append(name);
             }
@@ -233,13 +227,12 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
         const QString head = QStringLiteral("Grenlow/ContextCls/Verify") + u' ' + name_;
         const QString where = Tag + u',' + Id + u']';
         t.at(10);
-        cursor(Tag, Id) = 1;
         MoveFirst(Tag, Id);
 
         t.at(20);
         if (Eof(Tag, Id)) {
-            const QString d = contextutil::IsBoolean(defValue) ? contextutil::BooleanToEnglish(defValue)
-                                                             : plainText(defValue);
+            const QString d = utilities::IsBoolean(defValue) ? utilities::BooleanToEnglish(defValue)
+                                                           : plainText(defValue);
             services().log(head + QStringLiteral(" missing tag [") + where + QStringLiteral(" set to '") + d
                            + u'\'');
             Add(Tag, Id, defValue, 1, QString());
@@ -251,12 +244,11 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
         const QVariant sv(s);
 
         t.at(40);
-        if (contextutil::IsBoolean(defValue)) {
-            if (contextutil::IsBoolean(sv) && !contextutil::IsNotEnglishBoolean(sv))
+        if (utilities::IsBoolean(defValue)) {
+            if (utilities::IsBoolean(sv) && !utilities::IsNotEnglishBoolean(sv))
                 return;
-            if (contextutil::IsBoolean(sv)) {
-                const QString fixed = contextutil::EnglishBooleanValue(sv) ? QStringLiteral("True")
-                                                                         : QStringLiteral("False");
+            if (utilities::IsBoolean(sv)) {
+                const QString fixed = automation::boolText(utilities::EnglishBooleanValue(sv));
                 Value(Tag, Id, fixed);
                 services().log(head + QStringLiteral(" non-english-boolean tag [") + where
                                + QStringLiteral(" Value '") + s + QStringLiteral("' reset to '") + fixed + u'\'');
@@ -264,7 +256,7 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
             }
             services().log(head + QStringLiteral(" non-boolean tag [") + where + QStringLiteral(" Value '") + s
                            + QStringLiteral("' reset to '") + plainText(defValue) + u'\'');
-            Value(Tag, Id, contextutil::BooleanToEnglish(defValue));
+            Value(Tag, Id, utilities::BooleanToEnglish(defValue));
             return;
         }
 

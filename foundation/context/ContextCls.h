@@ -33,7 +33,6 @@ namespace scripting {
 class Dictionary;
 }
 namespace database {
-class Field;
 class Fields;
 }
 
@@ -65,7 +64,7 @@ public:
     bool changed() const { return changed_; }
     void name(const QString& value) { name_ = value; }
     QString name() const { return name_; }
-    // Walks the items without producing anything.
+    // A development aid: produces nothing in a built library.
     void Dump();
 
     // ---- the store ----
@@ -162,10 +161,6 @@ private:
     friend class ContextFileReader;
 
     QString NextContextKey();
-    // A blank value of the field's type: false, "" (else " "), today's date, or 1.
-    // ApplyToFieldsCollection does not use it: a field that refuses its stored value
-    // keeps the value the caller's record had.
-    void SetDefaultValue(database::Field& fld);
     IAppServices& services(); // raises 91 when none was given
     void report(const automation::Trap& t);
     qint32& cursor(const QString& Tag, const QString& Id);

@@ -4,11 +4,15 @@
 #include "foundation/context/ContextCls.h"
 
 #include "foundation/context/ContextFileText.h"
+#include "foundation/services/ErrorProtocol.h"
+#include "foundation/utilities/DriveFolderRoutines.h"
 #include "foundation/utilities/LibraryState.h"
-#include "foundation/context/ContextUtilities.h"
+#include "foundation/utilities/ValueRoutines.h"
+#include "foundation/utilities/WindowsRoutines.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
+#include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
 
 #include <QDir>
@@ -44,14 +48,9 @@ QString applicationTitle()
     return t.isEmpty() ? QStringLiteral("Grenlow") : t;
 }
 
-QString fileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
 QDateTime fileDate(const QString& path)
 {
-    return contextutil::GetFileDate(path);
+    return utilities::GetFileDate(scripting::File(path));
 }
 
 bool writtenOnEarlierDay(const QString& path)
@@ -195,11 +194,7 @@ private:
             }
         } catch (...) {
             const automation::Error caught = t.capture();
-            IAppServices& services = ctx_.services();
-            services.AppErrorPreserve(t.source(), t.section());
-            services.SessionLogAdd(QStringLiteral("XML: ") + maskSecrets(s_.mid(b, e - b)));
-            services.AppErrorLog(false);
-            services.AppErrorClear();
+            logAndClearError(ctx_.services(), t, {QStringLiteral("XML: ") + maskSecrets(s_.mid(b, e - b))});
             throw TextRejected(caught.number, t.source(), caught.description);
         }
     }
@@ -467,7 +462,7 @@ bool ContextCls::Save(const QString& filename)
         const QByteArray bytes = text.toUtf8();
 
         t.at(30);
-        const QString name = fileNameOf(target);
+        const QString name = scripting::GetFileName(target);
         const QString logText = buildText(true);
         if (name == QLatin1String("CalibrationSettings.kvx"))
             services().log(QStringLiteral("Context Save: CalibrationSettings.kvx ") + crlfToTilde(logText).left(200));
@@ -480,7 +475,7 @@ bool ContextCls::Save(const QString& filename)
 
         t.at(50);
         const QString folder = QFileInfo(target).absolutePath();
-        if (!QFileInfo(folder).isDir() && !contextutil::CreateFolderPath(folder))
+        if (!QFileInfo(folder).isDir() && !utilities::CreateFolderPath(folder))
             automation::raise(-1, QStringLiteral("Grenlow/ContextCls/Save"),
                               QStringLiteral("Unable to create folder: ") + folder);
 
@@ -489,7 +484,7 @@ bool ContextCls::Save(const QString& filename)
         changed_ = false; // only now is the context's state on disk
 
         t.at(70);
-        const QString copy = scripting::joinPath(contextutil::GetWindowsFolderPath(), name);
+        const QString copy = scripting::joinPath(utilities::GetWindowsFolderPath(), name);
         if (QFileInfo::exists(copy) && writtenOnEarlierDay(copy))
             RenameAsNextFileCycle(copy, 4);
 
@@ -502,7 +497,7 @@ bool ContextCls::Save(const QString& filename)
                 if (attempt >= 2)
                     throw;
             }
-            contextutil::Pause(1);
+            utilities::Pause(1);
         }
         return true;
     } catch (...) {
@@ -558,7 +553,7 @@ bool ContextCls::Load(const QString& filename)
         markCorrupt(filename);
 
         t.at(70);
-        const QString copy = scripting::joinPath(contextutil::GetWindowsFolderPath(), fileNameOf(filename));
+        const QString copy = scripting::joinPath(utilities::GetWindowsFolderPath(), scripting::GetFileName(filename));
         const QString title = applicationTitle() + QStringLiteral(" Context File Error");
         if (QFileInfo(copy).isFile()) {
             const QDateTime copyDate = fileDate(copy);

@@ -3,12 +3,10 @@
 
 #include "foundation/context/ContextCls.h"
 
-#include "foundation/context/ContextUtilities.h"
+#include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Trap.h"
 #include "platform/database/Recordset.h"
-
-#include <QDate>
 
 namespace grenlow {
 
@@ -62,7 +60,7 @@ void ContextCls::ApplyToFieldsCollection(const QString& TagName, database::Field
             const QVariant stored = Read(TagName, id);
             try {
                 if (fld.Type() == database::adBoolean)
-                    fld.setValue(contextutil::EnglishBooleanValue(stored));
+                    fld.setValue(utilities::EnglishBooleanValue(stored));
                 else
                     fld.setValue(stored.toString());
             } catch (...) {
@@ -76,50 +74,6 @@ void ContextCls::ApplyToFieldsCollection(const QString& TagName, database::Field
                                          + QStringLiteral(" failed with error: ") + QString::number(e.number) + u' '
                                          + e.description);
             }
-        }
-    } catch (...) {
-        report(t);
-    }
-}
-
-void ContextCls::SetDefaultValue(database::Field& fld)
-{
-    automation::Trap t(QStringLiteral("Grenlow/ContextCls/SetDefaultValue"));
-    try {
-        t.at(10);
-        switch (fld.Type()) {
-        case database::adBoolean:
-            t.at(20);
-            fld.setValue(false);
-            break;
-        case database::adChar:
-        case database::adWChar:
-        case database::adVarChar:
-        case database::adVarWChar:
-            t.at(30);
-            try {
-                fld.setValue(QString());
-            } catch (...) {
-                automation::Err().clear();
-                try {
-                    fld.setValue(QStringLiteral(" "));
-                } catch (...) {
-                    automation::Err().clear();
-                }
-            }
-            break;
-        case database::adDate:
-            t.at(40);
-            fld.setValue(QDate::currentDate().startOfDay());
-            break;
-        case database::adInteger:
-        case database::adSingle:
-        case database::adDouble:
-            t.at(50);
-            fld.setValue(qint16(1));
-            break;
-        default:
-            break;
         }
     } catch (...) {
         report(t);

@@ -1,7 +1,8 @@
 #include "foundation/context/ContextValues.h"
 
-#include "foundation/context/ContextUtilities.h"
+#include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/Runtime.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -44,7 +45,7 @@ QString plainText(const QVariant& v)
     if (v.isNull())
         automation::raise(94); // Null
     if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return automation::boolText(v.toBool());
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().toString(Qt::ISODate);
     if (hasNoTextForm(v))
@@ -58,46 +59,20 @@ QString storedText(const QVariant& v)
         return {};
     if (hasNoTextForm(v))
         automation::raise(automation::ErrTypeMismatch);
-    if (contextutil::IsBoolean(v))
-        return contextutil::BooleanToEnglish(v);
+    if (utilities::IsBoolean(v))
+        return utilities::BooleanToEnglish(v);
     return plainText(v);
 }
 
 bool isNumeric(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
+    if (automation::isNumberType(v))
         return true;
-    case QMetaType::QString: {
-        const QString t = v.toString().trimmed();
-        if (t.isEmpty())
-            return false;
-        bool ok = false;
-        QLocale::c().toDouble(t, &ok);
-        return ok;
-    }
-    default:
+    if (v.typeId() != QMetaType::QString)
         return false;
-    }
-}
-
-QString trimSpaces(const QString& s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && s.at(a) == u' ')
-        ++a;
-    while (b > a && s.at(b - 1) == u' ')
-        --b;
-    return s.mid(a, b - a);
+    bool ok = false;
+    QLocale::c().toDouble(v.toString().trimmed(), &ok);
+    return ok;
 }
 
 } // namespace grenlow::contextvalues

@@ -19,7 +19,4 @@ QString plainText(const QVariant& v);
 // A number, or a text that reads as one.
 bool isNumeric(const QVariant& v);
 
-// Texts compared the way the file's reader splits them: spaces only (not tabs).
-QString trimSpaces(const QString& s);
-
 } // namespace grenlow::contextvalues

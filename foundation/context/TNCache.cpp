@@ -2,6 +2,7 @@
 #include "foundation/context/frmTN.h"
 
 #include "foundation/Grenlow.h"
+#include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/DriveFolderRoutines.h"
 #include "foundation/utilities/PictureLoader.h"
 #include "foundation/utilities/Thumbnails.h"
@@ -14,6 +15,7 @@
 #include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
 #include "platform/scripting/FileSystem.h"
+#include "platform/scripting/Paths.h"
 #include "platform/settings/Settings.h"
 
 #include <QFile>
@@ -41,7 +43,6 @@ const QString SettingsSection = QStringLiteral("Temporary Files");
 const QString SlotPrefix = QStringLiteral("Thumbnail Cache_");
 const QString TempPrefix = QStringLiteral("LumoriTemp.kvt");
 constexpr double LimitCap = 160000000.0;
-constexpr qint32 LoadCodeFileMissing = utilities::LoadCodeFileMissing;
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
@@ -90,23 +91,10 @@ QString numberText(double v)
     return v == std::floor(v) && std::abs(v) < 1e15 ? QString::number(qint64(v)) : QString::number(v, 'g', 15);
 }
 
+// Logs the trapped error without a message and clears the record.
 void logSilently(IAppServices* services, const automation::Trap& t)
 {
-    if (!services)
-        return;
-    services->AppErrorPreserve(t.source(), t.section());
-    services->AppErrorLog(false, true, true);
-}
-
-void reportError(IAppServices* services, const automation::Trap& t, bool quiet)
-{
-    if (!services)
-        return;
-    services->AppErrorPreserve(t.source(), t.section());
-    if (quiet)
-        services->AppErrorLog(false, true, true);
-    else
-        services->AppErrorLog(true, true);
+    utilities::reportTrapped(services, t, utilities::Reporting::Quiet);
 }
 
 } // namespace
@@ -136,20 +124,25 @@ TNCache::~TNCache()
         index_.clear();
         form_.reset();
         t.at(20);
-        // Deleted while still locked, and only when the name still is our file.
-        if (fd_ >= 0) {
-            if (sameFile(fd_, fileName_))
-                ::unlink(native(fileName_).constData());
-            ::close(fd_);
-            fd_ = -1;
-        }
+        releaseCacheFile();
     } catch (...) {
         try {
             t.capture();
-            reportError(services_, t, false);
+            reportError(services_, t);
         } catch (...) {
         }
     }
+}
+
+// Deletes the cache file while still locked, and only when the name still is our file.
+void TNCache::releaseCacheFile()
+{
+    if (fd_ < 0)
+        return;
+    if (sameFile(fd_, fileName_))
+        ::unlink(native(fileName_).constData());
+    ::close(fd_);
+    fd_ = -1;
 }
 
 frmTN& TNCache::form()
@@ -279,8 +272,7 @@ QString TNCache::createCacheFile()
                 services_->SessionLogAddVerbose(QStringLiteral("GetWindowsTempFolder() returned blank"));
             folder = QFileInfo(automation::libraryFileOf(reinterpret_cast<const void*>(&classTable))).absolutePath();
         }
-        if (!folder.endsWith(u'/'))
-            folder += u'/';
+        folder = scripting::withSlash(folder);
         for (int attempt = 0; attempt < 10000 && fd_ < 0; ++attempt) {
             const QString number = QStringLiteral("00000000") + QString::number(QRandomGenerator::global()->bounded(1000000));
             name = folder + QStringLiteral("Lum") + number.right(6) + QStringLiteral(".tmp");
@@ -325,12 +317,7 @@ void TNCache::SetApplicationContext(IAppServices* services)
                               QStringLiteral("Lumori: Unable to find spare thumbnail cache index"));
 
         t.at(40);
-        if (fd_ >= 0) { // a second set-up gives up the first file
-            if (sameFile(fd_, fileName_))
-                ::unlink(native(fileName_).constData());
-            ::close(fd_);
-            fd_ = -1;
-        }
+        releaseCacheFile(); // a second set-up gives up the first file
         fileName_ = createCacheFile();
 
         t.at(50);
@@ -349,7 +336,7 @@ void TNCache::SetApplicationContext(IAppServices* services)
         form();
     } catch (...) {
         t.capture();
-        reportError(services_, t, false);
+        reportError(services_, t);
     }
 }
 
@@ -371,7 +358,7 @@ TNCache::Rendered TNCache::ReadThumbnail(imaging::ImageControl& ctl, const QStri
         QString errText;
         const bool exists = scripting::FileExists(path);
         if (!exists) {
-            code = LoadCodeFileMissing;
+            code = utilities::LoadCodeFileMissing;
         } else {
             t.at(30);
             if (services_)
@@ -414,10 +401,10 @@ TNCache::Rendered TNCache::ReadThumbnail(imaging::ImageControl& ctl, const QStri
             automation::raise(saved, QStringLiteral("imaging"), imaging::codeDescription(saved));
         r.bytes = std::move(bytes);
         // A missing file's error thumbnail is rendered for every request, never stored.
-        r.storable = complete && code != LoadCodeFileMissing;
+        r.storable = complete && code != utilities::LoadCodeFileMissing;
     } catch (...) {
         t.capture();
-        reportError(services_, t, quiet);
+        utilities::reportTrapped(services_, t, reporting);
         r.storable = false;
     }
     return r;

@@ -94,6 +94,7 @@ private:
     QByteArray readAt(qint64 position, qint64 length) const;
     void purgeStaleSlots(const QString& app);
     QString createCacheFile();
+    void releaseCacheFile();
     frmTN& form();
 
     IAppServices* services_ = nullptr;

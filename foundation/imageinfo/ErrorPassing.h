@@ -11,21 +11,16 @@
 //     automation::Trap t("Grenlow/TextFormatting/BreakLine");
 //     try { ... } catch (...) { t.capture(); grenlow::passCaughtError(services_, t); }
 
-#include "foundation/services/AppServices.h"
-#include "platform/automation/Error.h"
-#include "platform/automation/Trap.h"
+#include "foundation/services/ErrorProtocol.h"
 
 namespace grenlow {
 
 [[noreturn]] inline void passCaughtError(IAppServices* services, const automation::Trap& t,
                                          const QString& descriptionSuffix = {})
 {
-    const automation::ErrState caught = automation::Err();
     if (!services)
-        automation::raise(caught.toError());
-    services->AppErrorPreserve(t.source(), t.section());
-    services->AppErrorLog(false);
-    services->AppErrorClear();
+        automation::raise(automation::Err().toError());
+    logAndClearError(*services, t);
     const automation::ErrState& e = automation::Err();
     automation::Error again(e.number, QString::number(e.number) + QStringLiteral(" - ") + e.description
                                           + descriptionSuffix,

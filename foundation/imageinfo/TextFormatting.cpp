@@ -3,6 +3,7 @@
 #include "foundation/Grenlow.h"
 #include "foundation/imageinfo/ErrorPassing.h"
 #include "foundation/utilities/LibraryState.h"
+#include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Trap.h"
 
@@ -39,18 +40,6 @@ const QString TagEndRight = tag(u"/right");
 
 const QString EscapedOpen = QStringLiteral(u"\u00B5dlt;");  // µdlt;
 const QString EscapedClose = QStringLiteral(u"\u00B5dgt;"); // µdgt;
-
-// Blanks only (tabs and other white space stay).
-QString trimBlanks(const QString& s)
-{
-    qsizetype a = 0;
-    qsizetype b = s.size();
-    while (a < b && s[a] == u' ')
-        ++a;
-    while (b > a && s[b - 1] == u' ')
-        --b;
-    return s.mid(a, b - a);
-}
 
 QString trimTrailingBlanks(const QString& s)
 {
@@ -242,8 +231,8 @@ QString TextFormatting::BreakLine(QString& text, double& X, double& Y, double le
             b = k - 1;
 
         t.at(60);
-        const QString line = trimBlanks(text.left(b));
-        text = trimBlanks(text.mid(b));
+        const QString line = utilities::TrimBlanks(text.left(b));
+        text = utilities::TrimBlanks(text.mid(b));
         return line;
     } catch (...) {
         t.capture();

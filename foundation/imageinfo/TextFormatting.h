@@ -101,7 +101,6 @@ private:
     static QString UnescapeMarkup(const QString& text);
     void ResetOutputFont();
 
-    void layout();
     void alignBlock(QString& pending, bool centred, double& X, double& Y);
     double lineAdvance(const QString& text, qsizetype i) const;
     void setStyle(const QString& tag, bool on);

@@ -12,6 +12,8 @@
 #include "platform/automation/Error.h"
 #include "platform/automation/Trap.h"
 
+#include <QStringList>
+
 namespace grenlow {
 
 // How a passing procedure writes the caught number in its description.
@@ -33,18 +35,28 @@ inline void reportError(IAppServices* services, const automation::Trap& t)
     services->AppErrorLog(true, true);
 }
 
+// Records the current error, writes the given lines to the session log, logs the error
+// without a message and clears the record; the record's error is then the current
+// error again, for the caller to raise on.
+inline void logAndClearError(IAppServices& services, const automation::Trap& t,
+                             const QStringList& sessionLines = {})
+{
+    services.AppErrorPreserve(t.source(), t.section());
+    for (const QString& line : sessionLines)
+        services.SessionLogAdd(line);
+    services.AppErrorLog(false);
+    services.AppErrorClear();
+}
+
 // Records the current error, logs it without a message, clears the record and raises
 // 60001 (help context 2900) whose description is the caught number, " - " and the
 // caught description. Without a services object the caught error is raised as it is.
 [[noreturn]] inline void passError(IAppServices* services, const automation::Trap& t,
                                    NumberForm form = NumberForm::Decimal)
 {
-    const automation::ErrState caught = automation::Err();
     if (!services)
-        automation::raise(caught.toError());
-    services->AppErrorPreserve(t.source(), t.section());
-    services->AppErrorLog(false);
-    services->AppErrorClear();
+        automation::raise(automation::Err().toError());
+    logAndClearError(*services, t);
     const automation::ErrState& e = automation::Err();
     automation::raise(automation::ErrPassed, t.source(),
                       numberText(e.number, form) + QStringLiteral(" - ") + e.description,

@@ -1,8 +1,11 @@
 #include "foundation/utilities/DriveFolderRoutines.h"
 #include "foundation/utilities/LibraryState.h"
+#include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
 #include "platform/scripting/Paths.h"
 #include "platform/scripting/TextStream.h"
+
+#include <QFile>
 
 namespace utilities {
 
@@ -45,7 +48,10 @@ bool FolderIsWritable(const QString& path, bool skipWriteTest)
             return true;
 
         probe = scripting::joinPath(folder, WriteTestFileName);
-        scripting::TextStream ts = scripting::CreateTextFile(probe, true);
+        // A probe left behind earlier goes first; the new one is created exclusively, so
+        // that a link planted under its name in a shared folder is never written through.
+        QFile::remove(probe);
+        scripting::TextStream ts = scripting::CreateTextFile(probe, false);
         created = true;
         ts.WriteLine(QStringLiteral("write test"));
         ts.Close();
@@ -101,13 +107,7 @@ QString GetDriveVolumeLabel(const scripting::Drive& drive)
             raise(ErrInvalidCall); // a negative length is an invalid argument
         if (text.size() > limit)
             text = text.left(limit);
-        // Only blanks are trimmed, as the run time's Trim does.
-        qsizetype a = 0, b = text.size();
-        while (a < b && text[a] == u' ')
-            ++a;
-        while (b > a && text[b - 1] == u' ')
-            --b;
-        text = text.mid(a, b - a);
+        text = TrimBlanks(text);
         if (text.isEmpty())
             text = QStringLiteral(" ");
         return text.toLower();

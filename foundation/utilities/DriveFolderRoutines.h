@@ -24,7 +24,8 @@ inline const QString WriteTestFileName = QStringLiteral("Kv$Folder$Permissions$c
 // Whether the folder (or the folder of the file) path names exists on a drive with
 // space available to this user and, unless skipWriteTest, whether a file can be
 // written and deleted in it. A path naming no existing folder tests its parent.
-// Never raises; the probe file never stays behind.
+// Never raises. The probe file is created anew (a file or link of its name is removed
+// first, never written through) and never stays behind.
 bool FolderIsWritable(const QString& path, bool skipWriteTest);
 
 // The drive's volume label as described above, or the error text.

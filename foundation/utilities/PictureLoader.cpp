@@ -54,6 +54,20 @@ bool memRetain(const QString& options)
 
 } // namespace
 
+void reportTrapped(grenlow::IAppServices* services, const automation::Trap& t, Reporting reporting,
+                   const QString& extraLine)
+{
+    if (!services)
+        return;
+    services->AppErrorPreserve(t.source(), t.section());
+    if (!extraLine.isNull())
+        services->SessionLogAdd(extraLine);
+    if (reporting == Reporting::Quiet)
+        services->AppErrorLog(false, true, true);
+    else
+        services->AppErrorLog(true, true);
+}
+
 qint32 GetImageFromFile(grenlow::IAppServices* services, imaging::ImageControl& leadCtrl, const QString& path,
                         const scripting::Dictionary* addins, const bool& cancel, QString& errText,
                         Reporting reporting)
@@ -67,7 +81,6 @@ qint32 GetImageFromFile(grenlow::IAppServices* services, imaging::ImageControl& 
         t.at(20);
         leadCtrl.setBitmap(0);
         leadCtrl.setEnableMethodErrors(true);
-        result = LoadAddinFailed;
         t.at(30);
         const qsizetype dot = path.lastIndexOf(u'.');
         const QString extension = dot < 0 ? path : path.mid(dot + 1);
@@ -202,15 +215,8 @@ qint32 GetImageFromFile(grenlow::IAppServices* services, imaging::ImageControl& 
         verbose(services, Source + QStringLiteral(" - Exit"));
         return result;
     } catch (...) {
-        const automation::Error e = t.capture();
-        errText = e.description;
-        if (services) {
-            services->AppErrorPreserve(t.source(), t.section());
-            if (reporting == Reporting::Quiet)
-                services->AppErrorLog(false, true, true);
-            else
-                services->AppErrorLog(true, true);
-        }
+        errText = t.capture().description;
+        reportTrapped(services, t, reporting);
         return LoadUnexpectedError;
     }
 }

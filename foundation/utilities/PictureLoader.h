@@ -18,6 +18,9 @@
 
 #include <QString>
 
+namespace automation {
+class Trap;
+}
 namespace scripting {
 class Dictionary;
 }
@@ -28,6 +31,12 @@ namespace utilities {
 // specifies; Quiet (background work such as read-ahead) only logs it and clears the
 // error record, so no modal message appears per picture.
 enum class Reporting { Interactive, Quiet };
+
+// The end of a trapping routine, inside its catch after t.capture(): records the error
+// and logs it with a message (Interactive), or without one and clearing the record
+// (Quiet). A non-null extraLine goes to the session log between the two.
+void reportTrapped(grenlow::IAppServices* services, const automation::Trap& t, Reporting reporting,
+                   const QString& extraLine = {});
 
 inline constexpr qint32 LoadAddinFailed = -1;
 inline constexpr qint32 LoadUnexpectedError = -2;

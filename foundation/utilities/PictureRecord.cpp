@@ -47,24 +47,11 @@ QString textOf(const QVariant& v)
     }
 }
 
+// Numbers, truth values and dates compare by value.
 bool isNumberLike(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-        return true;
-    default:
-        return false;
-    }
+    const int t = v.typeId();
+    return isNumberType(v) || t == QMetaType::Bool || t == QMetaType::QDateTime || t == QMetaType::QDate;
 }
 
 double numberOf(const QVariant& v)

@@ -1,5 +1,7 @@
 #include "foundation/utilities/SqlDialect.h"
 
+#include "foundation/services/ErrorProtocol.h"
+#include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Trap.h"
 #include "platform/database/Types.h"
@@ -32,20 +34,9 @@ bool isDateText(const QString& text)
            || locale.toDate(text.trimmed(), QLocale::ShortFormat).isValid();
 }
 
-// Trim: blanks (character 32) only.
-QString trimBlanks(const QString& s)
-{
-    qsizetype a = 0, b = s.size();
-    while (a < b && s.at(a) == u' ')
-        ++a;
-    while (b > a && s.at(b - 1) == u' ')
-        --b;
-    return s.mid(a, b - a);
-}
-
 QString terminate(const QString& statement)
 {
-    QString t = trimBlanks(statement);
+    QString t = TrimBlanks(statement);
     if (!t.endsWith(u';'))
         t += u';';
     return t;
@@ -111,14 +102,13 @@ bool matches(const QString& text, const QString& pattern)
         .hasMatch();
 }
 
-// After the caught error was recorded: logs it without a message, clears the record
-// and raises the error again with the routine's source.
-[[noreturn]] void passOn(grenlow::IAppServices* services, const Trap& t, const QString& routine, const Error& caught)
+// Records the caught error with the session-log lines, logs it without a message,
+// clears the record and raises the error again with the routine's source.
+[[noreturn]] void passOn(grenlow::IAppServices* services, const Trap& t, const QString& routine, const Error& caught,
+                         const QStringList& sessionLines)
 {
-    if (services) {
-        services->AppErrorLog(false);
-        services->AppErrorClear();
-    }
+    if (services)
+        grenlow::logAndClearError(*services, t, sessionLines);
     Err().clear();
     raise(caught.number, raisedSource(routine, t.line(), t.section()), caught.description, caught.helpFile,
           caught.helpContext);
@@ -156,11 +146,8 @@ QString sqdTrans(grenlow::IAppServices* services, const QString& statement, cons
         dialect = classifyProvider(connection.Provider());
     } catch (...) {
         const Error caught = t.capture();
-        if (services) {
-            services->AppErrorPreserve(t.source(), t.section());
-            services->AppErrorLog(false);
-            services->AppErrorClear();
-        }
+        if (services)
+            grenlow::logAndClearError(*services, t);
         Err().clear();
         raise(caught.number, QStringLiteral("Utilities/sqdTrans"), caught.description, caught.helpFile,
               caught.helpContext);
@@ -330,12 +317,7 @@ QString TranslateToSqlServer(grenlow::IAppServices* services, const QString& sta
         return work;
     } catch (...) {
         const Error caught = t.capture();
-        if (services) {
-            services->AppErrorPreserve(t.source(), t.section());
-            services->SessionLogAdd(terminated);
-            services->SessionLogAdd(work);
-        }
-        passOn(services, t, QStringLiteral("TranslateToSqlServer"), caught);
+        passOn(services, t, QStringLiteral("TranslateToSqlServer"), caught, {terminated, work});
     }
 }
 
@@ -363,12 +345,7 @@ QString TranslateForJet(grenlow::IAppServices* services, const QString& statemen
         return work;
     } catch (...) {
         const Error caught = t.capture();
-        if (services) {
-            services->AppErrorPreserve(t.source(), t.section());
-            services->SessionLogAdd(work);
-            services->SessionLogAdd(statement);
-        }
-        passOn(services, t, QStringLiteral("TranslateForJet"), caught);
+        passOn(services, t, QStringLiteral("TranslateForJet"), caught, {work, statement});
     }
 }
 

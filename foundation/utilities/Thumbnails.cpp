@@ -20,20 +20,6 @@ void check(qint32 code)
 
 qint32 roundToLong(double v) { return automation::toInt32(v); }
 
-void report(grenlow::IAppServices* services, const automation::Trap& t, Reporting reporting,
-            const QString& extraLine = {})
-{
-    if (!services)
-        return;
-    services->AppErrorPreserve(t.source(), t.section());
-    if (!extraLine.isNull())
-        services->SessionLogAdd(extraLine);
-    if (reporting == Reporting::Quiet)
-        services->AppErrorLog(false, true, true);
-    else
-        services->AppErrorLog(true, true);
-}
-
 } // namespace
 
 bool CreateThumbFromLEAD(grenlow::IAppServices* services, imaging::ImageControl& leadCtrl, qint32 rotation,
@@ -88,7 +74,7 @@ bool CreateThumbFromLEAD(grenlow::IAppServices* services, imaging::ImageControl&
         const automation::Error e = t.capture();
         if (failure)
             *failure = e.description;
-        report(services, t, reporting, info);
+        reportTrapped(services, t, reporting, info);
         return false;
     }
 }
@@ -146,7 +132,7 @@ bool CreateErrorThumbnail(grenlow::IAppServices* services, imaging::ImageControl
         return true;
     } catch (...) {
         t.capture();
-        report(services, t, reporting);
+        reportTrapped(services, t, reporting);
         return false;
     }
 }

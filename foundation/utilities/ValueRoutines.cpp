@@ -1,5 +1,6 @@
 #include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/Runtime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,28 +29,6 @@ bool isDate(const QVariant& v)
     return t == QMetaType::QDateTime || t == QMetaType::QDate;
 }
 
-bool isNumberType(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Char:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A text that reads as a number, in the user's locale or the invariant form.
 std::optional<double> numberFromText(const QString& text)
 {
@@ -71,7 +50,7 @@ double dateSerial(const QDateTime& dt)
     return days + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-// The platform's locale-aware conversion to a truth value; nullopt where it fails.
+// The platform's conversion to a truth value; nullopt where it fails.
 std::optional<bool> toBoolean(const QVariant& v)
 {
     if (isEmptyValue(v))
@@ -88,22 +67,15 @@ std::optional<bool> toBoolean(const QVariant& v)
         return dateSerial(QDateTime(v.toDate(), QTime(0, 0))) != 0.0;
     if (isText(v)) {
         const QString s = v.toString().trimmed();
-        const TruthWords words = localeTruthWords();
-        if (s.compare(words.trueWord, Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
             return true;
-        if (s.compare(words.falseWord, Qt::CaseInsensitive) == 0 || s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
             return false;
         if (const auto d = numberFromText(s))
             return *d != 0.0;
         return std::nullopt;
     }
     return std::nullopt;
-}
-
-bool localeWordsAreEnglish()
-{
-    const TruthWords w = localeTruthWords();
-    return w.trueWord == QLatin1String("True") && w.falseWord == QLatin1String("False");
 }
 
 // -1, 0, 1; 0 also when the two cannot be ordered.
@@ -185,8 +157,6 @@ QDate serialDate(int year, int month, int day)
 
 } // namespace
 
-TruthWords localeTruthWords() { return {QStringLiteral("True"), QStringLiteral("False")}; }
-
 QVariant MaxOf(const QVariantList& values) { return pick(values, 1, "MaxOf"); }
 QVariant MinOf(const QVariantList& values) { return pick(values, -1, "MinOf"); }
 
@@ -256,11 +226,7 @@ QDateTime ColonStringToDate(const QString& text)
 
 bool EnglishBooleanValue(const QVariant& value)
 {
-    if (const auto b = toBoolean(value))
-        return *b;
-    if (isText(value) && !localeWordsAreEnglish())
-        return value.toString() == QLatin1String("True");
-    return false;
+    return toBoolean(value).value_or(false);
 }
 
 bool IsBoolean(const QVariant& value)
@@ -271,13 +237,7 @@ bool IsBoolean(const QVariant& value)
         return false;
     if (isDate(value))
         return false;
-    if (toBoolean(value))
-        return true;
-    if (isText(value) && !localeWordsAreEnglish()) {
-        const QString s = value.toString();
-        return s == QLatin1String("True") || s == QLatin1String("False");
-    }
-    return false;
+    return toBoolean(value).has_value();
 }
 
 bool IsNotEnglishBoolean(const QVariant& value)
@@ -291,10 +251,8 @@ bool IsNotEnglishBoolean(const QVariant& value)
 QString BooleanToEnglish(const QVariant& value)
 {
     if (isBool(value))
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    if (isText(value))
-        return EnglishBooleanValue(value) ? QStringLiteral("True") : QStringLiteral("False");
-    return QStringLiteral("False");
+        return boolText(value.toBool());
+    return boolText(isText(value) && EnglishBooleanValue(value));
 }
 
 bool IsAllLetters(const QString& text)
@@ -328,12 +286,19 @@ void ReduceFraction(qint32& numerator, qint32& denominator)
 {
     if (numerator < 2 || denominator < 2)
         return;
-    // Dividing by every common factor in rising order, as the routine always did,
-    // ends at the greatest common divisor; dividing by it at once gives the same result
-    // without counting up to the smaller part.
     const qint32 g = std::gcd(numerator, denominator);
     numerator /= g;
     denominator /= g;
+}
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype a = 0, b = text.size();
+    while (a < b && text.at(a) == u' ')
+        ++a;
+    while (b > a && text.at(b - 1) == u' ')
+        --b;
+    return text.mid(a, b - a);
 }
 
 } // namespace utilities

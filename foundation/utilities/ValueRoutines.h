@@ -57,12 +57,8 @@ bool IsAllLetters(const QString& text);
 // The fraction in lowest terms; left as it is when either part is less than 2.
 void ReduceFraction(qint32& numerator, qint32& denominator);
 
-// The truth words of the user's locale (the texts the platform's truth-to-text
-// conversion gives). The English words here: the platform has no others.
-struct TruthWords {
-    QString trueWord;
-    QString falseWord;
-};
-TruthWords localeTruthWords();
+// The text without leading and trailing blanks (character 32 only: tabs and other
+// white space stay), as the run time's Trim.
+QString TrimBlanks(const QString& text);
 
 } // namespace utilities

@@ -3,8 +3,8 @@
 #include "foundation/utilities/DriveFolderRoutines.h"
 #include "foundation/utilities/PictureRecord.h"
 #include "foundation/utilities/SqlDialect.h"
-#include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
 #include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
@@ -40,12 +40,11 @@ QString driveLine(const QString& label, const std::function<QString()>& read, co
 
 QString driveDescription(const scripting::Drive& drv)
 {
-    const TruthWords words = localeTruthWords();
     QString s;
     s += driveLine(QStringLiteral("Drive: "), [&] { return drv.DriveLetter(); }, QStringLiteral(" on drv.DriveLetter]"));
     s += driveLine(QStringLiteral("Type: "), [&] { return QString::number(static_cast<qint32>(drv.DriveType_())); },
                    QStringLiteral(" on drv.driveType]"));
-    s += driveLine(QStringLiteral("IsReady: "), [&] { return drv.IsReady() ? words.trueWord : words.falseWord; },
+    s += driveLine(QStringLiteral("IsReady: "), [&] { return boolText(drv.IsReady()); },
                    QStringLiteral(" on drv.IsReady]"));
     s += driveLine(QStringLiteral("path: "), [&] { return drv.Path(); }, QStringLiteral(" on drv.path]"));
     s += driveLine(QStringLiteral("RootFolder: "), [&] { return drv.RootFolder(); }, QStringLiteral(" on drv.RootFolder]"));

@@ -1,5 +1,6 @@
 #include "foundation/utilities/WindowsRoutines.h"
 #include "platform/automation/Error.h"
+#include "platform/scripting/Paths.h"
 #include "platform/system/System.h"
 
 namespace utilities {
@@ -13,10 +14,7 @@ QString GetWindowsFolderPath() { return os::windowsFolder(); }
 
 QVariant GetWindowsTempFolder()
 {
-    QString t = os::tempFolder();
-    if (!t.isEmpty() && !t.endsWith(u'/'))
-        t += u'/';
-    return t;
+    return scripting::withSlash(os::tempFolder());
 }
 
 QVariant GetTemporaryFileName(const QVariant& prefix)
@@ -84,9 +82,7 @@ namespace {
 [[noreturn]] void raiseAgain(const QString& source)
 {
     const Error e = currentException();
-    Error out(e.number, e.description, source, e.helpFile, e.helpContext);
-    out.description = e.description;
-    raise(out);
+    raise(Error(e.number, e.description, source, e.helpFile, e.helpContext));
 }
 
 } // namespace

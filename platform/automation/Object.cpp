@@ -111,24 +111,18 @@ ObjectPtr ClassTable::create(const QString& progId)
 
 ObjectPtr createObject(const QString& progId)
 {
-    const QString source = progId;
     try {
+        std::vector<ClassTable*> snapshot;
         {
-            std::vector<ClassTable*> snapshot;
-            {
-                std::lock_guard lock(tables().mutex);
-                snapshot = tables().tables;
-            }
-            for (ClassTable* t : snapshot)
-                if (ObjectPtr obj = t->create(progId))
-                    return obj;
+            std::lock_guard lock(tables().mutex);
+            snapshot = tables().tables;
         }
+        for (ClassTable* t : snapshot)
+            if (ObjectPtr obj = t->create(progId))
+                return obj;
+
         // Registered classes of libraries not yet loaded: names compare exactly.
-        bool known = false;
-        for (const QString& k : settings::subKeys(settings::Root::ClassesRoot, {}))
-            if (k == progId)
-                known = true;
-        if (known) {
+        if (settings::subKeys(settings::Root::ClassesRoot, {}).contains(progId)) {
             const auto file = settings::queryValue(settings::Root::ClassesRoot,
                                                    progId + QStringLiteral("\\InprocServer32"), {});
             if (file && !file->text.isEmpty()) {
@@ -150,7 +144,7 @@ ObjectPtr createObject(const QString& progId)
         if (e.number == ErrOutOfMemory)
             raise(e);
     }
-    raise(ErrCannotCreateObject, source);
+    raise(ErrCannotCreateObject, progId);
 }
 
 QString libraryFileOf(const void* address)

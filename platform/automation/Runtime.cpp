@@ -2,8 +2,6 @@
 #include "platform/automation/Error.h"
 
 #include <QLocale>
-#include <cfenv>
-#include <limits>
 
 namespace automation {
 
@@ -29,33 +27,56 @@ qint32 toInt32(double v)
     return static_cast<qint32>(r);
 }
 
+namespace {
+
+// "dd mmm yy" with the locale's abbreviated month.
+QString logDate(const QDate& d)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(QLocale().monthName(d.month(), QLocale::ShortFormat))
+        .arg(d.year() % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
 QString logTimeStamp(const QDateTime& when)
 {
-    const QLocale loc;
-    const QDate d = when.date();
     const QTime t = when.time();
-    int h12 = t.hour() % 12;
-    if (h12 == 0)
-        h12 = 12;
-    return QStringLiteral("%1 %2 %3 %4:%5:%6 %7")
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(loc.monthName(d.month(), QLocale::ShortFormat))
-        .arg(d.year() % 100, 2, 10, QLatin1Char('0'))
-        .arg(h12, 2, 10, QLatin1Char('0'))
-        .arg(t.minute(), 2, 10, QLatin1Char('0'))
-        .arg(t.second(), 2, 10, QLatin1Char('0'))
-        .arg(t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+    const int h12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    return logDate(when.date()) + u' '
+           + QStringLiteral("%1:%2:%3 %4")
+                 .arg(h12, 2, 10, QLatin1Char('0'))
+                 .arg(t.minute(), 2, 10, QLatin1Char('0'))
+                 .arg(t.second(), 2, 10, QLatin1Char('0'))
+                 .arg(t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
 }
 
 QString logTimeStamp24(const QDateTime& when)
 {
-    const QLocale loc;
-    const QDate d = when.date();
-    return QStringLiteral("%1 %2 %3 %4")
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(loc.monthName(d.month(), QLocale::ShortFormat))
-        .arg(d.year() % 100, 2, 10, QLatin1Char('0'))
-        .arg(when.time().toString(QStringLiteral("HH:mm:ss")));
+    return logDate(when.date()) + u' ' + when.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+bool isNumberType(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString generalDate(const QDateTime& when)

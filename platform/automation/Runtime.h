@@ -1,10 +1,11 @@
 #pragma once
 // The number, text and date rules of the original run time that results depend on,
 // kept in one place: rounding half to even, Int and Fix, 16-bit range checks, the
-// invariant truth words, and the time stamps the logs use.
+// invariant truth words, which variants hold numbers, and the time stamps the logs use.
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <cmath>
 
 namespace automation {
@@ -19,6 +20,10 @@ qint32 toInt32(double v);
 inline double vbInt(double v) { return std::floor(v); }
 // Fix(): v without its fraction.
 inline double vbFix(double v) { return std::trunc(v); }
+
+// Whether the variant holds a number type (integers of any width, Single, Double);
+// truth values, dates and texts do not count.
+bool isNumberType(const QVariant& v);
 
 // "True" / "False" whatever the locale.
 inline QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }

@@ -30,7 +30,8 @@ bool isStatement(const QString& text)
     const QString t = text.trimmed();
     if (t.startsWith(u'('))
         return true;
-    const QString first = t.section(QRegularExpression(QStringLiteral("[^A-Za-z]")), 0, 0).toUpper();
+    static const QRegularExpression nonLetter(QStringLiteral("[^A-Za-z]"));
+    const QString first = t.section(nonLetter, 0, 0).toUpper();
     for (const char* w : words)
         if (first == QLatin1String(w))
             return true;
@@ -79,12 +80,6 @@ QVariant boundValue(const detail::ParameterData& p)
     ct.type = p.type;
     ct.definedSize = isTextType(p.type) ? p.size : 0;
     return toStorage(ct, p.value);
-}
-
-bool needsSize(qint32 type)
-{
-    return type == adVarChar || type == adVarWChar || type == adChar || type == adWChar || type == adBinary
-           || type == adVarBinary;
 }
 
 } // namespace
@@ -168,6 +163,11 @@ Resolved resolveCommand(CommandData& c, const QString& source)
 {
     ConnectionData& conn = openConnection(c.conn, CmdSource);
     const QString text = source.trimmed();
+    auto noSuchTable = [&](const QString& name) {
+        raiseProviderError(&conn, ErrNoSuchTable, CmdSource,
+                           QStringLiteral("The database engine cannot find the input table or query '") + name
+                               + QStringLiteral("'."));
+    };
     qint32 type = c.type;
     if (type != adCmdText && type != adCmdTable && type != adCmdTableDirect && type != adCmdStoredProc) {
         Procedure p;
@@ -178,9 +178,7 @@ Resolved resolveCommand(CommandData& c, const QString& source)
         else if (findProcedure(text, p))
             type = adCmdStoredProc;
         else
-            raiseProviderError(&conn, ErrNoSuchTable, CmdSource,
-                               QStringLiteral("The database engine cannot find the input table or query '") + text
-                                   + QStringLiteral("'."));
+            noSuchTable(text);
     }
 
     Resolved r;
@@ -196,9 +194,7 @@ Resolved resolveCommand(CommandData& c, const QString& source)
         const QString name = unbracket(text);
         const QString real = tableName(conn, name);
         if (real.isEmpty())
-            raiseProviderError(&conn, ErrNoSuchTable, CmdSource,
-                               QStringLiteral("The database engine cannot find the input table or query '") + name
-                                   + QStringLiteral("'."));
+            noSuchTable(name);
         r.isTable = true;
         r.table = real;
         return r;
@@ -305,7 +301,7 @@ void Parameters::Append(const Parameter& p)
 {
     detail::CommandData& c = needC(d_);
     const detail::ParameterData& pd = needP(p.data());
-    if (needsSize(pd.type) && pd.size <= 0)
+    if (isSizedType(pd.type) && pd.size <= 0)
         raiseError(ErrParameterDefinition, CmdSource);
     c.parameters.append(p.data());
 }

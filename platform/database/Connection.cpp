@@ -8,6 +8,7 @@
 #include <QAtomicInteger>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -88,18 +89,28 @@ void ConnectionData::close()
     open = false;
 }
 
-[[noreturn]] void raiseProviderError(ConnectionData* c, qint32 number, const QString& source,
-                                     const QString& description)
+namespace {
+
+// Adds the error to the connection's errors (when there is a connection) and raises it.
+[[noreturn]] void addAndRaise(ConnectionData* c, qint32 number, const QString& source, const QString& description,
+                              qint32 nativeError = 0)
 {
-    const QString text = description.isEmpty() ? errorDescription(number) : description;
     if (c) {
-        ErrorRecord r;
-        r.Number = number;
-        r.Description = text;
-        r.Source = source;
-        c->errors.append(r);
+        ErrorItem e;
+        e.Number = number;
+        e.Description = description;
+        e.Source = source;
+        e.NativeError = nativeError;
+        c->errors.append(e);
     }
-    automation::raise(number, source, text);
+    automation::raise(number, source, description);
+}
+
+} // namespace
+
+void raiseProviderError(ConnectionData* c, qint32 number, const QString& source, const QString& description)
+{
+    addAndRaise(c, number, source, description.isEmpty() ? errorDescription(number) : description);
 }
 
 void raiseEngineError(ConnectionData& c, const QSqlError& e, const QString& source, const QString& statement)
@@ -144,13 +155,7 @@ void raiseEngineError(ConnectionData& c, const QSqlError& e, const QString& sour
     default:
         break;
     }
-    ErrorRecord r;
-    r.Number = number;
-    r.Description = description;
-    r.Source = source;
-    r.NativeError = e.nativeErrorCode().toInt();
-    c.errors.append(r);
-    automation::raise(number, source, description);
+    addAndRaise(&c, number, source, description, e.nativeErrorCode().toInt());
 }
 
 ConnectionData& openConnection(const std::shared_ptr<ConnectionData>& c, const QString& source)
@@ -188,7 +193,7 @@ Result run(ConnectionData& c, const QString& sql, const QVariantList& params, bo
     if (!q.prepare(sql))
         raiseEngineError(c, q.lastError(), source, sql);
     for (const QVariant& p : params)
-        q.addBindValue(isNull(p) || !p.isValid() ? QVariant(QMetaType::fromType<QString>()) : p);
+        q.addBindValue(isNull(p) || !p.isValid() ? storedNull() : p);
     if (!q.exec())
         raiseEngineError(c, q.lastError(), source, sql);
     r.isSelect = q.isSelect();
@@ -215,7 +220,7 @@ Result run(ConnectionData& c, const QString& sql, const QVariantList& params, bo
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
-            row.append(q.isNull(i) ? QVariant(QMetaType::fromType<QString>()) : q.value(i));
+            row.append(q.isNull(i) ? storedNull() : q.value(i));
         r.rows.append(std::move(row));
     }
     if (q.lastError().isValid())
@@ -275,26 +280,32 @@ QList<TableColumn> tableColumns(ConnectionData& c, const QString& table)
     return out;
 }
 
-QString tableName(ConnectionData& c, const QString& table)
+namespace {
+
+// The first row's value of a one-column look-up with the table's name bound; "" when none.
+QString lookUp(ConnectionData& c, const QString& sql, const QString& table)
 {
     QSqlDatabase db = c.db();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"));
+    q.prepare(sql);
     q.addBindValue(table);
     if (!q.exec())
         raiseEngineError(c, q.lastError(), QStringLiteral("database.Connection"));
     return q.next() ? q.value(0).toString() : QString();
 }
 
+} // namespace
+
+QString tableName(ConnectionData& c, const QString& table)
+{
+    return lookUp(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"),
+                  table);
+}
+
 QString tableSql(ConnectionData& c, const QString& table)
 {
-    QSqlDatabase db = c.db();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-    q.addBindValue(table);
-    if (!q.exec())
-        raiseEngineError(c, q.lastError(), QStringLiteral("database.Connection"));
-    return q.next() ? q.value(0).toString() : QString();
+    return lookUp(c, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                  table);
 }
 
 QStringList indexColumns(ConnectionData& c, const QString& table, const QString& index)
@@ -311,7 +322,6 @@ QStringList indexColumns(ConnectionData& c, const QString& table, const QString&
                 found = name;
         }
     }
-    QStringList cols;
     if (!found.isEmpty()) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA index_info(") + quoteName(found) + u')'))
@@ -319,20 +329,19 @@ QStringList indexColumns(ConnectionData& c, const QString& table, const QString&
         QMap<int, QString> bySeq;
         while (q.next())
             bySeq.insert(q.value(0).toInt(), q.value(2).toString());
-        cols = bySeq.values();
-        return cols;
+        return bySeq.values();
     }
-    if (index.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0) {
-        QMap<int, QString> byPk;
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA table_info(") + quoteName(table) + u')'))
-            raiseEngineError(c, q.lastError(), QStringLiteral("database.Recordset"));
-        while (q.next())
-            if (q.value(5).toInt() > 0)
-                byPk.insert(q.value(5).toInt(), q.value(1).toString());
-        cols = byPk.values();
-    }
-    return cols;
+    if (index.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) != 0)
+        return {};
+    // The table's primary key, its columns in key order.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(") + quoteName(table) + u')'))
+        raiseEngineError(c, q.lastError(), QStringLiteral("database.Recordset"));
+    QMap<int, QString> byPk;
+    while (q.next())
+        if (q.value(5).toInt() > 0)
+            byPk.insert(q.value(5).toInt(), q.value(1).toString());
+    return byPk.values();
 }
 
 } // namespace detail
@@ -346,25 +355,10 @@ ErrorItem Errors::Item(qint32 index) const
 {
     if (!d_ || index < 0 || index >= d_->errors.size())
         raiseError(ErrItemNotFound, QStringLiteral("database.Errors"));
-    const detail::ErrorRecord& r = d_->errors.at(index);
-    ErrorItem e;
-    e.Number = r.Number;
-    e.Description = r.Description;
-    e.Source = r.Source;
-    e.HelpContext = r.HelpContext;
-    e.HelpFile = r.HelpFile;
-    e.SQLState = r.SQLState;
-    e.NativeError = r.NativeError;
-    return e;
+    return d_->errors.at(index);
 }
 
-QList<ErrorItem> Errors::items() const
-{
-    QList<ErrorItem> out;
-    for (qint32 i = 0; i < Count(); ++i)
-        out.append(Item(i));
-    return out;
-}
+QList<ErrorItem> Errors::items() const { return d_ ? d_->errors : QList<ErrorItem>(); }
 
 void Errors::Clear()
 {
@@ -469,7 +463,7 @@ void Connection::Open(const QString& connectionString)
         d.close();
         d.errors.clear();
         detail::raiseProviderError(&d, ErrUnspecified, ConnSource,
-                                   e.description == QLatin1String("Disk or network error.")
+                                   e.description == detail::DiskError
                                        ? QStringLiteral("Unrecognized database format '") + file + QStringLiteral("'.")
                                        : e.description);
     }

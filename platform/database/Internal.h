@@ -2,6 +2,7 @@
 // Shared state of the database layer's objects (not part of its interface).
 
 #include "platform/database/Ado.h"
+#include "platform/database/Connection.h"
 #include "platform/database/Types.h"
 
 #include <QHash>
@@ -13,21 +14,10 @@
 #include <memory>
 
 namespace database {
-class Connection;
 class Recordset;
 }
 
 namespace database::detail {
-
-struct ErrorRecord {
-    qint32 Number = 0;
-    QString Description;
-    QString Source;
-    qint32 HelpContext = 0;
-    QString HelpFile;
-    QString SQLState;
-    qint32 NativeError = 0;
-};
 
 struct ConnectionData {
     QString provider;
@@ -35,7 +25,7 @@ struct ConnectionData {
     QString dataSource;
     QString dbName; // Qt Sql connection name while open
     bool open = false;
-    QList<ErrorRecord> errors;
+    QList<ErrorItem> errors;
 
     ~ConnectionData();
     QSqlDatabase db() const;

@@ -228,8 +228,6 @@ qsizetype tailStart(const QList<SqlToken>& toks)
     return i;
 }
 
-QList<SqlToken> tokensOf(const QString& text) { return tokenize(text); }
-
 } // namespace
 
 QList<SqlToken> tokenize(const QString& s)
@@ -433,7 +431,7 @@ QString translateStatement(const QString& jetSql)
             if (defAt < sig.size()) {
                 QList<SqlToken> out = toks.mid(0, sig[defAt]);
                 if (defAt == 4)
-                    out.append(tokensOf(QStringLiteral("COLUMN ")));
+                    out.append(tokenize(QStringLiteral("COLUMN ")));
                 out.append(columnDefinition(toks, sig[defAt], tail, false));
                 out.append(toks.mid(tail));
                 return joinTokens(out);

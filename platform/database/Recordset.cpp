@@ -40,6 +40,15 @@ bool atEof(const RecordsetData& d) { return d.rows.isEmpty() || d.pos >= rowCoun
 bool hasCurrent(const RecordsetData& d) { return !atBof(d) && !atEof(d); }
 bool updatable(const RecordsetData& d) { return d.keyed && d.lockType != adLockReadOnly; }
 
+// The columns quoted, each followed by suffix, joined by ", ".
+QString columnList(const QStringList& columns, const QString& suffix = {})
+{
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted.append(quoteName(c) + suffix);
+    return quoted.join(QStringLiteral(", "));
+}
+
 bool isBaseColumn(const RecordsetData& d, const ColumnInfo& c)
 {
     return d.keyed && !c.baseColumn.isEmpty() && c.baseTable.compare(d.resolved.table, Qt::CaseInsensitive) == 0;
@@ -60,7 +69,7 @@ bool rowExists(RecordsetData& d)
 QVariant storedValue(RecordsetData& d, qint32 i)
 {
     if (d.editMode == adEditAdd)
-        return d.pending.value(i, QVariant(QMetaType::fromType<QString>()));
+        return d.pending.value(i, storedNull());
     if (!hasCurrent(d))
         raiseError(ErrNoCurrentRecord, FieldSource);
     if (d.pending.contains(i))
@@ -99,12 +108,8 @@ void load(RecordsetData& d)
     if (d.resolved.isTable) {
         QString sql = QStringLiteral("SELECT _rowid_ AS ") + quoteName(RowKey) + QStringLiteral(", * FROM ")
                       + quoteName(d.resolved.table);
-        if (!d.indexColumns.isEmpty()) {
-            QStringList order;
-            for (const QString& col : std::as_const(d.indexColumns))
-                order.append(quoteName(col));
-            sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", ")) + QStringLiteral(", _rowid_");
-        }
+        if (!d.indexColumns.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + columnList(d.indexColumns) + QStringLiteral(", _rowid_");
         r = detail::run(c, sql, {}, true, RsSource);
         d.keyed = true;
     } else if (!d.resolved.table.isEmpty()) {
@@ -635,31 +640,23 @@ void Recordset::Seek(const QVariantList& keyValues, qint32 seekOption)
         detail::raiseProviderError(&c, ErrMultipleStep, RsSource);
 
     const QList<detail::TableColumn> tcols = detail::tableColumns(c, d.resolved.table);
-    QStringList names;
+    const QStringList keyColumns = d.indexColumns.mid(0, keyValues.size());
     QVariantList keys;
     for (qsizetype i = 0; i < keyValues.size(); ++i) {
-        const QString col = d.indexColumns.at(i);
         ColumnType type;
         for (const detail::TableColumn& tc : tcols)
-            if (tc.name.compare(col, Qt::CaseInsensitive) == 0)
+            if (tc.name.compare(keyColumns.at(i), Qt::CaseInsensitive) == 0)
                 type = columnTypeOf(tc.declaredType);
         try {
             keys.append(toStorage(type, keyValues.at(i)));
         } catch (const automation::Error& e) {
             detail::raiseProviderError(&c, ErrMultipleStep, RsSource, e.description);
         }
-        names.append(quoteName(col));
     }
-    QStringList order;
-    for (const QString& col : std::as_const(d.indexColumns))
-        order.append(quoteName(col));
-    order.append(QStringLiteral("_rowid_"));
-
-    const QString lhs = names.size() == 1 ? names.first() : u'(' + names.join(QStringLiteral(", ")) + u')';
-    QStringList marks;
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        marks.append(QStringLiteral("?"));
-    const QString rhs = keys.size() == 1 ? QStringLiteral("?") : u'(' + marks.join(QStringLiteral(", ")) + u')';
+    // One key compares as a value, several as a row value: (a, b) >= (?, ?).
+    const QString marks = QStringList(keys.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    const QString lhs = keys.size() == 1 ? columnList(keyColumns) : u'(' + columnList(keyColumns) + u')';
+    const QString rhs = keys.size() == 1 ? marks : u'(' + marks + u')';
 
     QString op = QStringLiteral("=");
     bool descending = false;
@@ -672,12 +669,10 @@ void Recordset::Seek(const QVariantList& keyValues, qint32 seekOption)
     case adSeekBefore: op = QStringLiteral("<"); descending = true; break;
     default: raiseError(ErrArguments, RsSource);
     }
-    QStringList orderBy;
-    for (const QString& o : std::as_const(order))
-        orderBy.append(o + (descending ? QStringLiteral(" DESC") : QString()));
+    const QString direction = descending ? QStringLiteral(" DESC") : QString();
     const QString sql = QStringLiteral("SELECT _rowid_ FROM ") + quoteName(d.resolved.table) + QStringLiteral(" WHERE ")
-                        + lhs + u' ' + op + u' ' + rhs + QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "))
-                        + QStringLiteral(" LIMIT 1");
+                        + lhs + u' ' + op + u' ' + rhs + QStringLiteral(" ORDER BY ") + columnList(d.indexColumns, direction)
+                        + QStringLiteral(", _rowid_") + direction + QStringLiteral(" LIMIT 1");
     const detail::Result r = detail::run(c, sql, keys, false, RsSource);
     if (r.rows.isEmpty()) {
         d.pos = rowCount(d);
@@ -800,24 +795,23 @@ void Recordset::Update()
     c.errors.clear();
     const QList<qint32> cols = d.pending.keys();
     if (d.editMode == adEditAdd) {
-        QStringList names, marks;
+        QStringList names;
         QVariantList values;
         for (qint32 i : cols) {
-            names.append(quoteName(d.columns.at(i).baseColumn));
-            marks.append(QStringLiteral("?"));
+            names.append(d.columns.at(i).baseColumn);
             values.append(d.pending.value(i));
         }
+        const QString marks = QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "));
         const QString sql = names.isEmpty()
                                 ? QStringLiteral("INSERT INTO ") + quoteName(d.resolved.table) + QStringLiteral(" DEFAULT VALUES")
                                 : QStringLiteral("INSERT INTO ") + quoteName(d.resolved.table) + QStringLiteral(" (")
-                                      + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (")
-                                      + marks.join(QStringLiteral(", ")) + u')';
+                                      + columnList(names) + QStringLiteral(") VALUES (") + marks + u')';
         detail::run(c, sql, values, false, RsSource);
         const detail::Result id = detail::run(c, QStringLiteral("SELECT last_insert_rowid()"), {}, false, RsSource);
         const qint64 rowid = id.rows.first().first().toLongLong();
         QVariantList row;
         for (qint32 i = 0; i < d.columns.size(); ++i)
-            row.append(d.pending.value(i, QVariant(QMetaType::fromType<QString>())));
+            row.append(d.pending.value(i, storedNull()));
         d.rows.append(row);
         d.rowids.append(rowid);
         d.pos = rowCount(d) - 1;

@@ -81,28 +81,6 @@ bool isIntegerType(qint32 t)
 
 bool isBinaryType(qint32 t) { return t == adBinary || t == adVarBinary || t == adLongVarBinary; }
 
-bool isNumberVariant(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A number from a value: numbers as they are, truth values -1 and 0 (the run time's
 // conversion), texts in the invariant form or the user's.
 bool numberOf(const QVariant& v, double& out)
@@ -111,7 +89,7 @@ bool numberOf(const QVariant& v, double& out)
         out = v.toBool() ? -1 : 0;
         return true;
     }
-    if (isNumberVariant(v)) {
+    if (automation::isNumberType(v)) {
         out = v.toDouble();
         return true;
     }
@@ -207,18 +185,7 @@ ColumnType columnTypeOf(const QString& declaredType)
     if (word == QLatin1String("TEXT"))
         ct.type = size >= 0 ? adVarWChar : adLongVarWChar;
 
-    switch (ct.type) {
-    case adVarWChar:
-    case adVarChar:
-    case adWChar:
-    case adChar:
-    case adBinary:
-    case adVarBinary:
-        ct.definedSize = size > 0 ? size : 255;
-        break;
-    default:
-        ct.definedSize = fixedSize(ct.type);
-    }
+    ct.definedSize = isSizedType(ct.type) ? (size > 0 ? size : 255) : fixedSize(ct.type);
     return ct;
 }
 
@@ -246,6 +213,11 @@ ColumnType columnTypeOfValue(const QVariant& stored)
     }
     ct.definedSize = fixedSize(ct.type);
     return ct;
+}
+
+bool isSizedType(qint32 t)
+{
+    return t == adChar || t == adWChar || t == adVarChar || t == adVarWChar || t == adBinary || t == adVarBinary;
 }
 
 bool isTextType(qint32 t)
@@ -328,19 +300,19 @@ QDateTime parseDate(const QString& input, bool* ok)
     static const QRegularExpression mdyRe(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2}|\\d{4})(?:\\s+(.*))?$"));
     static const QRegularExpression dmyRe(
         QStringLiteral("^(\\d{1,2})[ -]([A-Za-z]{3,9})[ -](\\d{2}|\\d{4})(?:\\s+(.*))?$"));
+    // A two-digit year is 1930 to 2029.
+    auto year = [](const QString& digits) {
+        const int y = digits.toInt();
+        return digits.size() == 2 ? y + (y < 30 ? 2000 : 1900) : y;
+    };
     QDate date;
     QString rest;
     QRegularExpressionMatch m = mdyRe.match(text);
     if (m.hasMatch()) {
-        int y = m.captured(3).toInt();
-        if (m.captured(3).size() == 2)
-            y += y < 30 ? 2000 : 1900;
-        date = QDate(y, m.captured(1).toInt(), m.captured(2).toInt());
+        date = QDate(year(m.captured(3)), m.captured(1).toInt(), m.captured(2).toInt());
         rest = m.captured(4);
     } else if ((m = dmyRe.match(text)).hasMatch()) {
-        int y = m.captured(3).toInt();
-        if (m.captured(3).size() == 2)
-            y += y < 30 ? 2000 : 1900;
+        const int y = year(m.captured(3));
         const QString mon = m.captured(2).left(3).toLower();
         static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                              "jul", "aug", "sep", "oct", "nov", "dec"};
@@ -365,7 +337,7 @@ QDateTime parseDate(const QString& input, bool* ok)
 QVariant toStorage(const ColumnType& ct, const QVariant& value)
 {
     if (!value.isValid() || isNull(value))
-        return QVariant(QMetaType::fromType<QString>()); // NULL
+        return storedNull();
     const qint32 t = ct.type;
 
     if (isIntegerType(t)) {
@@ -405,7 +377,7 @@ QVariant toStorage(const ColumnType& ct, const QVariant& value)
             when = value.toDateTime();
         } else if (value.typeId() == QMetaType::QDate) {
             when = value.toDate().startOfDay();
-        } else if (isNumberVariant(value)) {
+        } else if (automation::isNumberType(value)) {
             when = fromOleDate(value.toDouble());
         } else if (value.typeId() == QMetaType::QString) {
             bool ok = false;
@@ -434,7 +406,7 @@ QVariant toStorage(const ColumnType& ct, const QVariant& value)
     }
     if (isTextType(t) || t == adGUID) {
         const QString s = plainText(value);
-        if ((t == adChar || t == adWChar || t == adVarChar || t == adVarWChar) && ct.definedSize > 0
+        if (isSizedType(t) && ct.definedSize > 0
             && s.size() > ct.definedSize)
             refuse(QStringLiteral("text longer than %1 characters").arg(ct.definedSize));
         return s;
@@ -454,7 +426,7 @@ QVariant fromStorage(const ColumnType& ct, const QVariant& stored)
     const qint32 t = ct.type;
     if (isIntegerType(t) || isNumericType(t) || t == adBoolean) {
         double d = 0;
-        bool isNumber = isNumberVariant(stored);
+        bool isNumber = automation::isNumberType(stored);
         if (isNumber) {
             d = stored.toDouble();
         } else if (stored.typeId() == QMetaType::QString) {
@@ -478,7 +450,7 @@ QVariant fromStorage(const ColumnType& ct, const QVariant& stored)
         return QVariant(d);
     }
     if (t == adDate) {
-        if (isNumberVariant(stored))
+        if (automation::isNumberType(stored))
             return fromOleDate(stored.toDouble());
         bool ok = false;
         const QDateTime d = parseDate(stored.toString(), &ok);

@@ -42,6 +42,13 @@ LUMORI_EXPORT ColumnType columnTypeOfValue(const QVariant& stored);
 LUMORI_EXPORT bool isTextType(qint32 type);
 LUMORI_EXPORT bool isNumericType(qint32 type);
 
+// NULL among stored values (as the engine gives it: a null text).
+inline QVariant storedNull() { return QVariant(QMetaType::fromType<QString>()); }
+
+// Whether columns of the type take a size (the texts and binaries of fixed or
+// limited length).
+LUMORI_EXPORT bool isSizedType(qint32 type);
+
 // What SQLite stores for a value written to a column of this type. Raises
 // ErrMultipleStep when the value cannot become the type (a text that is no number
 // for a number column, a text longer than a sized text column, ...). Empty and Null

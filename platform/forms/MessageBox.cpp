@@ -26,8 +26,8 @@ qint16 answerForCaption(const QString& caption)
     return i < 0 ? qint16(AnsNone) : static_cast<qint16>(i + 1);
 }
 
-qint16 systemMsgBox(const QString& prompt, qint32 style, const QString& title, const QString& helpFile,
-                    qint32 helpContext)
+// The Help button opens nothing here, so the help file and context go unused.
+qint16 systemMsgBox(const QString& prompt, qint32 style, const QString& title, const QString&, qint32)
 {
     QMessageBox box;
     box.setWindowTitle(title);
@@ -57,15 +57,13 @@ qint16 systemMsgBox(const QString& prompt, qint32 style, const QString& title, c
         shownButtons.append(QStringLiteral("Help"));
     recordShown({title, prompt, shownButtons, pendingAnswers() > 0});
 
-    // The Help button of this box opens nothing by itself: keep the box open.
+    // Help is no answer: a box it closes answers as one closed without a button.
     QString pressed;
     QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&](QAbstractButton* b) {
         if (b->text() != QLatin1String("Help"))
             pressed = b->text();
     });
     execModal(box);
-    Q_UNUSED(helpFile);
-    Q_UNUSED(helpContext);
     if (!pressed.isEmpty())
         return answerForCaption(pressed);
     if (captions.contains(QStringLiteral("Cancel")))

@@ -1,13 +1,13 @@
 #include "platform/forms/Modal.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <deque>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
+
 #include <cstdio>
+#include <deque>
 
 namespace forms {
 

@@ -1,6 +1,7 @@
 #include "platform/forms/ShellFileOps.h"
 
 #include "platform/forms/MessageBox.h"
+#include "platform/scripting/Paths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +20,8 @@ namespace forms {
 
 namespace {
 
+using scripting::joinPath;
+
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 bool lstatPath(const QString& path, struct stat& st) { return ::lstat(native(path).constData(), &st) == 0; }
@@ -36,7 +39,11 @@ bool isRealDir(const QString& path)
     return lstatPath(path, st) && S_ISDIR(st.st_mode);
 }
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+// "<path>: <the system's text for err>".
+QString sysFailure(const QString& path, int err = errno)
+{
+    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
+}
 
 QString absoluteClean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
@@ -67,22 +74,22 @@ bool isProtected(const QString& absPath)
     return canonical(absPath) == canonical(home);
 }
 
-// "photo.jpg" -> "photo (2).jpg", "photo (3).jpg", ... the first name free in folder.
-QString freeName(const QString& folder, const QString& name)
+// "photo.jpg" numbered n: "photo (n).jpg".
+QString numberedName(const QString& name, int n)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 2;; ++n) {
-        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + ext;
-        if (!lexists(folder + u'/' + candidate))
-            return candidate;
-    }
+    const QString number = QStringLiteral(" (%1)").arg(n);
+    return dot > 0 ? name.left(dot) + number + name.mid(dot) : name + number;
 }
 
-QString joined(const QString& folder, const QString& name)
+// "photo (2).jpg", "photo (3).jpg", ... the first name free in folder.
+QString freeName(const QString& folder, const QString& name)
 {
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+    for (int n = 2;; ++n) {
+        const QString candidate = numberedName(name, n);
+        if (!lexists(joinPath(folder, candidate)))
+            return candidate;
+    }
 }
 
 QStringList entriesOf(const QString& folder)
@@ -99,24 +106,24 @@ QString copyTree(const QString& src, const QString& target, bool replace)
 {
     struct stat st {};
     if (!lstatPath(src, st))
-        return QStringLiteral("%1: %2").arg(src, errnoText(errno));
+        return sysFailure(src);
     if (S_ISLNK(st.st_mode)) {
         QByteArray buf(4096, '\0');
         const ssize_t n = ::readlink(native(src).constData(), buf.data(), buf.size() - 1);
         if (n < 0)
-            return QStringLiteral("%1: %2").arg(src, errnoText(errno));
+            return sysFailure(src);
         buf.truncate(n);
         if (replace)
             ::unlink(native(target).constData());
         if (::symlink(buf.constData(), native(target).constData()) != 0)
-            return QStringLiteral("%1: %2").arg(target, errnoText(errno));
+            return sysFailure(target);
         return {};
     }
     if (S_ISDIR(st.st_mode)) {
         if (::mkdir(native(target).constData(), (st.st_mode & 07777) | S_IRWXU) != 0)
-            return QStringLiteral("%1: %2").arg(target, errnoText(errno));
+            return sysFailure(target);
         for (const QString& e : entriesOf(src)) {
-            const QString err = copyTree(joined(src, e), joined(target, e), false);
+            const QString err = copyTree(joinPath(src, e), joinPath(target, e), false);
             if (!err.isEmpty())
                 return err;
         }
@@ -130,7 +137,7 @@ QString copyTree(const QString& src, const QString& target, bool replace)
     const QString folder = QFileInfo(target).path();
     QString temp;
     for (int n = 0; n < 1000; ++n) {
-        temp = joined(folder, QStringLiteral(".%1.part%2").arg(QFileInfo(target).fileName()).arg(n));
+        temp = joinPath(folder, QStringLiteral(".%1.part%2").arg(QFileInfo(target).fileName()).arg(n));
         if (!lexists(temp))
             break;
     }
@@ -139,7 +146,7 @@ QString copyTree(const QString& src, const QString& target, bool replace)
         return QStringLiteral("%1: %2").arg(src, in.errorString());
     const int fd = ::open(native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return QStringLiteral("%1: %2").arg(target, errnoText(errno));
+        return sysFailure(target);
     QFile out;
     if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -164,9 +171,9 @@ QString copyTree(const QString& src, const QString& target, bool replace)
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::utimensat(AT_FDCWD, native(temp).constData(), times, 0);
         if (!replace && lexists(target))
-            failure = QStringLiteral("%1: %2").arg(target, errnoText(EEXIST));
+            failure = sysFailure(target, EEXIST);
         else if (::rename(native(temp).constData(), native(target).constData()) != 0)
-            failure = QStringLiteral("%1: %2").arg(target, errnoText(errno));
+            failure = sysFailure(target);
     }
     if (!failure.isEmpty())
         ::unlink(native(temp).constData());
@@ -178,19 +185,19 @@ QString removeTree(const QString& path)
 {
     struct stat st {};
     if (!lstatPath(path, st))
-        return QStringLiteral("%1: %2").arg(path, errnoText(errno));
+        return sysFailure(path);
     if (S_ISDIR(st.st_mode)) {
         for (const QString& e : entriesOf(path)) {
-            const QString err = removeTree(joined(path, e));
+            const QString err = removeTree(joinPath(path, e));
             if (!err.isEmpty())
                 return err;
         }
         if (::rmdir(native(path).constData()) != 0)
-            return QStringLiteral("%1: %2").arg(path, errnoText(errno));
+            return sysFailure(path);
         return {};
     }
     if (::unlink(native(path).constData()) != 0)
-        return QStringLiteral("%1: %2").arg(path, errnoText(errno));
+        return sysFailure(path);
     return {};
 }
 
@@ -207,7 +214,7 @@ public:
     {
         const bool move = op_ == FO_MOVE;
         const QString name = QFileInfo(src).fileName();
-        QString target = joined(destFolder, name);
+        QString target = joinPath(destFolder, name);
         bool replace = false;
 
         if (canonical(QFileInfo(src).path()) == canonical(destFolder)) {
@@ -216,10 +223,10 @@ public:
                     out_.done.append(src);
                 return Step::Done;
             }
-            target = joined(destFolder, freeName(destFolder, name));
+            target = joinPath(destFolder, freeName(destFolder, name));
         } else if (lexists(target)) {
             if (flags_ & FOF_RENAMEONCOLLISION) {
-                target = joined(destFolder, freeName(destFolder, name));
+                target = joinPath(destFolder, freeName(destFolder, name));
             } else {
                 const bool srcDir = isRealDir(src);
                 const bool targetDir = isRealDir(target);
@@ -252,7 +259,7 @@ public:
         if (move) {
             if (::rename(native(src).constData(), native(target).constData()) != 0) {
                 if (errno != EXDEV)
-                    return fail(FileOpFailed, QStringLiteral("%1: %2").arg(src, errnoText(errno)));
+                    return fail(FileOpFailed, sysFailure(src));
                 // Another volume: copy, then remove the source.
                 err = copyTree(src, target, replace);
                 if (err.isEmpty())
@@ -272,13 +279,13 @@ public:
     {
         bool all = true;
         for (const QString& e : entriesOf(srcFolder)) {
-            const Step s = transfer(joined(srcFolder, e), targetFolder, false);
+            const Step s = transfer(joinPath(srcFolder, e), targetFolder, false);
             if (s == Step::Stop)
                 return s;
             all = all && s == Step::Done;
         }
         if (op_ == FO_MOVE && all && ::rmdir(native(srcFolder).constData()) != 0)
-            return fail(FileOpFailed, QStringLiteral("%1: %2").arg(srcFolder, errnoText(errno)));
+            return fail(FileOpFailed, sysFailure(srcFolder));
         return Step::Done;
     }
 
@@ -442,7 +449,7 @@ TrashOutcome moveToTrash(const QString& path)
     const QString abs = absoluteClean(path);
     struct stat item {};
     if (!lstatPath(abs, item)) {
-        r.error = QStringLiteral("%1: %2").arg(abs, errnoText(errno));
+        r.error = sysFailure(abs);
         return r;
     }
     if (isProtected(abs)) {
@@ -461,22 +468,22 @@ TrashOutcome moveToTrash(const QString& path)
         // The volume's own trash.
         const QString top = volumeTop(abs, item.st_dev);
         const QString uid = QString::number(::getuid());
-        const QString shared = joined(top, QStringLiteral(".Trash"));
+        const QString shared = joinPath(top, QStringLiteral(".Trash"));
         struct stat sh {};
         trash.clear();
         if (lstatPath(shared, sh) && S_ISDIR(sh.st_mode) && (sh.st_mode & S_ISVTX) &&
-            makePrivateFolder(joined(shared, uid)))
-            trash = joined(shared, uid);
-        else if (makePrivateFolder(joined(top, QStringLiteral(".Trash-") + uid)))
-            trash = joined(top, QStringLiteral(".Trash-") + uid);
+            makePrivateFolder(joinPath(shared, uid)))
+            trash = joinPath(shared, uid);
+        else if (makePrivateFolder(joinPath(top, QStringLiteral(".Trash-") + uid)))
+            trash = joinPath(top, QStringLiteral(".Trash-") + uid);
         if (trash.isEmpty()) {
             r.error = QStringLiteral("%1: the volume at %2 has no trash that can be used").arg(abs, top);
             return r;
         }
         recorded = top == QLatin1String("/") ? abs.mid(1) : abs.mid(top.size() + 1);
     }
-    const QString files = joined(trash, QStringLiteral("files"));
-    const QString info = joined(trash, QStringLiteral("info"));
+    const QString files = joinPath(trash, QStringLiteral("files"));
+    const QString info = joinPath(trash, QStringLiteral("info"));
     if (!makePrivateFolder(files) || !makePrivateFolder(info)) {
         r.error = QStringLiteral("%1: the trash cannot be used").arg(trash);
         return r;
@@ -490,21 +497,16 @@ TrashOutcome moveToTrash(const QString& path)
                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
                             "\n";
     for (int n = 1; n < 100000; ++n) {
-        QString candidate = name;
-        if (n > 1) {
-            const qsizetype dot = name.lastIndexOf(u'.');
-            candidate = dot > 0 ? name.left(dot) + QStringLiteral(" (%1)").arg(n) + name.mid(dot)
-                                : name + QStringLiteral(" (%1)").arg(n);
-        }
-        const QString infoFile = joined(info, candidate + QStringLiteral(".trashinfo"));
-        const QString target = joined(files, candidate);
+        const QString candidate = n == 1 ? name : numberedName(name, n);
+        const QString infoFile = joinPath(info, candidate + QStringLiteral(".trashinfo"));
+        const QString target = joinPath(files, candidate);
         if (lexists(target))
             continue;
         const int fd = ::open(native(infoFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            r.error = QStringLiteral("%1: %2").arg(infoFile, errnoText(errno));
+            r.error = sysFailure(infoFile);
             return r;
         }
         const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
@@ -512,7 +514,7 @@ TrashOutcome moveToTrash(const QString& path)
         if (!written || ::rename(native(abs).constData(), native(target).constData()) != 0) {
             const int err = written ? errno : EIO;
             ::unlink(native(infoFile).constData());
-            r.error = QStringLiteral("%1: %2").arg(abs, errnoText(err));
+            r.error = sysFailure(abs, err);
             return r;
         }
         r.ok = true;

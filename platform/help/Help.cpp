@@ -25,6 +25,16 @@ const QString StartPage = QStringLiteral("index.htm");
 const QString KeywordPage = QStringLiteral("keywords.htm");
 const QString TopicMap = QStringLiteral("topics.map");
 
+Request request(qint32 command, const QString& helpFile, const QString& window, const QString& topic)
+{
+    Request r;
+    r.command = command;
+    r.helpFile = helpFile;
+    r.window = window;
+    r.topic = topic;
+    return r;
+}
+
 // Opens the file (with its anchor), records the request and remembers the window.
 bool finish(Request r, const QString& file, const QString& anchor)
 {
@@ -106,10 +116,7 @@ QString pageFile(const QString& helpFile, const QString& topic)
     const QString folder = helpFolder(helpFile);
     if (folder.isEmpty())
         return {};
-    QString name = topic;
-    const qsizetype hash = name.indexOf(u'#');
-    if (hash >= 0)
-        name.truncate(hash);
+    QString name = topic.section(u'#', 0, 0);
     while (name.startsWith(u'/'))
         name.remove(0, 1);
     if (name.isEmpty())
@@ -130,56 +137,36 @@ QString pageFile(const QString& helpFile, const QString& topic)
 
 bool showContents(const QString& helpFile, const QString& window)
 {
-    Request r;
-    r.command = DisplayToc;
-    r.helpFile = helpFile;
-    r.window = window;
-    r.topic = StartPage;
+    const Request r = request(DisplayToc, helpFile, window, StartPage);
     return finish(r, pageFile(helpFile, StartPage), {});
 }
 
 bool showIndex(const QString& helpFile, const QString& window)
 {
-    Request r;
-    r.command = DisplayIndex;
-    r.helpFile = helpFile;
-    r.window = window;
-    QString file = pageFile(helpFile, KeywordPage);
-    r.topic = KeywordPage;
-    if (file.isEmpty()) {
-        file = pageFile(helpFile, StartPage);
-        r.topic = StartPage;
-    }
-    return finish(r, file, {});
+    // Without a keyword page, the start page.
+    const QString keywords = pageFile(helpFile, KeywordPage);
+    const QString topic = keywords.isEmpty() ? StartPage : KeywordPage;
+    const Request r = request(DisplayIndex, helpFile, window, topic);
+    return finish(r, keywords.isEmpty() ? pageFile(helpFile, StartPage) : keywords, {});
 }
 
 bool showTopic(const QString& helpFile, const QString& window, const QString& topic)
 {
-    Request r;
-    r.command = DisplayTopic;
-    r.helpFile = helpFile;
-    r.window = window;
-    r.topic = topic;
+    const Request r = request(DisplayTopic, helpFile, window, topic);
     return finish(r, pageFile(helpFile, topic), anchorOf(topic));
 }
 
 bool showContext(const QString& helpFile, const QString& window, qint32 contextId)
 {
-    Request r;
-    r.command = HelpContext;
-    r.helpFile = helpFile;
-    r.window = window;
+    const QString topic = pageForContext(helpFile, contextId);
+    Request r = request(HelpContext, helpFile, window, topic);
     r.contextId = contextId;
-    r.topic = pageForContext(helpFile, contextId);
-    const QString file = r.topic.isEmpty() ? QString() : pageFile(helpFile, r.topic);
-    return finish(r, file, anchorOf(r.topic));
+    return finish(r, pageFile(helpFile, topic), anchorOf(topic));
 }
 
 void closeAll()
 {
-    Request r;
-    r.command = CloseAll;
-    state().requests.append(r);
+    state().requests.append(request(CloseAll, {}, {}, {}));
     state().windows.clear();
 }
 
@@ -210,15 +197,9 @@ bool htmlHelp(const QString& fileArgument, qint32 command, const QVariant& data)
     }
     case HelpContext:
         return showContext(file, window, data.toInt());
-    default: {
-        Request r;
-        r.command = command;
-        r.helpFile = file;
-        r.window = window;
-        r.topic = data.toString();
-        state().requests.append(r);
+    default:
+        state().requests.append(request(command, file, window, data.toString()));
         return false;
-    }
     }
 }
 

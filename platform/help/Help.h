@@ -2,7 +2,7 @@
 // The help viewer: the application's help as a folder of HTML pages, shown in the
 // desktop's browser.
 //
-// A help file is named as it always was ("…/Lumori.chm"), and its pages live in the
+// A help file keeps its usual name ("…/Lumori.chm"); its pages live in the
 // folder beside it that has the same name with ".help" in place of the last extension
 // ("…/Lumori.help/"; a name without an extension gets ".help" added). The folder holds
 //

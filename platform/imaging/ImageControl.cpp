@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -124,8 +125,9 @@ QByteArray encodeCompact(const QImage& in)
 void releaseBytes(void* info) { delete static_cast<QByteArray*>(info); }
 
 // The picture uses the bytes in place (shared with the caller's array, no copy).
-bool decodeCompact(const QByteArray& bytes, qsizetype count, QImage& out)
+bool decodeCompact(const QByteArray& bytes, QImage& out)
 {
+    const qsizetype count = bytes.size();
     if (count < CompactHeader || memcmp(bytes.constData(), CompactMagic, 4) != 0)
         return false;
     const char* p = bytes.constData();
@@ -150,6 +152,14 @@ bool decodeCompact(const QByteArray& bytes, qsizetype count, QImage& out)
     auto* keep = new QByteArray(bytes);
     out = QImage(data, int(w), int(h), qsizetype(bpl), format, releaseBytes, keep);
     return !out.isNull();
+}
+
+// The bits per pixel a picture of that format counts as: RGB32 holds no alpha, so 24.
+qint32 formatBitsPerPixel(QImage::Format f)
+{
+    if (f == QImage::Format_Invalid)
+        return 0;
+    return f == QImage::Format_RGB32 ? 24 : QImage::toPixelFormat(f).bitsPerPixel();
 }
 
 // ---- Qt readers ----
@@ -233,14 +243,7 @@ const QImage& measuringDevice()
 
 } // namespace
 
-qint32 logicalBitsPerPixel(const QImage& image)
-{
-    if (image.isNull())
-        return 0;
-    if (image.format() == QImage::Format_RGB32)
-        return 24;
-    return image.depth();
-}
+qint32 logicalBitsPerPixel(const QImage& image) { return formatBitsPerPixel(image.format()); }
 
 QImage applyGamma(const QImage& image, qint32 gamma)
 {
@@ -382,7 +385,7 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
 {
     initReaders();
     // The private cache format first: it is read in place.
-    if (bytes && decodeCompact(*bytes, bytes->size(), out)) {
+    if (bytes && decodeCompact(*bytes, out)) {
         info = {FormatCompact, out.width(), out.height(), logicalBitsPerPixel(out), 1};
         return Ok;
     }
@@ -432,7 +435,6 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
     }
 
     // Not a format of Qt's readers: ImageMagick for the listed formats only.
-    QString coder = detail::magickCoderForExtension(extension);
     QByteArray data;
     if (bytes) {
         data = *bytes;
@@ -440,8 +442,7 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
         file.seek(0);
         data = file.readAll();
     }
-    if (coder.isEmpty())
-        coder = detail::magickCoderForContent(data);
+    const QString coder = detail::magickCoderFor(extension, data);
     if (coder.isEmpty())
         return ErrUnreadable;
     if (progress_ && !progress_(0))
@@ -453,8 +454,28 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
     return Ok;
 }
 
-qint32 ImageControl::finishLoad(QImage image, const FileInfo& info, qint32 bitsPerPixel)
+namespace {
+
+bool validDepth(qint32 bitsPerPixel)
 {
+    return bitsPerPixel == 0 || bitsPerPixel == 1 || bitsPerPixel == 8 || bitsPerPixel == 24 || bitsPerPixel == 32;
+}
+
+} // namespace
+
+qint32 ImageControl::loadFrom(const QByteArray* bytes, const QString& path, const QString& extension, qint32 page,
+                              qint32 bitsPerPixel)
+{
+    QImage image;
+    FileInfo info;
+    qint32 code = Ok;
+    try {
+        code = decode(image, info, bytes, path, extension, page);
+    } catch (const std::bad_alloc&) {
+        code = ErrNoMemory;
+    }
+    if (code != Ok)
+        return result(code);
     if (bitsPerPixel != 0) {
         image = convertDepth(image, bitsPerPixel);
         if (image.isNull())
@@ -467,56 +488,33 @@ qint32 ImageControl::finishLoad(QImage image, const FileInfo& info, qint32 bitsP
     return Ok;
 }
 
-qint32 ImageControl::load(const QString& path, qint32 bitsPerPixel, qint32 page, qint32 pageCount)
+qint32 ImageControl::load(const QString& path, qint32 bitsPerPixel, qint32 page, qint32)
 {
-    if (bitsPerPixel != 0 && bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
+    if (!validDepth(bitsPerPixel))
         return result(ErrInvalidParameter);
-    if (path.isEmpty())
-        return result(ErrFileUnavailable);
     const QFileInfo fi(path);
-    if (!fi.exists() || !fi.isFile())
+    if (path.isEmpty() || !fi.isFile())
         return result(ErrFileUnavailable);
-    QImage img;
-    FileInfo info;
-    qint32 code = Ok;
-    try {
-        code = decode(img, info, nullptr, path, fi.suffix(), page);
-    } catch (const std::bad_alloc&) {
-        code = ErrNoMemory;
-    }
-    if (code != Ok)
-        return result(code);
-    return finishLoad(std::move(img), info, bitsPerPixel);
+    return loadFrom(nullptr, path, fi.suffix(), page, bitsPerPixel);
 }
 
-qint32 ImageControl::loadMemory(const QByteArray& bytes, qint32 bitsPerPixel, qint32 page, qint32 pageCount,
-                                qint64 byteCount)
+qint32 ImageControl::loadMemory(const QByteArray& bytes, qint32 bitsPerPixel, qint32 page, qint32, qint64 byteCount)
 {
-    if (bitsPerPixel != 0 && bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)
+    if (!validDepth(bitsPerPixel))
         return result(ErrInvalidParameter);
     QByteArray data = bytes;
     if (byteCount >= 0 && byteCount < data.size())
         data.truncate(byteCount);
     if (data.isEmpty())
         return result(ErrUnreadable);
-    QImage img;
-    FileInfo info;
-    qint32 code = Ok;
-    try {
-        code = decode(img, info, &data, {}, {}, page);
-    } catch (const std::bad_alloc&) {
-        code = ErrNoMemory;
-    }
-    if (code != Ok)
-        return result(code);
-    return finishLoad(std::move(img), info, bitsPerPixel);
+    return loadFrom(&data, {}, {}, page, bitsPerPixel);
 }
 
 qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
 {
     info = {};
     const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.exists() || !fi.isFile())
+    if (path.isEmpty() || !fi.isFile())
         return result(ErrFileUnavailable);
     initReaders();
     QFile file(path);
@@ -528,15 +526,12 @@ qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
         info.pageCount = qMax(1, reader.imageCount());
         info.width = reader.size().width();
         info.height = reader.size().height();
-        const QImage::Format f = reader.imageFormat();
-        info.bitsPerPixel = f == QImage::Format_RGB32 ? 24 : f == QImage::Format_Invalid ? 0 : QImage::toPixelFormat(f).bitsPerPixel();
+        info.bitsPerPixel = formatBitsPerPixel(reader.imageFormat());
         return Ok;
     }
     file.seek(0);
     const QByteArray data = file.readAll();
-    QString coder = detail::magickCoderForExtension(fi.suffix());
-    if (coder.isEmpty())
-        coder = detail::magickCoderForContent(data);
+    const QString coder = detail::magickCoderFor(fi.suffix(), data);
     QImage none;
     qint32 w = 0, h = 0;
     if (coder.isEmpty() || detail::magickDecode(data, coder, 0, none, true, &w, &h) != Ok)
@@ -804,17 +799,17 @@ void ImageControl::paint(QPainter& target, const QRectF& destination, const QRec
 
 // ---- saving ----
 
-qint32 ImageControl::saveMemory(QByteArray& out, qint32 format, qint32 bitsPerPixel, qint32 quality)
+qint32 ImageControl::encode(QByteArray& out, qint32 format, qint32 bitsPerPixel, qint32 quality) const
 {
-    if (qint32 c = needPicture())
-        return c;
+    if (image_.isNull())
+        return ErrNoBitmap;
     QImage img = image_;
     if (bitsPerPixel == 8)
         img = img.convertToFormat(QImage::Format_Grayscale8);
     else if (bitsPerPixel == 24)
         img = img.convertToFormat(QImage::Format_RGB888);
     else if (bitsPerPixel != 0)
-        return result(ErrFormatNotSupported);
+        return ErrFormatNotSupported;
     try {
         if (format == FormatCompact) {
             out = encodeCompact(img);
@@ -826,7 +821,7 @@ qint32 ImageControl::saveMemory(QByteArray& out, qint32 format, qint32 bitsPerPi
         case FormatPng: fmt = "png"; break;
         case FormatBmp: fmt = "bmp"; break;
         case FormatTiff: fmt = "tiff"; break;
-        default: return result(ErrFormatNotSupported);
+        default: return ErrFormatNotSupported;
         }
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -835,22 +830,23 @@ qint32 ImageControl::saveMemory(QByteArray& out, qint32 format, qint32 bitsPerPi
         if (format == FormatJpeg)
             writer.setQuality(quality >= 1 && quality <= 100 ? quality : 75);
         if (!writer.write(img))
-            return result(ErrWriteFailed);
+            return ErrWriteFailed;
         out = std::move(bytes);
         return Ok;
     } catch (const std::bad_alloc&) {
-        return result(ErrNoMemory);
+        return ErrNoMemory;
     }
+}
+
+qint32 ImageControl::saveMemory(QByteArray& out, qint32 format, qint32 bitsPerPixel, qint32 quality)
+{
+    return result(encode(out, format, bitsPerPixel, quality));
 }
 
 qint32 ImageControl::save(const QString& path, qint32 format, qint32 bitsPerPixel, qint32 quality)
 {
     QByteArray bytes;
-    const bool errors = methodErrors_;
-    methodErrors_ = false;
-    const qint32 code = saveMemory(bytes, format, bitsPerPixel, quality);
-    methodErrors_ = errors;
-    if (code != Ok)
+    if (const qint32 code = encode(bytes, format, bitsPerPixel, quality))
         return result(code);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())

@@ -257,9 +257,15 @@ private:
     qint32 result(qint32 code) const;          // returns or raises, by the method-error switch
     qint32 needPicture() const;                // ErrNoBitmap (raised) or 0
     void assign(QImage image);                 // new picture, new handle
+    // Decodes from bytes (when given) or the file at path; returns the result code.
     qint32 decode(QImage& out, FileInfo& info, const QByteArray* bytes, const QString& path,
                   const QString& extension, qint32 page);
-    qint32 finishLoad(QImage image, const FileInfo& info, qint32 bitsPerPixel);
+    // decode(), then the depth asked for, the progress handler's last word and the
+    // new picture; returns or raises the result.
+    qint32 loadFrom(const QByteArray* bytes, const QString& path, const QString& extension, qint32 page,
+                    qint32 bitsPerPixel);
+    // The picture in a file format; returns the result code (never raises).
+    qint32 encode(QByteArray& out, qint32 format, qint32 bitsPerPixel, qint32 quality) const;
 
     QString name_;
     QImage image_;

@@ -56,14 +56,13 @@ bool startsWith(const QByteArray& b, qsizetype at, const char* sig, qsizetype n)
     return b.size() >= at + n && memcmp(b.constData() + at, sig, size_t(n)) == 0;
 }
 
-} // namespace
-
 QString magickCoderForExtension(const QString& extension)
 {
     const auto it = coderTable().constFind(extension.toLower());
     return it == coderTable().constEnd() ? QString() : QString::fromLatin1(it->coder);
 }
 
+// The coder whose signature the data starts with; "" when none.
 QString magickCoderForContent(const QByteArray& b)
 {
     if (startsWith(b, 0, "8BPS", 4))
@@ -89,6 +88,14 @@ QString magickCoderForContent(const QByteArray& b)
         && (b[2] == 0 || b[2] == 1) && QByteArray("\x01\x02\x04\x08", 4).contains(b[3]))
         return QStringLiteral("PCX");
     return {};
+}
+
+} // namespace
+
+QString magickCoderFor(const QString& extension, const QByteArray& bytes)
+{
+    const QString coder = magickCoderForExtension(extension);
+    return coder.isEmpty() ? magickCoderForContent(bytes) : coder;
 }
 
 qint32 formatForCoder(const QString& coder)

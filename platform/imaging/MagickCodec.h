@@ -8,11 +8,10 @@
 
 namespace imaging::detail {
 
-// The ImageMagick coder for a file extension (lower case, without the point), or ""
-// when ImageMagick is not used for it.
-QString magickCoderForExtension(const QString& extension);
-// The coder whose signature the data starts with, among the same formats; "" when none.
-QString magickCoderForContent(const QByteArray& bytes);
+// The ImageMagick coder for a file: by its extension (without the point, any letter
+// case), else by the signature its bytes start with; "" when ImageMagick is not used
+// for it.
+QString magickCoderFor(const QString& extension, const QByteArray& bytes);
 // The file format code of a coder.
 qint32 formatForCoder(const QString& coder);
 

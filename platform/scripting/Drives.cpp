@@ -1,6 +1,7 @@
 #include "platform/scripting/Drives.h"
 #include "platform/automation/Error.h"
 #include "platform/scripting/MountInfo.h"
+#include "platform/scripting/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,20 @@ bool under(const QString& path, const QString& folder)
     return path == folder || path.startsWith(folder + u'/');
 }
 
+bool underAny(const QString& path, const QStringList& folders)
+{
+    for (const QString& f : folders)
+        if (under(path, f))
+            return true;
+    return false;
+}
+
+bool isKernelLocation(const QString& mp)
+{
+    static const QStringList kernel = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev")};
+    return underAny(mp, kernel);
+}
+
 // The system's own folders: mounts there are parts of the installation, not volumes
 // a person browses.
 bool isSystemLocation(const QString& mp)
@@ -101,28 +116,12 @@ bool isSystemLocation(const QString& mp)
     if (under(mp, QStringLiteral("/run/media")))
         return false;
     static const QStringList system = {
-        QStringLiteral("/boot"), QStringLiteral("/efi"),   QStringLiteral("/usr"),   QStringLiteral("/var"),
-        QStringLiteral("/etc"),  QStringLiteral("/opt"),   QStringLiteral("/tmp"),   QStringLiteral("/snap"),
-        QStringLiteral("/proc"), QStringLiteral("/sys"),   QStringLiteral("/dev"),   QStringLiteral("/run"),
-        QStringLiteral("/bin"),  QStringLiteral("/sbin"),  QStringLiteral("/lib"),   QStringLiteral("/lib32"),
-        QStringLiteral("/lib64"), QStringLiteral("/libx32"),
+        QStringLiteral("/boot"), QStringLiteral("/efi"),  QStringLiteral("/usr"),   QStringLiteral("/var"),
+        QStringLiteral("/etc"),  QStringLiteral("/opt"),  QStringLiteral("/tmp"),   QStringLiteral("/snap"),
+        QStringLiteral("/run"),  QStringLiteral("/bin"),  QStringLiteral("/sbin"),  QStringLiteral("/lib"),
+        QStringLiteral("/lib32"), QStringLiteral("/lib64"), QStringLiteral("/libx32"),
     };
-    for (const QString& s : system)
-        if (under(mp, s))
-            return true;
-    return false;
-}
-
-bool isKernelLocation(const QString& mp)
-{
-    return under(mp, QStringLiteral("/proc")) || under(mp, QStringLiteral("/sys")) || under(mp, QStringLiteral("/dev"));
-}
-
-QString stripSlash(QString p)
-{
-    while (p.size() > 1 && p.endsWith(u'/'))
-        p.chop(1);
-    return p;
+    return isKernelLocation(mp) || underAny(mp, system);
 }
 
 } // namespace
@@ -150,7 +149,7 @@ QList<Volume> volumesFromMounts(const QList<MountEntry>& mounts, VolumeProbe& pr
     // The root file system: the mount visible at "/" is the last one made there.
     std::optional<MountEntry> root;
     for (const MountEntry& m : mounts)
-        if (stripSlash(m.mountPoint) == QLatin1String("/"))
+        if (withoutSlash(m.mountPoint) == QLatin1String("/"))
             root = m;
     if (root)
         kept.append(*root);
@@ -167,7 +166,7 @@ QList<Volume> volumesFromMounts(const QList<MountEntry>& mounts, VolumeProbe& pr
 
     for (const MountEntry& m0 : mounts) {
         MountEntry m = m0;
-        m.mountPoint = stripSlash(m.mountPoint);
+        m.mountPoint = withoutSlash(m.mountPoint);
         if (m.mountPoint == QLatin1String("/") || !m.mountPoint.startsWith(u'/'))
             continue;
         const bool net = isNetworkFileSystem(m.fsType);
@@ -195,7 +194,7 @@ QList<Volume> volumesFromMounts(const QList<MountEntry>& mounts, VolumeProbe& pr
             break;
         Volume v;
         v.letter = QString(QLatin1Char(letter++));
-        v.mountPoint = stripSlash(m.mountPoint);
+        v.mountPoint = withoutSlash(m.mountPoint);
         v.fileSystem = m.fsType;
         if (isNetworkFileSystem(m.fsType)) {
             v.type = Remote;
@@ -340,8 +339,6 @@ std::shared_ptr<VolumeTable>& current()
 
 } // namespace
 
-std::unique_ptr<VolumeProbe> systemVolumeProbe() { return std::make_unique<SystemProbe>(); }
-
 std::shared_ptr<VolumeTable> systemVolumeTable() { return std::make_shared<SystemVolumeTable>(); }
 
 void setVolumeTable(std::shared_ptr<VolumeTable> table) { current() = std::move(table); }
@@ -356,12 +353,19 @@ VolumeTable& volumeTable()
 // ---------------------------------------------------------------------------
 // Drive
 
-quint32 Drive::SerialNumber() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.serialNumber; }
-QString Drive::VolumeName() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.volumeName; }
-quint64 Drive::AvailableSpace() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.availableSpace; }
-quint64 Drive::FreeSpace() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.freeSpace; }
-quint64 Drive::TotalSize() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.totalSize; }
-QString Drive::FileSystem() const { if (!v_.ready) automation::raise(automation::ErrDiskNotReady); return v_.fileSystem; }
+const Volume& Drive::readyVolume() const
+{
+    if (!v_.ready)
+        automation::raise(automation::ErrDiskNotReady);
+    return v_;
+}
+
+quint32 Drive::SerialNumber() const { return readyVolume().serialNumber; }
+QString Drive::VolumeName() const { return readyVolume().volumeName; }
+quint64 Drive::AvailableSpace() const { return readyVolume().availableSpace; }
+quint64 Drive::FreeSpace() const { return readyVolume().freeSpace; }
+quint64 Drive::TotalSize() const { return readyVolume().totalSize; }
+QString Drive::FileSystem() const { return readyVolume().fileSystem; }
 
 QList<Drive> Drives()
 {
@@ -401,7 +405,7 @@ Drive GetDrive(const QString& nameOrPath)
     const Volume* best = nullptr;
     qsizetype bestLen = -1;
     for (const Volume& v : vols) {
-        const QString mp = stripSlash(v.mountPoint);
+        const QString mp = withoutSlash(v.mountPoint);
         const bool holds = mp == QLatin1String("/") || under(path, mp);
         if (holds && mp.size() > bestLen) {
             best = &v;

@@ -85,6 +85,7 @@ public:
     const Volume& volume() const { return v_; }
 
 private:
+    const Volume& readyVolume() const; // raises 71 when not ready
     Volume v_;
 };
 

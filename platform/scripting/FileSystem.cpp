@@ -1,5 +1,7 @@
 #include "platform/scripting/FileSystem.h"
 #include "platform/automation/Error.h"
+#include "platform/scripting/FdIo.h"
+#include "platform/scripting/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +19,6 @@ using namespace automation;
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-QString stripSlash(QString p)
-{
-    while (p.size() > 1 && p.endsWith(u'/'))
-        p.chop(1);
-    return p;
-}
 
 bool statPath(const QString& path, struct stat& st)
 {
@@ -93,7 +88,7 @@ qint32 errorFromErrno(int err, const QString& path)
     case EDQUOT:
         return ErrDiskFull;
     case EIO:
-        return 57; // device I/O error
+        return ErrDeviceIO;
     case ENOMEDIUM:
     case ENOTCONN:
     case ESTALE:
@@ -103,10 +98,10 @@ qint32 errorFromErrno(int err, const QString& path)
         return ErrDeviceUnavailable;
     case ENAMETOOLONG:
     case EINVAL:
-        return ErrBadFileName;
+        return ErrBadFileNameOrNumber;
     case EMFILE:
     case ENFILE:
-        return 67; // too many files
+        return ErrTooManyFiles;
     case EXDEV:
         return ErrRenameAcrossDisks;
     default:
@@ -119,7 +114,7 @@ void raiseFromErrno(int err, const QString& path) { raise(errorFromErrno(err, pa
 // ---------------------------------------------------------------------------
 // File
 
-File::File(QString path) : path_(stripSlash(std::move(path))) {}
+File::File(QString path) : path_(withoutSlash(std::move(path))) {}
 
 QString File::Name() const { return GetFileName(path_); }
 QString File::ParentFolder() const { return GetParentFolderName(path_); }
@@ -131,12 +126,11 @@ QDateTime File::DateLastAccessed() const { return localTime(fileTimes(path_).acc
 void File::setName(const QString& newName)
 {
     if (newName.isEmpty() || newName.contains(u'/') || newName == QLatin1String(".") || newName == QLatin1String(".."))
-        raise(ErrBadFileName);
+        raise(ErrBadFileNameOrNumber);
     struct stat st {};
     if (::lstat(native(path_).constData(), &st) != 0)
         raise(ErrFileNotFound);
-    const QString parent = ParentFolder();
-    const QString target = parent.isEmpty() ? newName : (parent == QLatin1String("/") ? parent : parent + u'/') + newName;
+    const QString target = joinPath(ParentFolder(), newName);
     if (target == path_)
         return;
     struct stat other {};
@@ -155,7 +149,7 @@ void File::setName(const QString& newName)
 // ---------------------------------------------------------------------------
 // Folder
 
-Folder::Folder(QString path) : path_(stripSlash(std::move(path))) {}
+Folder::Folder(QString path) : path_(withoutSlash(std::move(path))) {}
 
 QString Folder::Name() const { return GetFileName(path_); }
 QString Folder::ParentFolder() const { return GetParentFolderName(path_); }
@@ -199,7 +193,7 @@ bool FolderExists(const QString& path)
 
 Folder CreateFolder(const QString& path)
 {
-    const QString p = stripSlash(path);
+    const QString p = withoutSlash(path);
     if (p.isEmpty())
         raise(ErrInvalidCall);
     struct stat st {};
@@ -226,7 +220,7 @@ File GetFile(const QString& path)
 
 QString GetParentFolderName(const QString& path)
 {
-    const QString p = stripSlash(path);
+    const QString p = withoutSlash(path);
     if (p == QLatin1String("/"))
         return {};
     const qsizetype i = p.lastIndexOf(u'/');
@@ -234,12 +228,12 @@ QString GetParentFolderName(const QString& path)
         return {};
     if (i == 0)
         return QStringLiteral("/");
-    return stripSlash(p.left(i));
+    return withoutSlash(p.left(i));
 }
 
 QString GetFileName(const QString& path)
 {
-    const QString p = stripSlash(path);
+    const QString p = withoutSlash(path);
     if (p == QLatin1String("/"))
         return {};
     return p.mid(p.lastIndexOf(u'/') + 1);
@@ -247,7 +241,7 @@ QString GetFileName(const QString& path)
 
 void DeleteFile(const QString& path, bool force)
 {
-    const QString p = stripSlash(path);
+    const QString p = withoutSlash(path);
     struct stat st {};
     if (p.isEmpty() || ::lstat(native(p).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         raise(ErrFileNotFound);
@@ -294,26 +288,13 @@ void CopyFile(const QString& source, const QString& destination, bool overwrite)
     int failure = 0;
     for (;;) {
         const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failure = errno;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : 0;
             break;
         }
-        ssize_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                failure = errno;
-                break;
-            }
-            done += w;
-        }
-        if (failure)
+        if ((failure = writeAll(out, buf, n)) != 0)
             break;
     }
     if (!failure) {

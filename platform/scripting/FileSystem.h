@@ -2,9 +2,9 @@
 // Files and folders in the shape of the scripting run time's FileSystemObject, File
 // and Folder objects, with the run time's error numbers:
 //
-//   53 file not found         58 file already exists     70 permission denied
-//   52 bad file name          61 disk full               71 disk not ready
-//   68 device unavailable     75 path/file access error  76 path not found
+//   52 bad file name or number   58 file already exists   70 permission denied
+//   53 file not found            61 disk full             71 disk not ready
+//   68 device unavailable        75 path/file access error  76 path not found
 //
 // Paths are POSIX. A file's dates are whole seconds in local time (the run time's
 // dates carry no fraction, and file dates are compared with dates written as text).

@@ -56,8 +56,6 @@ public:
     virtual bool isFolder(const MountEntry& m) { return true; }
 };
 
-LUMORI_EXPORT std::unique_ptr<VolumeProbe> systemVolumeProbe();
-
 // The drives among the mounts, lettered.
 LUMORI_EXPORT QList<Volume> volumesFromMounts(const QList<MountEntry>& mounts, VolumeProbe& probe);
 

@@ -1,5 +1,6 @@
 #include "platform/scripting/TextStream.h"
 #include "platform/automation/Error.h"
+#include "platform/scripting/FdIo.h"
 #include "platform/scripting/FileSystem.h"
 
 #include <QFile>
@@ -55,39 +56,28 @@ struct TextStream::Impl {
             ::close(fd);
     }
 
-    void requireOpen() const
-    {
-        if (!open)
-            raise(ErrBadFileName);
-    }
-    void requireReading() const
-    {
-        requireOpen();
-        if (mode != ForReading)
-            raise(ErrBadFileMode);
-    }
-    void requireWriting() const
-    {
-        requireOpen();
-        if (mode == ForReading)
-            raise(ErrBadFileMode);
-    }
-
     void write(const QString& s)
     {
         const QByteArray bytes = s.toUtf8();
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                raiseFromErrno(errno, path);
-            }
-            done += n;
-        }
+        if (const int err = writeAll(fd, bytes.constData(), bytes.size()))
+            raiseFromErrno(err, path);
     }
 };
+
+namespace {
+
+// The open stream, for reading or for writing: 52 when there is none or it is
+// closed, 54 when it was opened the other way.
+TextStream::Impl& use(const std::unique_ptr<TextStream::Impl>& d, bool reading)
+{
+    if (!d || !d->open)
+        raise(ErrBadFileNameOrNumber);
+    if ((d->mode == ForReading) != reading)
+        raise(ErrBadFileMode);
+    return *d;
+}
+
+} // namespace
 
 TextStream::TextStream() = default;
 TextStream::TextStream(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -97,61 +87,43 @@ TextStream& TextStream::operator=(TextStream&&) noexcept = default;
 
 bool TextStream::isOpen() const { return d && d->open; }
 
-void TextStream::Write(const QString& text)
-{
-    if (!d)
-        raise(ErrBadFileName);
-    d->requireWriting();
-    d->write(text);
-}
+void TextStream::Write(const QString& text) { use(d, false).write(text); }
 
-void TextStream::WriteLine(const QString& text)
-{
-    if (!d)
-        raise(ErrBadFileName);
-    d->requireWriting();
-    d->write(text + QStringLiteral("\r\n"));
-}
+void TextStream::WriteLine(const QString& text) { use(d, false).write(text + QStringLiteral("\r\n")); }
 
 QString TextStream::ReadLine()
 {
-    if (!d)
-        raise(ErrBadFileName);
-    d->requireReading();
-    const QString& t = d->text;
-    if (d->pos >= t.size())
+    Impl& s = use(d, true);
+    const QString& t = s.text;
+    if (s.pos >= t.size())
         raise(ErrInputPastEnd);
-    qsizetype i = d->pos;
+    qsizetype i = s.pos;
     while (i < t.size() && t[i] != u'\n' && t[i] != u'\r')
         ++i;
-    const QString line = t.mid(d->pos, i - d->pos);
+    const QString line = t.mid(s.pos, i - s.pos);
     if (i < t.size()) {
         if (t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n')
             ++i;
         ++i;
     }
-    d->pos = i;
+    s.pos = i;
     return line;
 }
 
 QString TextStream::ReadAll()
 {
-    if (!d)
-        raise(ErrBadFileName);
-    d->requireReading();
-    if (d->pos >= d->text.size())
+    Impl& s = use(d, true);
+    if (s.pos >= s.text.size())
         raise(ErrInputPastEnd);
-    const QString rest = d->text.mid(d->pos);
-    d->pos = d->text.size();
+    const QString rest = s.text.mid(s.pos);
+    s.pos = s.text.size();
     return rest;
 }
 
 bool TextStream::AtEndOfStream() const
 {
-    if (!d)
-        raise(ErrBadFileName);
-    d->requireReading();
-    return d->pos >= d->text.size();
+    const Impl& s = use(d, true);
+    return s.pos >= s.text.size();
 }
 
 void TextStream::Close()
@@ -191,7 +163,7 @@ TextStream OpenTextFile(const QString& path, IOMode mode, bool create, Tristate)
     if (mode != ForReading && mode != ForWriting && mode != ForAppending)
         raise(ErrInvalidCall);
     if (path.isEmpty())
-        raise(ErrBadFileName);
+        raise(ErrBadFileNameOrNumber);
     auto impl = std::make_unique<TextStream::Impl>();
     impl->path = path;
     impl->mode = mode;
@@ -199,21 +171,10 @@ TextStream OpenTextFile(const QString& path, IOMode mode, bool create, Tristate)
     if (mode == ForReading) {
         const int fd = openOrRaise(path, O_RDONLY | createFlag);
         QByteArray bytes;
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n == 0)
-                break;
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                const int e = errno;
-                ::close(fd);
-                raiseFromErrno(e, path);
-            }
-            bytes.append(buf, n);
-        }
+        const int err = readAll(fd, bytes);
         ::close(fd);
+        if (err)
+            raiseFromErrno(err, path);
         impl->text = decodeText(bytes);
     } else {
         impl->fd = openOrRaise(path, O_WRONLY | createFlag | (mode == ForWriting ? O_TRUNC : O_APPEND));
@@ -224,7 +185,7 @@ TextStream OpenTextFile(const QString& path, IOMode mode, bool create, Tristate)
 TextStream CreateTextFile(const QString& path, bool overwrite, bool)
 {
     if (path.isEmpty())
-        raise(ErrBadFileName);
+        raise(ErrBadFileNameOrNumber);
     auto impl = std::make_unique<TextStream::Impl>();
     impl->path = path;
     impl->mode = ForWriting;

@@ -102,12 +102,25 @@ bool IniStore::save() const
     return f.commit();
 }
 
+IniStore IniStore::read(const QString& path)
+{
+    IniStore store(path);
+    store.load();
+    return store;
+}
+
+qsizetype IniStore::indexOfSection(const QString& section) const
+{
+    for (qsizetype i = 0; i < sections_.size(); ++i)
+        if (sections_[i].name.compare(section, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 IniStore::Section* IniStore::find(const QString& section)
 {
-    for (Section& s : sections_)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const qsizetype i = indexOfSection(section);
+    return i < 0 ? nullptr : &sections_[i];
 }
 
 IniStore::Section& IniStore::findOrAdd(const QString& section)
@@ -120,12 +133,10 @@ IniStore::Section& IniStore::findOrAdd(const QString& section)
 
 bool IniStore::removeSection(const QString& section)
 {
-    for (qsizetype i = 0; i < sections_.size(); ++i)
-        if (sections_[i].name.compare(section, Qt::CaseInsensitive) == 0) {
-            sections_.removeAt(i);
-            return true;
-        }
-    return false;
+    const qsizetype i = indexOfSection(section);
+    if (i >= 0)
+        sections_.removeAt(i);
+    return i >= 0;
 }
 
 int IniStore::indexOfKey(const Section& s, const QString& key)
@@ -134,6 +145,33 @@ int IniStore::indexOfKey(const Section& s, const QString& key)
         if (s.entries[i].first.compare(key, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+std::optional<QString> IniStore::value(const QString& section, const QString& key) const
+{
+    const qsizetype s = indexOfSection(section);
+    const int i = s < 0 ? -1 : indexOfKey(sections_[s], key);
+    return i < 0 ? std::nullopt : std::optional<QString>(sections_[s].entries[i].second);
+}
+
+void IniStore::setValue(const QString& section, const QString& key, const QString& value)
+{
+    Section& s = findOrAdd(section);
+    const int i = indexOfKey(s, key);
+    if (i < 0)
+        s.entries.append({key, value});
+    else
+        s.entries[i].second = value;
+}
+
+bool IniStore::removeValue(const QString& section, const QString& key)
+{
+    Section* s = find(section);
+    const int i = s ? indexOfKey(*s, key) : -1;
+    if (i < 0)
+        return false;
+    s->entries.removeAt(i);
+    return true;
 }
 
 IniLock::IniLock(const QString& path)

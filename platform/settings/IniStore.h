@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <optional>
 
 namespace settings {
 
@@ -18,6 +19,8 @@ public:
     };
 
     explicit IniStore(QString path);
+    // A store loaded from path.
+    static IniStore read(const QString& path);
 
     // Reads the file; a missing file is an empty store.
     void load();
@@ -28,15 +31,21 @@ public:
     Section& findOrAdd(const QString& section);
     bool removeSection(const QString& section);
 
-    static int indexOfKey(const Section& s, const QString& key);
-
-    const QString& path() const { return path_; }
+    // The value of a key of a section; nullopt when either is missing.
+    std::optional<QString> value(const QString& section, const QString& key) const;
+    // Replaces the key's value, or adds the key (and the section) at the end.
+    void setValue(const QString& section, const QString& key, const QString& value);
+    // False when there was no such key.
+    bool removeValue(const QString& section, const QString& key);
 
     // Run fn(store) on the freshly loaded file while holding the lock; saves when fn returns true.
     template <typename Fn>
     static auto update(const QString& path, Fn fn);
 
 private:
+    qsizetype indexOfSection(const QString& section) const;
+    static int indexOfKey(const Section& s, const QString& key);
+
     QString path_;
     QList<Section> sections_;
 };

@@ -37,6 +37,13 @@ QString normalKey(QString path)
     return path;
 }
 
+// Whether a section names the key itself or one of its sub-keys.
+bool isKeyOrSubKey(const QString& section, const QString& key)
+{
+    return section.compare(key, Qt::CaseInsensitive) == 0
+           || (section.startsWith(key, Qt::CaseInsensitive) && section.at(key.size()) == u'\\');
+}
+
 QString valueKey(const QString& name) { return name.isEmpty() ? QStringLiteral("@") : QStringLiteral("v:") + name; }
 
 QString encodeValue(const RegValue& v)
@@ -80,24 +87,13 @@ QString configFolder()
 
 QString getSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue)
 {
-    IniStore store(appFile(app));
-    store.load();
-    const IniStore::Section* s = store.find(section);
-    if (!s)
-        return defaultValue;
-    const int i = IniStore::indexOfKey(*s, key);
-    return i < 0 ? defaultValue : s->entries[i].second;
+    return IniStore::read(appFile(app)).value(section, key).value_or(defaultValue);
 }
 
 void saveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
 {
     IniStore::update(appFile(app), [&](IniStore& store) {
-        IniStore::Section& s = store.findOrAdd(section);
-        const int i = IniStore::indexOfKey(s, key);
-        if (i < 0)
-            s.entries.append({key, value});
-        else
-            s.entries[i].second = value;
+        store.setValue(section, key, value);
         return true;
     });
 }
@@ -105,23 +101,13 @@ void saveSetting(const QString& app, const QString& section, const QString& key,
 bool deleteSetting(const QString& app, const QString& section, const QString& key)
 {
     return IniStore::update(appFile(app), [&](IniStore& store) {
-        if (key.isEmpty())
-            return store.removeSection(section);
-        IniStore::Section* s = store.find(section);
-        if (!s)
-            return false;
-        const int i = IniStore::indexOfKey(*s, key);
-        if (i < 0)
-            return false;
-        s->entries.removeAt(i);
-        return true;
+        return key.isEmpty() ? store.removeSection(section) : store.removeValue(section, key);
     });
 }
 
 QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString& section)
 {
-    IniStore store(appFile(app));
-    store.load();
+    IniStore store = IniStore::read(appFile(app));
     const IniStore::Section* s = store.find(section);
     return s ? s->entries : QList<QPair<QString, QString>>{};
 }
@@ -143,11 +129,9 @@ bool keyExists(Root root, const QString& path)
     const QString key = normalKey(path);
     if (key.isEmpty())
         return true;
-    IniStore store(hiveFile(root));
-    store.load();
-    const QString prefix = key + u'\\';
+    IniStore store = IniStore::read(hiveFile(root));
     for (const auto& s : store.sections())
-        if (s.name.compare(key, Qt::CaseInsensitive) == 0 || s.name.startsWith(prefix, Qt::CaseInsensitive))
+        if (isKeyOrSubKey(s.name, key))
             return true;
     return false;
 }
@@ -155,14 +139,14 @@ bool keyExists(Root root, const QString& path)
 bool createKey(Root root, const QString& path)
 {
     const QString key = normalKey(path);
-    if (key.isEmpty())
-        return true;
-    return IniStore::update(hiveFile(root), [&](IniStore& store) {
-        if (store.find(key))
-            return false;
-        store.findOrAdd(key);
-        return true;
-    }) || keyExists(root, key);
+    if (!key.isEmpty())
+        IniStore::update(hiveFile(root), [&](IniStore& store) {
+            const bool missing = !store.find(key);
+            if (missing)
+                store.findOrAdd(key);
+            return missing;
+        });
+    return true;
 }
 
 bool deleteKey(Root root, const QString& path)
@@ -171,36 +155,21 @@ bool deleteKey(Root root, const QString& path)
     if (key.isEmpty())
         return false;
     return IniStore::update(hiveFile(root), [&](IniStore& store) {
-        const QString prefix = key + u'\\';
-        bool removed = false;
-        auto& secs = store.sections();
-        for (qsizetype i = secs.size() - 1; i >= 0; --i)
-            if (secs[i].name.compare(key, Qt::CaseInsensitive) == 0 || secs[i].name.startsWith(prefix, Qt::CaseInsensitive)) {
-                secs.removeAt(i);
-                removed = true;
-            }
-        return removed;
+        return store.sections().removeIf([&](const IniStore::Section& s) { return isKeyOrSubKey(s.name, key); }) > 0;
     });
 }
 
 QStringList subKeys(Root root, const QString& path)
 {
     const QString key = normalKey(path);
-    IniStore store(hiveFile(root));
-    store.load();
     const QString prefix = key.isEmpty() ? QString() : key + u'\\';
+    IniStore store = IniStore::read(hiveFile(root));
     QStringList out;
     for (const auto& s : store.sections()) {
         if (!prefix.isEmpty() && !s.name.startsWith(prefix, Qt::CaseInsensitive))
             continue;
         const QString child = s.name.mid(prefix.size()).section(u'\\', 0, 0);
-        if (child.isEmpty())
-            continue;
-        bool seen = false;
-        for (const QString& c : out)
-            if (c.compare(child, Qt::CaseInsensitive) == 0)
-                seen = true;
-        if (!seen)
+        if (!child.isEmpty() && !out.contains(child, Qt::CaseInsensitive))
             out.append(child);
     }
     return out;
@@ -208,8 +177,7 @@ QStringList subKeys(Root root, const QString& path)
 
 QStringList valueNames(Root root, const QString& path)
 {
-    IniStore store(hiveFile(root));
-    store.load();
+    IniStore store = IniStore::read(hiveFile(root));
     QStringList out;
     if (const IniStore::Section* s = store.find(normalKey(path)))
         for (const auto& e : s->entries)
@@ -219,43 +187,22 @@ QStringList valueNames(Root root, const QString& path)
 
 std::optional<RegValue> queryValue(Root root, const QString& path, const QString& name)
 {
-    IniStore store(hiveFile(root));
-    store.load();
-    const IniStore::Section* s = store.find(normalKey(path));
-    if (!s)
-        return std::nullopt;
-    const int i = IniStore::indexOfKey(*s, valueKey(name));
-    if (i < 0)
-        return std::nullopt;
-    return decodeValue(s->entries[i].second);
+    const std::optional<QString> v = IniStore::read(hiveFile(root)).value(normalKey(path), valueKey(name));
+    return v ? std::optional<RegValue>(decodeValue(*v)) : std::nullopt;
 }
 
 void setValue(Root root, const QString& path, const QString& name, const RegValue& value)
 {
     IniStore::update(hiveFile(root), [&](IniStore& store) {
-        IniStore::Section& s = store.findOrAdd(normalKey(path));
-        const QString k = valueKey(name);
-        const int i = IniStore::indexOfKey(s, k);
-        if (i < 0)
-            s.entries.append({k, encodeValue(value)});
-        else
-            s.entries[i].second = encodeValue(value);
+        store.setValue(normalKey(path), valueKey(name), encodeValue(value));
         return true;
     });
 }
 
 bool deleteValue(Root root, const QString& path, const QString& name)
 {
-    return IniStore::update(hiveFile(root), [&](IniStore& store) {
-        IniStore::Section* s = store.find(normalKey(path));
-        if (!s)
-            return false;
-        const int i = IniStore::indexOfKey(*s, valueKey(name));
-        if (i < 0)
-            return false;
-        s->entries.removeAt(i);
-        return true;
-    });
+    return IniStore::update(hiveFile(root),
+                            [&](IniStore& store) { return store.removeValue(normalKey(path), valueKey(name)); });
 }
 
 QString expandEnvironment(const QString& text)

@@ -49,7 +49,7 @@ enum SpecialFolderId : qint32 {
 };
 
 // The folder's path, without a trailing "/"; empty for an id this system has no
-// folder for. The folder is not created.
+// folder for. Only the "Windows folder" is created (windowsFolder()).
 LUMORI_EXPORT QString specialFolderPath(qint32 id);
 
 // ---- opening documents and addresses ----

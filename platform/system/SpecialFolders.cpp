@@ -10,11 +10,7 @@ namespace {
 
 QString location(QStandardPaths::StandardLocation which)
 {
-    QString path = QStandardPaths::writableLocation(which);
-    if (path.isEmpty())
-        return {};
-    path = QDir::cleanPath(path);
-    return path;
+    return QDir::cleanPath(QStandardPaths::writableLocation(which));
 }
 
 } // namespace

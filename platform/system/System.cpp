@@ -9,6 +9,7 @@
 #include <QStorageInfo>
 #include <QWidget>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 

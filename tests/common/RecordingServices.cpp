@@ -25,6 +25,36 @@ QList<RecordingServices::Call> RecordingServices::callsTo(const QString& member)
 
 int RecordingServices::count(const QString& member) const { return static_cast<int>(callsTo(member).size()); }
 
+QStringList RecordingServices::linesOf(const QString& member) const
+{
+    QStringList out;
+    for (const Call& c : calls)
+        if (c.member == member)
+            out.append(c.args.value(0));
+    return out;
+}
+
+QList<RecordingServices::ErrorReport> RecordingServices::reports() const
+{
+    QList<ErrorReport> out;
+    for (const Call& c : calls) {
+        if (c.member == QLatin1String("AppErrorPreserve")) {
+            ErrorReport r;
+            r.source = c.args[0];
+            r.section = c.args[1];
+            r.number = c.args[2].toInt();
+            r.description = c.args[3];
+            r.errSource = preserved.value(out.size()).source;
+            out.append(r);
+        } else if (c.member == QLatin1String("AppErrorLog") && !out.isEmpty()) {
+            out.last().putMessage = c.args[0] == QLatin1String("True");
+            out.last().informative = c.args[1] == QLatin1String("True");
+            out.last().clearError = c.args[2] == QLatin1String("True");
+        }
+    }
+    return out;
+}
+
 void RecordingServices::clear()
 {
     calls.clear();
@@ -117,6 +147,10 @@ bool RecordingServices::getObject(automation::ObjectPtr& obj, const QString& obj
 {
     record_(QStringLiteral("getObject"), {objName});
     eMsg.clear();
+    if (!getObjectFailure.isEmpty()) {
+        eMsg = getObjectFailure;
+        return false;
+    }
     const auto it = cache.find(objName);
     if (it != cache.end()) {
         obj = it->second;

@@ -34,6 +34,21 @@ public:
     // The lines given to SessionLogAdd, log, userInteraction and SessionLogAddVerbose
     // (as the log would hold them, without time stamps).
     QStringList logLines;
+    // The first argument of every call to member, in order (the lines of "log",
+    // "SessionLogAdd" or "SessionLogAddVerbose" alone).
+    QStringList linesOf(const QString& member) const;
+    // Every AppErrorPreserve with the error it recorded and the AppErrorLog after it.
+    struct ErrorReport {
+        QString source;    // gContext of AppErrorPreserve
+        QString section;   // its activity
+        qint32 number = 0;
+        QString description;
+        QString errSource; // the error's own source
+        bool putMessage = false;
+        bool informative = false;
+        bool clearError = false;
+    };
+    QList<ErrorReport> reports() const;
     void clear();
 
     // ---- answers ----
@@ -60,6 +75,8 @@ public:
 
     // ---- the object cache ----
     std::map<QString, automation::ObjectPtr> cache;
+    // When set, getObject fails with this text.
+    QString getObjectFailure;
 
     // ---- IAppServices ----
     void AppErrorPreserve(const QString& gContext, const QString& activity) override;

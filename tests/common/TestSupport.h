@@ -1,9 +1,24 @@
 #pragma once
 // Small helpers shared by the tests.
 
+#include "platform/automation/Error.h"
+
 #include <QString>
+#include <utility>
 
 namespace testsupport {
+
+// The run-time error number that f raises (0 when it raises none).
+template <typename F>
+qint32 raisedError(F&& f)
+{
+    try {
+        std::forward<F>(f)();
+    } catch (const automation::Error& e) {
+        return e.number;
+    }
+    return 0;
+}
 
 // The per-process test root (configuration, data and temporary folders live below it).
 QString testRoot();

@@ -6,15 +6,13 @@
 
 namespace tessaly::cellgeometry {
 
-namespace {
-qint32 rounded(double v) { return static_cast<qint32>(automation::roundHalfEven(v)); }
-} // namespace
+using automation::toInt32;
 
 Layout layout(bool blnSubTitle, qint32 lngTNWidth, qint32 lngTNHeight, qint32 subTitleLine, qint32 descriptionHeight)
 {
     Layout l;
     const qint32 t = subTitleLine;
-    const qint32 m = rounded(0.1 * t);
+    const qint32 m = toInt32(0.1 * t);
     l.margin = m;
     qint32 y0 = m;
     l.subTitleShown = blnSubTitle;
@@ -23,7 +21,7 @@ Layout layout(bool blnSubTitle, qint32 lngTNWidth, qint32 lngTNHeight, qint32 su
         y0 = t + 2 * m;
     }
     l.pictureBox = QRect(m, y0, lngTNWidth, lngTNHeight);
-    l.description = QRect(rounded(0.02 * lngTNWidth + m), y0 + lngTNHeight + m, rounded(0.96 * lngTNWidth),
+    l.description = QRect(toInt32(0.02 * lngTNWidth + m), y0 + lngTNHeight + m, toInt32(0.96 * lngTNWidth),
                           descriptionHeight);
     l.cell = QSize(lngTNWidth + 2 * m, y0 + lngTNHeight + m + descriptionHeight + 2 * m);
     return l;

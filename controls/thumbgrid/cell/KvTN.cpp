@@ -2,13 +2,13 @@
 
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
+#include "controls/thumbgrid/ControlSupport.h"
 #include "controls/thumbgrid/Protocol.h"
 #include "controls/thumbgrid/Trapping.h"
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Runtime.h"
 #include "platform/forms/Twips.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
@@ -16,10 +16,11 @@
 #include <QPainter>
 #include <QTimer>
 
-#include <cmath>
+#include <algorithm>
 
 namespace tessaly {
 
+using automation::toInt32;
 using thumbgrid::reporting;
 
 namespace {
@@ -40,13 +41,11 @@ QFont sansFont(double points, bool bold = false)
 const QChar CrossCharacter(0x2718); // heavy ballot X
 const QChar FlagCharacter(0x2691);  // black flag
 
-qint32 rounded(double v) { return static_cast<qint32>(automation::roundHalfEven(v)); }
-
 // Text height as the measuring font gives it: one line spacing per line.
 qint32 textHeight(const QFont& font, const QPaintDevice* device, qint32 lines)
 {
     const QFontMetricsF fm(font, device);
-    return rounded(fm.lineSpacing() * std::max(1, lines));
+    return toInt32(fm.lineSpacing() * std::max(1, lines));
 }
 
 QString displayText(const QString& text)
@@ -141,11 +140,7 @@ KvTN::KvTN(QWidget* parent) : QFrame(parent)
     }
     lblFlagged_->setText(QString(FlagCharacter));
     lblFlagged_->setToolTip(QStringLiteral("Image is flagged"));
-    {
-        QPalette p = lblFlagged_->palette();
-        p.setColor(QPalette::WindowText, toQColor(0x000000C0u));
-        lblFlagged_->setPalette(p);
-    }
+    thumbgrid::setPaletteColour(lblFlagged_, QPalette::WindowText, toQColor(0x000000C0u));
     lblFlagged_->setAutoFillBackground(true);
     lblFlagged_->hide();
 
@@ -155,42 +150,29 @@ KvTN::KvTN(QWidget* parent) : QFrame(parent)
     lblMarkerHelp_->setFont(sansFont(8.25));
     lblMarkerHelp_->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblMarkerHelp_->setAutoFillBackground(true);
-    {
-        QPalette p = lblMarkerHelp_->palette();
-        p.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
-        p.setColor(QPalette::WindowText, toQColor(0x80000008u));
-        lblMarkerHelp_->setPalette(p);
-    }
+    thumbgrid::setTipColours(lblMarkerHelp_);
     lblMarkerHelp_->adjustSize();
     lblMarkerHelp_->hide();
 
-    tmrHover_ = new QTimer(this);
-    tmrHover_->setObjectName(QStringLiteral("tmrHover"));
-    tmrHover_->setInterval(600);
-    tmrMarkerHelp_ = new QTimer(this);
-    tmrMarkerHelp_->setObjectName(QStringLiteral("tmrMarkerHelp"));
-    tmrMarkerHelp_->setInterval(500);
+    tmrHover_ = thumbgrid::makeTimer(this, "tmrHover", 600);
+    tmrMarkerHelp_ = thumbgrid::makeTimer(this, "tmrMarkerHelp", 500);
     connect(tmrMarkerHelp_, &QTimer::timeout, this, [this] { tmrMarkerHelp_Timer(); });
-    tmrMarkerHelpRemove_ = new QTimer(this);
-    tmrMarkerHelpRemove_->setObjectName(QStringLiteral("tmrMarkerHelpRemove"));
-    tmrMarkerHelpRemove_->setInterval(1000);
+    tmrMarkerHelpRemove_ = thumbgrid::makeTimer(this, "tmrMarkerHelpRemove", 1000);
     connect(tmrMarkerHelpRemove_, &QTimer::timeout, this, [this] { tmrMarkerHelpRemove_Timer(); });
 
     // Relative What's-this ids of the design.
-    designWhatsThis_.insert(imgTN_, 1);
-    designWhatsThis_.insert(lblExclude_, 2);
-    designWhatsThis_.insert(lblDescription_, 3);
-    designWhatsThis_.insert(txtDescription_, 4);
-    designWhatsThis_.insert(lblSubTitle_, 5);
-    for (auto it = designWhatsThis_.cbegin(); it != designWhatsThis_.cend(); ++it)
-        it.key()->setProperty(thumbgrid::WhatsThisProperty, it.value());
+    thumbgrid::setDesignWhatsThis(imgTN_, 1);
+    thumbgrid::setDesignWhatsThis(lblExclude_, 2);
+    thumbgrid::setDesignWhatsThis(lblDescription_, 3);
+    thumbgrid::setDesignWhatsThis(txtDescription_, 4);
+    thumbgrid::setDesignWhatsThis(lblSubTitle_, 5);
 
     applyBackground(this, backColor_, true);
     applyBackground(lblSubTitle_, 0x00FFFFFFu, true);
 
     // Start-up: the flag is 1.2 times as large as its character.
     const QFontMetricsF fm(lblFlagged_->font(), lblFlagged_);
-    lblFlagged_->resize(rounded(1.2 * fm.horizontalAdvance(FlagCharacter)), rounded(1.2 * fm.height()));
+    lblFlagged_->resize(toInt32(1.2 * fm.horizontalAdvance(FlagCharacter)), toInt32(1.2 * fm.height()));
 }
 
 KvTN::~KvTN() = default;
@@ -199,11 +181,8 @@ void KvTN::applyBackground(QWidget* w, grenlow::OleColor c, bool opaque)
 {
     // A page fill sets every cell's colour: a palette is only touched when it changes.
     const QColor colour = toQColor(c);
-    if (w->palette().color(QPalette::Window) != colour || !w->testAttribute(Qt::WA_SetPalette)) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, colour);
-        w->setPalette(p);
-    }
+    if (w->palette().color(QPalette::Window) != colour || !w->testAttribute(Qt::WA_SetPalette))
+        thumbgrid::setPaletteColour(w, QPalette::Window, colour);
     if (w->autoFillBackground() != opaque)
         w->setAutoFillBackground(opaque);
 }
@@ -256,13 +235,9 @@ void KvTN::InitializeControl()
             applyBackground(this, backColor_, true);
             applyBackground(lblFlagged_, backColor_, true);
         }
-        // The ids are the design's ids moved by the base given last, so that a second
-        // hand-over does not move them twice.
         t.at(30);
-        for (auto it = designWhatsThis_.cbegin(); it != designWhatsThis_.cend(); ++it) {
-            if (it.value() != 0)
-                it.key()->setProperty(thumbgrid::WhatsThisProperty, it.value() + whatsThisStartingID_);
-        }
+        thumbgrid::moveWhatsThisIds({imgTN_, lblExclude_, lblDescription_, txtDescription_, lblSubTitle_},
+                                    whatsThisStartingID_);
     });
 }
 
@@ -303,8 +278,8 @@ void KvTN::Image(const QImage& imgImage)
     reporting("Tessaly/KvTN/Image", [&](automation::Trap& t) {
         t.at(10);
         pictureRect_ = placed;
-        imgTN_->setGeometry(rounded(placed.left()), rounded(placed.top()), rounded(placed.width()),
-                            rounded(placed.height()));
+        imgTN_->setGeometry(toInt32(placed.left()), toInt32(placed.top()), toInt32(placed.width()),
+                            toInt32(placed.height()));
         t.at(20);
         imgTN_->setPicture(imgImage);
     });
@@ -414,7 +389,7 @@ void KvTN::MarkTN(qint32 flags)
             lblExclude_->setPalette(p);
             lblExclude_->setAutoFillBackground(true);
             lblExclude_->setText(QString(CrossCharacter));
-            lblExclude_->setGeometry(0, imgTN_->y(), width(), rounded(pbw * 72.0 / 96.0));
+            lblExclude_->setGeometry(0, imgTN_->y(), width(), toInt32(pbw * 72.0 / 96.0));
             lblExclude_->show();
             lblExclude_->raise();
         } else {

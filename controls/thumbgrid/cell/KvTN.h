@@ -17,7 +17,6 @@
 
 #include <QFrame>
 #include <QImage>
-#include <QMap>
 #include <QString>
 
 class QLabel;
@@ -119,10 +118,8 @@ private:
     QString excludeFace_ = QStringLiteral("WingDings");
     QString editOriginalText_;
     QString renameOriginalCaption_;
-    QString lastClickedLabel_;
     cellgeometry::Layout layout_;
     QRectF pictureRect_;
-    QMap<QObject*, qint32> designWhatsThis_;
     grenlow::OleColor backColor_ = 0x80000004u;
     grenlow::OleColor markerColor_ = 0;
     qint32 markerBits_ = 0;

@@ -57,9 +57,8 @@ void KvTNContainer::PopulateImages(bool ForceRefill)
 
         t.at(20);
         const qint32 first = FirstVisibleImage_;
-        const qint64 n64 = std::min<qint64>(VisibleCells_ - 1, qint64(ImageCount_.value_or(0)) - first - 1);
-        const qint32 n = static_cast<qint32>(std::max<qint64>(-1, n64));
-        const qint32 columns = Columns_;
+        const qint32 n = lastCellOfPage();
+        const qint32 columns = page_.Columns;
         const qint64 pageSize = qint64(vsc_->pageStep()) * ScrollMultiplier_;
         auto stopWanted = [&](qint64 left) { return (PopulatePending_ && left > columns) || CancelPopulate_; };
 
@@ -84,78 +83,34 @@ void KvTNContainer::PopulateImages(bool ForceRefill)
                     break;
                 }
             }
-        } else if (FilledFirstImage_ > first) {
-            // Backward shift: the cells move down by d, the first d are asked for.
-            t.at(60);
+        } else {
+            // A shift by d places: the cells move down after a step back (d > 0), up
+            // after a step forward (d < 0, or d = 0); only the cells that come into view
+            // are asked for: the first d after a step back, the last ones after a step
+            // forward.
+            const bool back = FilledFirstImage_ > first;
             const qint32 d = FilledFirstImage_ - first;
+            t.at(back ? 60 : 80);
             if (LastHoverCell_ != -1)
                 LastHoverCell_ += d;
             host().MakeInVisible();
-            for (qint32 i = n; i >= 0; --i) {
-                KvTN* c = cell(i);
-                if (!c)
-                    continue;
-                if (i < d) {
-                    clearCell(c, true);
-                } else if (KvTN* from = cell(i - d)) {
-                    c->SubTitle(from->SubTitle());
-                    c->description(from->description());
-                    c->Image(from->Image());
-                    c->BackColor(from->BackColor());
-                    c->marker(from->marker());
-                    c->show();
-                }
-            }
+            shiftCells(n, d);
             host().MakeVisible();
-            t.at(70);
+            t.at(back ? 70 : 90);
             for (qint32 i = 0; i <= n; ++i) {
                 KvTN* c = cell(i);
                 if (!c)
                     break;
-                if (c->isHidden() || i < d) {
-                    if (stopWanted(qint64(d) - i)) {
+                const bool comesIntoView = i - d < 0 || i - d > n;
+                if (c->isHidden() || comesIntoView) {
+                    if (stopWanted(back ? qint64(d) - i : qint64(n) - i)) {
                         outcome = Fill::Stopped;
                         break;
                     }
                     host().RequestID(first + i);
                 }
             }
-        } else {
-            // Forward shift (d may be 0): the cells move up by d, the last d are asked for.
-            t.at(80);
-            const qint32 d = first - FilledFirstImage_;
-            if (LastHoverCell_ != -1)
-                LastHoverCell_ -= d;
-            host().MakeInVisible();
-            for (qint32 i = 0; i <= n; ++i) {
-                KvTN* c = cell(i);
-                if (!c)
-                    break;
-                if (i > n - d) {
-                    clearCell(c, true);
-                } else if (KvTN* from = cell(i + d)) {
-                    c->SubTitle(from->SubTitle());
-                    c->description(from->description());
-                    c->Image(from->Image());
-                    c->BackColor(from->BackColor());
-                    c->marker(from->marker());
-                    c->show();
-                }
-            }
-            host().MakeVisible();
-            t.at(90);
-            for (qint32 i = 0; i <= n; ++i) {
-                KvTN* c = cell(i);
-                if (!c)
-                    break;
-                if (c->isHidden() || i > n - d) {
-                    if (stopWanted(qint64(n) - i)) {
-                        outcome = Fill::Stopped;
-                        break;
-                    }
-                    host().RequestID(first + i);
-                }
-            }
+            // The cells after the page's last picture show nothing.
             if (outcome == Fill::Complete) {
                 t.at(100);
                 for (qint32 i = n + 1; i < cellCount(); ++i)
@@ -184,7 +139,7 @@ void KvTNContainer::PopulateImages(bool ForceRefill)
         t.at(120);
         unsetCursor();
         FilledFirstImage_ = first;
-        host().AdviseVisibleRange(first, static_cast<qint32>(std::min<qint64>(qint64(first) + VisibleCells_,
+        host().AdviseVisibleRange(first, static_cast<qint32>(std::min<qint64>(qint64(first) + page_.VisibleCells,
                                                                                ImageCount_.value_or(0))));
         HoverCell_ = -1;
         Populating_ = false;
@@ -208,7 +163,7 @@ void KvTNContainer::SetTN(qint32 Id, imaging::ImageControl* thumbnail, const QSt
         // Only a picture of the visible page has a cell: an answer for a picture that
         // has left the page, for a surplus cell of a larger page or beyond the end of
         // the list is ignored.
-        if (!isVisible(Id, k) || k >= VisibleCells_ || Id >= ImageCount_.value_or(0))
+        if (!isVisible(Id, k) || k >= page_.VisibleCells || Id >= ImageCount_.value_or(0))
             return;
         KvTN* c = cells_[size_t(k)];
         t.at(20);
@@ -230,6 +185,34 @@ void KvTNContainer::SetTN(qint32 Id, imaging::ImageControl* thumbnail, const QSt
     // Scrolls, resizes, clicks and ticks that arrive during a fill run here.
     if (shown)
         forms::yield();
+}
+
+void KvTNContainer::shiftCells(qint32 last, qint32 by)
+{
+    // Every cell is read before it is written: from the end when the contents move
+    // down, from the start when they move up.
+    auto fill = [&](qint32 i) {
+        KvTN* c = cell(i);
+        if (!c)
+            return;
+        const qint32 from = i - by;
+        if (from < 0 || from > last) {
+            clearCell(c, true);
+        } else if (KvTN* source = cell(from)) {
+            c->SubTitle(source->SubTitle());
+            c->description(source->description());
+            c->Image(source->Image());
+            c->BackColor(source->BackColor());
+            c->marker(source->marker());
+            c->show();
+        }
+    };
+    if (by > 0)
+        for (qint32 i = last; i >= 0; --i)
+            fill(i);
+    else
+        for (qint32 i = 0; i <= last; ++i)
+            fill(i);
 }
 
 bool KvTNContainer::CancelImageLoad()

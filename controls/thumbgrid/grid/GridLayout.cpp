@@ -1,5 +1,6 @@
 // The grid's layout and its pool of cells.
 #include "controls/fundamentals/Global.h"
+#include "controls/thumbgrid/ControlSupport.h"
 #include "controls/thumbgrid/Trapping.h"
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "controls/thumbgrid/grid/GridGeometry.h"
@@ -120,30 +121,18 @@ void KvTNContainer::UserControl_Resize()
             return;
 
         step(20, [&] {
-            const gridgeometry::Page p =
-                gridgeometry::page(forms::pixelsToTwips(width()), forms::pixelsToTwips(height()),
-                                   thumbgrid::ScrollBarWidthTwips, CellWidth_, CellHeight_);
-            Columns_ = p.Columns;
-            Rows_ = p.Rows;
-            VisibleCells_ = p.VisibleCells;
-            ColumnGap_ = p.ColumnGap;
-            RowGap_ = p.RowGap;
+            page_ = gridgeometry::page(forms::pixelsToTwips(width()), forms::pixelsToTwips(height()),
+                                       thumbgrid::ScrollBarWidthTwips, CellWidth_, CellHeight_);
         });
         step(30, [&] {
-            for (qint32 i = cellCount() - 1; i >= VisibleCells_; --i)
+            for (qint32 i = cellCount() - 1; i >= page_.VisibleCells; --i)
                 cells_[size_t(i)]->hide();
         });
-        while (cellCount() < VisibleCells_)
+        while (cellCount() < page_.VisibleCells)
             step(40, [&] { loadCell(); });
         step(50, [&] {
-            gridgeometry::Page p;
-            p.Columns = Columns_;
-            p.Rows = Rows_;
-            p.VisibleCells = VisibleCells_;
-            p.ColumnGap = ColumnGap_;
-            p.RowGap = RowGap_;
-            for (qint32 i = 0; i < VisibleCells_; ++i) {
-                const QPoint pos = gridgeometry::cellPosition(i, p, CellWidth_, CellHeight_);
+            for (qint32 i = 0; i < page_.VisibleCells; ++i) {
+                const QPoint pos = gridgeometry::cellPosition(i, page_, CellWidth_, CellHeight_);
                 KvTN* c = cells_[size_t(i)];
                 c->move(origin.x() + forms::twipsToPixels(pos.x()), origin.y() + forms::twipsToPixels(pos.y()));
                 c->hide();
@@ -165,9 +154,7 @@ void KvTNContainer::UserControl_Resize()
             t.at(80);
             unloadCellsFrom(1);
             cells_.front()->hide();
-            Columns_ = 0;
-            Rows_ = 0;
-            VisibleCells_ = 0;
+            page_ = gridgeometry::Page{};
             FilledFirstImage_ = -1;
             t.at(90);
             host().OutOfMemory();
@@ -182,9 +169,9 @@ void KvTNContainer::UserControl_Resize()
 void KvTNContainer::ResizeCompleted()
 {
     thumbgrid::reporting("Tessaly/KvTNContainer/ResizeCompleted", [&](automation::Trap&) {
-        if (VisibleCells_ == 0)
+        if (page_.VisibleCells == 0)
             return;
-        unloadCellsFrom(VisibleCells_);
+        unloadCellsFrom(page_.VisibleCells);
     });
 }
 

@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include <cstdlib>
-
 #include <limits>
 
 namespace tessaly {
@@ -83,7 +82,7 @@ void KvTNContainer::SetScrollBar()
         vsc_->setMinimum(0);
         t.at(30, QStringLiteral("scrollMultiplier"));
         const gridgeometry::ScrollBar s =
-            gridgeometry::scrollBar(ImageCount_.value_or(0), Columns_, VisibleCells_, FirstVisibleImage_);
+            gridgeometry::scrollBar(ImageCount_.value_or(0), page_.Columns, page_.VisibleCells, FirstVisibleImage_);
         ScrollMultiplier_ = s.ScrollMultiplier;
         t.at(40, QStringLiteral("SmallChange"));
         vsc_->setSingleStep(s.SmallChange);
@@ -102,7 +101,6 @@ void KvTNContainer::SetScrollBar()
         SettingScrollBar_ = false;
         t.at(90);
         PopulateImages(false);
-        SettingScrollBar_ = false;
     } catch (...) {
         // The bar's changes count again; the set-up stays owed.
         SettingScrollBar_ = false;
@@ -117,12 +115,12 @@ bool KvTNContainer::ModifyScrollBar(qint32 newCount)
     try {
         t.at(10);
         SettingScrollBar_ = true;
-        const qint64 n = gridgeometry::scrollMax(newCount, VisibleCells_, ScrollMultiplier_);
+        const qint64 n = gridgeometry::scrollMax(newCount, page_.VisibleCells, ScrollMultiplier_);
         if (n <= std::numeric_limits<int>::max()) {
             vsc_->setMaximum(static_cast<int>(n));
             // A list that grew beyond the page (or shrank within it) shows (or hides)
             // the bar, so that every picture stays reachable.
-            vsc_->setVisible(CellSizeKnown_ && VisibleCells_ > 0 &&
+            vsc_->setVisible(CellSizeKnown_ && page_.VisibleCells > 0 &&
                              qint64(newCount) > qint64(vsc_->pageStep()) * ScrollMultiplier_);
             result = true;
         }

@@ -6,15 +6,14 @@
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
 #include "controls/modules/Utilities.h"
+#include "controls/thumbgrid/ControlSupport.h"
 #include "controls/thumbgrid/Trapping.h"
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "controls/thumbgrid/grid/GridInternals.h"
 #include "foundation/utilities/LibraryState.h"
-#include "platform/automation/Runtime.h"
 #include "platform/forms/Twips.h"
 #include "platform/scripting/Dictionary.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -29,11 +28,7 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     setFrameStyle(QFrame::NoFrame);
     setAutoFillBackground(true);
     setAcceptDrops(true);
-    {
-        QPalette p = palette();
-        p.setColor(QPalette::Window, toQColor(0x80000005u));
-        setPalette(p);
-    }
+    thumbgrid::setPaletteColour(this, QPalette::Window, toQColor(0x80000005u));
     resize(forms::twipsToPixels(6855), forms::twipsToPixels(4635));
 
     // Element 0 of the cells stands on the form; it stays hidden until a page shows it.
@@ -45,20 +40,15 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     relays_.push_back(std::make_unique<CellRelay>(this, 0));
     first->setEvents(relays_.back().get());
 
-    auto timer = [this](const char* name, int interval) {
-        auto* t = new QTimer(this);
-        t->setObjectName(QString::fromLatin1(name));
-        t->setInterval(interval);
-        return t;
-    };
-    tmrNextFunction_ = timer("tmrNextFunction", 10);
+    using thumbgrid::makeTimer;
+    tmrNextFunction_ = makeTimer(this, "tmrNextFunction", 10);
     connect(tmrNextFunction_, &QTimer::timeout, this, [this] { tmrNextFunction_Timer(); });
-    tmrNewFolder_ = timer("tmrNewFolder", 100);
+    tmrNewFolder_ = makeTimer(this, "tmrNewFolder", 100);
     connect(tmrNewFolder_, &QTimer::timeout, this, [this] { tmrNewFolder_Timer(); });
-    tmrHoverClear_ = timer("tmrHoverClear", 1000);
-    tmrPicPaste_ = timer("tmrPicPaste", 400);
-    tmrDragScroll_ = timer("tmrDragScroll", 50);
-    tmrScrollHint_ = timer("tmrScrollHint", 1000);
+    tmrHoverClear_ = makeTimer(this, "tmrHoverClear", 1000);
+    tmrPicPaste_ = makeTimer(this, "tmrPicPaste", 400);
+    tmrDragScroll_ = makeTimer(this, "tmrDragScroll", 50);
+    tmrScrollHint_ = makeTimer(this, "tmrScrollHint", 1000);
     connect(tmrScrollHint_, &QTimer::timeout, this, [this] { tmrScrollHint_Timer(); });
 
     // The details box (its content comes with the hover logic).
@@ -76,21 +66,13 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     picInfo_->setGeometry(forms::twipsToPixels(144), forms::twipsToPixels(144), forms::twipsToPixels(876),
                           forms::twipsToPixels(804));
     picInfo_->setEnabled(false);
-    for (QWidget* w : {static_cast<QWidget*>(picHover_), picInfo_}) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
-        p.setColor(QPalette::WindowText, toQColor(0x80000008u));
-        w->setPalette(p);
-    }
+    thumbgrid::setTipColours(picHover_);
+    thumbgrid::setTipColours(picInfo_);
 
     picPastePosn_ = new QWidget(this);
     picPastePosn_->setObjectName(QStringLiteral("picPastePosn"));
     picPastePosn_->setAutoFillBackground(true);
-    {
-        QPalette p = picPastePosn_->palette();
-        p.setColor(QPalette::Window, toQColor(0x00400040u));
-        picPastePosn_->setPalette(p);
-    }
+    thumbgrid::setPaletteColour(picPastePosn_, QPalette::Window, toQColor(0x00400040u));
     picPastePosn_->resize(std::max(1, forms::twipsToPixels(35)), forms::twipsToPixels(2820));
     picPastePosn_->hide();
 
@@ -110,13 +92,10 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     connect(vsc_, &QScrollBar::sliderMoved, this, [this](int v) { vsc_Scroll(v); });
 
     // Relative What's-this ids of the design (0: none).
-    vsc_->setProperty(thumbgrid::DesignWhatsThisProperty, 1);
-    picHover_->setProperty(thumbgrid::DesignWhatsThisProperty, 2);
-    picInfo_->setProperty(thumbgrid::DesignWhatsThisProperty, 3);
-    PicPosition_->setProperty(thumbgrid::DesignWhatsThisProperty, 4);
-    for (QWidget* w : {static_cast<QWidget*>(vsc_), static_cast<QWidget*>(picHover_), picInfo_,
-                       static_cast<QWidget*>(PicPosition_)})
-        w->setProperty(thumbgrid::WhatsThisProperty, w->property(thumbgrid::DesignWhatsThisProperty));
+    thumbgrid::setDesignWhatsThis(vsc_, 1);
+    thumbgrid::setDesignWhatsThis(picHover_, 2);
+    thumbgrid::setDesignWhatsThis(picInfo_, 3);
+    thumbgrid::setDesignWhatsThis(PicPosition_, 4);
 }
 
 KvTNContainer::~KvTNContainer()
@@ -143,6 +122,13 @@ KvTN* KvTNContainer::cell(qint32 index) const
 }
 
 QPoint KvTNContainer::innerOrigin() const { return contentsRect().topLeft(); }
+
+qint32 KvTNContainer::lastCellOfPage() const
+{
+    const qint64 last =
+        std::min<qint64>(page_.VisibleCells - 1, qint64(ImageCount_.value_or(0)) - FirstVisibleImage_ - 1);
+    return static_cast<qint32>(std::max<qint64>(-1, last));
+}
 
 // ---- context ----
 
@@ -188,35 +174,16 @@ void KvTNContainer::InitializeControl()
         if (!f)
             automation::raise(automation::ErrObjectNotSet);
         if (f->WindowsScheme()) {
-            for (QWidget* w : {static_cast<QWidget*>(picHover_), picInfo_}) {
-                QPalette p = w->palette();
-                p.setColor(QPalette::Window, toQColor(0x00C0FFFFu));
-                w->setPalette(p);
-            }
+            thumbgrid::setPaletteColour(picHover_, QPalette::Window, toQColor(0x00C0FFFFu));
+            thumbgrid::setPaletteColour(picInfo_, QPalette::Window, toQColor(0x00C0FFFFu));
         } else {
-            QPalette p = palette();
-            p.setColor(QPalette::Window, toQColor(f->ContrastColor()));
-            setPalette(p);
+            thumbgrid::setPaletteColour(this, QPalette::Window, toQColor(f->ContrastColor()));
         }
     } catch (...) {
         thumbgrid::passTrapped(t);
     }
-    // From here on every error is ignored. The ids are the design's ids moved by the
-    // base given last, so that a second hand-over does not move them twice.
-    for (QObject* child : findChildren<QObject*>(Qt::FindDirectChildrenOnly)) {
-        try {
-            QList<QObject*> objects{child};
-            if (child == picHover_)
-                objects.append(picInfo_);
-            for (QObject* o : objects) {
-                const QVariant design = o->property(thumbgrid::DesignWhatsThisProperty);
-                if (design.isValid() && design.toInt() != 0)
-                    o->setProperty(thumbgrid::WhatsThisProperty, design.toInt() + WhatsThisStartingID_);
-            }
-        } catch (...) {
-            automation::Err().clear();
-        }
-    }
+    // The children's What's-this ids (the cells move their own).
+    thumbgrid::moveWhatsThisIds({vsc_, picHover_, picInfo_, PicPosition_}, WhatsThisStartingID_);
 }
 
 void KvTNContainer::RightMouseSelects(bool on)
@@ -237,14 +204,7 @@ void KvTNContainer::SetTNMenuItems(const QStringList& mnuEntries, const QStringL
 
 // ---- selection and visibility questions ----
 
-bool KvTNContainer::Selected(qint32 Id) const
-{
-    try {
-        return SelectedImages_.contains(Id);
-    } catch (...) {
-        return false;
-    }
-}
+bool KvTNContainer::Selected(qint32 Id) const { return SelectedImages_.contains(Id); }
 
 bool KvTNContainer::isVisible(qint32 Id, qint32& index) const
 {
@@ -289,9 +249,7 @@ void KvTNContainer::BackColor(grenlow::OleColor color)
     reporting("Tessaly/KvTNContainer/BackColor", [&](automation::Trap& t) {
         t.at(10);
         BackColor_ = color;
-        QPalette p = palette();
-        p.setColor(QPalette::Window, toQColor(color));
-        setPalette(p);
+        thumbgrid::setPaletteColour(this, QPalette::Window, toQColor(color));
         t.at(20);
         colourCells();
     });
@@ -402,16 +360,16 @@ void KvTNContainer::RepaintMarkers()
 {
     reporting("Tessaly/KvTNContainer/RepaintMarkers", [&](automation::Trap& t) {
         t.at(10);
-        const qint64 last = std::min<qint64>(VisibleCells_ - 1, qint64(ImageCount_.value_or(0)) - FirstVisibleImage_ - 1);
-        for (qint64 i = 0; i <= last; ++i) {
+        const qint32 last = lastCellOfPage();
+        for (qint32 i = 0; i <= last; ++i) {
             t.at(20);
-            KvTN* c = cell(static_cast<qint32>(i));
+            KvTN* c = cell(i);
             if (!c)
                 break;
             // A host that does not answer leaves the cell's markers as they are.
             qint32 markers = c->marker();
-            host().RequestMarkers(FirstVisibleImage_ + static_cast<qint32>(i), markers);
-            c = cell(static_cast<qint32>(i));
+            host().RequestMarkers(FirstVisibleImage_ + i, markers);
+            c = cell(i);
             if (c)
                 c->marker(markers);
         }
@@ -432,10 +390,7 @@ void KvTNContainer::SetTNSubTitle(qint32 Id, const QString& SubTitle)
 KvTNContainer::HintBox::HintBox(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
-    p.setColor(QPalette::WindowText, toQColor(0x80000008u));
-    setPalette(p);
+    thumbgrid::setTipColours(this);
 }
 
 void KvTNContainer::HintBox::print(const QString& text)

@@ -19,6 +19,7 @@
 // Work that must not run inside an event (the scroll-bar set-up after a new list or a
 // layout, the fill after a scroll) goes to the one-shot timer tmrNextFunction.
 
+#include "controls/thumbgrid/grid/GridGeometry.h"
 #include "controls/thumbgrid/grid/KvTNContainerEvents.h"
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Export.h"
@@ -132,11 +133,11 @@ public:
     // ---- read-only facts (for the party above and for tests) ----
     qint32 cellCount() const { return static_cast<qint32>(cells_.size()); }
     KvTN* cell(qint32 index) const;
-    qint32 columns() const { return Columns_; }
-    qint32 rows() const { return Rows_; }
-    qint32 visibleCells() const { return VisibleCells_; }
-    double columnGap() const { return ColumnGap_; }
-    double rowGap() const { return RowGap_; }
+    qint32 columns() const { return page_.Columns; }
+    qint32 rows() const { return page_.Rows; }
+    qint32 visibleCells() const { return page_.VisibleCells; }
+    double columnGap() const { return page_.ColumnGap; }
+    double rowGap() const { return page_.RowGap; }
     qint32 cellWidth() const { return CellWidth_; }
     qint32 cellHeight() const { return CellHeight_; }
     qint32 firstVisibleImage() const { return FirstVisibleImage_; }
@@ -182,6 +183,11 @@ private:
     void clearCell(KvTN* c, bool all);
     void hideDetailsBox();
     QPoint innerOrigin() const;
+    // The index of the page's last cell that shows a picture (-1 for none).
+    qint32 lastCellOfPage() const;
+    // Moves the contents of the cells 0 .. last by `by` places (down when positive) and
+    // empties the cells whose picture comes from outside them.
+    void shiftCells(qint32 last, qint32 by);
 
     KvTNContainerEvents* events_ = nullptr;
     grenlow::IAppServices* services_ = nullptr;
@@ -224,11 +230,7 @@ private:
     qint32 FilledFirstImage_ = -1;
     qint32 ScrollMultiplier_ = 1;
     bool SettingScrollBar_ = false;
-    qint32 Columns_ = 0;
-    qint32 Rows_ = 0;
-    qint32 VisibleCells_ = 0;
-    double ColumnGap_ = 0;
-    double RowGap_ = 0;
+    gridgeometry::Page page_; // columns, rows, cells and gaps of the last layout
     qint32 CellWidth_ = 0;
     qint32 CellHeight_ = 0;
     bool CellSizeKnown_ = false;

@@ -19,6 +19,7 @@
 #include "platform/scripting/Drives.h"
 #include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WidgetTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -28,33 +29,15 @@
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
-#include <QTimerEvent>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <ostream>
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << "[\"" << l.join(QStringLiteral("\" | \"")).toStdString() << "\"]";
-}
 
 namespace browsertest {
 
 using tessaly::KvTNBrowser;
-
-// Runs a running timer's handler now, as its tick would.
-inline bool fire(QTimer* timer)
-{
-    if (!timer || !timer->isActive())
-        return false;
-    QTimerEvent e(timer->timerId());
-    QCoreApplication::sendEvent(timer, &e);
-    return true;
-}
+using testsupport::fire;
 
 // Lets the message loop run until the condition holds or the time is up.
 inline bool waitFor(const std::function<bool()>& condition, int ms = 30000)
@@ -324,14 +307,7 @@ protected:
     }
 
     // Error messages the user saw through the error protocol.
-    int errorMessages() const
-    {
-        int n = 0;
-        for (const auto& c : services.callsTo(QStringLiteral("AppErrorLog")))
-            if (c.args.value(0) == QLatin1String("True"))
-                ++n;
-        return n;
-    }
+    int errorMessages() const { return testsupport::errorMessages(services); }
 };
 
 } // namespace browsertest

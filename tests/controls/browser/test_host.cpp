@@ -6,32 +6,12 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 namespace {
 
-struct HostRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-HostRun runHost(const QStringList& args)
+testsupport::ProgramRun runHost(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(LUMORI_HOST_PROGRAM), args);
-    HostRun r;
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("timed out");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return testsupport::runProgram(QStringLiteral(LUMORI_HOST_PROGRAM), args, 180000);
 }
 
 bool shows(const QImage& img, const QColor& colour)
@@ -58,7 +38,7 @@ TEST(LumoriHostBrowser, OpensTheBrowserOnAFolder)
     testsupport::writeFile(QDir(folder).filePath(QStringLiteral("notes.txt")), "not listed");
     const QString shot = QDir(testsupport::testRoot()).filePath(QStringLiteral("browser.png"));
 
-    const HostRun r = runHost({folder, QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
+    const testsupport::ProgramRun r = runHost({folder, QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.out.contains(QStringLiteral("3 pictures, page 0 to 2 shown"))) << r.out;
     const QImage picture(shot);
@@ -69,7 +49,7 @@ TEST(LumoriHostBrowser, OpensTheBrowserOnAFolder)
 
     // A folder without pictures shows the hint and ends all the same.
     const QString empty = testsupport::makeFolder(QStringLiteral("nothing here"));
-    const HostRun e = runHost({empty, QStringLiteral("--offscreen")});
+    const testsupport::ProgramRun e = runHost({empty, QStringLiteral("--offscreen")});
     EXPECT_EQ(e.exitCode, 0) << e.err;
     EXPECT_TRUE(e.out.contains(QStringLiteral("no pictures in"))) << e.out;
 
@@ -80,7 +60,7 @@ TEST(LumoriHostBrowser, OpensTheBrowserOnAFolder)
 TEST(LumoriHostBrowser, WritesSamplePictures)
 {
     const QString folder = QDir(testsupport::testRoot()).filePath(QStringLiteral("samples"));
-    const HostRun r = runHost({QStringLiteral("--make-samples"), folder, QStringLiteral("--offscreen")});
+    const testsupport::ProgramRun r = runHost({QStringLiteral("--make-samples"), folder, QStringLiteral("--offscreen")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const QStringList files = QDir(folder).entryList(QDir::Files);
     EXPECT_EQ(files.size(), 24);

@@ -10,6 +10,7 @@
 #include "platform/scripting/Drives.h"
 #include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WidgetTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,14 +120,7 @@ protected:
     void userCollapse(TreeNode* n) { view()->collapseItem(n); }
 
     // Error messages the user saw through the error protocol.
-    int errorMessages() const
-    {
-        int n = 0;
-        for (const auto& c : services.callsTo(QStringLiteral("AppErrorLog")))
-            if (c.args.value(0) == QLatin1String("True"))
-                ++n;
-        return n;
-    }
+    int errorMessages() const { return testsupport::errorMessages(services); }
 };
 
 } // namespace foldertreetest

@@ -16,7 +16,6 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
-
 #include <ostream>
 
 // Readable failure messages for texts.
@@ -75,8 +74,7 @@ inline QStringList logLines(const QString& path)
 
 inline QStringList filesIn(const QString& folder)
 {
-    QStringList l = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    return l;
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 // Makes an error the current error as a trapping procedure's handler sees it.
@@ -90,6 +88,18 @@ inline void trapError(qint32 number, const QString& description, const QString& 
         t.at(line);
         t.capture();
     }
+}
+
+// Runs the call and answers the error it raised (number 0 when none).
+template <typename Fn>
+automation::Error raisedBy(Fn fn)
+{
+    try {
+        fn();
+    } catch (const automation::Error& e) {
+        return e;
+    }
+    return {};
 }
 
 // "dd mmm yy hh:nn:ss am/pm"

@@ -61,17 +61,6 @@ void expectPixels(const QImage& img, const QList<Px>& want, const QString& what)
         EXPECT_EQ(rgb(img.pixelColor(p.x, p.y)), rgb(p.c)) << what << " at " << p.x << "," << p.y;
 }
 
-template <typename Fn>
-automation::Error raisedBy(Fn fn)
-{
-    try {
-        fn();
-    } catch (const automation::Error& e) {
-        return e;
-    }
-    return {};
-}
-
 class SelfFading : public QWidget {
 public:
     explicit SelfFading(Fundamentals* f) : f_(f) {}

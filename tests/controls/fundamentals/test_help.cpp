@@ -47,18 +47,6 @@ std::unique_ptr<Fundamentals> withHelp(const HelpFolder& h, bool location = true
     return f;
 }
 
-// Runs the call and answers the error it raised (number 0 when none).
-template <typename Fn>
-automation::Error raisedBy(Fn fn)
-{
-    try {
-        fn();
-    } catch (const automation::Error& e) {
-        return e;
-    }
-    return {};
-}
-
 // The host's guide index: answers page numbers by "<form>_<event>" and records the calls.
 class FakeGuide : public tessaly::IDiscoveryGuide {
 public:

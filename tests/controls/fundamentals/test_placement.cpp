@@ -30,17 +30,6 @@ std::unique_ptr<Fundamentals> placed()
     return f;
 }
 
-template <typename Fn>
-automation::Error raisedBy(Fn fn)
-{
-    try {
-        fn();
-    } catch (const automation::Error& e) {
-        return e;
-    }
-    return {};
-}
-
 QRect screenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 void settle()

@@ -53,6 +53,11 @@ TEST(SessionLog, CyclesArePrunedAndNumbered)
          "Lumori(4).txt"},
         {"retained below one is taken as one", {"Lumori(1).txt", "Lumori(2).txt"}, 0, {"Lumori(3).txt"}, "Lumori(3).txt"},
         {"not numeric", {"Lumori(x).txt", "Lumori(3.txt"}, 5, {"Lumori(1).txt", "Lumori(3.txt", "Lumori(x).txt"}, "Lumori(1).txt"},
+        {"a number without a successor is no cycle",
+         {"Lumori(2147483647).txt", "Lumori(4).txt"},
+         5,
+         {"Lumori(2147483647).txt", "Lumori(4).txt", "Lumori(5).txt"},
+         "Lumori(5).txt"},
     };
     int i = 0;
     for (const auto& c : cases) {
@@ -218,6 +223,31 @@ TEST(SessionLog, DeletedLogIsRecreated)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(SessionLog, PlantedFifosAreRefusedWithoutWaiting)
+{
+    // A FIFO under the write test's name: the test fails and the log goes to the
+    // temporary folder, instead of the open waiting for a reader for good.
+    const QString dir = testsupport::makeFolder("fifo");
+    const QString temp = testsupport::makeFolder("fifotemp");
+    setenv("TEMP", qPrintable(temp), 1);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/$Lumori_Deluxe$.txt").constData(), 0666), 0);
+    auto f = makeFundamentals(dir);
+    f->SessionLogCreate("Lumori", ".txt", 5);
+    const QString path = f->GetSessionLogName();
+    EXPECT_EQ(path, temp + "/Lumori(1).txt");
+
+    // The log replaced by a FIFO: the line is lost, the call returns.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+    forms::clearShownLog();
+    f->SessionLogAdd("not written");
+    EXPECT_TRUE(forms::shownLog().isEmpty());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    unsetenv("TEMP");
 }
 
 namespace {

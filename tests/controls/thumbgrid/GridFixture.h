@@ -11,35 +11,19 @@
 #include "platform/forms/Twips.h"
 #include "platform/imaging/ImageControl.h"
 #include "tests/common/RecordingServices.h"
+#include "tests/common/WidgetTestSupport.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTimer>
-#include <QTimerEvent>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
-
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << "[\"" << l.join(QStringLiteral("\" | \"")).toStdString() << "\"]";
-}
 
 namespace gridtest {
 
-// Runs a running timer's handler now, as its tick would.
-inline bool fire(QTimer* timer)
-{
-    if (!timer || !timer->isActive())
-        return false;
-    QTimerEvent e(timer->timerId());
-    QCoreApplication::sendEvent(timer, &e);
-    return true;
-}
+using testsupport::fire;
 
 inline QTimer* timer(QObject* owner, const char* name) { return owner->findChild<QTimer*>(QString::fromLatin1(name)); }
 

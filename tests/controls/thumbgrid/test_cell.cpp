@@ -3,7 +3,7 @@
 
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
-#include "controls/thumbgrid/Trapping.h"
+#include "controls/thumbgrid/ControlSupport.h"
 #include "foundation/utilities/LibraryState.h"
 #include "platform/forms/Modal.h"
 

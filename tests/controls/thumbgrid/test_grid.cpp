@@ -6,7 +6,7 @@
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
 #include "controls/modules/Utilities.h"
-#include "controls/thumbgrid/Trapping.h"
+#include "controls/thumbgrid/ControlSupport.h"
 #include "controls/thumbgrid/grid/GridGeometry.h"
 
 #include <QLabel>
@@ -582,6 +582,25 @@ TEST_F(GridTest, ANewListOrClearAlwaysRefillsEveryCell)
     settle();
     EXPECT_EQ(host.take(), requests(4, 15) << QStringLiteral("AdviseVisibleRange 4 16"));
     EXPECT_EQ(captions(), expectedCaptions(4, 30, QStringLiteral("third")));
+}
+
+TEST_F(GridTest, AStepBackAfterTheListShrankHidesTheCellsBeyondItsEnd)
+{
+    page(4, 3);
+    list(14);
+    scrollTo(2);
+    settle();
+    EXPECT_EQ(captions(), expectedCaptions(2, 14));
+    host.take();
+    // A row back is asked for, then the list loses its last two pictures before the
+    // tick: the page from picture 1 holds eleven pictures, and the twelfth cell, which
+    // showed picture 13, shows nothing.
+    bar()->setValue(1);
+    grid->ModifyImageCount(12);
+    settle();
+    EXPECT_EQ(host.take(), QStringList({QStringLiteral("MakeInVisible"), QStringLiteral("MakeVisible")})
+                               << requests(1, 1) << QStringLiteral("AdviseVisibleRange 1 12"));
+    EXPECT_EQ(captions(), expectedCaptions(1, 12));
 }
 
 TEST_F(GridTest, AnErrorInAFillIsReportedAndTheGridFillsAgain)

@@ -6,31 +6,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 
 namespace {
 
-struct HostRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-HostRun runHost(const QStringList& args)
+testsupport::ProgramRun runHost(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(LUMORI_HOST_PROGRAM), args);
-    HostRun r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("timed out");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return testsupport::runProgram(QStringLiteral(LUMORI_HOST_PROGRAM), args, 120000);
 }
 
 } // namespace
@@ -48,7 +29,7 @@ TEST(LumoriHost, ShowsAFolderInTheGrid)
     testsupport::writeFile(QDir(folder).filePath(QStringLiteral("notes.txt")), "not listed");
     const QString shot = QDir(testsupport::testRoot()).filePath(QStringLiteral("grid.png"));
 
-    const HostRun r = runHost({QStringLiteral("--grid"), folder, QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
+    const testsupport::ProgramRun r = runHost({QStringLiteral("--grid"), folder, QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(r.out.contains(QStringLiteral("4 pictures, page 0 to 3 shown"))) << r.out;
     QImage picture(shot);
@@ -74,7 +55,7 @@ TEST(LumoriHost, ShowsAFolderInTheGrid)
 TEST(LumoriHost, KeepsItsWelcomeMessageBehindAFlag)
 {
     const QString shot = QDir(testsupport::testRoot()).filePath(QStringLiteral("welcome.png"));
-    const HostRun r = runHost({QStringLiteral("--welcome"), QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
+    const testsupport::ProgramRun r = runHost({QStringLiteral("--welcome"), QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(QFileInfo::exists(shot));
 }

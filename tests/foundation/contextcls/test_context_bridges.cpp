@@ -3,7 +3,7 @@
 
 #include "foundation/context/ContextCls.h"
 #include "platform/scripting/Dictionary.h"
-#include "tests/foundation/contextcls/FakeServices.h"
+#include "tests/foundation/contextcls/ContextTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -244,7 +244,7 @@ TEST_F(Bridges, FailedExtractionKeepsThePreviousValues)
     ctx.ExtractTagsFromForm("Print", &f.form);
     ASSERT_EQ(fake.errors().size(), 1);
     EXPECT_EQ(fake.errors()[0].source, "Grenlow/ContextCls/ExtractTagsFromForm");
-    EXPECT_EQ(fake.errors()[0].activity, "Initialize");
+    EXPECT_EQ(fake.errors()[0].section, "Initialize");
     EXPECT_EQ(fake.errors()[0].number, 381);
     EXPECT_TRUE(fake.errors()[0].putMessage && fake.errors()[0].informative);
     EXPECT_EQ(ctx.items().size(), before);

@@ -4,7 +4,7 @@
 #include "foundation/context/ContextCls.h"
 #include "platform/system/System.h"
 #include "tests/common/TestSupport.h"
-#include "tests/foundation/contextcls/FakeServices.h"
+#include "tests/foundation/contextcls/ContextTestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,31 +16,12 @@
 using grenlow::ContextCls;
 using grenlow::ContextItem;
 using contexttest::FakeServices;
+using contexttest::Row;
+using contexttest::rows;
 using testsupport::readFile;
 using testsupport::writeFile;
 
 namespace {
-
-struct Row {
-    QString tag, id;
-    qint16 instance;
-    QString value;
-    bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Row& r)
-{
-    return os << "(" << r.tag.toStdString() << "," << r.id.toStdString() << "," << r.instance << ","
-              << r.value.toStdString() << ")";
-}
-
-QList<Row> rows(const ContextCls& c)
-{
-    QList<Row> out;
-    for (const ContextItem& i : c.items())
-        out.append({i.Tag, i.Id, i.Instance, i.Value});
-    return out;
-}
 
 QStringList filesIn(const QString& folder)
 {
@@ -602,7 +583,10 @@ TEST_F(ContextFile, LoggingAlwaysMakesProgress)
     EXPECT_FALSE(loadText(c, QByteArray(40000, 'y'), "NoTags.kvx"));
     const QStringList pieces = fake.logs().filter(QRegularExpression("y{100}"));
     ASSERT_EQ(pieces.size(), 3);
-    EXPECT_EQ(pieces.join("").count(u'y'), 40000);
+    // The label holds the test folder's path, whose random part may hold a "y" too.
+    const QString label = "Context log: " + dir + "/NoTags.kvx ";
+    ASSERT_TRUE(pieces[0].startsWith(label));
+    EXPECT_EQ(pieces.join("").mid(label.size()).count(u'y'), 40000);
 }
 
 TEST_F(ContextFile, CalibrationFileAndLogMember)

@@ -3,36 +3,17 @@
 
 #include "foundation/context/ContextCls.h"
 #include "platform/automation/Object.h"
-#include "tests/foundation/contextcls/FakeServices.h"
+#include "tests/foundation/contextcls/ContextTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using grenlow::ContextCls;
 using grenlow::ContextItem;
 using contexttest::FakeServices;
+using contexttest::Row;
+using contexttest::rows;
 
 namespace {
-
-struct Row {
-    QString tag, id;
-    qint16 instance;
-    QString value;
-    bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Row& r)
-{
-    return os << "(" << r.tag.toStdString() << "," << r.id.toStdString() << "," << r.instance << ","
-              << r.value.toStdString() << ")";
-}
-
-QList<Row> rows(const ContextCls& c)
-{
-    QList<Row> out;
-    for (const ContextItem& i : c.items())
-        out.append({i.Tag, i.Id, i.Instance, i.Value});
-    return out;
-}
 
 QStringList keys(const ContextCls& c)
 {
@@ -111,7 +92,7 @@ TEST_F(Store, AddRefusesIllegalAndUnsafeNames)
         EXPECT_EQ(fake.boxes()[0].title, "");
         ASSERT_EQ(fake.errors().size(), 1);
         EXPECT_EQ(fake.errors()[0].source, "Grenlow/ContextCls/Add");
-        EXPECT_EQ(fake.errors()[0].activity, "Initialize");
+        EXPECT_EQ(fake.errors()[0].section, "Initialize");
         EXPECT_EQ(fake.errors()[0].number, 60011);
         EXPECT_EQ(fake.errors()[0].description, "Attempt to make illegal context param.");
         EXPECT_TRUE(fake.errors()[0].putMessage && fake.errors()[0].informative);

@@ -8,8 +8,8 @@
 #include "platform/forms/Modal.h"
 #include "platform/imaging/ImageAddin.h"
 #include "platform/scripting/Dictionary.h"
+#include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
-#include "tests/foundation/pictures/FakeAppServices.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace utilities;
-using testfakes::FakeAppServices;
+using testsupport::RecordingServices;
 
 namespace {
 
@@ -79,7 +79,7 @@ QByteArray makePsd(int w, int h)
 }
 
 struct Loader {
-    FakeAppServices services;
+    RecordingServices services;
     imaging::ImageControl ctl{QStringLiteral("LEAD1")};
     scripting::Dictionary addins;
     bool cancel = false;
@@ -124,10 +124,10 @@ TEST_F(PictureLoading, DirectRouteCodesAndTrace)
         EXPECT_EQ(l.load(dir + "/" + c.name), c.code);
         EXPECT_EQ(l.ctl.hasPicture(), c.picture);
         EXPECT_FALSE(l.ctl.enableMethodErrors()) << "method errors stay off after a direct load";
-        ASSERT_GE(l.services.verbose.size(), 2);
-        EXPECT_EQ(l.services.verbose.first(), "Utilities/GetImageFromFile - Enter");
-        EXPECT_EQ(l.services.verbose.last(), "Utilities/GetImageFromFile - Exit");
-        EXPECT_TRUE(l.services.reports.isEmpty());
+        ASSERT_GE(l.services.linesOf("SessionLogAddVerbose").size(), 2);
+        EXPECT_EQ(l.services.linesOf("SessionLogAddVerbose").first(), "Utilities/GetImageFromFile - Enter");
+        EXPECT_EQ(l.services.linesOf("SessionLogAddVerbose").last(), "Utilities/GetImageFromFile - Exit");
+        EXPECT_TRUE(l.services.reports().isEmpty());
     }
 }
 
@@ -148,14 +148,14 @@ TEST_F(PictureLoading, MemoryRouteForPsdAndItsFailures)
         SCOPED_TRACE(c.name.toStdString());
         Loader l;
         EXPECT_EQ(l.load(dir + "/" + c.name), c.code);
-        ASSERT_EQ(l.services.reports.size(), c.reported ? 1 : 0);
+        ASSERT_EQ(l.services.reports().size(), c.reported ? 1 : 0);
         if (c.reported) {
-            EXPECT_EQ(l.services.reports[0].source, "Utilities/GetImageFromFile");
-            EXPECT_EQ(l.services.reports[0].section, "Initialize");
-            EXPECT_TRUE(l.services.reports[0].putMessage);
-            EXPECT_TRUE(l.services.reports[0].informative);
+            EXPECT_EQ(l.services.reports()[0].source, "Utilities/GetImageFromFile");
+            EXPECT_EQ(l.services.reports()[0].section, "Initialize");
+            EXPECT_TRUE(l.services.reports()[0].putMessage);
+            EXPECT_TRUE(l.services.reports()[0].informative);
             EXPECT_FALSE(l.errText.isEmpty());
-            EXPECT_EQ(l.errText, l.services.reports[0].description);
+            EXPECT_EQ(l.errText, l.services.reports()[0].description);
         } else if (c.code == 0) {
             EXPECT_EQ(l.ctl.infoFormat(), imaging::FormatPsd);
         }
@@ -188,9 +188,9 @@ TEST_F(PictureLoading, AddinRoutes)
         }
         EXPECT_TRUE(l.ctl.enableMethodErrors()) << "method errors stay on after an add-in load";
         EXPECT_TRUE(forms::shownLog().isEmpty());
-        EXPECT_TRUE(l.services.reports.isEmpty());
+        EXPECT_TRUE(l.services.reports().isEmpty());
         if (c.code != LoadAddinFailed) {
-            EXPECT_EQ(l.services.verbose.last(), "Utilities/GetImageFromFile - Exit");
+            EXPECT_EQ(l.services.linesOf("SessionLogAddVerbose").last(), "Utilities/GetImageFromFile - Exit");
         }
     }
 }
@@ -229,11 +229,11 @@ TEST_F(PictureLoading, AddinFailureShowsItsBoxAndLogs)
     EXPECT_EQ(forms::shownLog()[0].title, "AddIn iPic Acquisition");
     EXPECT_EQ(forms::shownLog()[0].text,
               "The addin LumoriTest.TextPicture for tpic files failed with an error:\r\n\r\n5100 Text picture reader failed");
-    EXPECT_EQ(l.services.logLines,
+    EXPECT_EQ(l.services.linesOf("log"),
               (QStringList{"Addin LumoriTest.TextPicture for tpic Parameters: fail",
                            "Addin Log: tpic log: call 1 options [fail]"}));
-    EXPECT_NE(l.services.verbose.last(), "Utilities/GetImageFromFile - Exit");
-    EXPECT_TRUE(l.services.reports.isEmpty());
+    EXPECT_NE(l.services.linesOf("SessionLogAddVerbose").last(), "Utilities/GetImageFromFile - Exit");
+    EXPECT_TRUE(l.services.reports().isEmpty());
 
     // Through the library's forwarder where one is set (Tessaly30, Ombrell30).
     static QStringList forwarded;
@@ -255,7 +255,7 @@ TEST_F(PictureLoading, AddinFailureShowsItsBoxAndLogs)
     quiet.addins.Add("tpic", ProgId + ",fail");
     EXPECT_EQ(quiet.load(pic, Reporting::Quiet), LoadAddinFailed);
     EXPECT_TRUE(forms::shownLog().isEmpty());
-    EXPECT_TRUE(quiet.services.logLines.first().startsWith("The addin LumoriTest.TextPicture for tpic files failed"));
+    EXPECT_TRUE(quiet.services.linesOf("log").first().startsWith("The addin LumoriTest.TextPicture for tpic files failed"));
 }
 
 TEST_F(PictureLoading, ObjectWithoutGetImageFailsAsAddinCall)
@@ -282,16 +282,16 @@ TEST_F(PictureLoading, UnexpectedErrorsReportAndReturnMinusTwo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item.toStdString());
         Loader l;
-        l.services.failGetObject = c.failGetObject;
+        l.services.getObjectFailure = c.failGetObject;
         l.addins.Add("tpic", c.item);
         EXPECT_EQ(l.load(pic), LoadUnexpectedError);
         EXPECT_EQ(l.errText, c.description);
-        ASSERT_EQ(l.services.reports.size(), 1);
-        EXPECT_EQ(l.services.reports[0].source, "Utilities/GetImageFromFile");
-        EXPECT_TRUE(l.services.reports[0].putMessage);
+        ASSERT_EQ(l.services.reports().size(), 1);
+        EXPECT_EQ(l.services.reports()[0].source, "Utilities/GetImageFromFile");
+        EXPECT_TRUE(l.services.reports()[0].putMessage);
     }
     // No dictionary at all.
-    FakeAppServices s;
+    RecordingServices s;
     imaging::ImageControl ctl;
     bool cancel = false;
     QString err;
@@ -318,8 +318,8 @@ TEST_F(PictureLoading, MemRetainKeepsOneAddinObject)
         EXPECT_EQ(l.load(pic), 0);
         EXPECT_EQ(l.load(pic), 0);
         EXPECT_EQ(addinObjectsCreated() - before, c.objectsForTwoLoads);
-        EXPECT_EQ(l.services.getObjectCalls, c.getObjectCalls);
-        EXPECT_EQ(l.services.cache.size(), c.getObjectCalls ? 1 : 0);
+        EXPECT_EQ(l.services.count("getObject"), c.getObjectCalls);
+        EXPECT_EQ(l.services.cache.size(), c.getObjectCalls ? 1u : 0u);
     }
 }
 
@@ -333,14 +333,14 @@ TEST_F(PictureLoading, CancelFlagEndsWithTheCancelLine)
         l.cancel = true;
         const qint32 code = l.load(dir + "/" + name);
         EXPECT_EQ(code, name.startsWith("missing") ? imaging::ErrFileUnavailable : 0);
-        EXPECT_EQ(l.services.verbose.last(), "Utilities/GetImageFromFile - Cancel");
+        EXPECT_EQ(l.services.linesOf("SessionLogAddVerbose").last(), "Utilities/GetImageFromFile - Cancel");
     }
     // Set by the caller's progress handler during the load, which stops it.
     Loader l;
     l.ctl.setProgressHandler([&l](int) { l.cancel = true; return false; });
     EXPECT_EQ(l.load(dir + "/a.png"), imaging::ErrUserAbort);
     EXPECT_FALSE(l.ctl.hasPicture());
-    EXPECT_EQ(l.services.verbose.last(), "Utilities/GetImageFromFile - Cancel");
+    EXPECT_EQ(l.services.linesOf("SessionLogAddVerbose").last(), "Utilities/GetImageFromFile - Cancel");
 }
 
 // ---- thumbnails ----
@@ -378,31 +378,31 @@ TEST(Thumbnails, FitTurnAndNeverEnlarge)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1x%2 r%3").arg(c.picture.width()).arg(c.picture.height()).arg(c.rotation).toStdString());
-        FakeAppServices s;
+        RecordingServices s;
         imaging::ImageControl ctl;
         withPicture(ctl, c.picture.width(), c.picture.height());
         EXPECT_TRUE(CreateThumbFromLEAD(&s, ctl, c.rotation, float(c.box.width()), float(c.box.height())));
         EXPECT_EQ(ctl.picture().size(), c.thumb);
-        EXPECT_TRUE(s.reports.isEmpty());
+        EXPECT_TRUE(s.reports().isEmpty());
     }
 }
 
 TEST(Thumbnails, FailureIsReportedWithTheInformationText)
 {
-    FakeAppServices s;
+    RecordingServices s;
     imaging::ImageControl ctl; // no picture
     EXPECT_FALSE(CreateThumbFromLEAD(&s, ctl, 0, 80, 60));
-    ASSERT_EQ(s.reports.size(), 1);
-    EXPECT_EQ(s.reports[0].source, "Utilities/CreateThumbFromLEAD");
-    EXPECT_EQ(s.reports[0].section, "Thumbnail");
-    EXPECT_TRUE(s.reports[0].putMessage);
-    EXPECT_EQ(s.sessionLines, QStringList{"\tInfoFormat 0\r\n\tInfoTotalPages 0\r\n"});
+    ASSERT_EQ(s.reports().size(), 1);
+    EXPECT_EQ(s.reports()[0].source, "Utilities/CreateThumbFromLEAD");
+    EXPECT_EQ(s.reports()[0].section, "Thumbnail");
+    EXPECT_TRUE(s.reports()[0].putMessage);
+    EXPECT_EQ(s.linesOf("SessionLogAdd"), QStringList{"\tInfoFormat 0\r\n\tInfoTotalPages 0\r\n"});
 
-    FakeAppServices quiet;
+    RecordingServices quiet;
     EXPECT_FALSE(CreateThumbFromLEAD(&quiet, ctl, 0, 80, 60, Reporting::Quiet));
-    ASSERT_EQ(quiet.reports.size(), 1);
-    EXPECT_FALSE(quiet.reports[0].putMessage);
-    EXPECT_TRUE(quiet.reports[0].clearError);
+    ASSERT_EQ(quiet.reports().size(), 1);
+    EXPECT_FALSE(quiet.reports()[0].putMessage);
+    EXPECT_TRUE(quiet.reports()[0].clearError);
 }
 
 TEST(Thumbnails, ErrorPictureLayoutAndMessages)
@@ -429,7 +429,7 @@ TEST(Thumbnails, ErrorPictureLayoutAndMessages)
     for (const Message& m : messages)
         EXPECT_EQ(errorThumbnailMessage("a.jpg", m.code, "Out of memory"), m.text);
 
-    FakeAppServices s;
+    RecordingServices s;
     imaging::ImageControl ctl;
     withPicture(ctl, 500, 400);
     EXPECT_TRUE(CreateErrorThumbnail(&s, ctl, "a.jpg", 6000002, 160, 120, {}));
@@ -444,5 +444,5 @@ TEST(Thumbnails, ErrorPictureLayoutAndMessages)
                 (QRect(16, 12, 128, 96).contains(x, y) ? white : outside)++;
     EXPECT_GT(white, 50);
     EXPECT_EQ(outside, 0);
-    EXPECT_TRUE(s.reports.isEmpty());
+    EXPECT_TRUE(s.reports().isEmpty());
 }

@@ -9,8 +9,8 @@
 #include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
 #include "platform/settings/Settings.h"
+#include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
-#include "tests/foundation/pictures/FakeAppServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,11 +25,12 @@
 #include <unistd.h>
 
 using grenlow::TNCache;
-using testfakes::FakeAppServices;
+using testsupport::RecordingServices;
 
 namespace {
 
 const QString Section = QStringLiteral("Temporary Files");
+const QString App = RecordingServices().applicationName; // the name the settings are kept under
 constexpr qint64 ThumbBytes = 32 + 80 * 4 * 60; // an 80 x 60 thumbnail in the cache format
 
 // One volume holding everything, with the free space the limit is computed from.
@@ -59,6 +60,12 @@ int countLines(const QStringList& lines, const QString& prefix)
     return n;
 }
 
+// How many pictures the cache has rendered (loaded) so far.
+int renders(const RecordingServices& s)
+{
+    return countLines(s.linesOf("SessionLogAddVerbose"), "Grenlow/TNCache/ReadThumbnail Load: ");
+}
+
 bool lockedElsewhere(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -77,7 +84,7 @@ protected:
         dir = testsupport::makeFolder("tncache");
         forms::clearShownLog();
     }
-    std::shared_ptr<TNCache> make(FakeAppServices& s, int w = 80, int h = 60)
+    std::shared_ptr<TNCache> make(RecordingServices& s, int w = 80, int h = 60)
     {
         auto c = std::make_shared<TNCache>();
         c->SetApplicationContext(&s);
@@ -85,7 +92,6 @@ protected:
         c->ImageFormatAddins(addins);
         return c;
     }
-    QString loads(const FakeAppServices& s) const { return QString::number(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: ")); }
 
     QString dir;
     std::shared_ptr<scripting::Dictionary> addins = std::make_shared<scripting::Dictionary>();
@@ -102,13 +108,13 @@ TEST_F(Cache, CreatedByProgId)
 
 TEST_F(Cache, SetUpTakesASlotAndALockedPrivateFile)
 {
-    FakeAppServices s;
+    RecordingServices s;
     QString name;
     {
         auto c = make(s);
         name = c->cacheFileName();
         ASSERT_FALSE(name.isEmpty());
-        EXPECT_TRUE(s.reports.isEmpty());
+        EXPECT_TRUE(s.reports().isEmpty());
         const QFileInfo fi(name);
         EXPECT_TRUE(fi.exists());
         EXPECT_EQ(fi.absolutePath() + "/", QDir::tempPath() + "/");
@@ -117,25 +123,25 @@ TEST_F(Cache, SetUpTakesASlotAndALockedPrivateFile)
         ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_TRUE(lockedElsewhere(name));
-        EXPECT_EQ(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_1"), name);
-        EXPECT_TRUE(s.verbose.contains("Thumbnail Cache: '" + name + "'"));
-        EXPECT_TRUE(s.logLines.contains("Cache: " + name + " Max Size: 160000000"));
+        EXPECT_EQ(settings::getSetting(App, Section, "Thumbnail Cache_1"), name);
+        EXPECT_TRUE(s.linesOf("SessionLogAddVerbose").contains("Thumbnail Cache: '" + name + "'"));
+        EXPECT_TRUE(s.linesOf("log").contains("Cache: " + name + " Max Size: 160000000"));
         EXPECT_EQ(c->limit(), 160000000.0);
         EXPECT_EQ(c->writePosition(), 1);
 
-        FakeAppServices s2;
+        RecordingServices s2;
         auto second = make(s2);
-        EXPECT_EQ(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_2"), second->cacheFileName());
-        EXPECT_EQ(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_1"), name) << "a live cache keeps its slot";
+        EXPECT_EQ(settings::getSetting(App, Section, "Thumbnail Cache_2"), second->cacheFileName());
+        EXPECT_EQ(settings::getSetting(App, Section, "Thumbnail Cache_1"), name) << "a live cache keeps its slot";
         EXPECT_TRUE(QFile::exists(name));
     }
     // Released: the file is gone, the entry stays until the next set-up removes it.
     EXPECT_FALSE(QFile::exists(name));
-    EXPECT_EQ(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_1"), name);
-    FakeAppServices s3;
+    EXPECT_EQ(settings::getSetting(App, Section, "Thumbnail Cache_1"), name);
+    RecordingServices s3;
     auto third = make(s3);
-    EXPECT_EQ(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_1"), third->cacheFileName());
-    EXPECT_TRUE(settings::getSetting("LumoriTest", Section, "Thumbnail Cache_2").isEmpty());
+    EXPECT_EQ(settings::getSetting(App, Section, "Thumbnail Cache_1"), third->cacheFileName());
+    EXPECT_TRUE(settings::getSetting(App, Section, "Thumbnail Cache_2").isEmpty());
 }
 
 TEST_F(Cache, PurgeDeletesOnlyUnheldCacheFilesOfThisSystem)
@@ -147,22 +153,21 @@ TEST_F(Cache, PurgeDeletesOnlyUnheldCacheFilesOfThisSystem)
     const QString linkName = tmp + "Lum9999.tmp";
     QFile::link(victim, linkName);
     const QString inSubfolder = testsupport::writeFile(tmp + "sub/Lum77.tmp", "not directly in the folder");
-    FakeAppServices live;
+    RecordingServices live;
     auto running = make(live); // takes slot 1
     const QString held = running->cacheFileName();
 
-    const QString app = "LumoriTest";
-    settings::saveSetting(app, Section, "Thumbnail Cache_2", victim);
-    settings::saveSetting(app, Section, "Thumbnail Cache_3", stale);
-    settings::saveSetting(app, Section, "Thumbnail Cache_4", foreign);
-    settings::saveSetting(app, Section, "Thumbnail Cache_5", linkName);
-    settings::saveSetting(app, Section, "Thumbnail Cache_6", tmp + "Lum4444.tmp"); // gone
-    settings::saveSetting(app, Section, "Thumbnail Cache_7", inSubfolder);
-    settings::saveSetting(app, Section, "Other Entry", stale);
+    settings::saveSetting(App, Section, "Thumbnail Cache_2", victim);
+    settings::saveSetting(App, Section, "Thumbnail Cache_3", stale);
+    settings::saveSetting(App, Section, "Thumbnail Cache_4", foreign);
+    settings::saveSetting(App, Section, "Thumbnail Cache_5", linkName);
+    settings::saveSetting(App, Section, "Thumbnail Cache_6", tmp + "Lum4444.tmp"); // gone
+    settings::saveSetting(App, Section, "Thumbnail Cache_7", inSubfolder);
+    settings::saveSetting(App, Section, "Other Entry", stale);
 
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
-    EXPECT_TRUE(s.reports.isEmpty());
+    EXPECT_TRUE(s.reports().isEmpty());
     EXPECT_TRUE(QFile::exists(victim));
     EXPECT_EQ(testsupport::readFile(victim), "keep me");
     EXPECT_FALSE(QFile::exists(stale));
@@ -170,12 +175,12 @@ TEST_F(Cache, PurgeDeletesOnlyUnheldCacheFilesOfThisSystem)
     EXPECT_TRUE(QFileInfo(linkName).isSymLink());
     EXPECT_TRUE(QFile::exists(inSubfolder));
     EXPECT_TRUE(QFile::exists(held)) << "a running cache's file is held by its lock";
-    EXPECT_EQ(settings::getSetting(app, Section, "Thumbnail Cache_1"), held);
+    EXPECT_EQ(settings::getSetting(App, Section, "Thumbnail Cache_1"), held);
     for (int i : {3, 4, 5, 6, 7})
-        EXPECT_TRUE(settings::getSetting(app, Section, "Thumbnail Cache_" + QString::number(i)).isEmpty()) << i;
-    EXPECT_EQ(settings::getSetting(app, Section, "Other Entry"), stale);
+        EXPECT_TRUE(settings::getSetting(App, Section, "Thumbnail Cache_" + QString::number(i)).isEmpty()) << i;
+    EXPECT_EQ(settings::getSetting(App, Section, "Other Entry"), stale);
     // The new cache took the first free slot.
-    EXPECT_EQ(settings::getSetting(app, Section, "Thumbnail Cache_2"), c->cacheFileName());
+    EXPECT_EQ(settings::getSetting(App, Section, "Thumbnail Cache_2"), c->cacheFileName());
 }
 
 TEST_F(Cache, NoSpareSlotFailsTheSetUpButStillDelivers)
@@ -187,27 +192,27 @@ TEST_F(Cache, NoSpareSlotFailsTheSetUpButStillDelivers)
         const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CLOEXEC);
         ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
         fds << fd;
-        settings::saveSetting("LumoriTest", Section, "Thumbnail Cache_" + QString::number(i), p);
+        settings::saveSetting(App, Section, "Thumbnail Cache_" + QString::number(i), p);
     }
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
-    ASSERT_EQ(s.reports.size(), 1);
-    EXPECT_EQ(s.reports[0].source, "Grenlow/TNCache/SetApplicationContext");
-    EXPECT_EQ(s.reports[0].section, "Initialize");
-    EXPECT_EQ(s.reports[0].description, "Lumori: Unable to find spare thumbnail cache index");
-    EXPECT_TRUE(s.reports[0].putMessage);
+    ASSERT_EQ(s.reports().size(), 1);
+    EXPECT_EQ(s.reports()[0].source, "Grenlow/TNCache/SetApplicationContext");
+    EXPECT_EQ(s.reports()[0].section, "Initialize");
+    EXPECT_EQ(s.reports()[0].description, "Lumori: Unable to find spare thumbnail cache index");
+    EXPECT_TRUE(s.reports()[0].putMessage);
     EXPECT_TRUE(c->cacheFileName().isEmpty());
 
     imaging::ImageControl caller;
     const QString pic = makePicture(dir + "/a.jpg");
     c->GetThumbnail(caller, pic, 0);
     EXPECT_EQ(caller.picture().size(), QSize(80, 60));
-    ASSERT_EQ(s.reports.size(), 2);
-    EXPECT_EQ(s.reports[1].source, "Grenlow/TNCache/GetThumbnail");
-    EXPECT_FALSE(s.reports[1].putMessage);
+    ASSERT_EQ(s.reports().size(), 2);
+    EXPECT_EQ(s.reports()[1].source, "Grenlow/TNCache/GetThumbnail");
+    EXPECT_FALSE(s.reports()[1].putMessage);
     c->ReadAhead({"a.jpg"});
-    ASSERT_EQ(s.reports.size(), 3);
-    EXPECT_EQ(s.reports[2].source, "Grenlow/TNCache/ReadAhead");
+    ASSERT_EQ(s.reports().size(), 3);
+    EXPECT_EQ(s.reports()[2].source, "Grenlow/TNCache/ReadAhead");
     EXPECT_FALSE(c->readAheadRunning());
     for (int fd : fds)
         ::close(fd);
@@ -215,7 +220,7 @@ TEST_F(Cache, NoSpareSlotFailsTheSetUpButStillDelivers)
 
 TEST_F(Cache, HitsAreKeyedByPathDateAndRotation)
 {
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
     const QString pic = makePicture(dir + "/a.jpg", 400, 200);
     imaging::ImageControl caller;
@@ -239,10 +244,10 @@ TEST_F(Cache, HitsAreKeyedByPathDateAndRotation)
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.what.toStdString());
-        const int before = countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: ");
+        const int before = renders(s);
         caller.setBitmap(0);
         c->GetThumbnail(caller, pic, st.rotation);
-        EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: ") - before, st.rendered ? 1 : 0);
+        EXPECT_EQ(renders(s) - before, st.rendered ? 1 : 0);
         EXPECT_EQ(caller.picture().size(), st.size);
         EXPECT_EQ(c->writePosition(), st.writePosition);
         EXPECT_EQ(c->indexCount(), 1);
@@ -253,20 +258,20 @@ TEST_F(Cache, HitsAreKeyedByPathDateAndRotation)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     f.close();
-    const int before = countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: ");
+    const int before = renders(s);
     c->GetThumbnail(caller, pic, 90);
-    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: ") - before, 1);
+    EXPECT_EQ(renders(s) - before, 1);
     EXPECT_EQ(c->indexEntry(pic).split(',')[1], QString::number(pos));
 
     // Another spelling of the same file is another key.
     c->GetThumbnail(caller, dir + "/./a.jpg", 90);
     EXPECT_EQ(c->indexCount(), 2);
-    EXPECT_TRUE(s.reports.isEmpty());
+    EXPECT_TRUE(s.reports().isEmpty());
 }
 
 TEST_F(Cache, DamagedEntryIsRenderedAgain)
 {
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
     const QString pic = makePicture(dir + "/a.jpg");
     imaging::ImageControl caller;
@@ -278,14 +283,14 @@ TEST_F(Cache, DamagedEntryIsRenderedAgain)
     }
     caller.setBitmap(0);
     c->GetThumbnail(caller, pic, 0);
-    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: "), 2);
+    EXPECT_EQ(renders(s), 2);
     EXPECT_EQ(caller.picture().size(), QSize(80, 60));
     EXPECT_EQ(c->indexEntry(pic).split(',')[1], QString::number(1 + ThumbBytes));
 }
 
 TEST_F(Cache, MissingAndUnreadableFilesGetErrorThumbnails)
 {
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
     imaging::ImageControl caller;
     // A missing file: its error thumbnail is delivered every time and never stored.
@@ -302,28 +307,28 @@ TEST_F(Cache, MissingAndUnreadableFilesGetErrorThumbnails)
     const QString bad = testsupport::writeFile(dir + "/bad.jpg", QByteArray(300, 'z'));
     c->GetThumbnail(caller, bad, 0);
     EXPECT_EQ(c->indexCount(), 1);
-    EXPECT_TRUE(s.verbose.contains("Grenlow/TNCache/ReadThumbnail - Load returned 20007 error code: 0 "));
+    EXPECT_TRUE(s.linesOf("SessionLogAddVerbose").contains("Grenlow/TNCache/ReadThumbnail - Load returned 20007 error code: 0 "));
     c->GetThumbnail(caller, bad, 0);
-    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: "), 1);
-    EXPECT_TRUE(s.reports.isEmpty());
+    EXPECT_EQ(renders(s), 1);
+    EXPECT_TRUE(s.reports().isEmpty());
 }
 
 TEST_F(Cache, PartlyDrawnThumbnailIsNotStored)
 {
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s, 0, 0); // a box that no picture can be fitted into
     imaging::ImageControl caller;
     c->GetThumbnail(caller, makePicture(dir + "/a.jpg"), 0);
     EXPECT_EQ(c->indexCount(), 0);
     EXPECT_EQ(c->writePosition(), 1);
-    ASSERT_FALSE(s.reports.isEmpty());
-    EXPECT_EQ(s.reports[0].source, "Utilities/CreateThumbFromLEAD");
-    EXPECT_TRUE(s.reports[0].section.startsWith("Resize"));
+    ASSERT_FALSE(s.reports().isEmpty());
+    EXPECT_EQ(s.reports()[0].source, "Utilities/CreateThumbFromLEAD");
+    EXPECT_TRUE(s.reports()[0].section.startsWith("Resize"));
 }
 
 TEST_F(Cache, GammaZeroChangesNothing)
 {
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
     const QString pic = makePicture(dir + "/grey.jpg", 400, 300, qRgb(128, 128, 128));
     imaging::ImageControl caller;
@@ -343,7 +348,7 @@ TEST_F(Cache, GammaZeroChangesNothing)
 TEST_F(Cache, LimitStopsStoringUntilAnotherFolder)
 {
     setFreeSpace(3 * (1 + ThumbBytes)); // the limit is reached by exactly one thumbnail
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
     EXPECT_EQ(c->limit(), double(1 + ThumbBytes));
     for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
@@ -380,7 +385,7 @@ TEST_F(Cache, LimitStopsStoringUntilAnotherFolder)
 
 TEST_F(Cache, ReadAheadRendersTheListedFilesOnce)
 {
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
     for (const char* n : {"a.jpg", "b.jpg", "c.jpg"})
         makePicture(dir + "/" + n);
@@ -392,14 +397,14 @@ TEST_F(Cache, ReadAheadRendersTheListedFilesOnce)
     EXPECT_FALSE(c->readAheadRunning());
     EXPECT_EQ(c->indexCount(), 3);
     EXPECT_EQ(c->indexEntry(dir + "/c.jpg").split(',')[3], "0");
-    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: "), 3);
+    EXPECT_EQ(renders(s), 3);
     c->GetThumbnail(caller, dir + "/c.jpg", 0);
-    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: "), 3) << "served from what was read ahead";
+    EXPECT_EQ(renders(s), 3) << "served from what was read ahead";
 }
 
 TEST_F(Cache, GetThumbnailDuringATurnStopsThePass)
 {
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
     for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
         makePicture(dir + "/" + n);
@@ -423,7 +428,7 @@ TEST_F(Cache, GetThumbnailDuringATurnStopsThePass)
 
 TEST_F(Cache, ReadAheadWhileRunningReturnsAndWithdrawsAStop)
 {
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
     for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "x.jpg"})
         makePicture(dir + "/" + n);
@@ -445,7 +450,7 @@ TEST_F(Cache, ReadAheadWhileRunningReturnsAndWithdrawsAStop)
 
 TEST_F(Cache, ReleasedDuringATurnEndsThePass)
 {
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
     for (const char* n : {"a.jpg", "b.jpg", "c.jpg"})
         makePicture(dir + "/" + n);
@@ -466,7 +471,7 @@ TEST_F(Cache, ReadAheadFailuresAreLoggedWithoutMessages)
     ASSERT_TRUE(lib.load());
     reinterpret_cast<long (*)()>(lib.resolve("DllRegisterServer"))();
     addins->Add("tpic", "LumoriTest.TextPicture,fail");
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
     const QString first = makePicture(dir + "/a.jpg");
     for (const char* n : {"p.tpic", "q.tpic"})
@@ -475,7 +480,7 @@ TEST_F(Cache, ReadAheadFailuresAreLoggedWithoutMessages)
     c->GetThumbnail(caller, first, 0);
     c->ReadAhead({"p.tpic", "q.tpic"});
     EXPECT_TRUE(forms::shownLog().isEmpty());
-    EXPECT_EQ(countLines(s.logLines, "The addin LumoriTest.TextPicture for tpic files failed"), 2);
+    EXPECT_EQ(countLines(s.linesOf("log"), "The addin LumoriTest.TextPicture for tpic files failed"), 2);
     EXPECT_EQ(c->indexCount(), 3) << "their error thumbnails are stored";
 
     // Asked for in the foreground, the failure is shown.
@@ -486,7 +491,7 @@ TEST_F(Cache, ReadAheadFailuresAreLoggedWithoutMessages)
 
 TEST_F(Cache, SizeChangeEmptiesTheIndex)
 {
-    FakeAppServices s;
+    RecordingServices s;
     auto c = make(s);
     const QString pic = makePicture(dir + "/a.jpg");
     imaging::ImageControl caller;
@@ -497,5 +502,5 @@ TEST_F(Cache, SizeChangeEmptiesTheIndex)
     c->GetThumbnail(caller, pic, 0);
     EXPECT_EQ(caller.picture().size(), QSize(160, 120));
     EXPECT_EQ(c->indexEntry(pic).split(',')[1], "1");
-    EXPECT_EQ(countLines(s.verbose, "Grenlow/TNCache/ReadThumbnail Load: "), 2);
+    EXPECT_EQ(renders(s), 2);
 }

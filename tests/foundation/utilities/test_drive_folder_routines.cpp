@@ -2,7 +2,6 @@
 #include "foundation/utilities/LibraryState.h"
 #include "platform/scripting/TextStream.h"
 #include "tests/common/TestSupport.h"
-#include "RaisedError.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include <utime.h>
 
 using namespace utilities;
+using testsupport::raisedError;
 using scripting::Drive;
 using scripting::Volume;
 
@@ -169,6 +169,23 @@ TEST_F(DriveFolderRoutines, FolderIsWritableOnAFolderThatRefusesWriting)
     EXPECT_FALSE(FolderIsWritable(taken, false));
     EXPECT_TRUE(QFileInfo(taken + "/" + WriteTestFileName).isDir());
     ::chmod(QFile::encodeName(ro).constData(), 0755);
+}
+
+TEST_F(DriveFolderRoutines, FolderIsWritableNeverWritesThroughALinkNamedAsTheProbe)
+{
+    const QString shared = root + "/shared";
+    QDir().mkpath(shared);
+    const QString victim = testsupport::writeFile(root + "/elsewhere/victim.txt", "keep me");
+    ASSERT_TRUE(QFile::link(victim, shared + "/" + WriteTestFileName));
+    EXPECT_TRUE(FolderIsWritable(shared, false));
+    EXPECT_EQ(testsupport::readFile(victim), "keep me");
+    EXPECT_FALSE(QFileInfo(shared + "/" + WriteTestFileName).isSymLink());
+    EXPECT_FALSE(probeLeft(shared));
+
+    // A probe left behind earlier is replaced, and gone afterwards.
+    testsupport::writeFile(shared + "/" + WriteTestFileName, "stale");
+    EXPECT_TRUE(FolderIsWritable(shared, false));
+    EXPECT_FALSE(probeLeft(shared));
 }
 
 TEST_F(DriveFolderRoutines, CreateFolderPath)

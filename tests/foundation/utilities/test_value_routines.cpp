@@ -1,5 +1,5 @@
 #include "foundation/utilities/ValueRoutines.h"
-#include "RaisedError.h"
+#include "tests/common/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace utilities;
+using testsupport::raisedError;
 
 namespace {
 const QVariant Empty;

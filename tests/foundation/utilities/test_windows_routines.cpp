@@ -1,12 +1,13 @@
 #include "foundation/utilities/WindowsRoutines.h"
 #include "platform/system/System.h"
-#include "RaisedError.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace utilities;
+using testsupport::raisedError;
 using settings::RegValue;
 using settings::Root;
 

@@ -39,6 +39,25 @@ TEST(Errors, TrapCapturesStatementNumberAndMapsForeignExceptions)
     }
 }
 
+TEST(Errors, NamedNumbersCarryTheirStandardDescriptions)
+{
+    const struct {
+        qint32 number;
+        const char* description;
+    } cases[] = {
+        {ErrBadFileNameOrNumber, "Bad file name or number"}, // a closed file, a bad record position
+        {ErrBadFileName, "Bad file name"},
+        {ErrDeviceIO, "Device I/O error"},
+        {ErrTooManyFiles, "Too many files"},
+        {ErrInputPastEnd, "Input past end of file"},
+        {ErrDiskFull, "Disk full"},
+        {ErrInvalidUseOfNull, "Invalid use of Null"},
+        {ErrPathFileAccess, "Path/File access error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Error(c.number).description, c.description) << c.number;
+}
+
 TEST(Errors, HexIsUpperCaseTwosComplement)
 {
     EXPECT_EQ(hex(-2147217900), "80040E14");

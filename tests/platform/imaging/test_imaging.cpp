@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QtEndian>
@@ -419,6 +420,26 @@ TEST(ImageSave, FilesReloadAndClipboardPastes)
     EXPECT_EQ(back.picture().convertToFormat(QImage::Format_RGB32), ctl.picture());
     EXPECT_EQ(back.load(dir + "/out.jpg"), 0);
     EXPECT_EQ(back.infoFormat(), FormatJpeg);
+
+    // With method errors on, a failed save raises its code and the switch stays on.
+    back.setEnableMethodErrors(true);
+    const auto raisedBy = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const automation::Error& e) {
+            return e.number;
+        }
+        return 0;
+    };
+    EXPECT_EQ(raisedBy([&] { back.save(dir + "/out.x", 77); }), ErrFormatNotSupported);
+    EXPECT_EQ(raisedBy([&] { back.save(dir + "/missing/out.png", FormatPng); }), ErrWriteFailed);
+    EXPECT_TRUE(back.enableMethodErrors());
+    ImageControl none;
+    none.setEnableMethodErrors(true);
+    EXPECT_EQ(raisedBy([&] { none.save(dir + "/none.png", FormatPng); }), ErrNoBitmap);
+    EXPECT_EQ(raisedBy([&] { QByteArray b; none.saveMemory(b, FormatPng); }), ErrNoBitmap);
+    EXPECT_FALSE(QFile::exists(dir + "/none.png"));
+    back.setEnableMethodErrors(false);
 
     QGuiApplication::clipboard()->clear();
     EXPECT_EQ(back.paste(PasteQuery), 0);

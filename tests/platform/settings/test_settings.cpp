@@ -50,7 +50,13 @@ TEST(Registry, ValuesKeysAndExpansion)
     EXPECT_EQ(expandEnvironment(p->text), "/srv/x\\bin");
 
     EXPECT_EQ(subKeys(Root::LocalMachine, "SOFTWARE\\Clients\\Mail"), (QStringList{"Mailer", "Other"}));
+    // A key is not the key whose name it starts with.
+    setValue(Root::LocalMachine, "SOFTWARE\\Clients\\MailExtra", "x", {RegSz, "y", 0});
+    EXPECT_FALSE(keyExists(Root::LocalMachine, "SOFTWARE\\Clients\\Mai"));
+    EXPECT_TRUE(deleteKey(Root::LocalMachine, "SOFTWARE\\Clients\\Mail"));
+    EXPECT_TRUE(keyExists(Root::LocalMachine, "SOFTWARE\\Clients\\MailExtra"));
     EXPECT_FALSE(queryValue(Root::CurrentUser, "SOFTWARE\\Clients\\Mail", {}));
+    EXPECT_FALSE(keyExists(Root::LocalMachine, "SOFTWARE\\Clients\\Mail\\Other"));
     EXPECT_TRUE(deleteKey(Root::LocalMachine, "SOFTWARE\\Clients"));
     EXPECT_FALSE(keyExists(Root::LocalMachine, "SOFTWARE\\Clients\\Mail"));
 }

@@ -1,0 +1,146 @@
+#pragma once
+// What the benchmark programs share: a quiet application-services object, generated
+// photograph-like JPEGs kept between runs, reading files into the page cache, and
+// private settings and temporary folders.
+
+#include "foundation/services/AppServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace bench {
+
+// An application-services object that keeps nothing; it counts the errors logged and
+// answers every message box with `answer`.
+class QuietServices : public grenlow::IAppServices {
+public:
+    qint16 answer = 1;
+    bool windowsScheme = true;
+    grenlow::OleColor contrastColor = 0;
+    grenlow::OleColor edgeColor = 0;
+    int errors = 0;
+
+    void AppErrorPreserve(const QString&, const QString&) override {}
+    qint16 AppErrorLog(bool, bool, bool) override
+    {
+        ++errors;
+        return 0;
+    }
+    QString AppErrorClear() override { return {}; }
+    void SetError() override {}
+    void SessionLogAdd(const QString&) override {}
+    void SessionLogAddVerbose(const QString&) override {}
+    void userInteraction(const QString&, const QString&) override {}
+    void log(const QString&) override {}
+    qint16 Msgbox(const QString&, qint16, const QString&, const QString&, qint32) override { return answer; }
+    bool getObject(automation::ObjectPtr&, const QString&, QString&) override { return false; }
+    QString ApplicationName() const override { return QStringLiteral("LumoriBench"); }
+    QString ApplicationPath() const override { return {}; }
+    QString HelpLocation() const override { return {}; }
+    grenlow::OleColor ContrastColor() const override { return contrastColor; }
+    grenlow::OleColor EdgeColor() const override { return edgeColor; }
+    bool WindowsScheme() const override { return windowsScheme; }
+    QString EXIFDistUnit() const override { return {}; }
+    void FadeForm(QWidget*, qint32, qint64, qint64) override {}
+    void HTMLShowTopicID(QWidget*, qint16, const QString&, qint32) override {}
+    void Tutorial(QWidget*, const QString&, const QString&, bool, bool) override {}
+};
+
+// A photograph-like picture: smooth gradients and rings with sensor-like noise, so
+// that the JPEG holds about as much detail as a camera's. redShift tints it.
+inline QImage makePicture(int w, int h, quint32 seed, int redShift = 0)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    quint32 s = seed * 2654435761u + 1;
+    const int cx = int(seed * 37 % quint32(w)), cy = int(seed * 91 % quint32(h));
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            const int noise = int(s % 25) - 12;
+            const int dx = x - cx, dy = y - cy;
+            const int ring = ((dx * dx + dy * dy) >> 12) & 63;
+            const int r = (x * 200 / w) + ring + noise + redShift;
+            const int g = (y * 180 / h) + ((x ^ y) >> 6 & 31) + noise;
+            const int b = 120 + ring - (x + y) * 60 / (w + h) + noise;
+            line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
+        }
+    }
+    return img;
+}
+
+// How ensurePictures names and makes its pictures.
+struct PictureSet {
+    QString prefix;      // file names: prefix, the number with `digits` digits, ".jpg"
+    int digits = 3;
+    int quality = 90;    // JPEG quality
+    bool tinted = false; // each picture tinted by its number
+};
+
+// count JPEGs of 4000 x 3000 pixels in dir, made on all cores where missing (a file of
+// 100,000 bytes or less counts as missing). Returns their paths.
+inline QStringList ensurePictures(const QString& dir, int count, const PictureSet& set)
+{
+    QDir().mkpath(dir);
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files << dir + u'/' + set.prefix + QStringLiteral("%1.jpg").arg(i, set.digits, 10, QLatin1Char('0'));
+    std::atomic<int> next{0}, made{0};
+    auto worker = [&] {
+        for (int i = next++; i < count; i = next++) {
+            if (QFileInfo(files[i]).size() > 100000)
+                continue;
+            const quint32 seed = quint32(i + 1);
+            makePicture(4000, 3000, seed, set.tinted ? int(seed % 40) : 0)
+                .save(files[i] + ".part", "JPEG", set.quality);
+            QFile::remove(files[i]);
+            QFile::rename(files[i] + ".part", files[i]);
+            ++made;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+        pool.emplace_back(worker);
+    for (auto& t : pool)
+        t.join();
+    if (made)
+        std::printf("generated %d pictures of 4000 x 3000 in %s\n", made.load(), qPrintable(dir));
+    return files;
+}
+
+// Reads the files into the page cache, so that every contender reads from memory.
+inline void readAll(const QStringList& files)
+{
+    for (const QString& f : files) {
+        QFile file(f);
+        if (file.open(QIODevice::ReadOnly))
+            while (!file.read(1 << 20).isEmpty()) {
+            }
+    }
+}
+
+// Points the settings, temporary and run-time folders into scratch, so that a
+// benchmark leaves nothing in the user's own.
+inline void usePrivateFolders(const QTemporaryDir& scratch)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + "/config"));
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    QDir().mkpath(scratch.path() + "/runtime");
+    QFile::setPermissions(scratch.path() + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path() + "/runtime"));
+}
+
+} // namespace bench
