@@ -19,13 +19,11 @@
 #include "host/GridHost.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
+#include "platform/system/System.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
@@ -62,16 +60,6 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-// The application's own data folder ("<XDG data>/lumori"), private to the user.
-QString dataFolder()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString path = base + QStringLiteral("/lumori");
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,7 +92,8 @@ int main(int argc, char** argv)
     fundamentals->ReadProperties();
     fundamentals->MainForm(&main);
     fundamentals->ApplicationName(QStringLiteral("Lumori Deluxe"));
-    fundamentals->ApplicationPath(dataFolder());
+    // The application's own data folder ("<XDG data>/lumori"), private to the user.
+    fundamentals->ApplicationPath(os::privateDataFolder(QStringLiteral("lumori")));
     fundamentals->ApplicationMajor(QStringLiteral("3"));
     fundamentals->ApplicationMinor(QStringLiteral("0"));
     fundamentals->ApplicationRevision(QStringLiteral("1"));

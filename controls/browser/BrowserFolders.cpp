@@ -6,10 +6,9 @@
 #include "controls/browser/BrowserRules.h"
 #include "controls/browser/ImagingView.h"
 #include "controls/browser/KvTNBrowser.h"
-#include "controls/foldertree/FolderTreeInternal.h"
 #include "controls/foldertree/KvFolderTreeView.h"
+#include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
-#include "controls/thumbgrid/ControlSupport.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "foundation/context/TNCache.h"
 #include "foundation/utilities/DriveFolderRoutines.h"
@@ -21,22 +20,18 @@
 #include "platform/scripting/Paths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
 #include <vector>
 
 namespace tessaly {
 
 using browser::px;
-using thumbgrid::reporting;
 
 namespace browser {
 
@@ -61,19 +56,6 @@ namespace {
 
 const QString FilenameOrder = QStringLiteral("Filename");
 const QString CrLf = QStringLiteral("\r\n");
-
-// A file's creation time, as the file-system layer defines it (its birth time where
-// the file system keeps one, else the last change of its status), as a local date to
-// the second; invalid when the file cannot be read.
-QDateTime creationDate(const QByteArray& path)
-{
-    struct statx sx {};
-    if (::statx(AT_FDCWD, path.constData(), AT_STATX_DONT_SYNC, STATX_BTIME | STATX_CTIME, &sx) != 0)
-        return QDateTime();
-    const qint64 secs = (sx.stx_mask & STATX_BTIME) && sx.stx_btime.tv_sec != 0 ? sx.stx_btime.tv_sec
-                                                                                : sx.stx_ctime.tv_sec;
-    return QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime);
-}
 
 } // namespace
 
@@ -115,7 +97,7 @@ void KvTNBrowser::requestFolder(const QString& path, bool stopReadAhead)
 
 void KvTNBrowser::tmrSelectionChange_Timer()
 {
-    thumbgrid::verboseLine(QStringLiteral("Tessaly/KvTNBrowser/tmrSelectionChange_Timer"));
+    verboseLine(QStringLiteral("Tessaly/KvTNBrowser/tmrSelectionChange_Timer"));
     automation::Trap t(QStringLiteral("Tessaly/KvTNBrowser/tmrSelectionChange_Timer"));
     const QPointer<KvTNBrowser> alive(this);
     try {
@@ -154,7 +136,7 @@ void KvTNBrowser::tmrSelectionChange_Timer()
         ScanCancel_ = false;
         lblOtherFiles_->hide();
         {
-            thumbgrid::Hourglass hourglass(this);
+            Hourglass hourglass(this);
             scanning_ = true;
             GetGraphicsFiles(CurrentFolder_);
         }
@@ -190,7 +172,7 @@ void KvTNBrowser::tmrSelectionChange_Timer()
         if (!alive)
             return;
         scanning_ = false;
-        thumbgrid::reportTrapped(t);
+        reportTrapped(t);
     }
 }
 
@@ -230,7 +212,7 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
     automation::Trap t(QStringLiteral("Tessaly/KvTNBrowser/GetGraphicsFiles"));
     const QPointer<KvTNBrowser> alive(this);
     qsizetype examined = -1; // the entry under way, for the section label
-    std::vector<foldertree::FolderEntry> entries;
+    std::vector<scripting::FolderEntry> entries;
     try {
         t.at(10);
         if (ScanCancel_)
@@ -259,7 +241,7 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
         // The folder is read once: every entry with its kind.
         bool readable = true;
         try {
-            entries = foldertree::readFolderEntries(path);
+            entries = scripting::readFolderEntries(path);
         } catch (const automation::Error& e) {
             automation::Err().clear();
             readable = false;
@@ -281,7 +263,7 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
         if (readable) {
             t.at(50);
             const qint64 fileCount =
-                std::count_if(entries.cbegin(), entries.cend(), [](const foldertree::FolderEntry& e) { return !e.folder; });
+                std::count_if(entries.cbegin(), entries.cend(), [](const scripting::FolderEntry& e) { return !e.folder; });
             FileList_.reserve(qsizetype(fileCount + 1));
             lblFileCount_->setText(browser::formatCount(fileCount) + QStringLiteral(" Files"));
             lblFileCount_->show();
@@ -294,7 +276,6 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
 
             // Dates are read only when the listing is ordered by them.
             const bool withDates = SortOrder_ != FilenameOrder;
-            const QByteArray folderNative = QFile::encodeName(path);
             forms::StepTurn turn;
             turn.start();
             qint64 steps = 0;
@@ -309,14 +290,14 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
                 if (ScanCancel_)
                     return;
                 examined = i;
-                const foldertree::FolderEntry& entry = entries[size_t(i)];
+                const scripting::FolderEntry& entry = entries[size_t(i)];
                 if (entry.folder) {
                     ++SubFolderCount_;
                     continue;
                 }
                 if (pictures.isPicture(entry.name)) {
                     FileList_.append(entry.name);
-                    FileDates_.append(withDates ? creationDate(folderNative + QFile::encodeName(entry.name)) : QDateTime());
+                    FileDates_.append(withDates ? scripting::creationTime(path + entry.name) : QDateTime());
                     ++PictureCount_;
                 } else {
                     ++OtherFileCount_;
@@ -343,7 +324,7 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
     } catch (...) {
         if (examined >= 0 && examined < qsizetype(entries.size()))
             t.section(QStringLiteral("File/Folder: ") + entries[size_t(examined)].name);
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -351,11 +332,10 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
 void KvTNBrowser::readFileDates()
 {
     const QPointer<KvTNBrowser> alive(this);
-    const QByteArray folder = QFile::encodeName(CurrentFolder_);
     forms::StepTurn turn;
     turn.start();
     for (qsizetype k = 0; k < FileList_.size() && k < FileDates_.size(); ++k) {
-        FileDates_[k] = FileList_[k].isEmpty() ? QDateTime() : creationDate(folder + QFile::encodeName(FileList_[k]));
+        FileDates_[k] = FileList_[k].isEmpty() ? QDateTime() : scripting::creationTime(CurrentFolder_ + FileList_[k]);
         if (turn() && (!alive || ScanCancel_))
             return;
     }
@@ -430,7 +410,7 @@ void KvTNBrowser::SortGraphicsFiles()
         lblFileCount_->setGeometry(lblFileCount_->x() + px(half), lblFileCount_->y(),
                                    std::max(0, lblFileCount_->width() - px(half)), lblFileCount_->height());
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -461,7 +441,7 @@ bool KvTNBrowser::isPathStillOK()
         }
         return ok;
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 

@@ -64,7 +64,7 @@ void KvTNBrowser::ShowLogo()
         LEAD1_->show();
         LEAD1_->raise();
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -79,7 +79,7 @@ void KvTNBrowser::SetupLogo()
         LEAD1_->setKeyColor(KeyColour);
         centreHint();
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the browser's sources.
 
-#include "controls/thumbgrid/Trapping.h"
+#include "controls/fundamentals/Trapping.h"
 #include "platform/forms/Twips.h"
 
 #include <QString>

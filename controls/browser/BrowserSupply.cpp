@@ -15,7 +15,6 @@
 
 namespace tessaly {
 
-using thumbgrid::reporting;
 
 namespace {
 
@@ -23,7 +22,7 @@ namespace {
 void traceBlankName(const QString& source, const QString& name)
 {
     if (name.trimmed().isEmpty())
-        thumbgrid::verboseLine(source + QStringLiteral(" RaiseEvent GetMarkers BLANK FILENAME"));
+        verboseLine(source + QStringLiteral(" RaiseEvent GetMarkers BLANK FILENAME"));
 }
 
 } // namespace
@@ -110,7 +109,7 @@ void KvTNBrowser::TNContainer1_RequestID(qint32 Id)
         if (quiet) // a folder change overtook the request
             automation::Err().clear();
         else
-            thumbgrid::reportTrapped(t);
+            reportTrapped(t);
     }
 }
 
@@ -184,7 +183,7 @@ void KvTNBrowser::ShowThumbNailFromFile(imaging::ImageControl& leadCtrl, const Q
             automation::raise(automation::ErrObjectNotSet);
         cache_->GetThumbnail(leadCtrl, fileName, rotation);
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -232,7 +231,7 @@ void KvTNBrowser::TNContainer1_AdviseVisibleRange(qint32 startingImage, qint32 e
 
 void KvTNBrowser::tmrPreRead_Timer()
 {
-    thumbgrid::verboseLine(QStringLiteral("Tessaly/KvTNBrowser/tmrPreRead_Timer"));
+    verboseLine(QStringLiteral("Tessaly/KvTNBrowser/tmrPreRead_Timer"));
     reporting("Tessaly/KvTNBrowser/tmrPreRead_Timer", [&](automation::Trap& t) {
         t.at(10);
         tmrPreRead_->stop();

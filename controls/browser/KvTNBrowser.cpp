@@ -7,10 +7,10 @@
 #include "controls/browser/BrowserInternals.h"
 #include "controls/browser/ImagingView.h"
 #include "controls/foldertree/KvFolderTreeView.h"
+#include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
 #include "controls/modules/Utilities.h"
-#include "controls/thumbgrid/ControlSupport.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "foundation/context/TNCache.h"
 #include "foundation/utilities/LibraryState.h"
@@ -33,7 +33,6 @@
 namespace tessaly {
 
 using browser::px;
-using thumbgrid::reporting;
 
 // ---------------------------------------------------------------------------
 // The children's events
@@ -181,9 +180,9 @@ KvTNBrowser::KvTNBrowser(QWidget* parent)
     LEAD1_->QWidget::resize(px(1308), px(1164));
     LEAD1_->hide();
 
-    tmrSelectionChange_ = thumbgrid::makeTimer(this, "tmrSelectionChange", 1);
+    tmrSelectionChange_ = makeTimer(this, "tmrSelectionChange", 1);
     connect(tmrSelectionChange_, &QTimer::timeout, this, [this] { tmrSelectionChange_Timer(); });
-    tmrPreRead_ = thumbgrid::makeTimer(this, "tmrPreRead", 20);
+    tmrPreRead_ = makeTimer(this, "tmrPreRead", 20);
     connect(tmrPreRead_, &QTimer::timeout, this, [this] { tmrPreRead_Timer(); });
 
     // Initialisation.
@@ -244,7 +243,7 @@ void KvTNBrowser::SetContext(grenlow::IAppServices* FoundationApp, qint32 WhatsT
         TNContainer1_->SetContext(FoundationApp, WhatsThisStartingID + 200, HelpContextBaseId, ApplicationName);
         TNContainer1_->DragScrollDelay(100);
         t.at(50);
-        thumbgrid::moveWhatsThisIds(children(), WhatsThisStartingID);
+        moveWhatsThisIds(children(), WhatsThisStartingID);
         t.at(60);
         SetColors();
         t.at(70);
@@ -451,7 +450,7 @@ void KvTNBrowser::SetColors()
             selected = ShadeColor(back, 0.8f);
         }
         t.at(20);
-        thumbgrid::setPaletteColour(this, QPalette::Window, toQColor(back));
+        setPaletteColour(this, QPalette::Window, toQColor(back));
         setAutoFillBackground(true);
         fldView_->BackColor(back);
         TNContainer1_->BackColor(back);
@@ -508,7 +507,7 @@ void KvTNBrowser::UserControl_Resize()
             centreHint();
         update();
     } catch (...) {
-        thumbgrid::reportTrapped(t);
+        reportTrapped(t);
     }
 }
 

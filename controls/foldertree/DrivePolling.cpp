@@ -13,9 +13,9 @@
 #include "controls/foldertree/FolderTreeInternal.h"
 #include "controls/foldertree/KvFolderTreeView.h"
 #include "controls/foldertree/TreeView.h"
+#include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
-#include "controls/thumbgrid/ControlSupport.h"
-#include "controls/thumbgrid/Trapping.h"
+#include "controls/fundamentals/Trapping.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/DriveFolderRoutines.h"
 #include "platform/automation/Trap.h"
@@ -26,7 +26,6 @@
 
 namespace tessaly {
 
-using thumbgrid::Hourglass;
 using foldertree::source;
 
 namespace {
@@ -61,7 +60,7 @@ qint16 KvFolderTreeView::GetDriveDisplayIcon(const scripting::Drive& drive)
             return 0;
         }
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -161,7 +160,7 @@ void KvFolderTreeView::GetSystemDrives()
         t.at(100);
         tmrRefreshDrives_->start();
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 

@@ -9,26 +9,19 @@
 #include "controls/foldertree/FolderTreeInternal.h"
 #include "controls/foldertree/KvFolderTreeView.h"
 #include "controls/foldertree/TreeView.h"
+#include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
-#include "controls/thumbgrid/ControlSupport.h"
-#include "controls/thumbgrid/Trapping.h"
+#include "controls/fundamentals/Trapping.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/Yield.h"
 #include "platform/scripting/Drives.h"
 #include "platform/scripting/FileSystem.h"
 
-#include <QFile>
-
-#include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
+#include <utility>
 
 namespace tessaly {
 
-using thumbgrid::Hourglass;
 using foldertree::source;
 
 namespace {
@@ -49,53 +42,6 @@ bool driveReady(const QString& path)
 }
 
 } // namespace
-
-namespace foldertree {
-
-std::vector<FolderEntry> readFolderEntries(const QString& folder)
-{
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
-    if (!dir) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR)
-            automation::raise(automation::ErrPathNotFound);
-        scripting::raiseFromErrno(err, folder);
-    }
-    const int fd = ::dirfd(dir.get());
-    std::vector<FolderEntry> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir.get());
-        if (!e) {
-            if (errno != 0)
-                scripting::raiseFromErrno(errno, folder);
-            return entries;
-        }
-        const char* n = e->d_name;
-        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
-            continue;
-        FolderEntry entry;
-        entry.name = QFile::decodeName(n);
-        entry.folder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st {};
-            entry.folder = ::fstatat(fd, n, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        entries.push_back(std::move(entry));
-    }
-}
-
-QStringList readSubFolders(const QString& folder)
-{
-    QStringList names;
-    for (FolderEntry& e : readFolderEntries(folder))
-        if (e.folder)
-            names.append(std::move(e.name));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-} // namespace foldertree
 
 // ---------------------------------------------------------------------------
 
@@ -125,7 +71,7 @@ void KvFolderTreeView::GetNextLevelFolders(TreeNode* node, bool lookAhead, const
         if (ready) {
             t.at(30, QStringLiteral("TopFolder ") + path);
             try {
-                names = foldertree::readSubFolders(path);
+                names = scripting::readSubFolderNames(path);
             } catch (...) {
                 const automation::Error e = automation::currentException();
                 automation::Err().clear();
@@ -186,7 +132,7 @@ void KvFolderTreeView::GetNextLevelFolders(TreeNode* node, bool lookAhead, const
         if (!lookAhead)
             node->setExpanded(false);
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -216,7 +162,7 @@ void KvFolderTreeView::TreeView1_Expand(TreeNode& node)
         }
     } catch (...) {
         progress_.reset(OwnerExpand);
-        thumbgrid::reportOrRethrow(t);
+        reportOrRethrow(t);
     }
 }
 
@@ -249,7 +195,7 @@ void KvFolderTreeView::RefreshFolder(TreeNode* node)
         if (driveReady(path)) {
             t.at(40);
             try {
-                names = foldertree::readSubFolders(path);
+                names = scripting::readSubFolderNames(path);
                 listed = true;
             } catch (const automation::Error&) {
                 automation::Err().clear(); // gone or unreadable: its children go
@@ -304,7 +250,7 @@ void KvFolderTreeView::RefreshFolder(TreeNode* node)
                 tree_->Remove(gone);
     } catch (...) {
         progress_.reset(OwnerRefreshFolder);
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -336,7 +282,7 @@ void KvFolderTreeView::RefreshTree()
         ProgressBarReset(OwnerRefreshTree);
     } catch (...) {
         progress_.reset(OwnerRefreshTree);
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 

@@ -2,10 +2,10 @@
 
 #include "controls/foldertree/FolderTreeInternal.h"
 #include "controls/foldertree/TreeView.h"
+#include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
-#include "controls/thumbgrid/ControlSupport.h"
-#include "controls/thumbgrid/Trapping.h"
+#include "controls/fundamentals/Trapping.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Trap.h"
@@ -132,7 +132,6 @@ KvFolderTreeView::KvFolderTreeView(QWidget* parent) : QWidget(parent), treeEvent
     lblNavigating_->setWordWrap(true);
     lblNavigating_->setAutoFillBackground(false);
 
-    using thumbgrid::makeTimer;
     tmrFolderFilesUpdated_ = makeTimer(this, "tmrFolderFilesUpdated", 250);
     tmrDragScroll_ = makeTimer(this, "tmrDragScroll", 100);
     tmrEditLabel_ = makeTimer(this, "tmrEditLabel", 100);
@@ -190,14 +189,14 @@ void KvFolderTreeView::InitializeControl()
             s->FadeForm(picNavigating_, 4);
         }
         t.at(20, "WhatsThis");
-        thumbgrid::moveWhatsThisIds(findChildren<QWidget*>(), whatsThisStartingId_);
+        moveWhatsThisIds(findChildren<QWidget*>(), whatsThisStartingId_);
         t.at(30, "MyDocuments");
         QString docs = os::specialFolderPath(os::FolderDocuments);
         if (docs.isEmpty() || !QFileInfo(docs).isDir())
             docs = QDir::cleanPath(QDir::homePath());
         myDocumentsPath_ = scripting::withSlash(docs);
     } catch (...) {
-        thumbgrid::reportOrRethrow(t);
+        reportOrRethrow(t);
     }
 }
 
@@ -213,7 +212,7 @@ QString KvFolderTreeView::GetKey(const QString& path)
     } catch (...) {
         if (grenlow::IAppServices* s = services())
             s->SessionLogAdd(QStringLiteral("Get key failure on: ") + path);
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -224,7 +223,7 @@ QString KvFolderTreeView::GetPathFromKey(const QString& key)
         t.at(10);
         return folderTreePathFromKey(key, myDocumentsPath_);
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -235,7 +234,7 @@ QString KvFolderTreeView::ResolvePath(TreeNode* node)
         t.at(10);
         return resolveNodePath(node, myDocumentsPath_);
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -246,7 +245,7 @@ void KvFolderTreeView::ProgressBarInit(const QString& owner, qint32 count)
         t.at(10);
         progress_.init(owner, count);
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -257,7 +256,7 @@ void KvFolderTreeView::ProgressBarIncrement(const QString& owner)
         t.at(10);
         progress_.increment(owner);
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -268,7 +267,7 @@ void KvFolderTreeView::ProgressBarReset(const QString& owner)
         t.at(10);
         progress_.reset(owner);
     } catch (...) {
-        thumbgrid::passOrRethrow(t);
+        passOrRethrow(t);
     }
 }
 
@@ -418,7 +417,7 @@ void KvFolderTreeView::SetInitialFolder(QString path)
             currentFolder_ = QString();
             return;
         }
-        thumbgrid::reportOrRethrow(t);
+        reportOrRethrow(t);
     }
 }
 
@@ -518,7 +517,7 @@ void KvFolderTreeView::TreeView1_MouseDown(qint32 button, qint32 shift, double x
             pressPoint_ = QPointF(x, y);
         }
     } catch (...) {
-        thumbgrid::reportOrRethrow(t);
+        reportOrRethrow(t);
     }
 }
 
@@ -534,7 +533,7 @@ void KvFolderTreeView::TreeView1_KeyDown(qint32& keyCode, qint32 shift)
             beginLabelEdit();
         }
     } catch (...) {
-        thumbgrid::reportOrRethrow(t);
+        reportOrRethrow(t);
     }
 }
 
@@ -551,7 +550,7 @@ void KvFolderTreeView::TreeView1_KeyUp(qint32& keyCode, qint32 shift)
             tmrRefreshDrives_->start();
         }
     } catch (...) {
-        thumbgrid::reportOrRethrow(t);
+        reportOrRethrow(t);
     }
 }
 
@@ -594,7 +593,7 @@ void KvFolderTreeView::FolderFilesUpdated() { tmrFolderFilesUpdated_->start(); }
 
 void KvFolderTreeView::BackColor(grenlow::OleColor colour)
 {
-    thumbgrid::setPaletteColour(this, QPalette::Window, toQColor(colour));
+    setPaletteColour(this, QPalette::Window, toQColor(colour));
     setAutoFillBackground(true);
 }
 
@@ -626,7 +625,7 @@ void KvFolderTreeView::RefreshFolderChildren(const QString& fldr)
         }
     } catch (...) {
         progress_.reset(OwnerRefreshChildren);
-        thumbgrid::reportOrRethrow(t);
+        reportOrRethrow(t);
     }
 }
 
@@ -639,7 +638,7 @@ QString KvFolderTreeView::GetFolderKey(const QString& path)
             return QStringLiteral("My*Documents");
         return GetKey(path);
     } catch (...) {
-        thumbgrid::reportOrRethrow(t);
+        reportOrRethrow(t);
         return {};
     }
 }
@@ -652,7 +651,7 @@ void KvFolderTreeView::Refresh()
         tree_->viewport()->repaint();
         repaint();
     } catch (...) {
-        thumbgrid::reportOrRethrow(t);
+        reportOrRethrow(t);
     }
 }
 
@@ -671,7 +670,7 @@ void KvFolderTreeView::resizeEvent(QResizeEvent* event)
         tree_->setGeometry(0, 0, width(), height() - barHeight);
         bar_->setGeometry(0, tree_->height(), width(), barHeight);
     } catch (...) {
-        thumbgrid::reportOrRethrow(t);
+        reportOrRethrow(t);
     }
 }
 

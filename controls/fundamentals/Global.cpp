@@ -1,6 +1,6 @@
 #include "controls/fundamentals/Global.h"
 
-#include "foundation/services/ErrorProtocol.h"
+#include "controls/fundamentals/Trapping.h"
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
@@ -55,8 +55,7 @@ void GetMemoryStatus(qint64& installedMb, qint64& availableMb, qint64& loadPerce
         t.at(20);
         memoryFigures(status, installedMb, availableMb, loadPercent);
     } catch (...) {
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t);
+        passTrapped(t);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "controls/fundamentals/LogFile.h"
 
 #include "platform/automation/Error.h"
+#include "platform/scripting/FdIo.h"
 
 #include <QFile>
 #include <cerrno>
@@ -74,16 +75,8 @@ void File::writeLine(const QString& text)
     if (fd_ < 0)
         throw automation::Error(automation::ErrBadFileNameOrNumber);
     const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno, {});
-        }
-        done += n;
-    }
+    if (const int err = scripting::writeAll(fd_, bytes.constData(), bytes.size()))
+        fail(err, {});
 }
 
 void File::close()

@@ -1,19 +1,16 @@
 #pragma once
-// OLE colours as the components pass them: 0x00BBGGRR, or a system colour with the
-// top bit set, whose low byte is the system colour index (0x8000000F button face,
-// 0x80000010 button shadow, ...). System colours map to the application palette.
+// OLE colours as the components pass them (platform/forms/OleColor.h): the system
+// colours the library names and their conversion through the application palette.
 
-#include "foundation/services/AppServices.h"
-#include "platform/automation/Export.h"
-
-#include <QColor>
+#include "platform/forms/OleColor.h"
 
 namespace tessaly {
 
-inline constexpr grenlow::OleColor SysButtonFace = 0x8000000Fu;
-inline constexpr grenlow::OleColor SysButtonShadow = 0x80000010u;
-inline constexpr grenlow::OleColor SysDarkShadow = 0x80000015u;
-
-LUMORI_EXPORT QColor toQColor(grenlow::OleColor c);
+using forms::SysButtonFace;
+using forms::SysButtonShadow;
+using forms::SysDarkShadow;
+// The system highlight colour, the grid cells' marker colour under the Windows scheme.
+using forms::SysHighlight;
+using forms::toQColor;
 
 } // namespace tessaly

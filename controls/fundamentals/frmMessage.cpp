@@ -1,7 +1,7 @@
 #include "controls/fundamentals/frmMessage.h"
 
 #include "controls/fundamentals/Global.h"
-#include "foundation/services/ErrorProtocol.h"
+#include "controls/fundamentals/Trapping.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
@@ -132,8 +132,7 @@ void frmMessage::btns_Click(int index)
         t.at(30);
         forms::yield();
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        reportTrapped(t);
     }
 }
 
@@ -152,8 +151,7 @@ void frmMessage::btnHelp_Click()
         t.at(10);
         showHelp();
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        reportTrapped(t);
     }
 }
 
@@ -188,8 +186,7 @@ bool frmMessage::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        reportTrapped(t);
         return true;
     }
     return QDialog::eventFilter(watched, event);

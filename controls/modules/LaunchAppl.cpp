@@ -1,7 +1,6 @@
 #include "controls/modules/LaunchAppl.h"
 
-#include "controls/fundamentals/Global.h"
-#include "foundation/services/ErrorProtocol.h"
+#include "controls/fundamentals/Trapping.h"
 #include "platform/automation/Trap.h"
 #include "platform/system/Desktop.h"
 
@@ -42,10 +41,7 @@ bool LaunchApp(const QString& file, QString* failure)
             *failure = LaunchResultText(result);
         return false;
     } catch (...) {
-        if (RunningInDevelopment())
-            throw;
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t, grenlow::NumberForm::HexWhenNotPositive);
+        passOrRethrow(t, grenlow::NumberForm::HexWhenNotPositive);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "controls/modules/MClipFileCopy.h"
 
+#include "foundation/utilities/ValueRoutines.h"
 #include "platform/forms/Clipboard.h"
 
 namespace tessaly {
@@ -25,14 +26,7 @@ QString TrimAtNull(const QString& text)
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
         return text.left(nul);
-    // Blanks only, as the run time's Trim takes them.
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start] == u' ')
-        ++start;
-    while (end > start && text[end - 1] == u' ')
-        --end;
-    return text.mid(start, end - start);
+    return utilities::TrimBlanks(text);
 }
 
 } // namespace tessaly

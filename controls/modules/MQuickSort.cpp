@@ -1,7 +1,7 @@
 #include "controls/modules/MQuickSort.h"
 
 #include "controls/fundamentals/Global.h"
-#include "foundation/services/ErrorProtocol.h"
+#include "controls/fundamentals/Trapping.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/Yield.h"
 
@@ -128,10 +128,7 @@ public:
                 turn_();
             }
         } catch (...) {
-            if (RunningInDevelopment())
-                throw;
-            t.capture();
-            grenlow::passError(LibraryFoundation(), t);
+            passOrRethrow(t);
         }
     }
 
@@ -187,10 +184,7 @@ void run(const QString& source, qint32 lo, qint32 hi, QList<Key>& keys, QList<Pa
             for (qint32 k = lo; k <= hi; ++k)
                 cmp.push_back(makeKey(keys[k]));
         } catch (...) {
-            if (RunningInDevelopment())
-                throw;
-            t.capture();
-            grenlow::passError(LibraryFoundation(), t);
+            passOrRethrow(t);
         }
     }
     Sorter<Key, Partner, CmpKey>(source, keys, partners, cmp, lo, progress, cancel).sort(lo, hi);

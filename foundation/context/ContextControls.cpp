@@ -1,6 +1,7 @@
 #include "foundation/context/ContextControls.h"
 
 #include "platform/automation/Error.h"
+#include "platform/forms/OleColor.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -36,27 +37,6 @@ QString fromCrLf(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
-}
-
-OleColor toOle(const QColor& c)
-{
-    return static_cast<OleColor>(c.red()) | (static_cast<OleColor>(c.green()) << 8)
-           | (static_cast<OleColor>(c.blue()) << 16);
-}
-
-// The colour a system colour index stands for, from the widget's palette.
-QColor systemColor(const QWidget* w, quint32 index)
-{
-    const QPalette pal = QApplication::palette(w);
-    switch (index) {
-    case 5: return pal.color(QPalette::Base);           // window background
-    case 8: return pal.color(QPalette::Text);           // window text
-    case 13: return pal.color(QPalette::Highlight);
-    case 15: return pal.color(QPalette::Button);        // button face
-    case 16: return pal.color(QPalette::Mid);           // button shadow
-    case 18: return pal.color(QPalette::ButtonText);
-    default: return pal.color(QPalette::Window);
-    }
 }
 
 // Composite controls whose inner widgets are not controls of the form.
@@ -127,16 +107,13 @@ QString ControlAdapter::Tag() const
 
 OleColor ControlAdapter::BackColor() const
 {
-    return toOle(w_->palette().color(w_->backgroundRole()));
+    return forms::fromQColor(w_->palette().color(w_->backgroundRole()));
 }
 
+// A system colour is the one of the widget's class in the application palette.
 void ControlAdapter::setBackColor(OleColor color)
 {
-    QColor c;
-    if (color & 0x80000000u)
-        c = systemColor(w_, color & 0xFFu);
-    else
-        c = QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+    const QColor c = forms::toQColor(color, QApplication::palette(w_));
     QPalette pal = w_->palette();
     pal.setColor(w_->backgroundRole(), c);
     w_->setPalette(pal);

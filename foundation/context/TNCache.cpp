@@ -14,6 +14,7 @@
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/FdIo.h"
 #include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
 #include "platform/settings/Settings.h"
@@ -189,19 +190,11 @@ double TNCache::freeSpaceLimit() const
 
 void TNCache::writeAt(qint64 position, const QByteArray& bytes)
 {
-    if (fd_ < 0)
+    if (fd_ < 0 || position < 1)
         automation::raise(automation::ErrBadFileNameOrNumber, QStringLiteral("Grenlow/TNCache"));
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), off_t(position - 1 + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            automation::raise(errno == ENOSPC ? automation::ErrDiskFull : automation::ErrPathFileAccess,
-                              QStringLiteral("Grenlow/TNCache"));
-        }
-        done += n;
-    }
+    if (const int err = scripting::writeAll(fd_, bytes.constData(), bytes.size(), off_t(position - 1)))
+        automation::raise(err == ENOSPC ? automation::ErrDiskFull : automation::ErrPathFileAccess,
+                          QStringLiteral("Grenlow/TNCache"));
 }
 
 QByteArray TNCache::readAt(qint64 position, qint64 length) const

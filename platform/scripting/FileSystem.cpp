@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +26,12 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 bool statPath(const QString& path, struct stat& st)
 {
     return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0;
+}
+
+// The birth time where the file system keeps one, else the last change of status.
+qint64 createdSecs(const struct statx& sx)
+{
+    return (sx.stx_mask & STATX_BTIME) && sx.stx_btime.tv_sec != 0 ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
 }
 
 struct Times {
@@ -44,7 +53,7 @@ Times fileTimes(const QString& path)
         Times t;
         t.modified = sx.stx_mtime.tv_sec;
         t.accessed = sx.stx_atime.tv_sec;
-        t.created = (sx.stx_mask & STATX_BTIME) && sx.stx_btime.tv_sec != 0 ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+        t.created = createdSecs(sx);
         t.size = sx.stx_size;
         return t;
     }
@@ -167,13 +176,65 @@ QList<File> Folder::Files() const
 
 QList<Folder> Folder::SubFolders() const
 {
-    if (!FolderExists(path_))
-        raise(ErrPathNotFound);
     QList<Folder> out;
-    const QDir dir(path_);
-    for (const QString& n : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-        out.append(Folder(dir.filePath(n)));
+    for (const QString& n : readSubFolderNames(path_))
+        out.append(Folder(joinPath(path_, n)));
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// Folder entries
+
+std::vector<FolderEntry> readFolderEntries(const QString& folder)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native(folder).constData()), ::closedir);
+    if (!dir) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            raise(ErrPathNotFound);
+        raiseFromErrno(err, folder);
+    }
+    const int fd = ::dirfd(dir.get());
+    std::vector<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir.get());
+        if (!e) {
+            if (errno != 0)
+                raiseFromErrno(errno, folder);
+            return entries;
+        }
+        const char* n = e->d_name;
+        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
+            continue;
+        FolderEntry entry;
+        entry.name = QFile::decodeName(n);
+        entry.folder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st {};
+            entry.folder = ::fstatat(fd, n, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back(std::move(entry));
+    }
+}
+
+QStringList readSubFolderNames(const QString& folder)
+{
+    QStringList names;
+    for (FolderEntry& e : readFolderEntries(folder))
+        if (e.folder)
+            names.append(std::move(e.name));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QDateTime creationTime(const QString& path)
+{
+    struct statx sx {};
+    if (path.isEmpty()
+        || ::statx(AT_FDCWD, native(path).constData(), AT_STATX_DONT_SYNC, STATX_BTIME | STATX_CTIME, &sx) != 0)
+        return QDateTime();
+    return localTime(createdSecs(sx));
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace scripting {
 
@@ -51,9 +54,9 @@ public:
     QString Path() const { return path_; }
     QString ParentFolder() const;
     bool IsRootFolder() const { return path_ == QLatin1String("/"); }
-    // The files (hidden ones too) and the sub-folders, in name order. Raise 76 when
-    // the folder no longer exists.
+    // The files (hidden ones too), in name order; 76 when the folder no longer exists.
     QList<File> Files() const;
+    // The sub-folders (hidden ones too), in name order. Raises as readFolderEntries.
     QList<Folder> SubFolders() const;
 
 private:
@@ -86,6 +89,28 @@ LUMORI_EXPORT void DeleteFile(const QString& path, bool force = false);
 // 53 no source, 58 destination exists and overwrite is false, 76 destination folder
 // missing, 70 destination may not be written (or is the source itself).
 LUMORI_EXPORT void CopyFile(const QString& source, const QString& destination, bool overwrite = true);
+
+// One entry of a folder: its name and whether it is a folder (a link to a folder
+// counts as one).
+struct FolderEntry {
+    QString name;
+    bool folder = false;
+};
+
+// The entries of a folder (hidden ones too; "." and ".." never), in the order the
+// system gives them, read in one pass: the kind comes with the entry, and only links
+// and file systems that do not report kinds need a look at the entry itself. Raises
+// 76 when the folder does not exist, 70 when it may not be read, others as the system
+// reports them (also for a failure part-way).
+LUMORI_EXPORT std::vector<FolderEntry> readFolderEntries(const QString& folder);
+// The names of the sub-folders of a folder, in name order. Raises as readFolderEntries.
+LUMORI_EXPORT QStringList readSubFolderNames(const QString& folder);
+
+// A file's creation time as DateCreated gives it (the birth time where the file system
+// keeps one, else the last change of the file's status), in one system call without
+// waiting for a remote file system to bring its times up to date; invalid when the
+// file cannot be examined. Raises nothing.
+LUMORI_EXPORT QDateTime creationTime(const QString& path);
 
 // The run-time error number for a failed system call on path (errno err).
 LUMORI_EXPORT qint32 errorFromErrno(int err, const QString& path = {});

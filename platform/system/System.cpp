@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QWidget>
@@ -47,14 +49,20 @@ void setVersionInfo(std::optional<VersionInfo> v)
 
 void resetVersionInfo() { versionOverride() = {}; }
 
-QString windowsFolder()
+QString privateDataFolder(const QString& relative)
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString path = base + QStringLiteral("/lumori/windows");
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + relative;
+    static QMutex mutex;
+    static QSet<QString> made;
+    const QMutexLocker lock(&mutex);
+    if (!made.contains(path) && QDir().mkpath(path)) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        made.insert(path);
+    }
     return path;
 }
+
+QString windowsFolder() { return privateDataFolder(QStringLiteral("lumori/windows")); }
 
 QString tempFolder()
 {

@@ -31,7 +31,11 @@ LUMORI_EXPORT std::optional<VersionInfo> versionInfo();
 LUMORI_EXPORT void setVersionInfo(std::optional<VersionInfo> v);
 LUMORI_EXPORT void resetVersionInfo();
 
-// The per-user "Windows folder" (created with mode 0700), without a trailing separator.
+// A folder of this user's own below the user's data folder ("<XDG data>/" + relative),
+// without a trailing separator: created with mode 0700 on the first call for that path
+// in the process (a call that could not create it leaves the next one to try again).
+LUMORI_EXPORT QString privateDataFolder(const QString& relative);
+// The per-user "Windows folder" (a private data folder), without a trailing separator.
 LUMORI_EXPORT QString windowsFolder();
 // The temporary folder, with a trailing "/".
 LUMORI_EXPORT QString tempFolder();

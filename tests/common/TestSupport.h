@@ -8,16 +8,24 @@
 
 namespace testsupport {
 
-// The run-time error number that f raises (0 when it raises none).
+// The run-time error that f raises (number 0 when it raises none). The thread's
+// current error stays as the raise left it.
 template <typename F>
-qint32 raisedError(F&& f)
+automation::Error errorRaisedBy(F&& f)
 {
     try {
         std::forward<F>(f)();
     } catch (const automation::Error& e) {
-        return e.number;
+        return e;
     }
-    return 0;
+    return automation::Error();
+}
+
+// The run-time error number that f raises (0 when it raises none).
+template <typename F>
+qint32 raisedError(F&& f)
+{
+    return errorRaisedBy(std::forward<F>(f)).number;
 }
 
 // The per-process test root (configuration, data and temporary folders live below it).

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the tests of the display controls: readable QString failures,
+// Helpers shared by the tests of the controls: readable QString failures,
 // running a control's timer at once, counting the error messages a user saw, and
 // running a program of the build (lumori-host) to its end.
 
@@ -14,6 +14,10 @@
 #include <ostream>
 
 inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
+inline std::ostream& operator<<(std::ostream& os, const QStringList& l)
+{
+    return os << l.join(QStringLiteral(" | ")).toStdString();
+}
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os)
 {

@@ -1,10 +1,10 @@
 #include "controls/thumbgrid/cell/KvTN.h"
 
+#include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
-#include "controls/thumbgrid/ControlSupport.h"
+#include "controls/fundamentals/Trapping.h"
 #include "controls/thumbgrid/Protocol.h"
-#include "controls/thumbgrid/Trapping.h"
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Runtime.h"
 #include "platform/forms/Twips.h"
@@ -21,7 +21,6 @@
 namespace tessaly {
 
 using automation::toInt32;
-using thumbgrid::reporting;
 
 namespace {
 
@@ -140,7 +139,7 @@ KvTN::KvTN(QWidget* parent) : QFrame(parent)
     }
     lblFlagged_->setText(QString(FlagCharacter));
     lblFlagged_->setToolTip(QStringLiteral("Image is flagged"));
-    thumbgrid::setPaletteColour(lblFlagged_, QPalette::WindowText, toQColor(0x000000C0u));
+    setPaletteColour(lblFlagged_, QPalette::WindowText, toQColor(0x000000C0u));
     lblFlagged_->setAutoFillBackground(true);
     lblFlagged_->hide();
 
@@ -150,22 +149,22 @@ KvTN::KvTN(QWidget* parent) : QFrame(parent)
     lblMarkerHelp_->setFont(sansFont(8.25));
     lblMarkerHelp_->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblMarkerHelp_->setAutoFillBackground(true);
-    thumbgrid::setTipColours(lblMarkerHelp_);
+    setTipColours(lblMarkerHelp_);
     lblMarkerHelp_->adjustSize();
     lblMarkerHelp_->hide();
 
-    tmrHover_ = thumbgrid::makeTimer(this, "tmrHover", 600);
-    tmrMarkerHelp_ = thumbgrid::makeTimer(this, "tmrMarkerHelp", 500);
+    tmrHover_ = makeTimer(this, "tmrHover", 600);
+    tmrMarkerHelp_ = makeTimer(this, "tmrMarkerHelp", 500);
     connect(tmrMarkerHelp_, &QTimer::timeout, this, [this] { tmrMarkerHelp_Timer(); });
-    tmrMarkerHelpRemove_ = thumbgrid::makeTimer(this, "tmrMarkerHelpRemove", 1000);
+    tmrMarkerHelpRemove_ = makeTimer(this, "tmrMarkerHelpRemove", 1000);
     connect(tmrMarkerHelpRemove_, &QTimer::timeout, this, [this] { tmrMarkerHelpRemove_Timer(); });
 
     // Relative What's-this ids of the design.
-    thumbgrid::setDesignWhatsThis(imgTN_, 1);
-    thumbgrid::setDesignWhatsThis(lblExclude_, 2);
-    thumbgrid::setDesignWhatsThis(lblDescription_, 3);
-    thumbgrid::setDesignWhatsThis(txtDescription_, 4);
-    thumbgrid::setDesignWhatsThis(lblSubTitle_, 5);
+    setDesignWhatsThis(imgTN_, 1);
+    setDesignWhatsThis(lblExclude_, 2);
+    setDesignWhatsThis(lblDescription_, 3);
+    setDesignWhatsThis(txtDescription_, 4);
+    setDesignWhatsThis(lblSubTitle_, 5);
 
     applyBackground(this, backColor_, true);
     applyBackground(lblSubTitle_, 0x00FFFFFFu, true);
@@ -182,7 +181,7 @@ void KvTN::applyBackground(QWidget* w, grenlow::OleColor c, bool opaque)
     // A page fill sets every cell's colour: a palette is only touched when it changes.
     const QColor colour = toQColor(c);
     if (w->palette().color(QPalette::Window) != colour || !w->testAttribute(Qt::WA_SetPalette))
-        thumbgrid::setPaletteColour(w, QPalette::Window, colour);
+        setPaletteColour(w, QPalette::Window, colour);
     if (w->autoFillBackground() != opaque)
         w->setAutoFillBackground(opaque);
 }
@@ -236,7 +235,7 @@ void KvTN::InitializeControl()
             applyBackground(lblFlagged_, backColor_, true);
         }
         t.at(30);
-        thumbgrid::moveWhatsThisIds({imgTN_, lblExclude_, lblDescription_, txtDescription_, lblSubTitle_},
+        moveWhatsThisIds({imgTN_, lblExclude_, lblDescription_, txtDescription_, lblSubTitle_},
                                     whatsThisStartingID_);
     });
 }
@@ -400,7 +399,7 @@ void KvTN::MarkTN(qint32 flags)
         if (flags & protocol::MarkerFlagged)
             lblFlagged_->raise();
     } catch (...) {
-        thumbgrid::passTrapped(t);
+        passTrapped(t);
     }
 }
 
@@ -478,7 +477,7 @@ void KvTN::HasFocus(bool setting)
 
 void KvTN::tmrMarkerHelp_Timer()
 {
-    thumbgrid::verboseLine(QStringLiteral("Tessaly/KvTN/tmrMarkerHelp_Timer"));
+    verboseLine(QStringLiteral("Tessaly/KvTN/tmrMarkerHelp_Timer"));
     reporting("Tessaly/KvTN/tmrMarkerHelp_Timer", [&](automation::Trap&) {
         if (markerBits_ & protocol::MarkerInAlbum) {
             lblMarkerHelp_->move(5, height() - lblMarkerHelp_->height() - 5);
@@ -492,7 +491,7 @@ void KvTN::tmrMarkerHelp_Timer()
 
 void KvTN::tmrMarkerHelpRemove_Timer()
 {
-    thumbgrid::verboseLine(QStringLiteral("Tessaly/KvTN/tmrMarkerHelpRemove_Timer"));
+    verboseLine(QStringLiteral("Tessaly/KvTN/tmrMarkerHelpRemove_Timer"));
     reporting("Tessaly/KvTN/tmrMarkerHelpRemove_Timer", [&](automation::Trap&) {
         lblMarkerHelp_->hide();
         tmrMarkerHelpRemove_->stop();

@@ -1,6 +1,6 @@
 // The page fill and the deferred work.
 #include "controls/fundamentals/Global.h"
-#include "controls/thumbgrid/Trapping.h"
+#include "controls/fundamentals/Trapping.h"
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "controls/thumbgrid/grid/GridInternals.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
@@ -14,7 +14,6 @@
 
 namespace tessaly {
 
-using thumbgrid::reporting;
 
 namespace {
 // The outcome of a fill.
@@ -23,7 +22,7 @@ enum class Fill { Complete, Stopped };
 
 void KvTNContainer::tmrNextFunction_Timer()
 {
-    thumbgrid::verboseLine(QStringLiteral("Tessaly/KvTNContainer/tmrNextFunction_Timer"));
+    verboseLine(QStringLiteral("Tessaly/KvTNContainer/tmrNextFunction_Timer"));
     if (Populating_) {
         // A fill runs: it stops when more than a row is left; this tick comes back.
         tmrNextFunction_->setInterval(50);
@@ -149,7 +148,7 @@ void KvTNContainer::PopulateImages(bool ForceRefill)
         Populating_ = false;
         FilledFirstImage_ = -1;
         unsetCursor();
-        thumbgrid::passTrapped(t);
+        passTrapped(t);
     }
 }
 

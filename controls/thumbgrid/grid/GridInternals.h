@@ -12,8 +12,6 @@ namespace tessaly {
 namespace thumbgrid {
 // The scroll bar's width (17 pixels).
 inline constexpr qint32 ScrollBarWidthTwips = 255;
-// The system highlight colour, the cells' marker colour under the Windows scheme.
-inline constexpr grenlow::OleColor SysHighlight = 0x8000000Du;
 } // namespace thumbgrid
 
 // PicPosition: the position hint shown beside the scroll bar while its thumb is dragged.

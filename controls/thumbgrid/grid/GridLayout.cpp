@@ -1,7 +1,7 @@
 // The grid's layout and its pool of cells.
+#include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
-#include "controls/thumbgrid/ControlSupport.h"
-#include "controls/thumbgrid/Trapping.h"
+#include "controls/fundamentals/Trapping.h"
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "controls/thumbgrid/grid/GridGeometry.h"
 #include "controls/thumbgrid/grid/GridInternals.h"
@@ -49,7 +49,7 @@ KvTN* KvTNContainer::loadCell()
         c->SetMarkerColor(cellMarkerColor());
         c->DescriptionIsFilename(bDescriptionIsFileName_);
         // The placed control's own setting copied from element 0: its What's-this id.
-        c->setProperty(thumbgrid::WhatsThisProperty, cells_.front()->property(thumbgrid::WhatsThisProperty));
+        c->setProperty(WhatsThisProperty, cells_.front()->property(WhatsThisProperty));
         c->hide();
         auto relay = std::make_unique<CellRelay>(this, cellCount());
         c->setEvents(relay.get());
@@ -159,16 +159,16 @@ void KvTNContainer::UserControl_Resize()
             t.at(90);
             host().OutOfMemory();
         } catch (...) {
-            thumbgrid::reportTrapped(t);
+            reportTrapped(t);
         }
     } catch (...) {
-        thumbgrid::reportTrapped(t);
+        reportTrapped(t);
     }
 }
 
 void KvTNContainer::ResizeCompleted()
 {
-    thumbgrid::reporting("Tessaly/KvTNContainer/ResizeCompleted", [&](automation::Trap&) {
+    reporting("Tessaly/KvTNContainer/ResizeCompleted", [&](automation::Trap&) {
         if (page_.VisibleCells == 0)
             return;
         unloadCellsFrom(page_.VisibleCells);

@@ -1,5 +1,5 @@
 // The virtual list and its scroll bar.
-#include "controls/thumbgrid/Trapping.h"
+#include "controls/fundamentals/Trapping.h"
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "controls/thumbgrid/grid/GridGeometry.h"
 #include "controls/thumbgrid/grid/GridInternals.h"
@@ -16,7 +16,6 @@
 
 namespace tessaly {
 
-using thumbgrid::reporting;
 
 void KvTNContainer::startNextFunction()
 {
@@ -104,7 +103,7 @@ void KvTNContainer::SetScrollBar()
     } catch (...) {
         // The bar's changes count again; the set-up stays owed.
         SettingScrollBar_ = false;
-        thumbgrid::passTrapped(t);
+        passTrapped(t);
     }
 }
 
@@ -127,7 +126,7 @@ bool KvTNContainer::ModifyScrollBar(qint32 newCount)
         SettingScrollBar_ = false;
     } catch (...) {
         SettingScrollBar_ = false;
-        thumbgrid::passTrapped(t);
+        passTrapped(t);
     }
     return result;
 }
@@ -191,7 +190,7 @@ void KvTNContainer::vsc_Scroll(int position)
 
 void KvTNContainer::tmrScrollHint_Timer()
 {
-    thumbgrid::verboseLine(QStringLiteral("Tessaly/KvTNContainer/tmrScrollHint_Timer"));
+    verboseLine(QStringLiteral("Tessaly/KvTNContainer/tmrScrollHint_Timer"));
     reporting("Tessaly/KvTNContainer/tmrScrollHint_Timer", [&](automation::Trap&) {
         tmrScrollHint_->stop();
         PicPosition_->hide();
@@ -200,7 +199,7 @@ void KvTNContainer::tmrScrollHint_Timer()
 
 void KvTNContainer::tmrNewFolder_Timer()
 {
-    thumbgrid::verboseLine(QStringLiteral("Tessaly/KvTNContainer/tmrNewFolder_Timer"));
+    verboseLine(QStringLiteral("Tessaly/KvTNContainer/tmrNewFolder_Timer"));
     reporting("Tessaly/KvTNContainer/tmrNewFolder_Timer", [&](automation::Trap&) {
         tmrNewFolder_->stop();
         SelectedImages_.clear();

@@ -3,11 +3,11 @@
 // the page fill in GridFill.cpp.
 #include "controls/thumbgrid/grid/KvTNContainer.h"
 
+#include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
+#include "controls/fundamentals/Trapping.h"
 #include "controls/modules/Utilities.h"
-#include "controls/thumbgrid/ControlSupport.h"
-#include "controls/thumbgrid/Trapping.h"
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "controls/thumbgrid/grid/GridInternals.h"
 #include "foundation/utilities/LibraryState.h"
@@ -20,7 +20,6 @@
 
 namespace tessaly {
 
-using thumbgrid::reporting;
 
 KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
 {
@@ -28,7 +27,7 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     setFrameStyle(QFrame::NoFrame);
     setAutoFillBackground(true);
     setAcceptDrops(true);
-    thumbgrid::setPaletteColour(this, QPalette::Window, toQColor(0x80000005u));
+    setPaletteColour(this, QPalette::Window, toQColor(forms::SysWindow));
     resize(forms::twipsToPixels(6855), forms::twipsToPixels(4635));
 
     // Element 0 of the cells stands on the form; it stays hidden until a page shows it.
@@ -40,7 +39,6 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     relays_.push_back(std::make_unique<CellRelay>(this, 0));
     first->setEvents(relays_.back().get());
 
-    using thumbgrid::makeTimer;
     tmrNextFunction_ = makeTimer(this, "tmrNextFunction", 10);
     connect(tmrNextFunction_, &QTimer::timeout, this, [this] { tmrNextFunction_Timer(); });
     tmrNewFolder_ = makeTimer(this, "tmrNewFolder", 100);
@@ -66,13 +64,13 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     picInfo_->setGeometry(forms::twipsToPixels(144), forms::twipsToPixels(144), forms::twipsToPixels(876),
                           forms::twipsToPixels(804));
     picInfo_->setEnabled(false);
-    thumbgrid::setTipColours(picHover_);
-    thumbgrid::setTipColours(picInfo_);
+    setTipColours(picHover_);
+    setTipColours(picInfo_);
 
     picPastePosn_ = new QWidget(this);
     picPastePosn_->setObjectName(QStringLiteral("picPastePosn"));
     picPastePosn_->setAutoFillBackground(true);
-    thumbgrid::setPaletteColour(picPastePosn_, QPalette::Window, toQColor(0x00400040u));
+    setPaletteColour(picPastePosn_, QPalette::Window, toQColor(0x00400040u));
     picPastePosn_->resize(std::max(1, forms::twipsToPixels(35)), forms::twipsToPixels(2820));
     picPastePosn_->hide();
 
@@ -92,10 +90,10 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     connect(vsc_, &QScrollBar::sliderMoved, this, [this](int v) { vsc_Scroll(v); });
 
     // Relative What's-this ids of the design (0: none).
-    thumbgrid::setDesignWhatsThis(vsc_, 1);
-    thumbgrid::setDesignWhatsThis(picHover_, 2);
-    thumbgrid::setDesignWhatsThis(picInfo_, 3);
-    thumbgrid::setDesignWhatsThis(PicPosition_, 4);
+    setDesignWhatsThis(vsc_, 1);
+    setDesignWhatsThis(picHover_, 2);
+    setDesignWhatsThis(picInfo_, 3);
+    setDesignWhatsThis(PicPosition_, 4);
 }
 
 KvTNContainer::~KvTNContainer()
@@ -161,7 +159,7 @@ void KvTNContainer::SetContext(grenlow::IAppServices* FoundationApp, qint32 What
         t.at(50);
         InitializeControl();
     } catch (...) {
-        thumbgrid::reportTrapped(t);
+        reportTrapped(t);
     }
 }
 
@@ -174,16 +172,16 @@ void KvTNContainer::InitializeControl()
         if (!f)
             automation::raise(automation::ErrObjectNotSet);
         if (f->WindowsScheme()) {
-            thumbgrid::setPaletteColour(picHover_, QPalette::Window, toQColor(0x00C0FFFFu));
-            thumbgrid::setPaletteColour(picInfo_, QPalette::Window, toQColor(0x00C0FFFFu));
+            setPaletteColour(picHover_, QPalette::Window, toQColor(0x00C0FFFFu));
+            setPaletteColour(picInfo_, QPalette::Window, toQColor(0x00C0FFFFu));
         } else {
-            thumbgrid::setPaletteColour(this, QPalette::Window, toQColor(f->ContrastColor()));
+            setPaletteColour(this, QPalette::Window, toQColor(f->ContrastColor()));
         }
     } catch (...) {
-        thumbgrid::passTrapped(t);
+        passTrapped(t);
     }
     // The children's What's-this ids (the cells move their own).
-    thumbgrid::moveWhatsThisIds({vsc_, picHover_, picInfo_, PicPosition_}, WhatsThisStartingID_);
+    moveWhatsThisIds({vsc_, picHover_, picInfo_, PicPosition_}, WhatsThisStartingID_);
 }
 
 void KvTNContainer::RightMouseSelects(bool on)
@@ -218,7 +216,7 @@ grenlow::OleColor KvTNContainer::cellMarkerColor() const
     grenlow::IAppServices* f = LibraryFoundation();
     if (!f)
         automation::raise(automation::ErrObjectNotSet);
-    return f->WindowsScheme() ? thumbgrid::SysHighlight : ShadeColor(SelectedColor_, 0.8f);
+    return f->WindowsScheme() ? SysHighlight : ShadeColor(SelectedColor_, 0.8f);
 }
 
 // ---- appearance ----
@@ -249,7 +247,7 @@ void KvTNContainer::BackColor(grenlow::OleColor color)
     reporting("Tessaly/KvTNContainer/BackColor", [&](automation::Trap& t) {
         t.at(10);
         BackColor_ = color;
-        thumbgrid::setPaletteColour(this, QPalette::Window, toQColor(color));
+        setPaletteColour(this, QPalette::Window, toQColor(color));
         t.at(20);
         colourCells();
     });
@@ -390,7 +388,7 @@ void KvTNContainer::SetTNSubTitle(qint32 Id, const QString& SubTitle)
 KvTNContainer::HintBox::HintBox(QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
-    thumbgrid::setTipColours(this);
+    setTipColours(this);
 }
 
 void KvTNContainer::HintBox::print(const QString& text)

@@ -143,20 +143,12 @@ TEST(FolderTreeNodes, KeysIndexesAndErrors)
     t.setPathSeparator(QStringLiteral("/"));
     EXPECT_EQ(t.Node(QStringLiteral("a2"))->FullPath(), QStringLiteral("Root/A/A2"));
 
-    auto number = [](auto&& f) {
-        try {
-            f();
-        } catch (const automation::Error& e) {
-            return e.number;
-        }
-        return 0;
-    };
-    EXPECT_EQ(number([&] { t.Add(b, QStringLiteral("a1"), QStringLiteral("again")); }), 35602);
+    EXPECT_EQ(testsupport::raisedError([&] { t.Add(b, QStringLiteral("a1"), QStringLiteral("again")); }), 35602);
     EXPECT_EQ(t.Count(), 5);
-    EXPECT_EQ(number([&] { t.Node(QStringLiteral("zz")); }), 35601);
-    EXPECT_EQ(number([&] { t.Remove(QStringLiteral("zz")); }), 35601);
-    EXPECT_EQ(number([&] { t.NodeAt(0); }), 35600);
-    EXPECT_EQ(number([&] { t.NodeAt(6); }), 35600);
+    EXPECT_EQ(testsupport::raisedError([&] { t.Node(QStringLiteral("zz")); }), 35601);
+    EXPECT_EQ(testsupport::raisedError([&] { t.Remove(QStringLiteral("zz")); }), 35601);
+    EXPECT_EQ(testsupport::raisedError([&] { t.NodeAt(0); }), 35600);
+    EXPECT_EQ(testsupport::raisedError([&] { t.NodeAt(6); }), 35600);
 
     // Removing a node removes its subtree; later indexes move down.
     t.Remove(a);

@@ -10,27 +10,17 @@
 #include "platform/scripting/Drives.h"
 #include "platform/system/System.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/WidgetTestSupport.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
-
-// Readable failure messages for texts.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-inline std::ostream& operator<<(std::ostream& os, const QStringList& l)
-{
-    return os << l.join(QStringLiteral(" | ")).toStdString();
-}
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << "[\"" << l.join(QStringLiteral("\" | \"")).toStdString() << "\"]";
-}
 
 namespace fundtest {
+
+using testsupport::errorRaisedBy;
 
 inline QString CrLf() { return QStringLiteral("\r\n"); }
 
@@ -88,18 +78,6 @@ inline void trapError(qint32 number, const QString& description, const QString& 
         t.at(line);
         t.capture();
     }
-}
-
-// Runs the call and answers the error it raised (number 0 when none).
-template <typename Fn>
-automation::Error raisedBy(Fn fn)
-{
-    try {
-        fn();
-    } catch (const automation::Error& e) {
-        return e;
-    }
-    return {};
 }
 
 // "dd mmm yy hh:nn:ss am/pm"

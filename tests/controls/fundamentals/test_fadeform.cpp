@@ -309,7 +309,7 @@ TEST(FadeForm, APictureTooLargeEndsQuietlyWithTheEndColour)
 TEST(FadeForm, AMissingTargetPasses)
 {
     auto f = themed();
-    const automation::Error e = raisedBy([&] { f->FadeForm(nullptr, 0, Red, Blue); });
+    const automation::Error e = errorRaisedBy([&] { f->FadeForm(nullptr, 0, Red, Blue); });
     EXPECT_EQ(e.number, automation::ErrPassed);
     EXPECT_EQ(e.helpContext, 2900);
     EXPECT_EQ(e.source, "Tessaly/Fundamentals/FadeForm");

@@ -197,12 +197,12 @@ TEST(HelpMembers, FailuresPassWithTheNumberInHexadecimalWhenNotPositive)
     const HelpFolder h = makeHelpFolder("help-fail");
     auto f = withHelp(h);
 
-    const automation::Error e = raisedBy([&] { f->HTMLShowTopic(nullptr, 1, "main", "howto.htm"); });
+    const automation::Error e = errorRaisedBy([&] { f->HTMLShowTopic(nullptr, 1, "main", "howto.htm"); });
     EXPECT_EQ(e.number, automation::ErrPassed);
     EXPECT_EQ(e.helpContext, 2900);
     EXPECT_EQ(e.source, "Tessaly/Fundamentals/HTMLShowTopic");
     EXPECT_EQ(e.description, "91 - Object variable or With block variable not set");
-    const automation::Error c = raisedBy([&] { f->HTMLHelpCheck(nullptr, "main", 1); });
+    const automation::Error c = errorRaisedBy([&] { f->HTMLHelpCheck(nullptr, "main", 1); });
     EXPECT_EQ(c.source, "Tessaly/Fundamentals/HTMLHelpCheck");
     EXPECT_TRUE(help::requests().isEmpty());
 
@@ -421,20 +421,20 @@ TEST(UsageGuide, FailuresPassWithTheNumberInDecimal)
 
     // No guide object: the ordinary path fails in the usage guide itself, playing
     // once regardless in the index call; playing regardless does not need it.
-    automation::Error e = raisedBy([&] { f->Tutorial(&form, "frmEmail", "Load"); });
+    automation::Error e = errorRaisedBy([&] { f->Tutorial(&form, "frmEmail", "Load"); });
     EXPECT_EQ(e.number, automation::ErrPassed);
     EXPECT_EQ(e.helpContext, 2900);
     EXPECT_EQ(e.source, "Tessaly/Fundamentals/Tutorial");
     EXPECT_EQ(e.description, "91 - Object variable or With block variable not set");
-    e = raisedBy([&] { f->Tutorial(&form, "frmEmail", "Load", false, true); });
+    e = errorRaisedBy([&] { f->Tutorial(&form, "frmEmail", "Load", false, true); });
     EXPECT_EQ(e.description, "60001 - 91 - Object variable or With block variable not set");
-    e = raisedBy([&] { f->Tutorial(&form, "frmSelDir", "Load", true); });
+    e = errorRaisedBy([&] { f->Tutorial(&form, "frmSelDir", "Load", true); });
     EXPECT_EQ(e.number, 0);
     EXPECT_EQ(topicsAsked(), QStringList{"frmSelDir_Load_1.htm"});
 
     // An object of another kind has no such members.
     f->discoveryObj(std::make_shared<automation::Object>());
-    e = raisedBy([&] { f->Tutorial(&form, "frmEmail", "Load"); });
+    e = errorRaisedBy([&] { f->Tutorial(&form, "frmEmail", "Load"); });
     EXPECT_TRUE(e.description.startsWith("438 - ")) << e.description;
 
     // The index's failures and answers out of range pass through the page number,
@@ -442,13 +442,13 @@ TEST(UsageGuide, FailuresPassWithTheNumberInDecimal)
     auto guide = std::make_shared<FakeGuide>();
     f->discoveryObj(guide);
     guide->fail = automation::Error(-2147221504, "Index failed");
-    e = raisedBy([&] { f->Tutorial(&form, "frmEmail", "Load"); });
+    e = errorRaisedBy([&] { f->Tutorial(&form, "frmEmail", "Load"); });
     EXPECT_EQ(e.description, "60001 - -2147221504 - Index failed");
     guide->fail.reset();
     guide->pages = {{"frmEmail_Load", 40000}, {"frmNull_Load", QVariant::fromValue(nullptr)}};
-    e = raisedBy([&] { f->Tutorial(&form, "frmEmail", "Load"); });
+    e = errorRaisedBy([&] { f->Tutorial(&form, "frmEmail", "Load"); });
     EXPECT_EQ(e.description, "60001 - 6 - Overflow");
-    e = raisedBy([&] { f->Tutorial(&form, "frmNull", "Load"); });
+    e = errorRaisedBy([&] { f->Tutorial(&form, "frmNull", "Load"); });
     EXPECT_EQ(e.description, "60001 - 94 - Invalid use of Null");
     EXPECT_EQ(f->guideCount(), 1);
     EXPECT_EQ(f->errorRecord().number, 0);

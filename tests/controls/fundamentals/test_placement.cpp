@@ -206,7 +206,7 @@ TEST(WindowPlacement, MissingOrMalformedValues)
     form.setWindowState(Qt::WindowNoState);
     store("frmNever_WindowState", "0");
     store("frmNever_top", "top");
-    const automation::Error e = raisedBy([&] { f->RestoreWindowNormalPositionAndSize(&form); });
+    const automation::Error e = errorRaisedBy([&] { f->RestoreWindowNormalPositionAndSize(&form); });
     EXPECT_EQ(e.number, automation::ErrPassed);
     EXPECT_EQ(e.helpContext, 2900);
     EXPECT_EQ(e.source, "Tessaly/Fundamentals/RestoreWindowNormalPositionAndSize");
@@ -218,11 +218,11 @@ TEST(WindowPlacement, MissingOrMalformedValues)
 
     // A state no window has.
     store("frmNever_WindowState", "5");
-    const automation::Error s = raisedBy([&] { f->RestoreWindowPositionAndSize(&form); });
+    const automation::Error s = errorRaisedBy([&] { f->RestoreWindowPositionAndSize(&form); });
     EXPECT_EQ(s.description, "380 - Invalid property value");
 
     // No form at all.
-    const automation::Error n = raisedBy([&] { f->SaveWindowPositionAndSize(nullptr); });
+    const automation::Error n = errorRaisedBy([&] { f->SaveWindowPositionAndSize(nullptr); });
     EXPECT_EQ(n.source, "Tessaly/Fundamentals/SaveWindowPositionAndSize");
     EXPECT_EQ(n.description, "91 - Object variable or With block variable not set");
     EXPECT_EQ(f->errorRecord().number, 0);

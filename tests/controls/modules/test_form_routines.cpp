@@ -2,6 +2,7 @@
 
 #include "controls/modules/Utilities.h"
 #include "platform/system/Desktop.h"
+#include "tests/common/TestSupport.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 using namespace tessaly;
+using testsupport::errorRaisedBy;
+using testsupport::raisedError;
 
 TEST(ShadeColor, Cases)
 {
@@ -78,22 +81,6 @@ TEST(LoadedForms, ActivateShowsTheForm)
     ActivateForm("frmNone", "");
 }
 
-namespace {
-
-qint32 raisedNumber(const std::function<void()>& f, QString* source = nullptr)
-{
-    try {
-        f();
-    } catch (const automation::Error& e) {
-        if (source)
-            *source = e.source;
-        return e.number;
-    }
-    return 0;
-}
-
-} // namespace
-
 TEST(SetDisplayMode, ParsesTheModeText)
 {
     os::clearDisplayModeRequests();
@@ -137,9 +124,9 @@ TEST(SetDisplayMode, BadTextsRaiseAndLeaveTheScreen)
         {"99999999999x768 [32 bit] 75 Hz", 6},
     };
     for (const Case& c : cases) {
-        QString source;
-        EXPECT_EQ(raisedNumber([&] { SetDisplayMode(c.mode); }, &source), c.number) << c.mode.toStdString();
-        EXPECT_EQ(source, "Utilities/SetDisplayMode");
+        const automation::Error e = errorRaisedBy([&] { SetDisplayMode(c.mode); });
+        EXPECT_EQ(e.number, c.number) << c.mode.toStdString();
+        EXPECT_EQ(e.source, "Utilities/SetDisplayMode");
     }
     EXPECT_TRUE(os::displayModeRequests().isEmpty());
 }
@@ -189,9 +176,9 @@ TEST(SelectComboValue, Cases)
         EXPECT_EQ(combo->currentText(), c.text) << c.what;
     }
 
-    QString source;
-    EXPECT_EQ(raisedNumber([] { SelectComboValue("x", nullptr); }, &source), 91);
-    EXPECT_EQ(source, " -> Utilities/SelectComboValue");
+    const automation::Error e = errorRaisedBy([] { SelectComboValue("x", nullptr); });
+    EXPECT_EQ(e.number, 91);
+    EXPECT_EQ(e.source, " -> Utilities/SelectComboValue");
 }
 
 TEST(CentreOnLine, TopsFollowTheHeights)
@@ -210,10 +197,10 @@ TEST(CentreOnLine, TopsFollowTheHeights)
     EXPECT_EQ(w.x(), 10);
 
     QObject plain;
-    EXPECT_EQ(raisedNumber([&] { CentreOnLine(1000, {&plain}); }), 438);
-    EXPECT_EQ(raisedNumber([&] { CentreOnLine(1000, {nullptr}); }), 91);
+    EXPECT_EQ(raisedError([&] { CentreOnLine(1000, {&plain}); }), 438);
+    EXPECT_EQ(raisedError([&] { CentreOnLine(1000, {nullptr}); }), 91);
     QObject noHeight;
     noHeight.setProperty("Top", 0.0);
-    EXPECT_EQ(raisedNumber([&] { CentreOnLine(1000, {&noHeight}); }), 438);
+    EXPECT_EQ(raisedError([&] { CentreOnLine(1000, {&noHeight}); }), 438);
     CheckForWhatsThisHelp(&w);
 }

@@ -1,9 +1,9 @@
 // One thumbnail cell: layout, picture, texts, colours, markers and context.
 #include "GridFixture.h"
 
+#include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
-#include "controls/thumbgrid/ControlSupport.h"
 #include "foundation/utilities/LibraryState.h"
 #include "platform/forms/Modal.h"
 
@@ -216,14 +216,14 @@ TEST_F(CellTest, ContextColoursAndHelpIds)
     EXPECT_EQ(libraryState().applicationTitle, QStringLiteral("Lumori Test"));
     EXPECT_EQ(libraryState().helpFile, QStringLiteral("/help/Lumori.chm"));
     // Picture, cross, description, editor and sub-title: base + 1 ... + 5.
-    EXPECT_EQ(child("imgTN")->property(thumbgrid::WhatsThisProperty).toInt(), 1101);
-    EXPECT_EQ(child("lblExclude")->property(thumbgrid::WhatsThisProperty).toInt(), 1102);
-    EXPECT_EQ(child("lblDescription")->property(thumbgrid::WhatsThisProperty).toInt(), 1103);
-    EXPECT_EQ(child("txtDescription")->property(thumbgrid::WhatsThisProperty).toInt(), 1104);
-    EXPECT_EQ(child("lblSubTitle")->property(thumbgrid::WhatsThisProperty).toInt(), 1105);
+    EXPECT_EQ(child("imgTN")->property(WhatsThisProperty).toInt(), 1101);
+    EXPECT_EQ(child("lblExclude")->property(WhatsThisProperty).toInt(), 1102);
+    EXPECT_EQ(child("lblDescription")->property(WhatsThisProperty).toInt(), 1103);
+    EXPECT_EQ(child("txtDescription")->property(WhatsThisProperty).toInt(), 1104);
+    EXPECT_EQ(child("lblSubTitle")->property(WhatsThisProperty).toInt(), 1105);
     // A second hand-over computes the ids again from the design: they do not pile up.
     cell->SetContext(&services, 1100, 5000, QStringLiteral("Lumori Test"));
-    EXPECT_EQ(child("imgTN")->property(thumbgrid::WhatsThisProperty).toInt(), 1101);
+    EXPECT_EQ(child("imgTN")->property(WhatsThisProperty).toInt(), 1101);
 
     // Under the application's own colours the cell takes the contrast colour.
     services.windowsScheme = false;

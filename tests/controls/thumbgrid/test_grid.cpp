@@ -3,10 +3,10 @@
 #include "GridFixture.h"
 
 #include "controls/Tessaly30.h"
+#include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
 #include "controls/modules/Utilities.h"
-#include "controls/thumbgrid/ControlSupport.h"
 #include "controls/thumbgrid/grid/GridGeometry.h"
 
 #include <QLabel>
@@ -799,11 +799,11 @@ TEST_F(GridTest, ContextHandOver)
     // Cells get the grid's base + 100; the grid's children are moved by its own base,
     // once however often SetContext runs.
     EXPECT_EQ(
-        grid->cell(0)->findChild<QWidget*>(QStringLiteral("imgTN"))->property(thumbgrid::WhatsThisProperty).toInt(),
+        grid->cell(0)->findChild<QWidget*>(QStringLiteral("imgTN"))->property(WhatsThisProperty).toInt(),
         1101);
-    EXPECT_EQ(bar()->property(thumbgrid::WhatsThisProperty).toInt(), 1001);
+    EXPECT_EQ(bar()->property(WhatsThisProperty).toInt(), 1001);
     grid->SetContext(&services, 1000, 5000, QStringLiteral("Lumori Test"));
-    EXPECT_EQ(bar()->property(thumbgrid::WhatsThisProperty).toInt(), 1001);
+    EXPECT_EQ(bar()->property(WhatsThisProperty).toInt(), 1001);
 
     // Configuration set before SetContext stays.
     KvTNContainer fresh;

@@ -12,17 +12,8 @@
 
 namespace albumtest {
 
-template <typename F>
-automation::Error raised(F&& f)
-{
-    try {
-        f();
-    } catch (const automation::Error& e) {
-        automation::Err().clear();
-        return e;
-    }
-    return automation::Error();
-}
+using testsupport::errorRaisedBy;
+using testsupport::raisedError;
 
 class AlbumFixture : public ::testing::Test {
 protected:

@@ -255,7 +255,7 @@ TEST_F(AlbumFixture, DiskErrorReachesTheCallerWithoutAMessage)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.write(QByteArray(8192, '\x5A'));
     }
-    const automation::Error e = raised([&] { fnGetDatabaseRecord(&services, rs, 3); });
+    const automation::Error e = errorRaisedBy([&] { fnGetDatabaseRecord(&services, rs, 3); });
     EXPECT_EQ(e.number, ErrUnspecified);
     EXPECT_EQ(e.description, QStringLiteral("Disk or network error."));
     EXPECT_EQ(e.source, QStringLiteral("Utilities/fnGetDatabaseRecord at line: 130 sub-section: Initialize"));
@@ -269,7 +269,7 @@ TEST_F(AlbumFixture, RecordFetchRaisesOtherFailuresWithItsLine)
 {
     Recordset rs = openPicturesTable(album);
     rs.Close();
-    const automation::Error e = raised([&] { fnGetDatabaseRecord(&services, rs, 1); });
+    const automation::Error e = errorRaisedBy([&] { fnGetDatabaseRecord(&services, rs, 1); });
     EXPECT_EQ(e.number, ErrObjectClosed);
     EXPECT_EQ(e.source, QStringLiteral("Utilities/fnGetDatabaseRecord at line: 50 sub-section: Initialize"));
     EXPECT_EQ(e.description, errorDescription(ErrObjectClosed));

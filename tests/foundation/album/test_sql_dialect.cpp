@@ -170,7 +170,7 @@ TEST_F(AlbumFixture, AdaptedStatementsRunOnTheAlbumForEveryProvider)
         EXPECT_EQ(rs.Fields(0).Value().toString(), QStringLiteral("a|b"));
         EXPECT_EQ(rs.Fields(1).Value(), QVariant(true));
         rs = c.Execute(QStringLiteral("SELECT * FROM EXIF_Comments"));
-        EXPECT_EQ(raised([&] { rs.Fields(QStringLiteral("EXIF_Make")); }).number, database::ErrItemNotFound);
+        EXPECT_EQ(raisedError([&] { rs.Fields(QStringLiteral("EXIF_Make")); }), database::ErrItemNotFound);
         EXPECT_EQ(rs.Fields(QStringLiteral("EXIF_Artist")).Type(), database::adVarWChar);
         EXPECT_EQ(rs.Fields(QStringLiteral("EXIF_ExposureTime")).Type(), database::adSingle);
     }
@@ -178,7 +178,7 @@ TEST_F(AlbumFixture, AdaptedStatementsRunOnTheAlbumForEveryProvider)
     database::Connection sql = connect(QStringLiteral("SQLOLEDB.1"));
     sql.Execute(sqdTrans(&services, QStringLiteral("create unique index PK_Attr on Attributes (PicId, Attribute) with primary"), sql));
     sql.Execute(QStringLiteral("INSERT INTO Attributes (PicId, Attribute) VALUES (1, 'a')"));
-    EXPECT_EQ(raised([&] { sql.Execute(QStringLiteral("INSERT INTO Attributes (PicId, Attribute) VALUES (1, 'a')")); }).number,
+    EXPECT_EQ(raisedError([&] { sql.Execute(QStringLiteral("INSERT INTO Attributes (PicId, Attribute) VALUES (1, 'a')")); }),
               database::ErrUnspecified);
     EXPECT_TRUE(services.calls.isEmpty());
 }
@@ -187,7 +187,7 @@ TEST(SqlDialect, AFailedRewriteIsRaisedNotRunAsAnEmptyStatement)
 {
     testsupport::RecordingServices services;
     setDateRecogniser([](const QString&) -> bool { automation::raise(automation::ErrTypeMismatch); });
-    const automation::Error e = raised([&] {
+    const automation::Error e = errorRaisedBy([&] {
         TranslateToSqlServer(&services, QStringLiteral(" SELECT \"x\" FROM t WHERE d = #1/2/2003# "));
     });
     setDateRecogniser({});
@@ -211,7 +211,7 @@ TEST_F(AlbumFixture, SqdTransPassesFailuresOn)
     // the rewriter's failure reaches the caller once, logged once
     database::Connection sql = connect(QStringLiteral("SQLOLEDB.1"));
     setDateRecogniser([](const QString&) -> bool { automation::raise(automation::ErrOverflow); });
-    automation::Error e = raised([&] { sqdTrans(&services, QStringLiteral("SELECT #1/2/2003#"), sql); });
+    automation::Error e = errorRaisedBy([&] { sqdTrans(&services, QStringLiteral("SELECT #1/2/2003#"), sql); });
     setDateRecogniser({});
     EXPECT_EQ(e.number, automation::ErrOverflow);
     EXPECT_TRUE(e.source.startsWith(QStringLiteral("Utilities/TranslateToSqlServer")));
@@ -219,7 +219,7 @@ TEST_F(AlbumFixture, SqdTransPassesFailuresOn)
 
     // a connection that cannot tell its provider
     services.clear();
-    e = raised([&] { sqdTrans(&services, QStringLiteral("SELECT 1"), database::Connection::Nothing()); });
+    e = errorRaisedBy([&] { sqdTrans(&services, QStringLiteral("SELECT 1"), database::Connection::Nothing()); });
     EXPECT_EQ(e.number, automation::ErrObjectNotSet);
     EXPECT_EQ(e.source, QStringLiteral("Utilities/sqdTrans"));
     ASSERT_EQ(services.count(QStringLiteral("AppErrorPreserve")), 1);

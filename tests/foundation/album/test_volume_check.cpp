@@ -162,7 +162,7 @@ TEST_F(VolumeFixture, AFailedCheckDescribesTheDrive)
     Volume& d = volume(QStringLiteral("E"), scripting::CDRom, QStringLiteral("X"), 5, false);
     rs.MoveLast();
     rs.MoveNext(); // no current record
-    const automation::Error e = raised([&] { IsThisTheCorrectVolume(rs, scripting::Drive(d)); });
+    const automation::Error e = errorRaisedBy([&] { IsThisTheCorrectVolume(rs, scripting::Drive(d)); });
     EXPECT_EQ(e.number, ErrNoCurrentRecord);
     EXPECT_EQ(e.source, QStringLiteral("Utilities/IsThisTheCorrectVolume at line: 10 sub-section: CheckDrv"));
     const QString root = d.mountPoint;
@@ -177,7 +177,7 @@ TEST_F(VolumeFixture, OtherFailuresReachTheCallerWithTheirLine)
 {
     volume(QStringLiteral("E"), scripting::CDRom, QStringLiteral("Holiday CD"), 305419896);
     rs.Close();
-    const automation::Error e = raised([&] { CheckIfImageIsOnline(&services, rs, 2, found); });
+    const automation::Error e = errorRaisedBy([&] { CheckIfImageIsOnline(&services, rs, 2, found); });
     EXPECT_EQ(e.number, ErrObjectClosed);
     EXPECT_EQ(e.source, QStringLiteral("Utilities/CheckIfImageIsOnline at line: 20 sub-section: Initialize"));
     EXPECT_EQ(e.description, errorDescription(ErrObjectClosed));

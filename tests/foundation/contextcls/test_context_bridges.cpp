@@ -2,9 +2,11 @@
 // dictionary.
 
 #include "foundation/context/ContextCls.h"
+#include "platform/forms/OleColor.h"
 #include "platform/scripting/Dictionary.h"
 #include "tests/foundation/contextcls/ContextTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -304,6 +306,18 @@ TEST_F(Bridges, CollectionThenBuildThenPopulateRoundTrips)
     EXPECT_EQ(seen.Item("Print.Size").toString(), "12");
     EXPECT_FALSE(seen.Exists("Print.Font")); // typed into the edit field: not recorded
     EXPECT_EQ(seen.Item("Other.Key").toString(), "other");
+}
+
+TEST_F(Bridges, SystemBackColoursComeFromTheWidgetsPalette)
+{
+    LayoutForm f;
+    const QPalette pal = QApplication::palette(f.picColour);
+    ASSERT_NE(pal.color(QPalette::Dark), pal.color(QPalette::Mid));
+    ControlAdapter(f.picColour).setBackColor(0x80000010u); // button shadow
+    EXPECT_EQ(ControlAdapter(f.picColour).BackColor(), forms::fromQColor(pal.color(QPalette::Dark)));
+    ControlAdapter(f.picColour).setBackColor(0x8000000Fu); // button face
+    EXPECT_EQ(ControlAdapter(f.picColour).BackColor(), forms::fromQColor(pal.color(QPalette::Button)));
+    EXPECT_TRUE(f.picColour->autoFillBackground());
 }
 
 TEST_F(Bridges, PopulateTwiceAndWithMissingIds)

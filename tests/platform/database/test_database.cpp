@@ -13,20 +13,10 @@
 #include <gtest/gtest.h>
 
 using namespace database;
+using testsupport::errorRaisedBy;
+using testsupport::raisedError;
 
 namespace {
-
-template <typename F>
-automation::Error raised(F&& f)
-{
-    try {
-        f();
-    } catch (const automation::Error& e) {
-        automation::Err().clear();
-        return e;
-    }
-    return automation::Error();
-}
 
 class AlbumDatabase : public ::testing::Test {
 protected:
@@ -56,8 +46,8 @@ TEST_F(AlbumDatabase, ConnectionKeepsTheHostsProviderAndReportsItsProperties)
     EXPECT_FALSE(album.Properties(QStringLiteral("dbms version")).toString().isEmpty());
     for (const QString& name : album.PropertyNames())
         EXPECT_TRUE(album.Properties(name).isValid()) << qPrintable(name);
-    EXPECT_EQ(raised([&] { album.Properties(QStringLiteral("No Such Property")); }).number, ErrItemNotFound);
-    EXPECT_EQ(raised([&] { album.setProvider(QStringLiteral("x")); }).number, ErrObjectOpen);
+    EXPECT_EQ(raisedError([&] { album.Properties(QStringLiteral("No Such Property")); }), ErrItemNotFound);
+    EXPECT_EQ(raisedError([&] { album.setProvider(QStringLiteral("x")); }), ErrObjectOpen);
 
     // Another connection to the same file, under another provider text.
     Connection sql;
@@ -65,21 +55,21 @@ TEST_F(AlbumDatabase, ConnectionKeepsTheHostsProviderAndReportsItsProperties)
     EXPECT_EQ(sql.Provider(), QStringLiteral("SQLOLEDB.1"));
     sql.Close();
     EXPECT_EQ(sql.State(), adStateClosed);
-    EXPECT_EQ(raised([&] { sql.Execute(QStringLiteral("SELECT 1")); }).number, ErrConnectionUnusable);
-    EXPECT_EQ(raised([&] { sql.Close(); }).number, ErrObjectClosed);
-    EXPECT_EQ(raised([&] { Connection::Nothing().Provider(); }).number, automation::ErrObjectNotSet);
+    EXPECT_EQ(raisedError([&] { sql.Execute(QStringLiteral("SELECT 1")); }), ErrConnectionUnusable);
+    EXPECT_EQ(raisedError([&] { sql.Close(); }), ErrObjectClosed);
+    EXPECT_EQ(raisedError([&] { Connection::Nothing().Provider(); }), automation::ErrObjectNotSet);
 }
 
 TEST_F(AlbumDatabase, OpeningWhatIsNoAlbumFails)
 {
     Connection c;
-    automation::Error e = raised([&] { c.Open(albumConnectionString(folder + QStringLiteral("/missing.mdb"))); });
+    automation::Error e = errorRaisedBy([&] { c.Open(albumConnectionString(folder + QStringLiteral("/missing.mdb"))); });
     EXPECT_EQ(e.number, ErrUnspecified);
     EXPECT_TRUE(e.description.startsWith(QStringLiteral("Could not find file")));
     EXPECT_EQ(c.Errors().Count(), 1);
 
     const QString junk = testsupport::writeFile(folder + QStringLiteral("/junk.mdb"), QByteArray(4096, 'x'));
-    e = raised([&] { c.Open(albumConnectionString(junk)); });
+    e = errorRaisedBy([&] { c.Open(albumConnectionString(junk)); });
     EXPECT_EQ(e.number, ErrUnspecified);
     EXPECT_TRUE(e.description.startsWith(QStringLiteral("Unrecognized database format"))) << qPrintable(e.description);
     EXPECT_EQ(c.State(), adStateClosed);
@@ -87,7 +77,7 @@ TEST_F(AlbumDatabase, OpeningWhatIsNoAlbumFails)
 
 TEST_F(AlbumDatabase, EngineRefusalsFillTheErrorsCollection)
 {
-    automation::Error e = raised([&] { album.Execute(QStringLiteral("SELECT * FROM NoSuchTable")); });
+    automation::Error e = errorRaisedBy([&] { album.Execute(QStringLiteral("SELECT * FROM NoSuchTable")); });
     EXPECT_EQ(e.number, ErrNoSuchTable);
     ASSERT_EQ(album.Errors().Count(), 1);
     const ErrorItem item = album.Errors().Item(0);
@@ -96,13 +86,13 @@ TEST_F(AlbumDatabase, EngineRefusalsFillTheErrorsCollection)
     EXPECT_EQ(item.Source, e.source);
     EXPECT_EQ(item.HelpContext, 0);
     EXPECT_TRUE(item.HelpFile.isEmpty());
-    EXPECT_EQ(raised([&] { album.Errors().Item(1); }).number, ErrItemNotFound);
+    EXPECT_EQ(raisedError([&] { album.Errors().Item(1); }), ErrItemNotFound);
 
-    e = raised([&] { album.Execute(QStringLiteral("SELEC oops")); });
+    e = errorRaisedBy([&] { album.Execute(QStringLiteral("SELEC oops")); });
     EXPECT_EQ(e.number, ErrCommandText);
     EXPECT_EQ(album.Errors().Count(), 1); // each operation starts afresh
 
-    e = raised([&] { album.Execute(QStringLiteral("CREATE UNIQUE INDEX PrimaryKey2 ON Keywords (PicId)")); });
+    e = errorRaisedBy([&] { album.Execute(QStringLiteral("CREATE UNIQUE INDEX PrimaryKey2 ON Keywords (PicId)")); });
     EXPECT_EQ(e.number, ErrUnspecified); // duplicate values (picture 1 has two keywords)
     album.Errors().Clear();
     EXPECT_EQ(album.Errors().Count(), 0);
@@ -113,7 +103,7 @@ TEST_F(AlbumDatabase, ReportAdapterShowsTheConnectionToTheErrorReport)
     using Adapter = ReportAdapter<tessaly::IReportConnection, tessaly::ConnectionError>;
     auto adapter = std::make_shared<Adapter>(album);
     std::shared_ptr<tessaly::IReportConnection> report = adapter;
-    raised([&] { album.Execute(QStringLiteral("SELECT * FROM NoSuchTable")); });
+    errorRaisedBy([&] { album.Execute(QStringLiteral("SELECT * FROM NoSuchTable")); });
     ASSERT_EQ(report->Errors().size(), 1);
     EXPECT_EQ(report->Errors().first().Number, ErrNoSuchTable);
     EXPECT_EQ(report->Provider(), album.Provider());
@@ -148,7 +138,7 @@ TEST_F(AlbumDatabase, FieldsCarryTheirTypesSizesAndValues)
     EXPECT_TRUE(isNull(rs.Fields(QStringLiteral("PicSource")).Value()));
     EXPECT_EQ(rs.Fields(QStringLiteral("PicDriveSerial")).Value().toInt(), 0x1234ABCD);
 
-    EXPECT_EQ(raised([&] { rs.Fields(QStringLiteral("Nope")); }).number, ErrItemNotFound);
+    EXPECT_EQ(raisedError([&] { rs.Fields(QStringLiteral("Nope")); }), ErrItemNotFound);
     QStringList names;
     for (const Field f : rs.Fields())
         names.append(f.Name());
@@ -164,8 +154,8 @@ TEST_F(AlbumDatabase, PositionBofEofAndNoCurrentRecord)
     rs.MoveLast();
     rs.MoveNext();
     EXPECT_TRUE(rs.Eof());
-    EXPECT_EQ(raised([&] { rs.Fields(QStringLiteral("PicID")).Value(); }).number, ErrNoCurrentRecord);
-    EXPECT_EQ(raised([&] { rs.MoveNext(); }).number, ErrNoCurrentRecord);
+    EXPECT_EQ(raisedError([&] { rs.Fields(QStringLiteral("PicID")).Value(); }), ErrNoCurrentRecord);
+    EXPECT_EQ(raisedError([&] { rs.MoveNext(); }), ErrNoCurrentRecord);
     rs.MovePrevious();
     EXPECT_EQ(rs.Fields(QStringLiteral("PicID")).Value().toInt(), 3);
 
@@ -174,12 +164,12 @@ TEST_F(AlbumDatabase, PositionBofEofAndNoCurrentRecord)
                {99});
     EXPECT_TRUE(empty.Bof());
     EXPECT_TRUE(empty.Eof());
-    EXPECT_EQ(raised([&] { empty.MoveFirst(); }).number, ErrNoCurrentRecord);
+    EXPECT_EQ(raisedError([&] { empty.MoveFirst(); }), ErrNoCurrentRecord);
 
     Recordset forward;
     forward.Open(QStringLiteral("SELECT PicID FROM Pictures"), album);
     EXPECT_EQ(forward.RecordCount(), -1);
-    EXPECT_EQ(raised([&] { forward.MovePrevious(); }).number, ErrContext);
+    EXPECT_EQ(raisedError([&] { forward.MovePrevious(); }), ErrContext);
 }
 
 TEST_F(AlbumDatabase, ClosedObjectsRefuseWork)
@@ -188,12 +178,12 @@ TEST_F(AlbumDatabase, ClosedObjectsRefuseWork)
     Field f = rs.Fields(QStringLiteral("PicID"));
     rs.Close();
     EXPECT_EQ(rs.State(), adStateClosed);
-    EXPECT_EQ(raised([&] { rs.Eof(); }).number, ErrObjectClosed);
-    EXPECT_EQ(raised([&] { rs.MoveFirst(); }).number, ErrObjectClosed);
-    EXPECT_EQ(raised([&] { f.Value(); }).number, ErrObjectClosed);
-    EXPECT_EQ(raised([&] { rs.Supports(adSeek); }).number, ErrObjectClosed);
-    EXPECT_EQ(raised([&] { rs.ActiveCommand(); }).number, ErrObjectClosed);
-    EXPECT_EQ(raised([&] { rs.Close(); }).number, ErrObjectClosed);
+    EXPECT_EQ(raisedError([&] { rs.Eof(); }), ErrObjectClosed);
+    EXPECT_EQ(raisedError([&] { rs.MoveFirst(); }), ErrObjectClosed);
+    EXPECT_EQ(raisedError([&] { f.Value(); }), ErrObjectClosed);
+    EXPECT_EQ(raisedError([&] { rs.Supports(adSeek); }), ErrObjectClosed);
+    EXPECT_EQ(raisedError([&] { rs.ActiveCommand(); }), ErrObjectClosed);
+    EXPECT_EQ(raisedError([&] { rs.Close(); }), ErrObjectClosed);
     // Opened again as it was, with its index.
     rs.Open();
     EXPECT_EQ(rs.State(), adStateOpen);
@@ -203,7 +193,7 @@ TEST_F(AlbumDatabase, ClosedObjectsRefuseWork)
     // A closed connection closes its record sets.
     album.Close();
     EXPECT_EQ(rs.State(), adStateClosed);
-    EXPECT_EQ(raised([&] { rs.Fields(QStringLiteral("PicID")).Value(); }).number, ErrObjectClosed);
+    EXPECT_EQ(raisedError([&] { rs.Fields(QStringLiteral("PicID")).Value(); }), ErrObjectClosed);
 }
 
 // ---------------------------------------------------------------------------------
@@ -227,10 +217,10 @@ TEST_F(AlbumDatabase, SeekOnTheChosenIndex)
     EXPECT_EQ(rs.Fields(QStringLiteral("PicID")).Value().toInt(), 1);
 
     // A key that cannot become the index column's type: a multiple-step failure.
-    const automation::Error e = raised([&] { rs.Seek(QVariant(QStringLiteral("abc"))); });
+    const automation::Error e = errorRaisedBy([&] { rs.Seek(QVariant(QStringLiteral("abc"))); });
     EXPECT_EQ(e.number, ErrMultipleStep);
     EXPECT_EQ(album.Errors().Count(), 1);
-    EXPECT_EQ(raised([&] { rs.Seek(QVariantList{1, 2}); }).number, ErrMultipleStep);
+    EXPECT_EQ(raisedError([&] { rs.Seek(QVariantList{1, 2}); }), ErrMultipleStep);
 
     // A row added since the record set was opened is found too.
     TestPicture p;
@@ -245,11 +235,11 @@ TEST_F(AlbumDatabase, SeekOnTheChosenIndex)
     Recordset table;
     table.Open(QStringLiteral("Pictures"), album, adOpenKeyset, adLockOptimistic, adCmdTable);
     EXPECT_FALSE(table.Supports(adSeek));
-    EXPECT_EQ(raised([&] { table.Seek(QVariant(1)); }).number, ErrNotSupported);
+    EXPECT_EQ(raisedError([&] { table.Seek(QVariant(1)); }), ErrNotSupported);
     Recordset noIndex;
     noIndex.Open(QStringLiteral("Pictures"), album, adOpenKeyset, adLockOptimistic, adCmdTableDirect);
-    EXPECT_EQ(raised([&] { noIndex.Seek(QVariant(1)); }).number, ErrNotSupported);
-    EXPECT_EQ(raised([&] { noIndex.setIndex(QStringLiteral("NoSuchIndex")); }).number, ErrItemNotFound);
+    EXPECT_EQ(raisedError([&] { noIndex.Seek(QVariant(1)); }), ErrNotSupported);
+    EXPECT_EQ(raisedError([&] { noIndex.setIndex(QStringLiteral("NoSuchIndex")); }), ErrItemNotFound);
 }
 
 TEST_F(AlbumDatabase, IndexOrdersTheRows)
@@ -296,8 +286,8 @@ TEST_F(AlbumDatabase, FindForwardFromTheCurrentRow)
     rs.Find(QStringLiteral("[PicID] < 3"), 0, adSearchBackward);
     EXPECT_EQ(rs.Fields(QStringLiteral("PicID")).Value().toInt(), 2);
 
-    EXPECT_EQ(raised([&] { rs.Find(QStringLiteral("PicID = 1 OR 1=1")); }).number, ErrArguments);
-    EXPECT_EQ(raised([&] { rs.Find(QStringLiteral("[Nope]='1'")); }).number, ErrArguments);
+    EXPECT_EQ(raisedError([&] { rs.Find(QStringLiteral("PicID = 1 OR 1=1")); }), ErrArguments);
+    EXPECT_EQ(raisedError([&] { rs.Find(QStringLiteral("[Nope]='1'")); }), ErrArguments);
 }
 
 TEST_F(AlbumDatabase, FindCriterionIsAValueNotStatementText)
@@ -326,10 +316,10 @@ TEST_F(AlbumDatabase, DeletedRowsShowThemselves)
     Recordset rs = openPicturesTable(album);
     rs.Seek(QVariant(2));
     album.Execute(QStringLiteral("DELETE FROM Pictures WHERE PicID = 2"));
-    automation::Error e = raised([&] { rs.Fields(QStringLiteral("PicID")).Value(); });
+    automation::Error e = errorRaisedBy([&] { rs.Fields(QStringLiteral("PicID")).Value(); });
     EXPECT_EQ(e.number, ErrRowDeleted);
     EXPECT_EQ(album.Errors().Count(), 1);
-    EXPECT_EQ(raised([&] { rs.Find(QStringLiteral("[PicID]='3'")); }).number, ErrRowDeleted);
+    EXPECT_EQ(raisedError([&] { rs.Find(QStringLiteral("[PicID]='3'")); }), ErrRowDeleted);
     rs.MoveNext();
     EXPECT_EQ(rs.Fields(QStringLiteral("PicID")).Value().toInt(), 3);
     rs.Requery();
@@ -338,7 +328,7 @@ TEST_F(AlbumDatabase, DeletedRowsShowThemselves)
 
     // Deleting through the record set leaves the deleted row current.
     rs.Delete();
-    EXPECT_EQ(raised([&] { rs.Fields(QStringLiteral("PicFilename")).Value(); }).number, ErrRowDeleted);
+    EXPECT_EQ(raisedError([&] { rs.Fields(QStringLiteral("PicFilename")).Value(); }), ErrRowDeleted);
 }
 
 TEST_F(AlbumDatabase, DiskErrorsAreReportedAsSuch)
@@ -350,7 +340,7 @@ TEST_F(AlbumDatabase, DiskErrorsAreReportedAsSuch)
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.write(QByteArray(8192, '\xA5'));
     }
-    const automation::Error e = raised([&] { rs.Seek(QVariant(2)); });
+    const automation::Error e = errorRaisedBy([&] { rs.Seek(QVariant(2)); });
     EXPECT_EQ(e.number, ErrUnspecified);
     EXPECT_EQ(e.description, QStringLiteral("Disk or network error."));
 }
@@ -369,14 +359,14 @@ TEST_F(AlbumDatabase, FieldWritesConvertOrAreRefused)
     EXPECT_EQ(rs.Fields(QStringLiteral("PicHeight")).OriginalValue(), QVariant(480));
 
     // refused: the field keeps its value
-    EXPECT_EQ(raised([&] { rs.Fields(QStringLiteral("PicWidth")).setValue(QStringLiteral("wide")); }).number,
+    EXPECT_EQ(raisedError([&] { rs.Fields(QStringLiteral("PicWidth")).setValue(QStringLiteral("wide")); }),
               ErrMultipleStep);
     EXPECT_EQ(rs.Fields(QStringLiteral("PicWidth")).Value(), QVariant(640));
-    EXPECT_EQ(raised([&] { rs.Fields(QStringLiteral("PicDriveLetter")).setValue(QStringLiteral("CDE")); }).number,
+    EXPECT_EQ(raisedError([&] { rs.Fields(QStringLiteral("PicDriveLetter")).setValue(QStringLiteral("CDE")); }),
               ErrMultipleStep);
-    EXPECT_EQ(raised([&] { rs.Fields(QStringLiteral("PicDate")).setValue(QStringLiteral("someday")); }).number,
+    EXPECT_EQ(raisedError([&] { rs.Fields(QStringLiteral("PicDate")).setValue(QStringLiteral("someday")); }),
               ErrMultipleStep);
-    EXPECT_EQ(raised([&] { rs.Fields(QStringLiteral("PicRotate")).setValue(70000); }).number, ErrMultipleStep);
+    EXPECT_EQ(raisedError([&] { rs.Fields(QStringLiteral("PicRotate")).setValue(70000); }), ErrMultipleStep);
 
     rs.MoveNext(); // moving writes the edit
     EXPECT_EQ(rs.EditMode(), adEditNone);
@@ -401,16 +391,16 @@ TEST_F(AlbumDatabase, AddNewUpdateDeleteAndReadOnlySets)
     // The engine's refusal: a second picture 20 breaks the unique index.
     rs.AddNew();
     rs.Fields(QStringLiteral("PicID")).setValue(20);
-    EXPECT_EQ(raised([&] { rs.Update(); }).number, ErrUnspecified);
-    EXPECT_EQ(raised([&] { rs.Close(); }).number, ErrContext); // the edit is still pending
+    EXPECT_EQ(raisedError([&] { rs.Update(); }), ErrUnspecified);
+    EXPECT_EQ(raisedError([&] { rs.Close(); }), ErrContext); // the edit is still pending
     rs.CancelUpdate();
 
     Recordset ro;
     ro.Open(QStringLiteral("SELECT * FROM Pictures"), album, adOpenStatic, adLockReadOnly);
     EXPECT_FALSE(ro.Supports(adUpdate));
-    EXPECT_EQ(raised([&] { ro.Fields(QStringLiteral("PicFilename")).setValue(QStringLiteral("x")); }).number,
+    EXPECT_EQ(raisedError([&] { ro.Fields(QStringLiteral("PicFilename")).setValue(QStringLiteral("x")); }),
               ErrNotSupported);
-    EXPECT_EQ(raised([&] { ro.AddNew(); }).number, ErrNotSupported);
+    EXPECT_EQ(raisedError([&] { ro.AddNew(); }), ErrNotSupported);
 }
 
 // ---------------------------------------------------------------------------------
@@ -447,9 +437,9 @@ TEST_F(AlbumDatabase, StoredProcedureRunsAsItsQuery)
 
     // a parameter the procedure does not take
     byText.Parameters().Append(byText.CreateParameter(QStringLiteral("@0"), adInteger, adParamInput, 1, 5));
-    EXPECT_EQ(raised([&] { rs.Open(byText, adOpenDynamic, adLockOptimistic); }).number, ErrCommandText);
+    EXPECT_EQ(raisedError([&] { rs.Open(byText, adOpenDynamic, adLockOptimistic); }), ErrCommandText);
     // no size for a text parameter
-    EXPECT_EQ(raised([&] {
+    EXPECT_EQ(errorRaisedBy([&] {
                   byText.Parameters().Append(byText.CreateParameter(QStringLiteral("@x"), adVarChar, adParamInput, 0,
                                                                     QString()));
               }).number,
@@ -478,7 +468,7 @@ TEST_F(AlbumDatabase, CatalogListsTablesColumnsAndProperties)
     EXPECT_EQ(tables, (QStringList{QStringLiteral("Attributes"), QStringLiteral("EXIF_Comments"),
                                    QStringLiteral("IPTC_Comments"), QStringLiteral("Keywords"), QStringLiteral("Pictures"),
                                    QStringLiteral("RemovableVolumes")}));
-    EXPECT_EQ(raised([&] { cat.Tables().Item(QStringLiteral("Nope")); }).number, ErrItemNotFound);
+    EXPECT_EQ(raisedError([&] { cat.Tables().Item(QStringLiteral("Nope")); }), ErrItemNotFound);
 
     const adox::Table exif = cat.Tables().Item(QStringLiteral("exif_comments"));
     EXPECT_EQ(exif.Type(), QStringLiteral("TABLE"));
@@ -496,7 +486,7 @@ TEST_F(AlbumDatabase, CatalogListsTablesColumnsAndProperties)
     // text columns accept empty text already: setting it changes nothing
     make.Properties().Item(QStringLiteral("JET OLEDB:Allow Zero Length")).setValue(true);
     album.Execute(QStringLiteral("UPDATE EXIF_Comments SET EXIF_Make = '' WHERE PicId = 1"));
-    EXPECT_EQ(raised([&] {
+    EXPECT_EQ(errorRaisedBy([&] {
                   exif.Columns().Item(QStringLiteral("EXIF_fStop")).Properties().Item(
                       QStringLiteral("Jet OLEDB:Allow Zero Length")).setValue(true);
               }).number,
@@ -506,7 +496,7 @@ TEST_F(AlbumDatabase, CatalogListsTablesColumnsAndProperties)
     album.Execute(QStringLiteral("CREATE TABLE Strict (Name TEXT(20) CHECK (Name <> ''), Other TEXT(5))"));
     const adox::Column name = cat.Tables().Item(QStringLiteral("Strict")).Columns().Item(QStringLiteral("Name"));
     EXPECT_EQ(name.Properties().Item(QStringLiteral("Jet OLEDB:Allow Zero Length")).Value(), QVariant(false));
-    EXPECT_EQ(raised([&] { name.Properties().Item(QStringLiteral("Jet OLEDB:Allow Zero Length")).setValue(true); }).number,
+    EXPECT_EQ(raisedError([&] { name.Properties().Item(QStringLiteral("Jet OLEDB:Allow Zero Length")).setValue(true); }),
               ErrMultipleStep);
     EXPECT_EQ(cat.Tables().Item(QStringLiteral("Strict")).Columns().Item(QStringLiteral("Other")).Properties().Item(
                   QStringLiteral("Jet OLEDB:Allow Zero Length")).Value(),

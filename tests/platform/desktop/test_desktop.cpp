@@ -34,6 +34,28 @@ TEST(SpecialFolders, XdgLocations)
         EXPECT_EQ(os::specialFolderPath(c.id), c.path) << c.id;
 }
 
+TEST(SpecialFolders, PrivateDataFoldersAreMadeOncePerProcess)
+{
+    const QString data = QDir::cleanPath(qEnvironmentVariable("XDG_DATA_HOME"));
+    const QString windows = os::windowsFolder();
+    EXPECT_EQ(windows, data + "/lumori/windows");
+    const auto mode = [](const QString& path) { return QFile::permissions(path) & 0x7077; }; // owner, group and others
+    EXPECT_EQ(mode(windows), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // Later calls answer the path without touching the folder again.
+    QFile::setPermissions(windows, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                       QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    EXPECT_EQ(os::windowsFolder(), windows);
+    EXPECT_EQ(os::privateDataFolder("lumori/windows"), windows);
+    EXPECT_EQ(mode(windows), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                 QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+
+    // Another path is a folder of its own.
+    const QString own = os::privateDataFolder("lumori/own");
+    EXPECT_EQ(own, data + "/lumori/own");
+    EXPECT_EQ(mode(own), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TEST(SpecialFolders, UserDirsAreHonoured)
 {
     const QString home = qEnvironmentVariable("HOME");

@@ -1,5 +1,6 @@
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
+#include "platform/forms/OleColor.h"
 #include "platform/forms/Yield.h"
 
 #include <QTimer>
@@ -54,4 +55,31 @@ TEST(StepTurnTest, TheFirstStepTurnsThenAtMostOncePerInterval)
     turn.start();
     EXPECT_TRUE(turn());
     EXPECT_EQ(ran, 2);
+}
+
+TEST(OleColors, PlainColoursAndSystemColoursThroughThePalette)
+{
+    EXPECT_EQ(toQColor(0x00336699u), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(fromQColor(QColor(0x99, 0x66, 0x33, 0x10)), 0x00336699u);
+    EXPECT_EQ(fromQColor(toQColor(0x00010203u)), 0x00010203u);
+
+    QPalette pal;
+    const struct {
+        OleColor colour;
+        QPalette::ColorRole role;
+    } cases[] = {
+        {SysWindow, QPalette::Base},           {SysWindowText, QPalette::Text},
+        {SysHighlight, QPalette::Highlight},   {SysHighlightText, QPalette::HighlightedText},
+        {SysButtonFace, QPalette::Button},     {SysButtonShadow, QPalette::Dark},
+        {SysButtonText, QPalette::ButtonText}, {SysButtonHighlight, QPalette::Light},
+        {0x80000004u, QPalette::Window}, // an index without a role of its own
+    };
+    // Every role a colour of its own.
+    for (int role = 0; role < QPalette::NColorRoles; ++role)
+        if (role != QPalette::NoRole)
+            pal.setColor(QPalette::ColorRole(role), QColor(role * 10, 0, 0));
+    for (const auto& c : cases)
+        EXPECT_EQ(toQColor(c.colour, pal), pal.color(c.role)) << std::hex << c.colour;
+    // Only the low byte names the system colour.
+    EXPECT_EQ(toQColor(0x80001210u, pal), pal.color(QPalette::Dark));
 }

@@ -423,21 +423,13 @@ TEST(ImageSave, FilesReloadAndClipboardPastes)
 
     // With method errors on, a failed save raises its code and the switch stays on.
     back.setEnableMethodErrors(true);
-    const auto raisedBy = [](const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const automation::Error& e) {
-            return e.number;
-        }
-        return 0;
-    };
-    EXPECT_EQ(raisedBy([&] { back.save(dir + "/out.x", 77); }), ErrFormatNotSupported);
-    EXPECT_EQ(raisedBy([&] { back.save(dir + "/missing/out.png", FormatPng); }), ErrWriteFailed);
+    EXPECT_EQ(testsupport::raisedError([&] { back.save(dir + "/out.x", 77); }), ErrFormatNotSupported);
+    EXPECT_EQ(testsupport::raisedError([&] { back.save(dir + "/missing/out.png", FormatPng); }), ErrWriteFailed);
     EXPECT_TRUE(back.enableMethodErrors());
     ImageControl none;
     none.setEnableMethodErrors(true);
-    EXPECT_EQ(raisedBy([&] { none.save(dir + "/none.png", FormatPng); }), ErrNoBitmap);
-    EXPECT_EQ(raisedBy([&] { QByteArray b; none.saveMemory(b, FormatPng); }), ErrNoBitmap);
+    EXPECT_EQ(testsupport::raisedError([&] { none.save(dir + "/none.png", FormatPng); }), ErrNoBitmap);
+    EXPECT_EQ(testsupport::raisedError([&] { QByteArray b; none.saveMemory(b, FormatPng); }), ErrNoBitmap);
     EXPECT_FALSE(QFile::exists(dir + "/none.png"));
     back.setEnableMethodErrors(false);
 

@@ -1,9 +1,10 @@
 #include "platform/scripting/Dictionary.h"
-#include "RaisedError.h"
+#include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace scripting;
+using testsupport::raisedError;
 
 TEST(Dictionary, KeepsInsertionOrderAndReplacesInPlace)
 {

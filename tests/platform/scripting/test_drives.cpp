@@ -1,12 +1,13 @@
 #include "platform/scripting/Drives.h"
 #include "platform/scripting/MountInfo.h"
-#include "RaisedError.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QMap>
 #include <gtest/gtest.h>
 
 using namespace scripting;
+using testsupport::raisedError;
 
 namespace {
 

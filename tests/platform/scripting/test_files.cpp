@@ -1,16 +1,21 @@
+#include "platform/scripting/FdIo.h"
 #include "platform/scripting/FileSystem.h"
 #include "platform/scripting/TextStream.h"
 #include "tests/common/TestSupport.h"
-#include "RaisedError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace scripting;
+using testsupport::raisedError;
 using testsupport::makeFolder;
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -97,6 +102,50 @@ TEST(FileSystem, FileDatesAreWholeSecondsAndFailWhenTheFileIsGone)
     QFile::remove(p);
     EXPECT_EQ(raisedError([&] { f.DateLastModified(); }), 53);
     EXPECT_EQ(raisedError([&] { f.DateCreated(); }), 53);
+}
+
+TEST(FileSystem, FolderEntriesComeWithTheirKind)
+{
+    ASSERT_TRUE(testsupport::dropFileOverride());
+    const QString root = makeFolder("entries");
+    writeFile(root + "/b.jpg", "b");
+    writeFile(root + "/.hidden", "h");
+    QDir().mkpath(root + "/Sub");
+    QDir().mkpath(root + "/a");
+    QDir().mkpath(root + "/.dot");
+    QFile::link(root + "/Sub", root + "/toSub");
+    QFile::link(root + "/b.jpg", root + "/toFile");
+    QFile::link(root + "/gone", root + "/dangling");
+
+    QMap<QString, bool> kinds;
+    for (const FolderEntry& e : readFolderEntries(root))
+        kinds.insert(e.name, e.folder);
+    const QMap<QString, bool> expected{{"b.jpg", false}, {".hidden", false}, {"Sub", true},    {"a", true},
+                                       {".dot", true},   {"toSub", true},    {"toFile", false}, {"dangling", false}};
+    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(readSubFolderNames(root + "/"), (QStringList{".dot", "Sub", "a", "toSub"}));
+    QStringList sub;
+    for (const Folder& f : GetFolder(root).SubFolders())
+        sub << f.Path();
+    EXPECT_EQ(sub, (QStringList{root + "/.dot", root + "/Sub", root + "/a", root + "/toSub"}));
+
+    EXPECT_EQ(raisedError([&] { readFolderEntries(root + "/nope"); }), 76);
+    EXPECT_EQ(raisedError([&] { readFolderEntries(root + "/b.jpg"); }), 76);
+    // A folder that may not be read is refused, not taken for an empty one.
+    chmodPath(root + "/a", 0300);
+    EXPECT_EQ(raisedError([&] { readFolderEntries(root + "/a"); }), 70);
+    EXPECT_EQ(raisedError([&] { Folder(root + "/a").SubFolders(); }), 70);
+    EXPECT_EQ(raisedError([&] { Folder(root + "/nope").SubFolders(); }), 76);
+    chmodPath(root + "/a", 0700);
+}
+
+TEST(FileSystem, CreationTimeIsTheDateCreatedOrInvalid)
+{
+    const QString root = makeFolder("created");
+    const QString p = writeFile(root + "/pic.jpg", "12345");
+    EXPECT_EQ(creationTime(p), GetFile(p).DateCreated());
+    EXPECT_FALSE(creationTime(root + "/missing.jpg").isValid());
+    EXPECT_FALSE(creationTime(QString()).isValid());
 }
 
 TEST(FileSystem, DeleteCopyAndRename)
@@ -240,4 +289,17 @@ TEST(TextStream, OpenErrors)
 
     chmodPath(ro, 0);
     EXPECT_EQ(raisedError([&] { OpenTextFile(ro); }), 70);
+}
+
+TEST(FdIo, WholeWritesAtThePositionOrAtAnOffset)
+{
+    const QString p = makeFolder("fdio") + "/f.bin";
+    const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(writeAll(fd, "abcdef", 6), 0);
+    EXPECT_EQ(writeAll(fd, "XY", 2, 1), 0);
+    EXPECT_EQ(writeAll(fd, "gh", 2), 0); // the position stayed after "abcdef"
+    ::close(fd);
+    EXPECT_EQ(readFile(p), QByteArray("aXYdefgh"));
+    EXPECT_EQ(writeAll(-1, "x", 1), EBADF);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Small widget helpers that the grid, its cells, the folder tree and the browser share:
-// palette colours, the What's-this ids of child controls, the controls' named timers
+// Small widget helpers of the library's controls (the grid, its cells, the folder tree,
+// the browser): palette colours, the What's-this ids of child controls, the controls' named timers
 // and the hourglass pointer of a long step.
 
 #include "controls/fundamentals/OleColor.h"
@@ -16,7 +16,7 @@
 
 #include <initializer_list>
 
-namespace tessaly::thumbgrid {
+namespace tessaly {
 
 // Sets one colour of the widget's palette.
 inline void setPaletteColour(QWidget* w, QPalette::ColorRole role, const QColor& colour)
@@ -31,7 +31,7 @@ inline void setTipColours(QWidget* w)
 {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));
-    p.setColor(QPalette::WindowText, toQColor(0x80000008u));
+    p.setColor(QPalette::WindowText, toQColor(forms::SysWindowText));
     w->setPalette(p);
 }
 
@@ -105,4 +105,4 @@ private:
     QCursor saved_;
 };
 
-} // namespace tessaly::thumbgrid
+} // namespace tessaly

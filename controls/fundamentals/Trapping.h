@@ -1,8 +1,7 @@
 #pragma once
-// The two ends of a trapping procedure of the library's display controls (the grid
-// and its cells, the folder tree, the browser), through the library-wide
-// application-services object; and the verbose trace line that every timer handler
-// writes first.
+// The two ends of a trapping procedure of the library's controls and modules, through
+// the library-wide application-services object; and the verbose trace line that every
+// timer handler writes first.
 
 #include "controls/fundamentals/Global.h"
 #include "foundation/services/ErrorProtocol.h"
@@ -10,7 +9,7 @@
 
 #include <QtGlobal>
 
-namespace tessaly::thumbgrid {
+namespace tessaly {
 
 // Inside a catch block: logs and shows the caught error; nothing reaches the caller.
 // Before any control of the library was given an application-services object there
@@ -27,11 +26,13 @@ inline void reportTrapped(const automation::Trap& t)
     automation::Err().clear();
 }
 
-// Inside a catch block: logs the caught error, clears the record and raises 60001.
-[[noreturn]] inline void passTrapped(const automation::Trap& t)
+// Inside a catch block: logs the caught error, clears the record and raises 60001
+// (form: how the caught number is written in its description).
+[[noreturn]] inline void passTrapped(const automation::Trap& t,
+                                     grenlow::NumberForm form = grenlow::NumberForm::Decimal)
 {
     t.capture();
-    grenlow::passError(LibraryFoundation(), t);
+    grenlow::passError(LibraryFoundation(), t, form);
 }
 
 // Inside a catch block, the same ends for a procedure whose trap is armed only outside
@@ -42,11 +43,12 @@ inline void reportOrRethrow(const automation::Trap& t)
         throw;
     reportTrapped(t);
 }
-[[noreturn]] inline void passOrRethrow(const automation::Trap& t)
+[[noreturn]] inline void passOrRethrow(const automation::Trap& t,
+                                       grenlow::NumberForm form = grenlow::NumberForm::Decimal)
 {
     if (RunningInDevelopment())
         throw;
-    passTrapped(t);
+    passTrapped(t, form);
 }
 
 inline void verboseLine(const QString& text)
@@ -67,4 +69,4 @@ void reporting(const char* source, F&& body)
     }
 }
 
-} // namespace tessaly::thumbgrid
+} // namespace tessaly
