@@ -4,6 +4,10 @@
 #include "tests/wrapper/FakeSeams.h"
 #include "wrapper/MainLoop.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <condition_variable>
 #include <csignal>
@@ -176,4 +180,42 @@ TEST(VantrelLoop, ADisplayIsOneAPersonCanSee)
     qputenv("WAYLAND_DISPLAY", "wayland-0");
     EXPECT_TRUE(vantrel::hasDisplay());
     qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+TEST(VantrelLoop, TheDialogCarriesTheCaptionAndTheButtonsOfEachRequest)
+{
+    auto presenter = vantrel::makeDialogPresenter();
+    struct Seen
+    {
+        QString title, text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+    } seen;
+    // Answers the dialog on show with the given button and records what it showed.
+    const auto answerWith = [&seen](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&seen, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = {box->windowTitle(), box->text(), box->standardButtons(), box->icon()};
+            box->button(button)->click();
+        });
+    };
+    answerWith(QMessageBox::Yes);
+    EXPECT_TRUE(presenter->present({vantrel::installerQuestion("/d/Install/setup"), vantrel::Icon::Question, true}));
+    EXPECT_EQ(seen.title, QStringLiteral("Vantrel"));
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("\"/d/Install/setup\"")));
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+
+    answerWith(QMessageBox::No);
+    EXPECT_FALSE(presenter->present({"Run it?", vantrel::Icon::Question, true}));
+
+    answerWith(QMessageBox::Ok);
+    EXPECT_TRUE(presenter->present({vantrel::kInstallationFailedText, vantrel::Icon::Information, false}));
+    EXPECT_EQ(seen.text, QStringLiteral("Installation of required components failed. Slide show cannot run"));
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+
+    // The session ends while a question is on show: it closes, answered No.
+    QTimer::singleShot(0, [&presenter] { presenter->abandon(); });
+    EXPECT_FALSE(presenter->present({"Run it?", vantrel::Icon::Question, true}));
 }
