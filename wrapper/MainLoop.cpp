@@ -3,7 +3,6 @@
 
 #include "wrapper/MainLoop.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
