@@ -26,7 +26,9 @@ QString makeDisc()
         return {};
     QFile::setPermissions(disc + "/Vantrel", exec);
     testsupport::writeFile(disc + "/Pivash",
-                           "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/recorded.tmp\"\n"
+                           "#!/bin/sh\n"
+                           "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ] && touch \"$(dirname \"$0\")/own-session\"\n"
+                           "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/recorded.tmp\"\n"
                            "mv \"$(dirname \"$0\")/recorded.tmp\" \"$(dirname \"$0\")/recorded.txt\"\n"
                            "sleep 3\ntouch \"$(dirname \"$0\")/ended\"\n");
     QFile::setPermissions(disc + "/Pivash", exec);
@@ -81,6 +83,7 @@ TEST(VantrelProcess, StartsThePlayerOfItsOwnFolderWithExactlyItsTwoArguments)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(waitForFile(disc + "/recorded.txt", 20000), QByteArray("/S\nAUTORUN\n"));
     EXPECT_FALSE(QFile::exists(elsewhere + "/recorded.txt"));
+    EXPECT_TRUE(QFile::exists(disc + "/own-session")); // the player leads a session of its own
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
 
     // The player runs on and does not hold the lock: another copy could start.
