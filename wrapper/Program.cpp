@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,34 @@ struct Instance
 int g_qtArgc = 1;
 char* g_qtArgv[2] = {nullptr, nullptr};
 
+bool isOffscreen(const QString& platform)
+{
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// The widget application for the message dialog. A display that is named but cannot be
+// reached must not end the program: the platform falls back to offscreen, and the
+// messages then go to standard error. The installer and the player get the environment
+// as it was.
+std::unique_ptr<QCoreApplication> makeWidgetApplication()
+{
+    const char* name = "QT_QPA_PLATFORM";
+    const bool wasSet = qEnvironmentVariableIsSet(name);
+    const QByteArray was = qgetenv(name);
+    QByteArray platforms = was;
+    if (platforms.isEmpty()) {
+        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+        platforms = wayland.isEmpty() ? QByteArray("xcb") : QByteArray("wayland;xcb");
+    }
+    qputenv(name, platforms + ";offscreen");
+    auto app = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
+    if (wasSet)
+        qputenv(name, was);
+    else
+        qunsetenv(name);
+    return app;
+}
+
 // True to go on, false to end at once with exit code 0.
 bool InitInstance(Instance& in, char* programName)
 {
@@ -50,12 +79,13 @@ bool InitInstance(Instance& in, char* programName)
         static char fallbackName[] = "Vantrel";
         g_qtArgv[0] = programName ? programName : fallbackName;
         if (display)
-            in.app = std::make_unique<QApplication>(g_qtArgc, g_qtArgv);
+            in.app = makeWidgetApplication();
         else
             in.app = std::make_unique<QCoreApplication>(g_qtArgc, g_qtArgv);
     }
-    in.presenter = display && qobject_cast<QApplication*>(QCoreApplication::instance()) ? makeDialogPresenter()
-                                                                                        : makeStderrPresenter();
+    const bool dialogs = display && qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+                         !isOffscreen(QGuiApplication::platformName());
+    in.presenter = dialogs ? makeDialogPresenter() : makeStderrPresenter();
     in.loop = std::make_unique<MainLoop>(*in.presenter);
     if (!in.loop->ready()) {
         in.presenter->present({kRequiresNtText, Icon::Error, false});

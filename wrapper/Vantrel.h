@@ -45,7 +45,8 @@
 //   not waited for. Both children start with the default signal dispositions and mask.
 // - Messages. A small Qt dialog with the caption "Vantrel" when a display exists (the
 //   widgets live on the main thread, which shows the worker's messages and hands back
-//   the answer); standard error otherwise.
+//   the answer); standard error otherwise, and also when the display named cannot be
+//   reached (Qt then falls back to offscreen instead of ending the program).
 // - `DeleteWrapperKey`. Linux has no registry and nothing in this system writes that
 //   key: the step stays in its place in every outcome, deletes nothing and says so in
 //   its result.
