@@ -41,12 +41,15 @@ struct ProcessRun
     QByteArray err;
 };
 
-ProcessRun runFrom(const QString& program, const QString& currentFolder)
+ProcessRun runFrom(const QString& program, const QString& currentFolder,
+                   const QProcessEnvironment& extra = QProcessEnvironment())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (const QString& key : extra.keys())
+        env.insert(key, extra.value(key));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(currentFolder);
     p.start(program, {QStringLiteral("ignored"), QStringLiteral("/S")});
@@ -112,4 +115,34 @@ TEST(VantrelProcess, ASecondCopyEndsAtOnceAndStartsNothing)
     // Once the lock is free again, the program runs.
     EXPECT_EQ(runFrom(disc + "/Vantrel", testsupport::makeFolder("elsewhere")).exitCode, 0);
     EXPECT_EQ(waitForFile(disc + "/recorded.txt", 20000), QByteArray("/S\nAUTORUN\n"));
+}
+
+TEST(VantrelProcess, AMissingLibraryWithNoOneToAskIsReportedAndNothingRuns)
+{
+    const QString disc = makeDisc();
+    ASSERT_FALSE(disc.isEmpty());
+    const auto exec = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QFile::setPermissions(testsupport::writeFile(disc + "/Install/setup", "#!/bin/sh\ntouch \"$0.ran\"\n"), exec);
+    // A broken file of the same name, found first, stands for a missing library.
+    const QString broken = testsupport::makeFolder("broken");
+    testsupport::writeFile(broken + "/libexiv2.so.27", "");
+    for (const char* display : {"", ":99"}) { // none, and one that cannot be reached
+        SCOPED_TRACE(display);
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("LD_LIBRARY_PATH"), broken);
+        if (*display) {
+            extra.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+            extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        }
+        const ProcessRun r = runFrom(disc + "/Vantrel", testsupport::makeFolder("elsewhere"), extra);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        // The question names the installer, and no one answers it.
+        EXPECT_TRUE(r.err.contains("\"" + QFile::encodeName(disc) + "/Install/setup\" now?")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Vantrel: no one can answer without a display: No")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Vantrel: Installation of required components failed. Slide show cannot run\n"))
+            << r.err.toStdString();
+        QThread::msleep(200);
+        EXPECT_FALSE(QFile::exists(disc + "/Install/setup.ran"));
+        EXPECT_FALSE(QFile::exists(disc + "/recorded.txt"));
+    }
 }
