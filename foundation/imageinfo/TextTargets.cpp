@@ -120,7 +120,7 @@ namespace {
 // rectangle can take (a box far beyond any picture stays far beyond it).
 int wholePixels(double v)
 {
-    constexpr double Limit = 1 << 30;
+    constexpr double Limit = 1 << 28; // positions and sizes add up within 32 bits
     if (std::isnan(v))
         return 0;
     return static_cast<int>(std::clamp(v, -Limit, Limit));

@@ -307,6 +307,12 @@ TEST(TextRendering, ImagingControlTakesABoxFarBeyondThePicture)
     const Results r = render(tf, QStringLiteral("Ag gj\r\nsecond line"), false);
     EXPECT_EQ(r.length, 16);
     EXPECT_GT(control.text().rect.width(), 100);
+    // From one end of the box to the other: the text position moves by the whole range
+    // (a rectangle moved that far once overflowed).
+    for (const bool measure : {true, false}) {
+        const Results ends = render(tf, m("a «right»b«/right»\r\nc «center»d«/center» e"), measure);
+        EXPECT_EQ(ends.length, 8);
+    }
 }
 
 TEST(TextRendering, ImagingControlBoldDoesNotReachTheNextText)
