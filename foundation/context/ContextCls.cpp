@@ -226,6 +226,9 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
     try {
         const QString head = QStringLiteral("Grenlow/ContextCls/Verify") + u' ' + name_;
         const QString where = Tag + u',' + Id + u']';
+        // The values of a secret id are masked in these lines, as in every context log line.
+        const bool secret = contextfile::isSecretId(Id);
+        auto shown = [secret](const QString& v) { return secret && !v.isEmpty() ? contextfile::maskedValue() : v; };
         t.at(10);
         MoveFirst(Tag, Id);
 
@@ -233,7 +236,7 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
         if (Eof(Tag, Id)) {
             const QString d = utilities::IsBoolean(defValue) ? utilities::BooleanToEnglish(defValue)
                                                            : plainText(defValue);
-            services().log(head + QStringLiteral(" missing tag [") + where + QStringLiteral(" set to '") + d
+            services().log(head + QStringLiteral(" missing tag [") + where + QStringLiteral(" set to '") + shown(d)
                            + u'\'');
             Add(Tag, Id, defValue, 1, QString());
             return;
@@ -251,11 +254,12 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
                 const QString fixed = automation::boolText(utilities::EnglishBooleanValue(sv));
                 Value(Tag, Id, fixed);
                 services().log(head + QStringLiteral(" non-english-boolean tag [") + where
-                               + QStringLiteral(" Value '") + s + QStringLiteral("' reset to '") + fixed + u'\'');
+                               + QStringLiteral(" Value '") + shown(s) + QStringLiteral("' reset to '") + shown(fixed)
+                               + u'\'');
                 return;
             }
-            services().log(head + QStringLiteral(" non-boolean tag [") + where + QStringLiteral(" Value '") + s
-                           + QStringLiteral("' reset to '") + plainText(defValue) + u'\'');
+            services().log(head + QStringLiteral(" non-boolean tag [") + where + QStringLiteral(" Value '") + shown(s)
+                           + QStringLiteral("' reset to '") + shown(plainText(defValue)) + u'\'');
             Value(Tag, Id, utilities::BooleanToEnglish(defValue));
             return;
         }
@@ -264,8 +268,8 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
         if (contextvalues::isNumeric(defValue)) {
             if (contextvalues::isNumeric(sv))
                 return;
-            services().log(head + QStringLiteral(" non-numeric tag [") + where + QStringLiteral(" Value '") + s
-                           + QStringLiteral("' reset to '") + plainText(defValue) + u'\'');
+            services().log(head + QStringLiteral(" non-numeric tag [") + where + QStringLiteral(" Value '") + shown(s)
+                           + QStringLiteral("' reset to '") + shown(plainText(defValue)) + u'\'');
             Value(Tag, Id, defValue);
             return;
         }
@@ -273,8 +277,8 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
         t.at(60);
         const QString d = storedText(defValue);
         if (!d.isEmpty() && s.isEmpty()) {
-            services().log(head + QStringLiteral(" non-blank tag [") + where + QStringLiteral(" Value '") + s
-                           + QStringLiteral("' reset to '") + d + u'\'');
+            services().log(head + QStringLiteral(" non-blank tag [") + where + QStringLiteral(" Value '") + shown(s)
+                           + QStringLiteral("' reset to '") + shown(d) + u'\'');
             Value(Tag, Id, defValue);
         }
     } catch (...) {

@@ -30,6 +30,11 @@ using namespace contextfile;
 namespace {
 
 constexpr int MaxNesting = 64;       // elements within elements the reader accepts
+// The most rows a text selection can hold: one per information item the text selector
+// offers (the EXIF, IPTC, file and album items and an album's custom fields come to a
+// few hundred). A gap is filled with empty rows only up to this row; an item beyond it
+// is damaged and dropped, so that no file can make the load build millions of rows.
+constexpr qint32 MaxTextSelectionRows = 1000;
 constexpr qsizetype LogPiece = 15000; // characters per context-file log line
 
 const QString TextSelectionIds[] = {
@@ -283,7 +288,7 @@ void ContextCls::ProcessXML(qint16 xmlPortion, const QString& xmlTag, const QStr
             if (!pendingItem_)
                 automation::raise(automation::ErrObjectNotSet);
             if (attrOrElement == QLatin1String("id")) {
-                pendingItem_->Id = attrVal;
+                pendingItem_->Id = DecodeSpecialChrs(attrVal);
             } else if (attrOrElement == QLatin1String("instance")) {
                 bool ok = false;
                 const double n = QLocale::c().toDouble(attrVal.trimmed(), &ok);
@@ -344,9 +349,22 @@ bool ContextCls::ValidateLoadItem(ContextItem& item)
             }
         }
 
+        t.at(15);
+        // Names the file cannot carry (and Add refuses) make a damaged item.
+        if (!isStorableName(item.Tag, item.Id)) {
+            services().log(QStringLiteral("ContextCls LOAD of ") + name_ + QStringLiteral(" Tag: ") + item.Tag
+                           + QStringLiteral(" Id: ") + item.Id + QStringLiteral(" Dropped: a name the file cannot hold"));
+            changed_ = true;
+            return false;
+        }
+
         t.at(20);
         const QString key = item.Tag + QStringLiteral("$$") + item.Id;
         const bool textSelection = isTextSelectionId(item.Id);
+        // A row number no text selection reaches, or a gap no real one has.
+        auto beyondRows = [&](qint32 expected) {
+            return item.Instance > MaxTextSelectionRows || item.Instance - expected > MaxTextSelectionRows;
+        };
         auto found = loadInstances_.find(key);
         if (found != loadInstances_.end()) {
             t.at(30);
@@ -358,6 +376,10 @@ bool ContextCls::ValidateLoadItem(ContextItem& item)
             }
             if (item.Instance > expected) {
                 LogLoadMismatch(expected, item);
+                if (textSelection && beyondRows(expected)) {
+                    changed_ = true;
+                    return false;
+                }
                 if (textSelection) {
                     fill(expected, item.Instance - 1);
                     expected = item.Instance;
@@ -372,6 +394,10 @@ bool ContextCls::ValidateLoadItem(ContextItem& item)
             qint32 expected = 1;
             if (item.Instance != 1) {
                 LogLoadMismatch(1, item);
+                if (textSelection && beyondRows(1)) {
+                    changed_ = true;
+                    return false;
+                }
                 if (textSelection) {
                     fill(1, item.Instance - 1);
                     expected = item.Instance;
@@ -425,10 +451,13 @@ QString ContextCls::buildText(bool maskSecretValues) const
     text.reserve(19 + items_.size() * 64);
     text += QStringLiteral("<context>");
     for (const ContextItem& item : items_) {
+        // An item whose names the reader would refuse is left out: every saved file loads.
+        if (!isStorableName(item.Tag, item.Id))
+            continue;
         text += u'<';
         text += item.Tag;
         text += QStringLiteral(" id=\"");
-        text += item.Id;
+        text += EncodeAttributeValue(item.Id);
         text += QStringLiteral("\" instance=\"");
         text += QString::number(item.Instance);
         text += QStringLiteral("\">");
@@ -699,14 +728,24 @@ void ContextCls::LogContextFile(const QString& label, const QString& text)
         step = 10;
         qsizetype start = 0;
         qsizetype limit = LogPiece + 1;
+        // Each search looks only at text not searched before, so that logging costs
+        // time in proportion to the text: the end tag is looked for within the window
+        // from the piece's start, and the ">" after it is remembered, since the next
+        // piece's end tag lies after the last one.
+        qsizetype gtFrom = -1; // where the last search for ">" started (-1: none yet)
+        qsizetype gtFound = -1; // what it found (-1: no ">" from gtFrom on)
         while (text.size() > limit) {
             step = 20;
             qsizetype end = -1; // index of the piece's last character
-            const qsizetype open = QStringView(text).first(limit).lastIndexOf(QLatin1String("</"));
-            if (open >= start) {
-                const qsizetype close = text.indexOf(u'>', open);
-                if (close >= 0)
-                    end = close;
+            qsizetype open = QStringView(text).sliced(start, limit - start).lastIndexOf(QLatin1String("</"));
+            if (open >= 0) {
+                open += start;
+                if (gtFrom < 0 || gtFrom > open || (gtFound >= 0 && gtFound < open)) {
+                    gtFrom = open;
+                    gtFound = text.indexOf(u'>', open);
+                }
+                if (gtFound >= 0)
+                    end = gtFound;
             }
             if (end < 0) {
                 end = limit - 1;

@@ -62,6 +62,24 @@ bool isSafeId(const QString& id)
     return true;
 }
 
+bool isStorableName(const QString& tag, const QString& id)
+{
+    return !tag.isEmpty() && tag.compare(QLatin1String("context"), Qt::CaseInsensitive) != 0 && isSafeTag(tag)
+           && isSafeId(id);
+}
+
+QString EncodeAttributeValue(const QString& text)
+{
+    QString s = text;
+    s.replace(u'&', QStringLiteral("&amp;"));
+    s.replace(u'<', QStringLiteral("&lt;"));
+    s.replace(u'>', QStringLiteral("&gt;"));
+    s.replace(u'"', QStringLiteral("&quot;"));
+    s.replace(u'\r', QStringLiteral("&#13;"));
+    s.replace(u'\n', QStringLiteral("&#10;"));
+    return s;
+}
+
 bool isSecretId(const QString& id)
 {
     return id.contains(QLatin1String("password"), Qt::CaseInsensitive);

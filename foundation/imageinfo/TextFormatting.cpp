@@ -377,6 +377,10 @@ void TextFormatting::RenderText()
         t.at(20);
         if (!target_)
             automation::raise(automation::ErrObjectNotSet);
+        // A limit or spacing that is not a number, or infinite, describes no box.
+        for (const double v : {left_, top_, right_, bottom_, lineSpacing_})
+            if (!std::isfinite(v))
+                automation::raise(automation::ErrInvalidCall);
         double p = 0;
         if (isPaintTarget(targetType_))
             p = std::max(1.0, std::round(target_->pixelHeightTwips()));

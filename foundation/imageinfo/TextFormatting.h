@@ -23,6 +23,17 @@
 // back afterwards), and the imaging control's text area is set afresh each time.
 // Measuring (GetPrintHeightOnly) lays out exactly what drawing draws.
 //
+// Line ends: every kind a text may carry ends a line, a lone LF included. The
+// renderer's texts come from picture information (IPTC and EXIF texts, album fields,
+// captions) that other programs write, most of them on this platform with LF alone;
+// kept as a character, a lone LF would be drawn as a box or nothing and run two lines
+// together. For the same reason the line ends are found in one pass over the
+// characters, so that no character of the text (the characters 254 and 255 included)
+// can be taken for a line break.
+//
+// A limit or the line spacing that is not a finite number is refused as an invalid
+// argument (5) before anything is laid out.
+//
 // Errors: each procedure traps; with an application-services object the error is
 // logged without a message and raised again with its own number and the description
 // "<number> - <description>" (RenderText appends "[<text>]"); without one it is raised

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace grenlow {
@@ -113,9 +114,23 @@ double ImagingTextTarget::textWidth(const QString& text) { return control_.textW
 
 double ImagingTextTarget::textHeight(const QString& text) { return control_.textHeight(text); }
 
+namespace {
+
+// A position or size in whole pixels of the control, held within the range its
+// rectangle can take (a box far beyond any picture stays far beyond it).
+int wholePixels(double v)
+{
+    constexpr double Limit = 1 << 28; // positions and sizes add up within 32 bits
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int>(std::clamp(v, -Limit, Limit));
+}
+
+} // namespace
+
 void ImagingTextTarget::place(double x, double y)
 {
-    control_.text().rect.moveTo(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    control_.text().rect.moveTo(wholePixels(std::round(x)), wholePixels(std::round(y)));
 }
 
 void ImagingTextTarget::print(const QString& text)
@@ -128,7 +143,7 @@ void ImagingTextTarget::print(const QString& text)
     const int height = s.rect.height();
     s.wordWrap = false;
     s.alignment = Qt::AlignLeft | Qt::AlignTop;
-    s.rect.setHeight(static_cast<int>(std::ceil(control_.textHeight(text))) + 2);
+    s.rect.setHeight(wholePixels(std::ceil(control_.textHeight(text))) + 2);
     control_.drawText(text);
     s.wordWrap = wrap;
     s.alignment = alignment;
@@ -145,7 +160,7 @@ double ImagingTextTarget::textAreaWidth() const { return control_.text().rect.wi
 
 void ImagingTextTarget::setTextAreaWidth(double width)
 {
-    control_.text().rect.setWidth(static_cast<int>(std::ceil(width)));
+    control_.text().rect.setWidth(wholePixels(std::ceil(width)));
 }
 
 } // namespace grenlow

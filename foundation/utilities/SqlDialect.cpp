@@ -42,13 +42,31 @@ QString terminate(const QString& statement)
     return t;
 }
 
+// The end of a bracketed name that starts at i ("[" to the next "]"), or -1 when the
+// "[" is not closed (then it is an ordinary character).
+qsizetype bracketedNameEnd(const QString& text, qsizetype i)
+{
+    return text.at(i) == u'[' ? text.indexOf(u']', i + 1) : -1;
+}
+
 // Which characters of the text lie inside an apostrophe-quoted literal (the
-// apostrophes themselves included); a doubled apostrophe stays inside.
+// apostrophes themselves included; a doubled apostrophe stays inside) or inside a
+// bracketed name (the brackets included): nothing there is rewritten. A bracketed name
+// is a name, never a literal: an apostrophe in it ("[Owner's name]") opens nothing.
 QList<bool> literalMask(const QString& text)
 {
     QList<bool> mask(text.size(), false);
     bool in = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!in) {
+            const qsizetype close = bracketedNameEnd(text, i);
+            if (close > i) {
+                for (; i <= close; ++i)
+                    mask[i] = true;
+                --i;
+                continue;
+            }
+        }
         if (text.at(i) == u'\'') {
             if (in && i + 1 < text.size() && text.at(i + 1) == u'\'') {
                 mask[i] = mask[i + 1] = true;
@@ -185,6 +203,15 @@ QString TranslateToSqlServer(grenlow::IAppServices* services, const QString& sta
             const qsizetype n = work.size();
             for (qsizetype i = 0; i < n; ++i) {
                 const QChar c = work.at(i);
+                if (!inSingle && !inDouble) {
+                    // A bracketed name is copied as it stands.
+                    const qsizetype close = bracketedNameEnd(work, i);
+                    if (close > i) {
+                        out += QStringView(work).sliced(i, close - i + 1);
+                        i = close;
+                        continue;
+                    }
+                }
                 if (inSingle) {
                     out += c;
                     if (c == u'\'') {
@@ -225,16 +252,18 @@ QString TranslateToSqlServer(grenlow::IAppServices* services, const QString& sta
         // 3. Date literals.
         t.at(30);
         {
+            // "#" inside a literal or a bracketed name is no date delimiter.
+            const QList<bool> inside = literalMask(work);
             qsizetype p = work.indexOf(u'#');
             while (p >= 0) {
-                if (IsInsideQuotes(work, static_cast<qint32>(p + 1))) {
+                if (inside[p]) {
                     p = work.indexOf(u'#', p + 1);
                     continue;
                 }
                 const qsizetype q = work.indexOf(u'#', p + 1);
                 if (q < 0)
                     break;
-                if (IsInsideQuotes(work, static_cast<qint32>(q + 1))) {
+                if (inside[q]) {
                     p = work.indexOf(u'#', q + 1);
                     continue;
                 }

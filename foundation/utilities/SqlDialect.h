@@ -33,7 +33,9 @@ inline bool isSqlServerProvider(const QString& provider)
 // rewriting reaches the caller as the rewriter raised it.
 QString sqdTrans(grenlow::IAppServices* services, const QString& statement, const database::Connection& connection);
 
-// The SQL Server form of a Jet statement. A failure is logged (the terminated
+// The SQL Server form of a Jet statement. Apostrophe-quoted literals and bracketed
+// names ("[Owner's name]") are copied as they stand and never rewritten; an apostrophe
+// inside a bracketed name opens no literal. A failure is logged (the terminated
 // statement and the text as converted so far, without a message), the record
 // cleared, and the error raised again with the source "Utilities/TranslateToSqlServer"
 // and its line and section; no empty statement is ever returned for a failure.

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <limits>
 
 namespace database {
 
@@ -690,6 +691,9 @@ void Recordset::Seek(const QVariantList& keyValues, qint32 seekOption)
 void Recordset::Find(const QString& criteria, qint32 skipRecords, qint32 searchDirection)
 {
     RecordsetData& d = needOpen(d_);
+    // The smallest skip has no opposite in 32 bits: counted backwards it would overflow.
+    if (skipRecords == std::numeric_limits<qint32>::min())
+        automation::raise(automation::ErrInvalidCall, RsSource);
     flush(d_);
     Criterion crit;
     if (!parseCriterion(criteria, crit))
@@ -717,7 +721,8 @@ void Recordset::Find(const QString& criteria, qint32 skipRecords, qint32 searchD
     }
 
     const qint32 step = searchDirection == adSearchBackward ? -1 : 1;
-    qint32 i = d.pos + step * skipRecords;
+    // Counted in 64 bits: a start beyond either end finds nothing.
+    qint64 i = qint64(d.pos) + qint64(step) * skipRecords;
     if (isBaseColumn(d, ci)) {
         // Rows of a table: the database decides which rows match.
         QString where;
@@ -743,14 +748,14 @@ void Recordset::Find(const QString& criteria, qint32 skipRecords, qint32 searchD
             hits.insert(row.first().toLongLong());
         for (; i >= 0 && i < rowCount(d); i += step) {
             if (hits.contains(d.rowids.at(i))) {
-                d.pos = i;
+                d.pos = static_cast<qint32>(i);
                 return;
             }
         }
     } else {
         for (; i >= 0 && i < rowCount(d); i += step) {
             if (rowMatches(d.rows.at(i).at(col), crit, wanted)) {
-                d.pos = i;
+                d.pos = static_cast<qint32>(i);
                 return;
             }
         }

@@ -149,7 +149,8 @@ public:
     // Searches from the current row (after skipRecords) in the direction given;
     // ends at Eof (forward) or Bof (backward) when nothing matches. 3001 for a
     // criterion that is not of the form above; 3021 without a current row;
-    // 0x80040E23 when the current row was deleted.
+    // 0x80040E23 when the current row was deleted; 5 for the skip -2147483648, which
+    // has no opposite in 32 bits (any other skip that leads beyond the rows finds nothing).
     void Find(const QString& criteria, qint32 skipRecords = 0, qint32 searchDirection = adSearchForward);
     // Runs the source again and moves to the first row.
     void Requery(qint32 options = adOptionUnspecified);

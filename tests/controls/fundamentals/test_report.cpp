@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 
 using namespace fundtest;
 using tessaly::Fundamentals;
@@ -249,4 +251,38 @@ TEST(SystemReport, WithoutALogTheReportIsShownOnce)
     f->AppErrorLog(false, false, true);
     ASSERT_EQ(forms::shownLog().size(), 1);
     EXPECT_TRUE(forms::shownLog()[0].text.contains("Lumori APPLICATION:"));
+}
+
+TEST(SystemReport, AWriteFailingPartWayClosesTheLog)
+{
+    // The file-size limit lets the report begin and stops it part-way: the write fails
+    // (EFBIG; the signal that would end the process is ignored), the report ends with
+    // its notice, and the log it opened is closed behind it.
+    Report r = setUp("report_fsize");
+    const qint64 before = QFileInfo(r.path).size();
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old), 0);
+    rlimit limit{}, saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(before + 200);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    forms::clearShownLog();
+    r.f->SetError();
+    const int openAfterFailure = openDescriptorsTo(r.path);
+    const qint64 written = QFileInfo(r.path).size();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    sigaction(SIGXFSZ, &old, nullptr);
+
+    EXPECT_GT(written, before);       // the report began
+    EXPECT_LE(written, before + 200); // and was stopped part-way
+    EXPECT_EQ(openAfterFailure, 0);
+    ASSERT_EQ(forms::shownLog().size(), 1);
+    EXPECT_TRUE(forms::shownLog()[0].text.contains("/DumpSystemInfo. Section: ")) << forms::shownLog()[0].text.toStdString();
+
+    // The next report opens the log afresh and is written whole.
+    r.f->SetError();
+    EXPECT_TRUE(logLines(r.path).contains("Environment Variables"));
+    EXPECT_EQ(openDescriptorsTo(r.path), 0);
 }

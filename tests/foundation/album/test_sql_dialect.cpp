@@ -77,6 +77,15 @@ TEST(SqlDialect, TranslateToSqlServerCases)
         {"UPDATE t SET a = 'x\"; DROP TABLE t; --' WHERE b = 1", "UPDATE t SET a = 'x\"; DROP TABLE t; --' WHERE b = 1;"},
         {"SELECT * FROM t WHERE a = 'say \"x\" = True '", "SELECT * FROM t WHERE a = 'say \"x\" = True ';"},
         {"UPDATE t SET a = 'it''s \"q\"', b = \"it's\"", "UPDATE t SET a = 'it''s \"q\"', b = 'it''s';"},
+        // a bracketed name is a name: an apostrophe in it opens no literal, and nothing
+        // in it is rewritten
+        {"SELECT [Owner's name] FROM t WHERE a = \"x\" AND d = #1/2/2003# AND b = True",
+         "SELECT [Owner's name] FROM t WHERE a = 'x' AND d = '1/2/2003' AND b = 1;"},
+        {"UPDATE t SET [a \"b\" #1/2/2003#] = True WHERE [x'y] = \"z\" AND [it's] = False",
+         "UPDATE t SET [a \"b\" #1/2/2003#] = 1 WHERE [x'y] = 'z' AND [it's] = 0;"},
+        {"CREATE TABLE T ([a long b] long, [c's text] text)", "CREATE TABLE T ([a long b] int, [c's text] text);"},
+        {"SELECT \"[x'\" , '[y' , [z]", "SELECT '[x''' , '[y' , [z];"},
+        {"SELECT [open' = True ", "SELECT [open' = True;"},
     };
     testsupport::RecordingServices services;
     for (const Case& c : cases)

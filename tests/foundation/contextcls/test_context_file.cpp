@@ -150,7 +150,8 @@ TEST_F(ContextFile, ReaderIsLenient)
          {{"A", "Copies", 1, "v"}, {"B", "Rows", 1, "w"}}},
         {"<context><A ID=\"x\" instance=\"1\">v</A></context>", {{"A", "", 1, "v"}}},
         {"<context><A id=\"\" instance=\"1\">v</A></context>", {{"A", "", 1, "v"}}},
-        {"<context><A id=\"a b>c\" instance=\" 1\">v</A></context>", {{"A", "a b>c", 1, "v"}}},
+        {"<context><A id=\"a b=c\" instance=\" 1\">v</A></context>", {{"A", "a b=c", 1, "v"}}},
+        {"<context><A id=\"a&amp;b&apos;c&lt\" instance=\"1\">v</A></context>", {{"A", "a&b'c&lt", 1, "v"}}},
         {"<settings><A id=\"x\" instance=\"1\">v</A></settings>", {{"settings", "", 1, ""}, {"A", "x", 1, "v"}}},
         {"<context></context>   <A id=\"x\" instance=\"1\">v</A>", {{"A", "x", 1, "v"}}},
         {"<context></context>junk<A id=\"x\" instance=\"1\">v</A>", {{"A", "x", 1, "v"}}},
@@ -643,4 +644,66 @@ TEST_F(ContextFile, SecretValuesAreMaskedInLogs)
     EXPECT_FALSE(loadText(bad, "<context><E id=\"Password\" instance=\"1\">topsecret</E><X>", "Bad2.kvx"));
     for (const QString& line : fake.logs() + fake.sessionLines())
         EXPECT_FALSE(line.contains("topsecret")) << line.toStdString();
+}
+
+// Names and instances the file cannot hold
+
+TEST_F(ContextFile, SaveNeverProducesAFileItsLoadRejects)
+{
+    // An id read as "x</context>" (a quoted value may hold "<" and ">") and an element
+    // named with a "<": both are damaged items, dropped with a log line; the rest loads.
+    fake.reset();
+    const QByteArray text = "<context><A id=\"a\" instance=\"1\">keep</A>\r\n</context>"
+                            "<B id=\"x</context>\" instance=\"1\">v</B><C<D id=\"y\" instance=\"1\">w</C<D>";
+    ASSERT_TRUE(loadText(ctx, text, "Odd.kvx"));
+    EXPECT_EQ(rows(ctx), (QList<Row>{{"A", "a", 1, "keep"}}));
+    EXPECT_TRUE(ctx.changed());
+    EXPECT_EQ(fake.logs().filter("Dropped: a name the file cannot hold").size(), 2);
+
+    // Ids are escaped where they are written and read back unescaped.
+    ctx.CloneAdd("T", "R&D &lt; x", "v", 1);
+    // Items no file can carry (the root's name, an empty Tag) are left out.
+    ctx.CloneAdd("context", "I", "c", 1);
+    ctx.CloneAdd("", "I", "e", 1);
+    const QString path = dir + "/Odd.kvx";
+    ASSERT_TRUE(ctx.Save(path));
+    EXPECT_TRUE(readFile(path).contains("<T id=\"R&amp;D &amp;lt; x\" instance=\"1\">v</T>"));
+    for (const QString& file : {path, copyPath("Odd.kvx")}) {
+        fake.reset();
+        ContextCls back;
+        back.SetApplicationContext(&fake);
+        ASSERT_TRUE(back.Load(file));
+        EXPECT_EQ(rows(back), (QList<Row>{{"A", "a", 1, "keep"}, {"T", "R&D &lt; x", 1, "v"}}));
+        EXPECT_TRUE(fake.boxes().isEmpty());
+        EXPECT_TRUE(fake.errors().isEmpty());
+    }
+    EXPECT_TRUE(filesIn(dir).filter("corrupt").isEmpty());
+    EXPECT_TRUE(filesIn(os::windowsFolder()).filter("corrupt").isEmpty());
+}
+
+TEST_F(ContextFile, TextSelectionGapsAreFilledOnlyUpToTheRowsARealSelectionHas)
+{
+    // Row 1000 is still filled; a row beyond it, or a gap wider than that, is a damaged
+    // item and dropped (instance 32767 under many tags once made millions of rows).
+    QByteArray text = "<context>";
+    text += "<Print id=\"ShowTextDesc\" instance=\"1\">a</Print><Print id=\"ShowTextDesc\" instance=\"1000\">b</Print>";
+    text += "<SS id=\"ShowTextDesc\" instance=\"1\">c</SS><SS id=\"ShowTextDesc\" instance=\"1001\">d</SS>";
+    text += "<SS id=\"ShowTextDesc\" instance=\"2\">e</SS>";
+    text += "<N id=\"ShowTextSep\" instance=\"-32768\">f</N><N id=\"ShowTextSep\" instance=\"5\">g</N>";
+    for (int i = 0; i < 400; ++i)
+        text += "<T" + QByteArray::number(i) + " id=\"ShowTextInd\" instance=\"32767\">x</T" + QByteArray::number(i) + ">";
+    text += "</context>";
+    ASSERT_TRUE(loadText(ctx, text));
+    EXPECT_EQ(ctx.items().size(), 1000 + 2 + 1);
+    EXPECT_EQ(ctx.Count("Print", "ShowTextDesc"), 1001);
+    EXPECT_EQ(ctx.Item("Print", "ShowTextDesc", 999).toString(), "");
+    EXPECT_EQ(ctx.Item("Print", "ShowTextDesc", 1000).toString(), "b");
+    QList<Row> ss;
+    for (const Row& r : rows(ctx))
+        if (r.tag != "Print")
+            ss.append(r);
+    EXPECT_EQ(ss, (QList<Row>{{"SS", "ShowTextDesc", 1, "c"}, {"SS", "ShowTextDesc", 2, "e"},
+                              {"N", "ShowTextSep", -32768, "f"}}));
+    EXPECT_TRUE(ctx.changed());
+    EXPECT_EQ(fake.logs().filter("ContextCls LOAD of").size(), 1 + 1 + 1 + 1 + 400);
 }

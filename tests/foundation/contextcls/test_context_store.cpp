@@ -239,6 +239,30 @@ TEST_F(Store, VerifyRepairsByTheKindOfTheDefault)
     }
 }
 
+TEST_F(Store, VerifyMasksTheValuesOfSecretIds)
+{
+    struct Case {
+        QVariant stored; // invalid: missing
+        QVariant def;
+        QString logged;
+    } cases[] = {
+        {QString("hunter2"), 5, "Grenlow/ContextCls/Verify Ctx non-numeric tag [Mail,SmtpPassword] Value '********' reset to '********'"},
+        {QString(""), QString("s3cret"), "Grenlow/ContextCls/Verify Ctx non-blank tag [Mail,SmtpPassword] Value '' reset to '********'"},
+        {QVariant(), QString("s3cret"), "Grenlow/ContextCls/Verify Ctx missing tag [Mail,SmtpPassword] set to '********'"},
+        {QString("hunter2"), true, "Grenlow/ContextCls/Verify Ctx non-boolean tag [Mail,SmtpPassword] Value '********' reset to '********'"},
+    };
+    for (const Case& c : cases) {
+        ContextCls v;
+        v.SetApplicationContext(&fake);
+        v.name("Ctx");
+        fake.reset();
+        if (c.stored.isValid())
+            v.CloneAdd("Mail", "SmtpPassword", c.stored.toString(), 1);
+        v.Verify("Mail", "SmtpPassword", c.def);
+        EXPECT_EQ(fake.logs(), QStringList{c.logged});
+    }
+}
+
 TEST_F(Store, VerifyLeavesOnlyTheRepairedValue)
 {
     ctx.Add("T", "I", "x");

@@ -9,6 +9,7 @@
 #include "platform/automation/Object.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using grenlow::TextFormatting;
 using imageinfotest::Drawn;
@@ -533,4 +534,33 @@ TEST(TextFormattingObject, CreatedByProgIdAndSharedThroughTheObjectCache)
     ASSERT_TRUE(services.getObject(second, QStringLiteral("Grenlow.TextFormatting"), msg));
     EXPECT_EQ(first.get(), second.get());
     EXPECT_TRUE(std::dynamic_pointer_cast<TextFormatting>(first));
+}
+
+TEST(TextFormattingErrors, LimitsThatAreNoFiniteNumbersAreInvalidArguments)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    testsupport::RecordingServices services;
+    for (int which = 0; which < 5; ++which) {
+        for (const double bad : {nan, inf, -inf}) {
+            for (const bool withServices : {false, true}) {
+                Layout l(QStringLiteral("LEAD"));
+                if (withServices)
+                    l.tf.SetApplicationContext(&services);
+                const float v = static_cast<float>(bad);
+                switch (which) {
+                case 0: l.tf.LeftLimit(v); break;
+                case 1: l.tf.TopLimit(v); break;
+                case 2: l.tf.RightLimit(v); break;
+                case 3: l.tf.BottomLimit(v); break;
+                default: l.tf.InterLinePercent(v); break;
+                }
+                l.tf.OutputText("ab cd");
+                const automation::Error e = renderError(l.tf);
+                EXPECT_EQ(e.number, automation::ErrInvalidCall) << which << " " << bad;
+                EXPECT_TRUE(l.target->drawn.isEmpty());
+                EXPECT_TRUE(l.target->placed.isEmpty());
+            }
+        }
+    }
 }

@@ -293,6 +293,28 @@ TEST(TextRendering, ImagingControlPrintHeightIsTheDrawnHeight)
     }
 }
 
+TEST(TextRendering, ImagingControlTakesABoxFarBeyondThePicture)
+{
+    // Limits at the far end of the float range lay out without overflowing the
+    // control's whole-pixel rectangle.
+    imaging::ImageControl control;
+    ASSERT_EQ(control.createBitmap(100, 100, 24), 0);
+    control.text().font = QFont(FontFamily);
+    TextFormatting tf;
+    tf.OutputTarget(std::make_shared<ImagingTextTarget>(control));
+    const float far = std::numeric_limits<float>::max();
+    setBox(tf, -far, -far, far, far);
+    const Results r = render(tf, QStringLiteral("Ag gj\r\nsecond line"), false);
+    EXPECT_EQ(r.length, 16);
+    EXPECT_GT(control.text().rect.width(), 100);
+    // From one end of the box to the other: the text position moves by the whole range
+    // (a rectangle moved that far once overflowed).
+    for (const bool measure : {true, false}) {
+        const Results ends = render(tf, m("a «right»b«/right»\r\nc «center»d«/center» e"), measure);
+        EXPECT_EQ(ends.length, 8);
+    }
+}
+
 TEST(TextRendering, ImagingControlBoldDoesNotReachTheNextText)
 {
     imaging::ImageControl control;

@@ -290,6 +290,37 @@ TEST_F(AlbumDatabase, FindForwardFromTheCurrentRow)
     EXPECT_EQ(raisedError([&] { rs.Find(QStringLiteral("[Nope]='1'")); }), ErrArguments);
 }
 
+TEST_F(AlbumDatabase, FindWithSkipsAtTheEdgesOf32Bits)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM Pictures ORDER BY PicID"), album, adOpenDynamic, adLockOptimistic);
+    rs.MoveLast();
+    // The smallest skip has no opposite: refused, the position stays.
+    EXPECT_EQ(raisedError([&] { rs.Find(QStringLiteral("[PicID] > 0"), std::numeric_limits<qint32>::min(), adSearchBackward); }),
+              automation::ErrInvalidCall);
+    EXPECT_EQ(raisedError([&] { rs.Find(QStringLiteral("[PicFilename] LIKE '*'"), std::numeric_limits<qint32>::min()); }),
+              automation::ErrInvalidCall);
+    EXPECT_EQ(rs.Fields(QStringLiteral("PicID")).Value().toInt(), 3);
+    // Skips beyond either end find nothing.
+    const struct {
+        const char* criterion;
+        qint32 skip;
+        qint32 direction;
+        bool eof;
+    } cases[] = {
+        {"[PicID] > 0", std::numeric_limits<qint32>::max(), adSearchForward, true},
+        {"[PicID] > 0", std::numeric_limits<qint32>::max(), adSearchBackward, false},
+        {"[PicID] > 0", std::numeric_limits<qint32>::min() + 1, adSearchBackward, false},
+        {"[PicID] > 0", std::numeric_limits<qint32>::min() + 1, adSearchForward, true},
+    };
+    for (const auto& c : cases) {
+        rs.MoveLast();
+        rs.Find(QString::fromLatin1(c.criterion), c.skip, c.direction);
+        EXPECT_EQ(rs.Eof(), c.eof) << c.skip << " " << c.direction;
+        EXPECT_EQ(rs.Bof(), !c.eof) << c.skip << " " << c.direction;
+    }
+}
+
 TEST_F(AlbumDatabase, FindCriterionIsAValueNotStatementText)
 {
     TestPicture p;
