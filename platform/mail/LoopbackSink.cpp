@@ -10,6 +10,8 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QMutex>
+#include <QThread>
 
 namespace mail {
 
@@ -33,7 +35,10 @@ protected:
 } // namespace
 
 struct LoopbackSink::Impl {
-    SslServer server;
+    QThread thread;
+    QObject* context = nullptr; // lives on the thread
+    SslServer* server = nullptr;
+    mutable QMutex mutex;
     QSslCertificate certificate;
     QSslKey key;
     bool tls = false;
@@ -41,6 +46,7 @@ struct LoopbackSink::Impl {
     QString folder;
     QList<Received> received;
     QStringList commands;
+    quint16 port = 0;
 
     struct Session {
         QSslSocket* socket = nullptr;
@@ -57,12 +63,20 @@ struct LoopbackSink::Impl {
     {
         Received r = s.current;
         if (!folder.isEmpty()) {
-            const QString path = QDir(folder).filePath(QString::number(received.size() + 1) + QStringLiteral(".eml"));
+            qsizetype n;
+            {
+                QMutexLocker lock(&mutex);
+                n = received.size();
+            }
+            const QString path = QDir(folder).filePath(QString::number(n + 1) + QStringLiteral(".eml"));
             QSaveFile f(path);
             if (f.open(QIODevice::WriteOnly) && f.write(r.data) == r.data.size() && f.commit())
                 r.file = path;
         }
-        received << r;
+        {
+            QMutexLocker lock(&mutex);
+            received << r;
+        }
         const QString user = s.current.authUser, password = s.current.authPassword;
         const bool overTls = s.current.overTls;
         s.current = Received{};
@@ -112,7 +126,10 @@ struct LoopbackSink::Impl {
             return;
         }
         const QByteArray upper = raw.toUpper();
-        commands << QString::fromUtf8(upper.startsWith("AUTH") ? raw.left(10) : raw);
+        {
+            QMutexLocker lock(&mutex);
+            commands << QString::fromUtf8(upper.startsWith("AUTH") ? raw.left(10) : raw);
+        }
         if (upper.startsWith("EHLO")) {
             QByteArray r = "250-127.0.0.1\r\n250-8BITMIME\r\n";
             if (tls && !s.socket->isEncrypted())
@@ -179,31 +196,47 @@ struct LoopbackSink::Impl {
 
 LoopbackSink::LoopbackSink(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
-    connect(&d->server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* t = d->server.nextPendingConnection()) {
-            auto* socket = static_cast<QSslSocket*>(t);
-            auto session = std::make_shared<Impl::Session>();
-            session->socket = socket;
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, this, [this, session] {
-                session->buffer += session->socket->readAll();
-                qsizetype nl;
-                while ((nl = session->buffer.indexOf('\n')) >= 0) {
-                    QByteArray raw = session->buffer.left(nl);
-                    session->buffer.remove(0, nl + 1);
-                    if (raw.endsWith('\r'))
-                        raw.chop(1);
-                    d->line(*session, raw);
-                    if (session->socket->state() != QAbstractSocket::ConnectedState)
-                        break;
-                }
-            });
-            d->reply(*session, "220 127.0.0.1 ESMTP sink");
-        }
-    });
+    // The sink answers on a thread of its own, so that a client that waits for an
+    // answer without giving the message loop a turn is served all the same.
+    d->thread.start();
+    d->context = new QObject;
+    d->context->moveToThread(&d->thread);
+    Impl* impl = d.get();
+    QMetaObject::invokeMethod(d->context, [impl] {
+        impl->server = new SslServer(impl->context);
+        QObject::connect(impl->server, &QTcpServer::newConnection, impl->context, [impl] {
+            while (QTcpSocket* t = impl->server->nextPendingConnection()) {
+                auto* socket = static_cast<QSslSocket*>(t);
+                auto session = std::make_shared<Impl::Session>();
+                session->socket = socket;
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [impl, session] {
+                    session->buffer += session->socket->readAll();
+                    qsizetype nl;
+                    while ((nl = session->buffer.indexOf('\n')) >= 0) {
+                        QByteArray raw = session->buffer.left(nl);
+                        session->buffer.remove(0, nl + 1);
+                        if (raw.endsWith('\r'))
+                            raw.chop(1);
+                        impl->line(*session, raw);
+                        if (session->socket->state() != QAbstractSocket::ConnectedState)
+                            break;
+                    }
+                });
+                impl->reply(*session, "220 127.0.0.1 ESMTP sink");
+            }
+        });
+    }, Qt::BlockingQueuedConnection);
 }
 
-LoopbackSink::~LoopbackSink() = default;
+LoopbackSink::~LoopbackSink()
+{
+    Impl* impl = d.get();
+    QMetaObject::invokeMethod(d->context, [impl] { delete impl->context; }, Qt::BlockingQueuedConnection);
+    d->thread.quit();
+    d->thread.wait();
+}
+
 
 bool LoopbackSink::setTls(const QString& certificateFile, const QString& keyFile)
 {
@@ -221,11 +254,27 @@ void LoopbackSink::setFolder(const QString& folder) { d->folder = folder; }
 
 bool LoopbackSink::listen(quint16 port)
 {
-    return d->server.listen(QHostAddress::LocalHost, port);
+    bool ok = false;
+    Impl* impl = d.get();
+    QMetaObject::invokeMethod(d->context, [impl, port, &ok] {
+        ok = impl->server->listen(QHostAddress::LocalHost, port);
+        impl->port = impl->server->serverPort();
+    }, Qt::BlockingQueuedConnection);
+    return ok;
 }
 
-quint16 LoopbackSink::port() const { return d->server.serverPort(); }
-const QList<LoopbackSink::Received>& LoopbackSink::received() const { return d->received; }
-const QStringList& LoopbackSink::commands() const { return d->commands; }
+quint16 LoopbackSink::port() const { return d->port; }
+
+QList<LoopbackSink::Received> LoopbackSink::received() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->received;
+}
+
+QStringList LoopbackSink::commands() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->commands;
+}
 
 } // namespace mail

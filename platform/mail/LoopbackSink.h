@@ -6,8 +6,8 @@
 // recorded), MAIL, RCPT, DATA, RSET, NOOP, QUIT. Each message is kept with its
 // envelope and, when a folder is given, written there as "<n>.eml".
 //
-// It runs on the caller's thread: it answers while the message loop runs (the SMTP
-// transport gives the loop a turn during a transfer).
+// It answers on a thread of its own. Configure it (setTls, setRequireTls, setFolder)
+// before listen().
 
 #include <QByteArray>
 #include <QList>
@@ -44,9 +44,9 @@ public:
     bool listen(quint16 port = 0);
     quint16 port() const;
 
-    const QList<Received>& received() const;
+    QList<Received> received() const;
     // Every command line the clients sent, with AUTH arguments left out.
-    const QStringList& commands() const;
+    QStringList commands() const;
 
 private:
     struct Impl;

@@ -149,7 +149,7 @@ SmtpResult sendSmtp(const SmtpAccount& account, const Message& m, const QString&
                                                                                          : QSysInfo::machineHostName());
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L); // no trace: it would show the login
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(c, CURLOPT_USE_SSL, account.security == Security::None ? static_cast<long>(CURLUSESSL_NONE)
@@ -228,7 +228,6 @@ SmtpResult sendSmtp(const SmtpAccount& account, const Message& m, const QString&
         curl_mime_encoder(part, "base64");
     }
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
 
     // The transfer, giving the message loop a turn.
     std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
