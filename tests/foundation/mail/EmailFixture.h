@@ -30,6 +30,8 @@ protected:
         path.add("xdg-email", 0);
         path.add("mailcli", 0);
         services.applicationName = QStringLiteral("Mail Test");
+        for (const char* section : {"Email", "Mail Accounts", "Mail Command", "SMTP Sink"})
+            settings::deleteSetting(services.applicationName, QLatin1String(section));
         forms::clearAnswers();
         forms::clearShownLog();
     }
