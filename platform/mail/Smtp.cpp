@@ -130,6 +130,8 @@ SmtpResult sendSmtp(const SmtpAccount& account, const Message& m, const QString&
         return fail(CURLE_SEND_ERROR, QStringLiteral("The message has no recipient"));
     const QString from = addressOf(fromAddress.isEmpty() ? (account.from.isEmpty() ? account.user : account.from)
                                                          : fromAddress);
+    if (hasControlCharacter(fromAddress))
+        return fail(CURLE_SEND_ERROR, QStringLiteral("The sender holds characters that SMTP cannot carry"));
     for (const QString& a : envelopeTo + QStringList{from})
         if (hasControlCharacter(a) || a.contains(u'<') || a.contains(u'>'))
             return fail(CURLE_SEND_ERROR, QStringLiteral("An address holds characters that SMTP cannot carry"));

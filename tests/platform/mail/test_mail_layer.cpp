@@ -352,6 +352,10 @@ TEST(MailSmtp, RefusesPlainToOtherHostsAndMasksThePassword)
     mail::SmtpResult r = mail::sendSmtp(a, m, QString());
     EXPECT_FALSE(r.sent);
     EXPECT_TRUE(r.errorText.contains("only to this machine"));
+    a.server = "127.0.0.1"; // refused before any connection as well
+    r = mail::sendSmtp(a, m, "Ann\r\nBcc: evil@x.org <ann@x.org>");
+    EXPECT_FALSE(r.sent);
+    EXPECT_TRUE(r.errorText.contains("sender"));
 
     // A server that is not listening: the error names neither the password nor the login.
     quint16 port = 0;
