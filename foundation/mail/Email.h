@@ -26,6 +26,21 @@
 //
 // Lists (addresses and attachments) are automation::TextList values: one text or a
 // text array; blank entries are skipped; an unbounded array has no entries.
+//
+// How the registered mail programs of the original platform map onto this machine:
+// - the registry's mail clients are the mail layer's client table; the default SMTP
+//   account stands for the default profile;
+// - the composer adapters (MailMAPI, MailOutlookAppl) run xdg-email with an argument
+//   list: status 0, or still running after a bounded wait, is the hand-over; an HTML
+//   body goes as plain text;
+// - the direct-sending adapter (MailMSOutlook) submits over SMTP (libcurl) after the
+//   user confirmed a summary of the message through the forms layer (its Cancel is
+//   the user's cancel); the transfer yields to the message loop within a time limit;
+// - the command-line adapter (MailEudora) starts the configured client with an
+//   argument list and a UTF-8 message file made exclusively (mode 0600);
+// - the link is opened with xdg-open, every part percent-encoded, and counts only when
+//   xdg-open reported success.
+// No shell is used anywhere; no step log holds a message body or a password.
 
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Export.h"

@@ -310,3 +310,35 @@ TEST_F(EmailTest, GetMailClients)
                                   " - Test Mail", " - Work (SMTP)", "Default Client: Test Mail",
                                   "Grenlow/EMail/GetMailClients - Normal exit"}));
 }
+
+TEST_F(EmailTest, UntrustedStartTlsServerIsRefusedWithoutLeakingThePassword)
+{
+    const QString dir = testsupport::makeFolder("tls");
+    const QString cert = dir + "/cert.pem", key = dir + "/key.pem";
+    if (!makeCertificate(cert, key))
+        GTEST_SKIP() << "openssl is not available";
+    mail::LoopbackSink sink;
+    if (!sink.setTls(cert, key))
+        GTEST_SKIP() << "no TLS backend";
+    ASSERT_TRUE(sink.listen());
+    mail::SmtpAccount a;
+    a.name = "Tls";
+    a.server = "127.0.0.1";
+    a.port = sink.port();
+    a.security = mail::Security::StartTls;
+    a.user = "me";
+    a.password = "Tls-Secret-77";
+    a.from = "me@x.org";
+    mail::saveSmtpAccount(services.applicationName, a, true);
+    table({{"Tls (SMTP)", mail::Transport::Smtp, "Tls"}}, "Tls (SMTP)");
+    forms::queueClick("OK");
+    grenlow::Email e;
+    EXPECT_TRUE(send(e, TextList::text("bob@y.org"), TextList::text(""))); // by the link
+    EXPECT_TRUE(sink.received().isEmpty());
+    EXPECT_EQ(path.calls("xdg-open").size(), 1);
+    const QString all = services.logLines.join("\n");
+    EXPECT_TRUE(all.contains("in MailMSOutlook/SendMail/Send")) << qPrintable(all);
+    EXPECT_FALSE(all.contains("Tls-Secret-77"));
+    for (const QString& c : sink.commands())
+        EXPECT_FALSE(c.startsWith("AUTH"));
+}
