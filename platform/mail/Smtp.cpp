@@ -56,10 +56,7 @@ QString masked(QString text, const QString& password)
 
 QByteArray headerList(const QStringList& entries)
 {
-    QStringList safe;
-    for (const QString& e : entries)
-        safe << e;
-    const QString joined = safe.join(QStringLiteral(", "));
+    const QString joined = entries.join(QStringLiteral(", "));
     return plainAscii(joined) ? joined.toUtf8() : encodeHeaderValue(joined);
 }
 

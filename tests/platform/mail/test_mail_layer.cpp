@@ -83,7 +83,6 @@ Parsed parse(const QByteArray& message)
     if (!m.hasMatch())
         return p;
     const QByteArray boundary = "--" + m.captured(1).toLatin1();
-    const QList<QByteArray> chunks = message.mid(split + 4).split('\n');
     QByteArray whole = message.mid(split + 4);
     qsizetype pos = whole.indexOf(boundary);
     while (pos >= 0) {
