@@ -205,3 +205,37 @@ TEST_F(EmailTest, CommandClientConfirmOrTellTable)
         EXPECT_TRUE(e.HandedOver());
     }
 }
+
+TEST_F(EmailTest, ApplicationObjectAddsRecipientsOnlyWhenThereAreAny)
+{
+    struct Case {
+        const char* name;
+        TextList to, cc;
+        QStringList args;
+        const char* logPiece;
+    } cases[] = {
+        {"all lists empty", TextList::text(""), TextList::text(" "), {"--utf8", "--subject", "s", "--body", "<b>b</b>"}, ""},
+        {"variant array first: nothing added", TextList::other("(array)"), TextList::text("c@x.org"),
+         {"--utf8", "--subject", "s", "--body", "<b>b</b>"}, "isThereARecipient - Recipient 0 did not resolve: "},
+        {"addresses", TextList::array({"a@x.org", ""}), TextList::text("c@x.org"),
+         {"--utf8", "--cc", "c@x.org", "--subject", "s", "--body", "<b>b</b>", "mailto:a@x.org"}, " - Type CC"},
+    };
+    for (const Case& c : cases) {
+        path.clearCalls();
+        grenlow::MailOutlookAppl o;
+        ASSERT_TRUE(o.OpenSession());
+        EXPECT_TRUE(o.Send("", c.to, c.cc, TextList::text(""), "s", "<b>b</b>", TextList::text(""), 7, true)) << c.name;
+        ASSERT_EQ(path.calls("xdg-email").size(), 1) << c.name;
+        EXPECT_EQ(path.calls("xdg-email").first(), c.args) << c.name;
+        EXPECT_TRUE(o.GetLog().contains(QLatin1String(c.logPiece))) << c.name;
+        EXPECT_TRUE(o.HandedOver());
+        EXPECT_TRUE(o.CloseSession());
+    }
+    // The composer failing: False, not handed over.
+    path.add("xdg-email", 2);
+    grenlow::MailOutlookAppl o;
+    ASSERT_TRUE(o.OpenSession());
+    EXPECT_FALSE(o.Send("", TextList::text("a@x.org"), {}, {}, "s", "b"));
+    EXPECT_FALSE(o.HandedOver());
+    EXPECT_TRUE(o.GetLog().contains("Error: 2(2) in MailOutlookAppl/SendMail/Send at line 70"));
+}
