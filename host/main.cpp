@@ -4,6 +4,7 @@
 //   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
+//   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -14,9 +15,13 @@
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.
 // --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
+// --send-mail lists the mail programs and sends a message with two sample attachments;
+// with --mail-sink DIR over SMTP to a loopback sink that keeps it in DIR as an .eml
+// file, otherwise through the user's mail program. --mail-to sets the recipient.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/GridHost.h"
+#include "host/MailHost.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/system/System.h"
@@ -38,6 +43,9 @@ struct Options {
     QString gridFolder;
     QString folder;
     QString samples;
+    bool sendMail = false;
+    QString mailSink;
+    QString mailTo = QStringLiteral("friend@example.org");
 };
 
 Options parse(int argc, char** argv)
@@ -54,6 +62,12 @@ Options parse(int argc, char** argv)
             o.welcome = true;
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--send-mail") == 0)
+            o.sendMail = true;
+        else if (std::strcmp(argv[i], "--mail-sink") == 0 && i + 1 < argc)
+            o.mailSink = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--mail-to") == 0 && i + 1 < argc)
+            o.mailTo = QString::fromLocal8Bit(argv[++i]);
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = QString::fromLocal8Bit(argv[i]);
     }
@@ -106,6 +120,8 @@ int main(int argc, char** argv)
     fundamentals->WindowsScheme(false);
     fundamentals->SessionLogCreate(QStringLiteral("Lumori"), QStringLiteral(".txt"), 5);
 
+    if (opt.sendMail)
+        return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen);
     if (!opt.welcome)

@@ -1,0 +1,127 @@
+#include "platform/mail/CommandLine.h"
+#include "platform/mail/Process.h"
+
+#include "platform/system/System.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mail {
+
+QString headerSafe(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    return out;
+}
+
+QString messageFileText(const QStringList& to, const QString& subject, const QStringList& cc,
+                        const QStringList& bcc, const QStringList& attachments, const QString& body)
+{
+    auto join = [](const QStringList& l) { return headerSafe(l.join(QStringLiteral("; "))); };
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("To: ") + join(to) + crlf + QStringLiteral("From: ") + crlf + QStringLiteral("Subject: ") +
+           headerSafe(subject) + crlf + QStringLiteral("Cc: ") + join(cc) + crlf + QStringLiteral("Bcc: ") + join(bcc) +
+           crlf + QStringLiteral("X-Attachments: ") + join(attachments) + crlf + crlf + body.trimmed();
+}
+
+namespace {
+
+void removeEarlierFiles(const QString& folder)
+{
+    static const QRegularExpression pattern(QStringLiteral("^Lum[0-9A-F]{1,8}\\.msg$"));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
+            ::unlink(path.constData());
+    }
+}
+
+} // namespace
+
+QString writeMessageFile(const QString& text, QString* errorText)
+{
+    QString folder = os::tempFolder();
+    if (folder.endsWith(u'/'))
+        folder.chop(1);
+    removeEarlierFiles(folder);
+    const QByteArray bytes = text.toUtf8();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const quint32 n = QRandomGenerator::global()->bounded(1u, 0xFFFFFFFFu);
+        const QString path = folder + QStringLiteral("/Lum") + QString::number(n, 16).toUpper() + QStringLiteral(".msg");
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            if (errorText)
+                *errorText = QStringLiteral("Cannot create ") + path + QStringLiteral(": ") +
+                             QString::fromLocal8Bit(std::strerror(errno));
+            return {};
+        }
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t w = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                const int e = errno;
+                ::close(fd);
+                ::unlink(QFile::encodeName(path).constData());
+                if (errorText)
+                    *errorText = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") +
+                                 QString::fromLocal8Bit(std::strerror(e));
+                return {};
+            }
+            done += w;
+        }
+        if (::close(fd) != 0) {
+            ::unlink(QFile::encodeName(path).constData());
+            if (errorText)
+                *errorText = QStringLiteral("Cannot write ") + path;
+            return {};
+        }
+        return path;
+    }
+    if (errorText)
+        *errorText = QStringLiteral("No free message file name in ") + folder;
+    return {};
+}
+
+QStringList commandArguments(const CommandClient& client, const QString& file)
+{
+    QStringList args;
+    bool placed = false;
+    for (const QString& a : client.arguments) {
+        if (a == QLatin1String("%f")) {
+            args << file;
+            placed = true;
+        } else {
+            args << a;
+        }
+    }
+    if (!placed)
+        args << file;
+    return args;
+}
+
+bool startCommandClient(const CommandClient& client, const QString& file, QString* errorText)
+{
+    return startProgram(client.program, commandArguments(client, file), errorText);
+}
+
+} // namespace mail

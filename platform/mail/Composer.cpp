@@ -1,0 +1,36 @@
+#include "platform/mail/Composer.h"
+#include "platform/mail/Link.h"
+
+#include <QFileInfo>
+
+namespace mail {
+
+QStringList composerArguments(const Message& m)
+{
+    QStringList args{QStringLiteral("--utf8")};
+    for (const QString& a : m.cc)
+        args << QStringLiteral("--cc") << a;
+    for (const QString& a : m.bcc)
+        args << QStringLiteral("--bcc") << a;
+    if (!m.subject.isEmpty())
+        args << QStringLiteral("--subject") << m.subject;
+    if (!m.body.isEmpty())
+        args << QStringLiteral("--body") << m.body;
+    for (const QString& f : m.attachments)
+        args << QStringLiteral("--attach") << QFileInfo(f).absoluteFilePath();
+    if (!m.to.isEmpty())
+        args << QStringLiteral("mailto:") + encodeAddressList(m.to);
+    return args;
+}
+
+bool composerAvailable()
+{
+    return !findProgram(QStringLiteral("xdg-email")).isEmpty();
+}
+
+RunResult runComposer(const Message& m)
+{
+    return runProgram(QStringLiteral("xdg-email"), composerArguments(m), ComposerWaitMs);
+}
+
+} // namespace mail

@@ -1,0 +1,264 @@
+#include "platform/mail/Smtp.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QSysInfo>
+#include <QUrl>
+#include <QUuid>
+
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+
+namespace mail {
+
+namespace {
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool plainAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+void append(Slist& list, const QByteArray& line)
+{
+    curl_slist* l = curl_slist_append(list.get(), line.constData());
+    if (l) {
+        list.release();
+        list.reset(l);
+    }
+}
+
+QString masked(QString text, const QString& password)
+{
+    if (!password.isEmpty())
+        text.replace(password, QStringLiteral("********"));
+    return text;
+}
+
+QByteArray headerList(const QStringList& entries)
+{
+    const QString joined = entries.join(QStringLiteral(", "));
+    return plainAscii(joined) ? joined.toUtf8() : encodeHeaderValue(joined);
+}
+
+} // namespace
+
+QByteArray encodeHeaderValue(const QString& text)
+{
+    if (plainAscii(text))
+        return text.toLatin1();
+    // Encoded words of at most 75 characters: 45 bytes of UTF-8 give 60 of base64.
+    // Words never split a character.
+    const QByteArray utf8 = text.toUtf8();
+    QList<QByteArray> words;
+    qsizetype i = 0;
+    while (i < utf8.size()) {
+        qsizetype end = std::min<qsizetype>(i + 45, utf8.size());
+        while (end < utf8.size() && end > i && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end;
+        words << QByteArrayLiteral("=?UTF-8?B?") + utf8.mid(i, end - i).toBase64() + QByteArrayLiteral("?=");
+        i = end;
+    }
+    return words.join(QByteArrayLiteral("\r\n "));
+}
+
+QString addressOf(const QString& entry)
+{
+    const qsizetype lt = entry.lastIndexOf(u'<');
+    const qsizetype gt = entry.lastIndexOf(u'>');
+    if (lt >= 0 && gt > lt)
+        return entry.mid(lt + 1, gt - lt - 1).trimmed();
+    return entry.trimmed();
+}
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QString h = host;
+    if (h.startsWith(u'[') && h.endsWith(u']'))
+        h = h.mid(1, h.size() - 2);
+    const QHostAddress a(h);
+    return !a.isNull() && a.isLoopback();
+}
+
+SmtpResult sendSmtp(const SmtpAccount& account, const Message& m, const QString& fromAddress)
+{
+    globalInit();
+    SmtpResult r;
+    const QString password = account.password;
+    auto fail = [&](int code, const QString& text) {
+        r.curlCode = code;
+        r.errorText = masked(text, password);
+        return r;
+    };
+
+    if (account.server.isEmpty() || hasControlCharacter(account.server) || account.server.contains(u'/') ||
+        account.server.contains(u'@'))
+        return fail(CURLE_URL_MALFORMAT, QStringLiteral("No valid SMTP server is configured for the account ") +
+                                             account.name);
+    const bool loopback = isLoopbackHost(account.server);
+    if (account.security == Security::None && !loopback)
+        return fail(CURLE_USE_SSL_FAILED, QStringLiteral("Plain SMTP is allowed only to this machine: ") + account.server);
+    QStringList envelopeTo;
+    for (const QStringList* list : {&m.to, &m.cc, &m.bcc})
+        for (const QString& e : *list)
+            envelopeTo << addressOf(e);
+    if (envelopeTo.isEmpty())
+        return fail(CURLE_SEND_ERROR, QStringLiteral("The message has no recipient"));
+    const QString from = addressOf(fromAddress.isEmpty() ? (account.from.isEmpty() ? account.user : account.from)
+                                                         : fromAddress);
+    if (hasControlCharacter(fromAddress))
+        return fail(CURLE_SEND_ERROR, QStringLiteral("The sender holds characters that SMTP cannot carry"));
+    for (const QString& a : envelopeTo + QStringList{from})
+        if (hasControlCharacter(a) || a.contains(u'<') || a.contains(u'>'))
+            return fail(CURLE_SEND_ERROR, QStringLiteral("An address holds characters that SMTP cannot carry"));
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy)
+        return fail(CURLE_FAILED_INIT, QStringLiteral("The SMTP transfer could not be prepared"));
+    CURL* c = easy.get();
+    char errbuf[CURL_ERROR_SIZE] = {};
+
+    QString host = account.server;
+    if (host.contains(u':') && !host.startsWith(u'['))
+        host = u'[' + host + u']';
+    const QByteArray url = (account.security == Security::Tls ? QByteArrayLiteral("smtps://") : QByteArrayLiteral("smtp://")) +
+                           host.toUtf8() + ':' + QByteArray::number(account.port) + '/' +
+                           QUrl::toPercentEncoding(QSysInfo::machineHostName().isEmpty() ? QStringLiteral("localhost")
+                                                                                         : QSysInfo::machineHostName());
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L); // no trace: it would show the login
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(c, CURLOPT_USE_SSL, account.security == Security::None ? static_cast<long>(CURLUSESSL_NONE)
+                                                                            : static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caFile = QFile::encodeName(account.caFile);
+    if (!account.caFile.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(account.timeoutSeconds));
+    const QByteArray user = account.user.toUtf8();
+    const QByteArray pass = password.toUtf8();
+    if (!account.user.isEmpty()) {
+        if (account.security == Security::None && !loopback)
+            return fail(CURLE_LOGIN_DENIED, QStringLiteral("A login needs TLS"));
+        curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, pass.constData());
+    }
+    const QByteArray fromBytes = '<' + from.toUtf8() + '>';
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, fromBytes.constData());
+    Slist rcpt;
+    for (const QString& a : envelopeTo)
+        append(rcpt, '<' + a.toUtf8() + '>');
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+
+    Slist headers;
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const int offset = now.offsetFromUtc() / 60;
+        const int a = std::abs(offset);
+        append(headers, "Date: " + QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() +
+                            (offset < 0 ? '-' : '+') +
+                            QStringLiteral("%1%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0')).toLatin1());
+    }
+    append(headers, "From: " + headerList({fromAddress.isEmpty() ? from : fromAddress}));
+    if (!m.to.isEmpty())
+        append(headers, "To: " + headerList(m.to));
+    if (!m.cc.isEmpty())
+        append(headers, "Cc: " + headerList(m.cc));
+    append(headers, "Subject: " + encodeHeaderValue(m.subject));
+    append(headers, "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@lumori.invalid>");
+    if (m.importance == 2) {
+        append(headers, "Importance: high");
+        append(headers, "X-Priority: 1");
+    } else if (m.importance == 3) {
+        append(headers, "Importance: low");
+        append(headers, "X-Priority: 5");
+    }
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    std::unique_ptr<curl_mime, decltype(&curl_mime_free)> mime(curl_mime_init(c), &curl_mime_free);
+    curl_mimepart* text = curl_mime_addpart(mime.get());
+    QString body = m.body;
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').replace(u'\n', QStringLiteral("\r\n"));
+    const QByteArray bodyBytes = body.toUtf8();
+    curl_mime_data(text, bodyBytes.constData(), static_cast<size_t>(bodyBytes.size()));
+    curl_mime_type(text, "text/plain; charset=utf-8");
+    curl_mime_encoder(text, "quoted-printable");
+    QMimeDatabase types;
+    std::vector<QByteArray> keep;
+    for (const QString& f : m.attachments) {
+        const QFileInfo fi(f);
+        if (!fi.isFile())
+            return fail(CURLE_READ_ERROR, QStringLiteral("Attachment is not a readable file: ") + f);
+        curl_mimepart* part = curl_mime_addpart(mime.get());
+        keep.push_back(QFile::encodeName(fi.absoluteFilePath()));
+        if (curl_mime_filedata(part, keep.back().constData()) != CURLE_OK)
+            return fail(CURLE_READ_ERROR, QStringLiteral("Attachment cannot be read: ") + f);
+        const QString name = fi.fileName();
+        keep.push_back(plainAscii(name) && !name.contains(u'"') && !name.contains(u'\\') ? name.toLatin1()
+                                                                                         : encodeHeaderValue(name));
+        curl_mime_filename(part, keep.back().constData());
+        keep.push_back(types.mimeTypeForFile(fi).name().toLatin1());
+        curl_mime_type(part, keep.back().isEmpty() ? "application/octet-stream" : keep.back().constData());
+        curl_mime_encoder(part, "base64");
+    }
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+
+    // The transfer, giving the message loop a turn.
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+    curl_multi_add_handle(multi.get(), c);
+    int running = 1;
+    CURLcode result = CURLE_GOT_NOTHING; // until libcurl reports the transfer done
+    const QDeadlineTimer deadline((account.timeoutSeconds + 5) * 1000);
+    while (running) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+            break;
+        if (!running)
+            break;
+        curl_multi_poll(multi.get(), nullptr, 0, 20, nullptr);
+        QCoreApplication::processEvents();
+        if (deadline.hasExpired()) {
+            result = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
+            result = msg->data.result;
+    curl_multi_remove_handle(multi.get(), c);
+    if (result != CURLE_OK) {
+        QString why = QString::fromUtf8(errbuf);
+        if (why.isEmpty())
+            why = QString::fromUtf8(curl_easy_strerror(result));
+        return fail(result, QStringLiteral("SMTP to ") + account.server + QStringLiteral(" failed: ") + why);
+    }
+    r.sent = true;
+    return r;
+}
+
+} // namespace mail

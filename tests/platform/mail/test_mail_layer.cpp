@@ -1,0 +1,407 @@
+// The mail layer: links, composer arguments, the message file and the command-line
+// client, the client table, and SMTP against a sink on 127.0.0.1.
+#include "tests/platform/mail/MailTools.h"
+
+#include "platform/mail/Clients.h"
+#include "platform/mail/CommandLine.h"
+#include "platform/mail/Composer.h"
+#include "platform/mail/Link.h"
+#include "platform/mail/LoopbackSink.h"
+#include "platform/mail/Smtp.h"
+#include "platform/settings/Settings.h"
+
+#include <QFileInfo>
+#include <QThread>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace mailtest;
+
+namespace {
+
+const QString App = QStringLiteral("Mail Test");
+
+// ---- a received message taken apart ----
+struct Part {
+    QMap<QString, QString> headers; // lower-case names
+    QByteArray body;                // decoded
+};
+
+QMap<QString, QString> headersOf(const QByteArray& block)
+{
+    QMap<QString, QString> h;
+    QString last;
+    for (const QByteArray& raw : block.split('\n')) {
+        QByteArray line = raw;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        if ((line.startsWith(' ') || line.startsWith('\t')) && !last.isEmpty()) {
+            h[last] += QString::fromUtf8(line);
+            continue;
+        }
+        const qsizetype colon = line.indexOf(':');
+        last = QString::fromUtf8(line.left(colon)).toLower();
+        h[last] = QString::fromUtf8(line.mid(colon + 1)).trimmed();
+    }
+    return h;
+}
+
+QByteArray decodeQp(const QByteArray& in)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '=' && i + 2 < in.size() && in[i + 1] == '\r' && in[i + 2] == '\n') {
+            i += 2;
+        } else if (in[i] == '=' && i + 2 < in.size()) {
+            out += static_cast<char>(in.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else {
+            out += in[i];
+        }
+    }
+    return out;
+}
+
+struct Parsed {
+    QMap<QString, QString> headers;
+    QList<Part> parts;
+};
+
+Parsed parse(const QByteArray& message)
+{
+    Parsed p;
+    const qsizetype split = message.indexOf("\r\n\r\n");
+    p.headers = headersOf(message.left(split));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("boundary=\"?([^\";]+)\"?")).match(p.headers.value(QStringLiteral("content-type")));
+    if (!m.hasMatch())
+        return p;
+    const QByteArray boundary = "--" + m.captured(1).toLatin1();
+    QByteArray whole = message.mid(split + 4);
+    qsizetype pos = whole.indexOf(boundary);
+    while (pos >= 0) {
+        const qsizetype start = pos + boundary.size();
+        if (whole.mid(start, 2) == "--")
+            break;
+        const qsizetype next = whole.indexOf("\r\n" + boundary, start);
+        const QByteArray chunk = whole.mid(start + 2, next - start - 2);
+        const qsizetype hs = chunk.indexOf("\r\n\r\n");
+        Part part;
+        part.headers = headersOf(chunk.left(hs));
+        const QByteArray raw = chunk.mid(hs + 4);
+        const QString enc = part.headers.value(QStringLiteral("content-transfer-encoding")).toLower();
+        part.body = enc == QLatin1String("base64") ? QByteArray::fromBase64(raw)
+                    : enc == QLatin1String("quoted-printable") ? decodeQp(raw)
+                                                               : raw;
+        p.parts << part;
+        pos = next < 0 ? -1 : next + 2;
+    }
+    return p;
+}
+
+QString decodeWords(const QString& value)
+{
+    QString out;
+    static const QRegularExpression word(QStringLiteral(R"(=\?UTF-8\?B\?([^?]*)\?=)"));
+    auto it = word.globalMatch(value);
+    while (it.hasNext())
+        out += QString::fromUtf8(QByteArray::fromBase64(it.next().captured(1).toLatin1()));
+    return out.isEmpty() ? value : out;
+}
+
+mail::SmtpAccount loopbackAccount(quint16 port)
+{
+    mail::SmtpAccount a;
+    a.name = QStringLiteral("Sink");
+    a.server = QStringLiteral("127.0.0.1");
+    a.port = port;
+    a.security = mail::Security::None;
+    a.from = QStringLiteral("me@example.org");
+    a.timeoutSeconds = 8;
+    return a;
+}
+
+} // namespace
+
+// ---- links ----
+
+TEST(MailLink, EveryPartStaysInsideItsField)
+{
+    struct Case {
+        QString in, out;
+    } cases[] = {
+        {"a&bcc=evil@x.org", "a%26bcc%3Devil%40x.org"},
+        {"why?", "why%3F"},
+        {"100%", "100%25"},
+        {"one\ntwo", "one%0D%0Atwo"},
+        {"one\r\ntwo\rthree", "one%0D%0Atwo%0D%0Athree"},
+        {"-leading dash", "-leading%20dash"},
+        {"Grüße #1", "Gr%C3%BC%C3%9Fe%20%231"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mail::encodeLinkPart(c.in), c.out) << qPrintable(c.in);
+    EXPECT_EQ(mail::encodeAddressList({"ann@x.org", "b&cc=c@y.org", "d,e@z.org"}),
+              "ann@x.org,b%26cc%3Dc@y.org,d%2Ce@z.org");
+}
+
+TEST(MailLink, OpenedWithXdgOpenAndTrueOnlyOnSuccess)
+{
+    RecordingPath path;
+    path.add("xdg-open", 0);
+    EXPECT_TRUE(mail::openLink("mailto:a@b.org?Subject=x").handedOver());
+    ASSERT_EQ(path.calls("xdg-open").size(), 1);
+    EXPECT_EQ(path.calls("xdg-open").first(), QStringList{"mailto:a@b.org?Subject=x"});
+    path.add("xdg-open", 3);
+    EXPECT_FALSE(mail::openLink("mailto:a@b.org").handedOver());
+    path.remove("xdg-open");
+    const mail::RunResult r = mail::openLink("mailto:a@b.org");
+    EXPECT_FALSE(r.handedOver());
+    EXPECT_FALSE(r.started);
+}
+
+// ---- composer ----
+
+TEST(MailComposer, ArgumentListKeepsHostileTextInsideItsValue)
+{
+    const QString dir = testsupport::makeFolder("att");
+    const QString file = testsupport::writeFile(dir + "/-photo one.jpg", "x");
+    mail::Message m;
+    m.to = QStringList{"ann@x.org", "b&bcc=evil@x.org"};
+    m.cc = QStringList{"-c@x.org"};
+    m.bcc = QStringList{"d@x.org"};
+    m.subject = "--body injected";
+    m.body = "Line 1\nLine 2 & more";
+    m.attachments = QStringList{file};
+    const QStringList expected{"--utf8",     "--cc",   "-c@x.org",   "--bcc", "d@x.org", "--subject", "--body injected",
+                               "--body",     "Line 1\nLine 2 & more", "--attach", QFileInfo(file).absoluteFilePath(),
+                               "mailto:ann@x.org,b%26bcc%3Devil@x.org"};
+    EXPECT_EQ(mail::composerArguments(m), expected);
+
+    mail::Message empty;
+    EXPECT_EQ(mail::composerArguments(empty), QStringList{"--utf8"}); // xdg-email refuses empty values
+
+    RecordingPath path;
+    path.add("xdg-email", 0);
+    EXPECT_TRUE(mail::composerAvailable());
+    EXPECT_TRUE(mail::runComposer(m).handedOver());
+    ASSERT_EQ(path.calls("xdg-email").size(), 1);
+    EXPECT_EQ(path.calls("xdg-email").first(), expected);
+    path.add("xdg-email", 4);
+    EXPECT_FALSE(mail::runComposer(m).handedOver());
+}
+
+// ---- message file and command-line client ----
+
+TEST(MailCommandLine, MessageFileByteForByte)
+{
+    const QString text = mail::messageFileText({"ann@x.org", "bob@y.org"}, "Hi\r\nBcc: evil@x.org", {}, {},
+                                               {"/tmp/a b.jpg"}, "  Body line 1\r\nline 2\r\n  ");
+    EXPECT_EQ(text, QStringLiteral("To: ann@x.org; bob@y.org\r\nFrom: \r\nSubject: Hi  Bcc: evil@x.org\r\nCc: \r\n"
+                                   "Bcc: \r\nX-Attachments: /tmp/a b.jpg\r\n\r\nBody line 1\r\nline 2"));
+
+    const QString file = mail::writeMessageFile(text + QStringLiteral(" é"));
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("Lum"));
+    EXPECT_TRUE(file.endsWith(".msg"));
+    EXPECT_EQ(testsupport::readFile(file), (text + QStringLiteral(" é")).toUtf8());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The next sending removes the earlier file (and only files of that pattern).
+    const QString other = testsupport::writeFile(QFileInfo(file).absolutePath() + "/Lumber.msg", "keep");
+    const QString second = mail::writeMessageFile("second");
+    EXPECT_NE(second, file);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(other));
+}
+
+TEST(MailCommandLine, ClientStartedWithArgumentList)
+{
+    RecordingPath path;
+    path.add("mailcli", 0);
+    mail::CommandClient c{"CLI", "mailcli", {"-send", "%f", "--now; rm -rf /"}};
+    EXPECT_EQ(mail::commandArguments(c, "/tmp/Lum1.msg"), (QStringList{"-send", "/tmp/Lum1.msg", "--now; rm -rf /"}));
+    mail::CommandClient noPlace{"CLI", "mailcli", {"-q"}};
+    EXPECT_EQ(mail::commandArguments(noPlace, "/tmp/x y.msg"), (QStringList{"-q", "/tmp/x y.msg"}));
+
+    ASSERT_TRUE(mail::startCommandClient(c, "/tmp/with space.msg"));
+    for (int i = 0; i < 200 && path.calls("mailcli").isEmpty(); ++i)
+        QThread::msleep(10);
+    ASSERT_EQ(path.calls("mailcli").size(), 1);
+    EXPECT_EQ(path.calls("mailcli").first(), (QStringList{"-send", "/tmp/with space.msg", "--now; rm -rf /"}));
+    QString why;
+    EXPECT_FALSE(mail::startCommandClient({"CLI", "no-such-client", {}}, "/tmp/x", &why));
+    EXPECT_FALSE(why.isEmpty());
+}
+
+// ---- client table ----
+
+TEST(MailClients, TableFromDesktopAccountsAndCommand)
+{
+    RecordingPath path;
+    path.add("xdg-email");
+    path.add("xdg-settings", 0, "testmail.desktop");
+    testsupport::writeFile(qEnvironmentVariable("XDG_DATA_HOME") + "/applications/testmail.desktop",
+                           "[Desktop Entry]\nType=Application\nName[de]=Testpost\nName=Test Mail\nExec=true %u\n");
+    mail::SmtpAccount a;
+    a.name = "Work";
+    a.server = "smtp.example.org";
+    mail::saveSmtpAccount(App, a, false);
+    a.name = "Home";
+    mail::saveSmtpAccount(App, a, true);
+    settings::saveSetting(App, "Mail Command", "Program", "mailcli");
+    settings::saveSetting(App, "Mail Command", "Name", "Mutt");
+
+    mail::ClientTable t = mail::clientTable(App);
+    EXPECT_EQ(t.names(), (QStringList{"Test Mail", "Work (SMTP)", "Home (SMTP)", "Mutt"}));
+    EXPECT_EQ(t.defaultName, "Test Mail");
+    EXPECT_EQ(t.find("Home (SMTP)")->account, "Home");
+    EXPECT_EQ(path.calls("xdg-settings").first(),
+              (QStringList{"get", "default-url-scheme-handler", "mailto"}));
+
+    path.add("xdg-settings", 1);
+    EXPECT_EQ(mail::desktopMailProgramName(), "System mail program");
+    path.remove("xdg-email");
+    t = mail::clientTable(App);
+    EXPECT_EQ(t.names(), (QStringList{"Work (SMTP)", "Home (SMTP)", "Mutt"}));
+    EXPECT_EQ(t.defaultName, "Home (SMTP)");
+    EXPECT_EQ(mail::defaultSmtpAccount(App), "Home");
+}
+
+// ---- SMTP ----
+
+TEST(MailSmtp, HeaderValuesNeverCarryLineBreaks)
+{
+    EXPECT_EQ(mail::encodeHeaderValue("Plain subject"), "Plain subject");
+    const QByteArray enc = mail::encodeHeaderValue("Hi\r\nBcc: evil@x.org");
+    EXPECT_FALSE(enc.contains("\r\nBcc"));
+    EXPECT_EQ(decodeWords(QString::fromLatin1(enc)), "Hi\r\nBcc: evil@x.org");
+    const QString longText = QString(40, u'é') + QStringLiteral("end");
+    const QByteArray words = mail::encodeHeaderValue(longText);
+    for (const QByteArray& w : words.split('\n'))
+        EXPECT_LE(w.trimmed().size(), 75);
+    EXPECT_EQ(decodeWords(QString::fromLatin1(words).remove("\r\n ")), longText);
+    EXPECT_TRUE(mail::isLoopbackHost("127.0.0.1"));
+    EXPECT_TRUE(mail::isLoopbackHost("localhost"));
+    EXPECT_TRUE(mail::isLoopbackHost("::1"));
+    EXPECT_FALSE(mail::isLoopbackHost("192.168.1.1"));
+    EXPECT_FALSE(mail::isLoopbackHost("127.0.0.1.example.org"));
+    EXPECT_EQ(mail::addressOf("Ann <ann@x.org>"), "ann@x.org");
+}
+
+TEST(MailSmtp, DeliversEnvelopeHeadersBodyAndAttachments)
+{
+    mail::LoopbackSink sink;
+    ASSERT_TRUE(sink.listen());
+    const QString dir = testsupport::makeFolder("files");
+    QByteArray binary;
+    for (int i = 0; i < 70000; ++i)
+        binary += static_cast<char>((i * 7) & 0xFF);
+    const QString f1 = testsupport::writeFile(dir + "/picture one.jpg", binary);
+    const QString f2 = testsupport::writeFile(dir + "/notes é.txt", "line\r\n.\r\n.leading dot\r\n");
+    mail::Message m;
+    m.to = QStringList{"Ann <ann@x.org>", "bob@y.org"};
+    m.cc = QStringList{"cc@z.org"};
+    m.bcc = QStringList{"hidden@z.org"};
+    m.subject = QStringLiteral("Photos from Zürich");
+    m.body = QStringLiteral("Hello,\n.\nsee the attached pictures. é\n");
+    m.attachments = QStringList{f1, f2};
+    m.importance = 2;
+    mail::SmtpAccount a = loopbackAccount(sink.port());
+    a.user = "me";
+    a.password = "pa55:word";
+    const mail::SmtpResult r = mail::sendSmtp(a, m, QString());
+    ASSERT_TRUE(r.sent) << qPrintable(r.errorText) << qPrintable(sink.commands().join(" | "));
+    ASSERT_EQ(sink.received().size(), 1);
+    const auto got = sink.received().first();
+    EXPECT_EQ(got.mailFrom, "<me@example.org>");
+    EXPECT_EQ(got.rcptTo, (QStringList{"<ann@x.org>", "<bob@y.org>", "<cc@z.org>", "<hidden@z.org>"}));
+    EXPECT_EQ(got.authUser, "me");
+    EXPECT_EQ(got.authPassword, "pa55:word");
+
+    const Parsed p = parse(got.data);
+    EXPECT_EQ(p.headers.value("to"), "Ann <ann@x.org>, bob@y.org");
+    EXPECT_EQ(p.headers.value("cc"), "cc@z.org");
+    EXPECT_FALSE(p.headers.contains("bcc"));
+    EXPECT_FALSE(got.data.contains("hidden@z.org"));
+    EXPECT_EQ(decodeWords(p.headers.value("subject")), m.subject);
+    EXPECT_EQ(p.headers.value("importance"), "high");
+    EXPECT_TRUE(p.headers.contains("date"));
+    ASSERT_EQ(p.parts.size(), 3);
+    EXPECT_EQ(QString::fromUtf8(p.parts[0].body), QStringLiteral("Hello,\r\n.\r\nsee the attached pictures. é\r\n"));
+    EXPECT_EQ(p.parts[1].body, binary);
+    EXPECT_TRUE(p.parts[1].headers.value("content-disposition").contains("picture one.jpg"));
+    EXPECT_EQ(p.parts[2].body, QByteArray("line\r\n.\r\n.leading dot\r\n"));
+}
+
+TEST(MailSmtp, RefusesPlainToOtherHostsAndMasksThePassword)
+{
+    mail::SmtpAccount a = loopbackAccount(25);
+    a.server = "192.0.2.1"; // never contacted: refused before any connection
+    a.password = "s3cret-pw";
+    mail::Message m;
+    m.to = QStringList{"a@b.org"};
+    mail::SmtpResult r = mail::sendSmtp(a, m, QString());
+    EXPECT_FALSE(r.sent);
+    EXPECT_TRUE(r.errorText.contains("only to this machine"));
+    a.server = "127.0.0.1"; // refused before any connection as well
+    r = mail::sendSmtp(a, m, "Ann\r\nBcc: evil@x.org <ann@x.org>");
+    EXPECT_FALSE(r.sent);
+    EXPECT_TRUE(r.errorText.contains("sender"));
+
+    // A server that is not listening: the error names neither the password nor the login.
+    quint16 port = 0;
+    {
+        mail::LoopbackSink closed;
+        ASSERT_TRUE(closed.listen());
+        port = closed.port();
+    } // nothing listens on port any more
+    a = loopbackAccount(port);
+    a.user = "s3cret-pw";
+    a.password = "s3cret-pw";
+    r = mail::sendSmtp(a, m, QString());
+    EXPECT_FALSE(r.sent);
+    EXPECT_FALSE(r.errorText.contains("s3cret-pw"));
+}
+
+TEST(MailSmtp, StartTlsChecksTheCertificate)
+{
+    const QString dir = testsupport::makeFolder("tls");
+    const QString cert = dir + "/cert.pem", key = dir + "/key.pem";
+    if (!makeCertificate(cert, key))
+        GTEST_SKIP() << "openssl is not available";
+    mail::LoopbackSink sink;
+    if (!sink.setTls(cert, key))
+        GTEST_SKIP() << "no TLS backend";
+    sink.setRequireTls(true);
+    ASSERT_TRUE(sink.listen());
+    mail::Message m;
+    m.to = QStringList{"a@b.org"};
+    m.subject = "tls";
+    m.body = "over tls";
+
+    mail::SmtpAccount a = loopbackAccount(sink.port());
+    a.security = mail::Security::StartTls;
+    a.user = "me";
+    a.password = "tls-pass-123";
+    mail::SmtpResult r = mail::sendSmtp(a, m, QString());
+    EXPECT_FALSE(r.sent); // self-signed: not trusted
+    EXPECT_TRUE(sink.received().isEmpty());
+    EXPECT_FALSE(r.errorText.contains("tls-pass-123"));
+    for (const QString& c : sink.commands())
+        EXPECT_FALSE(c.contains("AUTH")) << "credentials offered before TLS";
+
+    a.caFile = cert; // trusted now: delivered over TLS with the login
+    r = mail::sendSmtp(a, m, QString());
+    ASSERT_TRUE(r.sent) << qPrintable(r.errorText);
+    ASSERT_EQ(sink.received().size(), 1);
+    EXPECT_TRUE(sink.received().first().overTls);
+    EXPECT_EQ(sink.received().first().authPassword, "tls-pass-123");
+}
