@@ -89,6 +89,7 @@ int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundame
     const QSize box(120, 90);
     FolderGridHost host(*grid, fundamentals, folder, box);
     grid->setEvents(&host);
+    grid->ReadProperties();
     grid->SetContext(&fundamentals, 1000, 0, fundamentals.ApplicationName());
     grid->BorderStyle(0);
     grid->BackColor(0x00FFFFFFu);
