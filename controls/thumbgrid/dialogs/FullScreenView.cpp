@@ -109,8 +109,10 @@ void FullScreenView::LoadImage(const QString& filename, qint32 rotation)
         t.at(20);
         const bool cancel = false;
         QString errText;
-        const qint32 code =
-            utilities::GetImageFromFile(LibraryFoundation(), lead_, filename, addins_.get(), cancel, errText);
+        // A host without add-ins: the loader's own routes alone.
+        static const scripting::Dictionary noAddins;
+        const qint32 code = utilities::GetImageFromFile(LibraryFoundation(), lead_, filename,
+                                                        addins_ ? addins_.get() : &noAddins, cancel, errText);
         lead_.setDecodeBox(QSize());
         if (code == 0 && lead_.hasPicture()) {
             t.at(30);
