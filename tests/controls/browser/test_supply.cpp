@@ -186,6 +186,8 @@ TEST_F(BrowserTest, AdviseVisibleRangeReadsAheadThroughTheCache)
         pictureFile(QStringLiteral("ra/r%1.jpg").arg(i), Qt::yellow, 64, 48);
     start();
     showFolder(folder);
+    // The grid's own fill must not come in between (its tick would advise a range).
+    browser->TNContainer1()->Hibernate();
     // A page of ids 2 to 4 (as a host would report it), the grid not filled.
     auto cache = browser->cache();
     const qsizetype before = cache->indexCount();
