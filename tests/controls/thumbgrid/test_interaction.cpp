@@ -386,6 +386,32 @@ TEST_F(InteractionTest, DoubleClickOpensTheFullScreenView)
             }
     EXPECT_GT(white, 50);
     EXPECT_EQ(outside, 0);
+    // While the double click runs, a hover shows no box.
+    delete FullScreenView::current();
+    bool boxDuring = true;
+    ihost.details = QStringLiteral("details");
+    ihost.makeAvailable = [&](bool& available, QString&) {
+        float x = 300, y = 300;
+        grid->cell(5)->events()->Hover(x, y);
+        boxDuring = !grid->detailsBox()->isHidden();
+        EXPECT_TRUE(grid->hoverSuppressed());
+        available = false;
+    };
+    ihost.folder = dir.path();
+    QTest::mouseDClick(picture(3), Qt::LeftButton, Qt::NoModifier, picture(3)->rect().center());
+    EXPECT_FALSE(boxDuring);
+    EXPECT_FALSE(grid->hoverSuppressed());
+    // Out of memory: the message of its own, no error entry; the grid recovers.
+    services.clear();
+    ihost.makeAvailable = [](bool&, QString&) { throw std::bad_alloc(); };
+    QTest::mouseDClick(picture(3), Qt::LeftButton, Qt::NoModifier, picture(3)->rect().center());
+    const QList<testsupport::RecordingServices::Call> boxes = services.callsTo(QStringLiteral("Msgbox"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].args.join(u'|').contains(QStringLiteral("Out of Memory")));
+    EXPECT_EQ(errorMessages(services), 0);
+    EXPECT_FALSE(grid->hoverSuppressed());
+    EXPECT_EQ(grid->cursor().shape(), Qt::ArrowCursor);
+    ihost.makeAvailable = nullptr;
     // A host that answers no file name gets neither the event nor a view.
     ihost.folder.clear();
     ihost.take();
@@ -449,6 +475,18 @@ TEST_F(InteractionTest, FullScreenViewLoads)
     EXPECT_EQ(v->displayGamma(), 2);
     // One view per library.
     EXPECT_EQ(FullScreenView::open(nullptr), v);
+    // A press on the black margin closes it; so does a click on the picture.
+    v->LoadImage(cases[1].file, 0);
+    QPointer<FullScreenView> alive(v);
+    QTest::mousePress(v, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+    v = FullScreenView::open(grid.get());
+    v->LoadImage(cases[1].file, 0);
+    QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
+    EXPECT_TRUE(v->isVisible());
+    QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
+    EXPECT_FALSE(v->isVisible());
 }
 
 TEST_F(InteractionTest, DetailsBox)
@@ -477,13 +515,23 @@ TEST_F(InteractionTest, DetailsBox)
     const QPoint cell1 = grid->cell(1)->pos();
     EXPECT_EQ(box.topLeft(), cell1 + QPoint(30, 30));
     EXPECT_EQ(clear->interval(), 3000 + 50 * 10);
-    // Long details: at most 32 s.
-    QString longText;
-    for (int i = 0; i < 140; ++i)
-        longText += QStringLiteral("abcd ");
-    ihost.details = longText;
-    hover(2, 300, 300);
-    EXPECT_EQ(clear->interval(), 32000);
+    // Display times: 0 characters 3 s; 579 and 580 characters 31.95 s and 32 s; more
+    // stays at 32 s.
+    struct Timing {
+        qint32 characters;
+        int interval;
+    };
+    const Timing timings[] = {{0, 3000}, {579, 31950}, {580, 32000}, {700, 32000}};
+    qint32 cellIndex = 2;
+    for (const Timing& tm : timings) {
+        // Lines of 40 characters, so that every character fits and is drawn.
+        QString text = QStringLiteral("«bold»«/bold»");
+        for (int i = 0; i < tm.characters; ++i)
+            text += (i > 0 && i % 40 == 0 ? QStringLiteral("«br»") : QString()) + QLatin1Char('x');
+        ihost.details = text;
+        hover(cellIndex++, 300, 300);
+        EXPECT_EQ(clear->interval(), tm.interval) << tm.characters;
+    }
     // Near the right and bottom edges the box goes left of and above the pointer.
     ihost.details = QStringLiteral("Name a.jpg");
     const qint32 last = grid->visibleCells() - 1;
@@ -497,6 +545,14 @@ TEST_F(InteractionTest, DetailsBox)
     // The exit hides it; the timer resets the cell (cell 0 too).
     grid->cell(last)->events()->HoverExit();
     EXPECT_TRUE(grid->detailsBox()->isHidden());
+    // A box wider than the grid starts at its left edge.
+    QString wide = QStringLiteral("«bold»");
+    for (int i = 0; i < 300; ++i)
+        wide += QStringLiteral("W");
+    ihost.details = wide;
+    hover(1, 300, 300);
+    EXPECT_LE(grid->detailsBox()->x(), grid->width() / 2);
+    ihost.details = QStringLiteral("Name a.jpg");
     hover(0, 300, 300);
     ASSERT_FALSE(grid->detailsBox()->isHidden());
     EXPECT_EQ(grid->hoverCell(), 0);
