@@ -195,7 +195,7 @@ void FullScreenView::paintEvent(QPaintEvent*)
 
 void FullScreenView::unload()
 {
-    automation::Trap t(QStringLiteral("Tessaly/frmFullScreen/Form_KeyDown"));
+    // The view goes with its stored values; the next opening makes a fresh one.
     hide();
     close();
 }

@@ -308,14 +308,18 @@ void KvTNContainer::CellRelay::FlagImage(bool& CurrentSetting, bool& Cancel)
 void KvTNContainer::wheelEvent(QWheelEvent* e)
 {
     // The wheel scrolls by rows: one notch (120) is one row, as the scroll bar's
-    // arrows step, in the direction the wheel turns.
-    const int notches = e->angleDelta().y() / 120;
-    if (notches == 0 || vsc_->isHidden()) {
+    // arrows step, in the direction the wheel turns. The finer steps of touch pads add
+    // up to notches.
+    if (vsc_->isHidden()) {
         e->ignore();
         return;
     }
     e->accept();
-    vsc_->setValue(vsc_->value() - notches * vsc_->singleStep());
+    wheelDelta_ += e->angleDelta().y();
+    const int notches = wheelDelta_ / 120;
+    wheelDelta_ -= notches * 120;
+    if (notches != 0)
+        vsc_->setValue(vsc_->value() - notches * vsc_->singleStep());
 }
 
 bool KvTNContainer::eventFilter(QObject* watched, QEvent* e)

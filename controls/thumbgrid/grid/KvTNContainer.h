@@ -337,6 +337,7 @@ private:
     QString HoverText_;
     float HoverTextWidth_ = 0;
     float HoverTextHeight_ = 0;
+    int wheelDelta_ = 0; // wheel turns short of a notch
 };
 
 } // namespace tessaly

@@ -74,7 +74,15 @@ protected:
         ihost.grid = grid.get();
         grid->setEvents(&ihost);
         page(4, 3);
-        list(100);
+        freshList(100);
+    }
+    // A new list, set up and filled, its new empty selection made at once (the 100 ms
+    // timer would otherwise empty a selection a test makes meanwhile).
+    void freshList(qint32 count)
+    {
+        grid->ImageCount(count);
+        fire(timer(grid.get(), "tmrNewFolder"));
+        settle();
         ihost.take();
     }
     void TearDown() override
@@ -135,6 +143,7 @@ TEST_F(InteractionTest, ClickSelection)
 
     // No anchor (a new list): Shift adds the clicked picture alone and keeps the rest.
     grid->ImageCount(100);
+    timer(grid.get(), "tmrNewFolder")->stop(); // the click comes within its 100 ms
     settle();
     click(6, Qt::ShiftModifier);
     EXPECT_EQ(selected(), (QList<qint32>{4, 6}));
@@ -219,8 +228,7 @@ TEST_F(InteractionTest, MovementKeys)
         {3, Qt::Key_End, Qt::ShiftModifier, run(3, 99), 99, 88},
     };
     for (const Case& c : cases) {
-        grid->ImageCount(100);
-        settle();
+        freshList(100);
         click(c.from == 0 ? 0 : 5);
         if (c.from != 5)
             click(c.from);
@@ -271,12 +279,11 @@ TEST_F(InteractionTest, CtrlASpaceAndEmptyList)
     EXPECT_NE(grid->Selected(f), was);
     EXPECT_EQ(errorMessages(services), 0);
     // An empty list: nothing selects, nothing is reported.
-    grid->ImageCount(0);
-    settle();
+    grid->Clear();
+    freshList(0);
     for (Qt::Key k : {Qt::Key_End, Qt::Key_Home, Qt::Key_Right, Qt::Key_Space, Qt::Key_PageDown})
         key(0, k);
     key(0, Qt::Key_A, Qt::ControlModifier);
-    fire(timer(grid.get(), "tmrNewFolder"));
     EXPECT_TRUE(selected().isEmpty());
     EXPECT_EQ(errorMessages(services), 0);
 }
@@ -317,7 +324,7 @@ TEST_F(InteractionTest, Relays)
 
 TEST_F(InteractionTest, FlagImageCarriesTheWholeId)
 {
-    list(50000);
+    freshList(50000);
     scrollTo(39996);
     settle();
     ASSERT_EQ(grid->firstVisibleImage(), 39996);
@@ -494,8 +501,7 @@ TEST_F(InteractionTest, DetailsBox)
     grid->resize(900, 700);
     QCoreApplication::processEvents();
     settle();
-    list(100);
-    ihost.take();
+    freshList(100);
     KvTN* c0 = grid->cell(0);
     auto hover = [&](qint32 i, float x, float y) { grid->cell(i)->events()->Hover(x, y); };
     QTimer* clear = timer(grid.get(), "tmrHoverClear");
@@ -590,6 +596,14 @@ TEST_F(InteractionTest, WheelScrollsByRows)
     QCoreApplication::sendEvent(grid.get(), &up);
     settle();
     EXPECT_EQ(grid->firstVisibleImage(), 4);
+    // Touch-pad steps add up to a notch.
+    for (int i = 0; i < 4; ++i) {
+        QWheelEvent step(QPointF(10, 10), grid->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 30), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(grid.get(), &step);
+    }
+    settle();
+    EXPECT_EQ(grid->firstVisibleImage(), 0);
 }
 
 TEST_F(InteractionTest, StopPendingWorkAsksForNothing)
