@@ -106,8 +106,11 @@ KvTNContainer::~KvTNContainer()
     // half-destroyed grid.
     for (QTimer* t : findChildren<QTimer*>())
         t->stop();
-    for (KvTN* c : cells_)
+    for (KvTN* c : cells_) {
         c->setEvents(nullptr);
+        c->removeEventFilter(this);
+    }
+    vsc_->removeEventFilter(this);
 }
 
 KvTNContainerEvents& KvTNContainer::host() const
