@@ -50,6 +50,7 @@ int runBrowser(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
     central->layout()->addWidget(browser);
     FolderBrowserHost host;
     browser->setEventListener(&host);
+    browser->ReadProperties();
     browser->SetContext(&fundamentals, 1000, 0, fundamentals.ApplicationName());
     browser->ImageFormatAddins(std::make_shared<scripting::Dictionary>()); // no add-ins
     browser->SortOrder(QStringLiteral("Filename"));

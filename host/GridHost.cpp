@@ -67,6 +67,12 @@ void FolderGridHost::getFileName(qint32 Id, QString& filename)
 
 void FolderGridHost::GetCurrentFolder(QString& folderName) { folderName = folder_; }
 
+void FolderGridHost::getImageDetails(qint32 Id, QString& details)
+{
+    if (Id >= 0 && Id < count())
+        details = pictureDetails(QDir(folder_).filePath(files_.at(Id)));
+}
+
 void FolderGridHost::AdviseVisibleRange(qint32 startingImage, qint32 endingImage)
 {
     if (onRangeAdvised)
@@ -74,7 +80,7 @@ void FolderGridHost::AdviseVisibleRange(qint32 startingImage, qint32 endingImage
 }
 
 int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
-            const QString& screenshot, bool offscreen)
+            const QString& screenshot, bool offscreen, const InteractionOptions& interaction)
 {
     if (!QFileInfo(folder).isDir()) {
         std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(folder));
@@ -89,18 +95,35 @@ int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundame
     const QSize box(120, 90);
     FolderGridHost host(*grid, fundamentals, folder, box);
     grid->setEvents(&host);
+    grid->ReadProperties();
     grid->SetContext(&fundamentals, 1000, 0, fundamentals.ApplicationName());
     grid->BorderStyle(0);
     grid->BackColor(0x00FFFFFFu);
     grid->SelectedColor(0x00C8A078u);
     grid->SetTNCharacteristics(false, box.width(), box.height(), 1, true);
+    grid->ImageFormatAddins(std::make_shared<scripting::Dictionary>()); // no add-ins
     main.show();
     grid->ImageCount(host.count());
 
     std::unique_ptr<HeadlessRun> headless;
     if (!screenshot.isEmpty() || offscreen) {
-        headless = std::make_unique<HeadlessRun>(app, main, screenshot, 60000);
-        host.onRangeAdvised = [&](qint32 first, qint32 end) {
+        // The full-screen view is saved by itself, not the window.
+        const bool viewShot = interaction.fullscreen >= 0 && !screenshot.isEmpty();
+        headless = std::make_unique<HeadlessRun>(app, main, viewShot ? QString() : screenshot, 60000);
+        host.onRangeAdvised = [&, viewShot](qint32 first, qint32 end) {
+            static bool applied = false;
+            if (interaction.any() && !applied) {
+                applied = true;
+                if (!applyInteraction(*grid, interaction)) {
+                    app.exit(2);
+                    return;
+                }
+                if (viewShot && !saveFullScreen(screenshot)) {
+                    std::fprintf(stderr, "lumori-host: no full-screen view to save\n");
+                    app.exit(1);
+                    return;
+                }
+            }
             if (headless->finish())
                 std::printf("lumori-host: %d pictures, page %d to %d shown\n", host.count(), first, end - 1);
         };

@@ -5,6 +5,7 @@
 // thumbnail box and hands it over with SetTN.
 
 #include "controls/thumbgrid/grid/KvTNContainer.h"
+#include "host/InteractionHost.h"
 #include "foundation/services/AppServices.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
@@ -37,6 +38,8 @@ public:
     void RequestID(qint32 Id) override;
     void getFileName(qint32 Id, QString& filename) override;
     void GetCurrentFolder(QString& folderName) override;
+    // The file's name, size and dimensions.
+    void getImageDetails(qint32 Id, QString& details) override;
     void AdviseVisibleRange(qint32 startingImage, qint32 endingImage) override;
 
 private:
@@ -52,7 +55,8 @@ private:
 // Shows the folder in a grid on the main window. With a screenshot file or offscreen,
 // ends after the first complete page (saving the window first); else runs until the
 // window closes. Returns the program's exit code.
+// The interaction options act on the first page before the screenshot.
 int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
-            const QString& screenshot, bool offscreen);
+            const QString& screenshot, bool offscreen, const InteractionOptions& interaction = {});
 
 } // namespace lumorihost

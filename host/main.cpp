@@ -2,6 +2,7 @@
 //
 //   lumori-host [FOLDER] [--offscreen] [--screenshot FILE]
 //   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
+//               [--select FIRST-LAST] [--focus N] [--hover N] [--fullscreen N]
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
 //   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS]
@@ -11,7 +12,8 @@
 // ends once the folder's first page is filled, after saving the window to FILE (PNG).
 // --offscreen runs without a display.
 // --grid FOLDER shows the pictures of FOLDER in the thumbnail grid alone, ending the
-// same way.
+// same way. --select, --focus, --hover and --fullscreen then act on its first page
+// (host/InteractionHost.h); with --fullscreen the screenshot is the full-screen view.
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.
 // --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
@@ -46,6 +48,7 @@ struct Options {
     bool sendMail = false;
     QString mailSink;
     QString mailTo = QStringLiteral("friend@example.org");
+    lumorihost::InteractionOptions interaction;
 };
 
 Options parse(int argc, char** argv)
@@ -58,6 +61,14 @@ Options parse(int argc, char** argv)
             o.screenshot = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--grid") == 0 && i + 1 < argc)
             o.gridFolder = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc)
+            o.interaction.parseSelect(QString::fromLocal8Bit(argv[++i]));
+        else if (std::strcmp(argv[i], "--focus") == 0 && i + 1 < argc)
+            o.interaction.focus = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--hover") == 0 && i + 1 < argc)
+            o.interaction.hover = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--fullscreen") == 0 && i + 1 < argc)
+            o.interaction.fullscreen = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--welcome") == 0)
             o.welcome = true;
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
@@ -123,7 +134,8 @@ int main(int argc, char** argv)
     if (opt.sendMail)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
     if (!opt.gridFolder.isEmpty())
-        return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen);
+        return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen,
+                                   opt.interaction);
     if (!opt.welcome)
         return lumorihost::runBrowser(app, main, *fundamentals,
                                       opt.folder.isEmpty() ? lumorihost::defaultFolder() : opt.folder, opt.screenshot,

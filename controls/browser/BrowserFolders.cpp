@@ -135,6 +135,9 @@ void KvTNBrowser::tmrSelectionChange_Timer()
         t.at(70);
         ScanCancel_ = false;
         lblOtherFiles_->hide();
+        // No deferred work of the grid may ask for pictures of the list the scan
+        // is about to rebuild.
+        TNContainer1_->StopPendingWork();
         {
             Hourglass hourglass(this);
             scanning_ = true;

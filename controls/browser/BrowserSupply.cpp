@@ -27,10 +27,11 @@ void traceBlankName(const QString& source, const QString& name)
 
 } // namespace
 
-// The empty list (its only element "" asked for as id 0) or an id beyond its end.
+// The empty list (its only element "" asked for as id 0, or no element at all while a
+// scan rebuilds it) or an id beyond its end.
 bool KvTNBrowser::listEmptyOrBeyond(qint32 Id) const
 {
-    return (Id == 0 && FileList_.first().isEmpty()) || Id < 0 || Id >= FileList_.size();
+    return Id < 0 || Id >= FileList_.size() || (Id == 0 && FileList_.first().isEmpty());
 }
 
 // The name of picture Id; error 9 for an id outside the list.

@@ -223,6 +223,13 @@ KvTNBrowserEvents& KvTNBrowser::host() const
 // ---------------------------------------------------------------------------
 // Context and configuration
 
+void KvTNBrowser::ReadProperties()
+{
+    setRunningInDevelopment(InDevelopmentEnvironment());
+    fldView_->ReadProperties();
+    TNContainer1_->ReadProperties();
+}
+
 void KvTNBrowser::SetContext(grenlow::IAppServices* FoundationApp, qint32 WhatsThisStartingID,
                              qint32 HelpContextBaseId, const QString& ApplicationName)
 {

@@ -124,6 +124,9 @@ public:
     void ImageFormatAddins(std::shared_ptr<scripting::Dictionary> addins);
     // Replaces the library's application-services reference only.
     void Foundation(grenlow::IAppServices* services);
+    // The control read from its form: sets the library's development-environment flag
+    // (as its grid and tree do when they are read).
+    void ReadProperties();
     // The context hand-over (tree +100, grid +200) and a new thumbnail cache.
     void SetContext(grenlow::IAppServices* FoundationApp, qint32 WhatsThisStartingID, qint32 HelpContextBaseId,
                     const QString& ApplicationName);

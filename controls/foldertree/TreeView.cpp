@@ -1,6 +1,7 @@
 #include "controls/foldertree/TreeView.h"
 
 #include "platform/automation/Error.h"
+#include "platform/forms/Keys.h"
 #include "platform/forms/Twips.h"
 
 #include <QFocusEvent>
@@ -63,31 +64,9 @@ qint32 buttonNumber(Qt::MouseButton b)
 
 qint32 virtualKeyCode(int k)
 {
-    if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
-        return 112 + (k - Qt::Key_F1);
-    if (k >= Qt::Key_A && k <= Qt::Key_Z)
-        return 65 + (k - Qt::Key_A);
-    if (k >= Qt::Key_0 && k <= Qt::Key_9)
-        return 48 + (k - Qt::Key_0);
-    switch (k) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return 0;
-    }
+    // The tree takes no modifier key alone.
+    const qint32 code = forms::virtualKeyCode(k);
+    return code >= 16 && code <= 18 ? 0 : code;
 }
 
 // ---------------------------------------------------------------------------

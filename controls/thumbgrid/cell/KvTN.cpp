@@ -132,10 +132,12 @@ KvTN::KvTN(QWidget* parent) : QFrame(parent)
     lblFlagged_->setObjectName(QStringLiteral("lblFlagged"));
     lblFlagged_->setTextFormat(Qt::PlainText);
     {
-        QFont f(QStringLiteral("Terminal"));
-        f.setPointSizeF(4.5);
-        f.setBold(true);
+        // The flag's character is drawn at 9 points (a glyph of about 12 pixels), so the
+        // marker reads as a flag in the cell's bottom-right corner; the 4.5-point
+        // terminal glyph of the design is a dot of two or three pixels on this screen.
+        QFont f = sansFont(9, true);
         lblFlagged_->setFont(f);
+        lblFlagged_->setAlignment(Qt::AlignCenter);
     }
     lblFlagged_->setText(QString(FlagCharacter));
     lblFlagged_->setToolTip(QStringLiteral("Image is flagged"));
@@ -154,6 +156,7 @@ KvTN::KvTN(QWidget* parent) : QFrame(parent)
     lblMarkerHelp_->hide();
 
     tmrHover_ = makeTimer(this, "tmrHover", 600);
+    connect(tmrHover_, &QTimer::timeout, this, [this] { tmrHover_Timer(); });
     tmrMarkerHelp_ = makeTimer(this, "tmrMarkerHelp", 500);
     connect(tmrMarkerHelp_, &QTimer::timeout, this, [this] { tmrMarkerHelp_Timer(); });
     tmrMarkerHelpRemove_ = makeTimer(this, "tmrMarkerHelpRemove", 1000);
@@ -169,12 +172,26 @@ KvTN::KvTN(QWidget* parent) : QFrame(parent)
     applyBackground(this, backColor_, true);
     applyBackground(lblSubTitle_, 0x00FFFFFFu, true);
 
+    // Input: the cell takes the keyboard focus (its children pass it on to it) and sees
+    // its children's mouse events and its edit box's keys first.
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{imgTN_, lblDescription_, lblSubTitle_, lblExclude_,
+                                                      lblMarkerHelp_, lblFlagged_}) {
+        w->setFocusPolicy(Qt::NoFocus);
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    txtDescription_->installEventFilter(this);
+
     // Start-up: the flag is 1.2 times as large as its character.
     const QFontMetricsF fm(lblFlagged_->font(), lblFlagged_);
     lblFlagged_->resize(toInt32(1.2 * fm.horizontalAdvance(FlagCharacter)), toInt32(1.2 * fm.height()));
 }
 
 KvTN::~KvTN() = default;
+
+QWidget* KvTN::pictureWidget() const { return imgTN_; }
 
 void KvTN::applyBackground(QWidget* w, grenlow::OleColor c, bool opaque)
 {

@@ -10,6 +10,26 @@
 //
 // The picture given to Image is not copied: QImage shares it with the caller, so the
 // cell keeps showing it after the caller has dropped its own reference.
+//
+// Input (CellInput.cpp). Every press records its button and modifiers (LastButton,
+// LastShift: 1 Shift, 2 Ctrl, 4 Alt). A left click on the picture, a label, the
+// marker help or the surface raises Click; a second left click on the same label
+// opens its editor. A right press on the picture, the description or the surface
+// ends the hover (HoverExit), yields and raises RightMouse. A double click on the
+// picture raises HoverExit, yields and raises DblClick; on the surface DblClick
+// alone; on a label it opens the editor. The pointer resting 600 ms (tmrHover) inside
+// the picture's inner area (the picture without a 15 % band on each side) raises
+// Hover once; leaving the inner area without a button raises HoverExit. A left-button
+// move more than 150 twips from the press on the picture starts a drag. Moves over
+// the surface within 6 to 30 pixels of the bottom-left corner arm the in-album help
+// (tmrMarkerHelp). F2 opens an editor, F asks FlagImage, every other key goes to the
+// grid as KeyDown. The editor and the drag are the virtual hooks openEditor and
+// startDrag.
+//
+// Linux mapping: the pointer positions of the picture are twips (pixels x 15) with
+// fractional pixels kept; a Leave event of the picture counts as a move to its
+// corner (0, 0), so a pointer that jumps past the margin band in one step still
+// ends the hover. Keys arrive as the virtual-key codes of platform/forms/Keys.h.
 
 #include "controls/thumbgrid/cell/CellGeometry.h"
 #include "foundation/services/AppServices.h"
@@ -82,6 +102,18 @@ public:
     // The keyboard-focus border: a single line while true.
     void HasFocus(bool setting);
 
+    // The editors a click, a double click or F2 opens.
+    enum class Editor { Description, SubTitle };
+
+    // ---- input state, for the grid and for tests ----
+    qint16 lastButton() const { return lastButton_; }
+    qint16 lastShift() const { return lastShift_; }
+    const QString& lastClickedLabel() const { return lastClickedLabel_; }
+    bool hoverArmed() const;
+    bool markerHelpArmed() const;
+    bool markerHelpShown() const;
+    bool flagShown() const;
+
     // ---- read-only facts for the grid and for tests ----
     const cellgeometry::Layout& layout() const { return layout_; }
     bool hoverShown() const { return hoverShown_; }
@@ -90,6 +122,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+    // Hooks of the in-place editor and of the drag: the label's editor opens (a double
+    // click, the second click, F2); the picture starts a drag. Nothing happens here.
+    virtual void openEditor(Editor which) { Q_UNUSED(which); }
+    virtual void startDrag() {}
 
 private:
     void MarkTN(qint32 flags);
@@ -98,6 +142,19 @@ private:
     void tmrMarkerHelpRemove_Timer();
     void applyBackground(QWidget* w, grenlow::OleColor c, bool opaque);
     void closeEditor(const QString& text);
+    // input (CellInput.cpp)
+    QWidget* pictureWidget() const;
+    void record(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void rightPressSequence();
+    void ControlClicked();
+    void clicked(QObject* control);
+    void secondClickRule(const QString& name);
+    void doubleClicked(QObject* control);
+    void imgTN_MouseMove(qint32 button, double x, double y);
+    void UserControl_MouseMove(double x, double y);
+    void tmrHover_Timer();
+    // True when the key was taken (code 0 afterwards).
+    bool UserControl_KeyDown(qint32 keyCode, qint32 shift);
 
     class PictureBox;
 
@@ -128,6 +185,14 @@ private:
     QString applicationName_;
     bool fileNameMode_ = false;
     bool hoverShown_ = false;
+    qint16 lastButton_ = 0;
+    qint16 lastShift_ = 0;
+    QString lastClickedLabel_;
+    double hoverX_ = 0;
+    double hoverY_ = 0;
+    double mouseDownX_ = 0;
+    double mouseDownY_ = 0;
+    QObject* pressedOn_ = nullptr; // where the button of a possible click went down
 };
 
 } // namespace tessaly

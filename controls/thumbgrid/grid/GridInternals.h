@@ -29,12 +29,48 @@ private:
     QString text_;
 };
 
+// picInfo: the details text, drawn again by the shared formatter at every paint.
+class KvTNContainer::InfoBox : public QWidget {
+public:
+    InfoBox(KvTNContainer* grid, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    KvTNContainer* grid_;
+};
+
 // The listener the grid attaches to each cell: the cell's events reach the grid with
 // the cell's index in front of their own parameters.
 class KvTNContainer::CellRelay : public KvTNEvents {
 public:
     CellRelay(KvTNContainer* grid, qint32 index) : grid_(grid), index_(index) {}
     qint32 index() const { return index_; }
+
+    // Selection, keys, hover and the full-screen view (GridInput.cpp, GridKeys.cpp,
+    // GridHover.cpp).
+    void Click(qint16& Shift) override { grid_->TNi_Click(index_, Shift); }
+    void DblClick() override { grid_->TNi_DblClick(index_); }
+    void Hover(float& x, float& Y) override { grid_->TNi_Hover(index_, x, Y); }
+    void HoverExit() override { grid_->TNi_HoverExit(index_); }
+    void KeyDown(qint16& KeyCode, qint16 Shift) override { grid_->TNi_KeyDown(index_, KeyCode, Shift); }
+    // The pop-up menu, the editors and drag and drop answer RightMouse, GetMyFilename,
+    // GetDraggedFiles, GetDragStartFilename, TNDragDrop, OLEDragOver,
+    // getDragOverTimeStamp, isPositionalDragOn, SetDragOrigin and GetDragOrigin.
+
+    // The relays (GridInput.cpp).
+    void GetCurrentPath(QString& path) override;
+    void FileRenamed(const QString& OldName, const QString& NewName) override;
+    void MakeVisible() override;
+    void MakeInVisible() override;
+    void SubTitleChanged(const QString& newTitle) override;
+    void FileSystemAction(const QString& item, const QString& Dest, const QString& action) override;
+    void GetPossibleDragDropEffects(qint32& Effects) override;
+    void RefreshFolders() override;
+    void CanDragFromOutside(bool& allow) override;
+    void GetDropTarget(qint32& Status) override;
+    void FlagImage(bool& CurrentSetting, bool& Cancel) override;
 
 private:
     KvTNContainer* grid_;

@@ -55,6 +55,7 @@ KvTN* KvTNContainer::loadCell()
         c->setEvents(relay.get());
         cells_.push_back(c);
         relays_.push_back(std::move(relay));
+        watchCell(c);
     } catch (...) {
         delete c;
         throw;

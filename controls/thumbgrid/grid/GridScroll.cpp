@@ -203,7 +203,6 @@ void KvTNContainer::tmrNewFolder_Timer()
     reporting("Tessaly/KvTNContainer/tmrNewFolder_Timer", [&](automation::Trap&) {
         tmrNewFolder_->stop();
         SelectedImages_.clear();
-        SelectedOrder_.clear();
     });
 }
 

@@ -38,12 +38,14 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     cells_.push_back(first);
     relays_.push_back(std::make_unique<CellRelay>(this, 0));
     first->setEvents(relays_.back().get());
+    watchCell(first);
 
     tmrNextFunction_ = makeTimer(this, "tmrNextFunction", 10);
     connect(tmrNextFunction_, &QTimer::timeout, this, [this] { tmrNextFunction_Timer(); });
     tmrNewFolder_ = makeTimer(this, "tmrNewFolder", 100);
     connect(tmrNewFolder_, &QTimer::timeout, this, [this] { tmrNewFolder_Timer(); });
     tmrHoverClear_ = makeTimer(this, "tmrHoverClear", 1000);
+    connect(tmrHoverClear_, &QTimer::timeout, this, [this] { tmrHoverClear_Timer(); });
     tmrPicPaste_ = makeTimer(this, "tmrPicPaste", 400);
     tmrDragScroll_ = makeTimer(this, "tmrDragScroll", 50);
     tmrScrollHint_ = makeTimer(this, "tmrScrollHint", 1000);
@@ -58,7 +60,7 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
                            forms::twipsToPixels(1092));
     picHover_->setEnabled(false);
     picHover_->hide();
-    picInfo_ = new QWidget(picHover_);
+    picInfo_ = new InfoBox(this, picHover_);
     picInfo_->setObjectName(QStringLiteral("picInfo"));
     picInfo_->setAutoFillBackground(true);
     picInfo_->setGeometry(forms::twipsToPixels(144), forms::twipsToPixels(144), forms::twipsToPixels(876),
@@ -88,6 +90,8 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     vsc_->hide();
     connect(vsc_, &QScrollBar::valueChanged, this, [this](int v) { vsc_Change(v); });
     connect(vsc_, &QScrollBar::sliderMoved, this, [this](int v) { vsc_Scroll(v); });
+    vsc_->installEventFilter(this);
+    setFocusPolicy(Qt::NoFocus);
 
     // Relative What's-this ids of the design (0: none).
     setDesignWhatsThis(vsc_, 1);
@@ -102,8 +106,11 @@ KvTNContainer::~KvTNContainer()
     // half-destroyed grid.
     for (QTimer* t : findChildren<QTimer*>())
         t->stop();
-    for (KvTN* c : cells_)
+    for (KvTN* c : cells_) {
         c->setEvents(nullptr);
+        c->removeEventFilter(this);
+    }
+    vsc_->removeEventFilter(this);
 }
 
 KvTNContainerEvents& KvTNContainer::host() const
@@ -324,7 +331,6 @@ void KvTNContainer::Clear()
         }
         t.at(30);
         SelectedImages_.clear();
-        SelectedOrder_.clear();
         // The emptied cells are never taken over by a shift: the next fill asks again
         // for every picture of its page.
         FilledFirstImage_ = -1;

@@ -17,9 +17,33 @@
 // places the scroll bar.
 //
 // Work that must not run inside an event (the scroll-bar set-up after a new list or a
-// layout, the fill after a scroll) goes to the one-shot timer tmrNextFunction.
+// layout, the fill after a scroll) goes to the one-shot timer tmrNextFunction. The
+// timer's work is one slot (NextFunction), but a scroll-bar set-up that is owed is
+// kept apart in SetUpNeeded_: a scroll or a key that asks for a plain fill before the
+// tick replaces the slot's value, not the owed set-up, so the tick still sets the bar
+// up for the new list (which then fills the page). StopPendingWork drops both, for a
+// party above that is about to replace its list (the browser before a folder scan).
+//
+// Input (GridInput.cpp, GridKeys.cpp, GridHover.cpp). The cells' events come in
+// through one CellRelay per cell, with the cell's index. A left click selects by the
+// modifiers (plain, Shift: the run from SelectionAnchor, Ctrl: toggle) over the whole
+// virtual list; the selection is a set of ids (GridSelection), shown as SelectedColor
+// on the cells that have its pictures. Every key of a cell, its edit box or the scroll
+// bar is previewed by UserControl_KeyDown: arrows, Page Up and Down, Home and End
+// move a focus picture (a row is Columns pictures, a page VisibleCells) and scroll
+// the page so that it stays in view (KeyFocusImage takes the focus after the fill);
+// Space toggles, Ctrl+A selects all; F1 shows the What's-this text of the focused
+// child. The mouse wheel scrolls by rows. A cell's Hover opens the details box
+// (picHover, its text drawn by the shared TextFormatting on picInfo) beside the
+// pointer for 3 s + 50 ms per character (tmrHoverClear, at most 32 s). A double click
+// opens the picture in the full-screen view (FullScreenView).
+//
+// Linux mapping: keys and modifiers are the virtual-key codes and masks of
+// platform/forms/Keys.h; the hourglass of a double click is the grid widget's own
+// wait cursor, not an application-wide one.
 
 #include "controls/thumbgrid/grid/GridGeometry.h"
+#include "controls/thumbgrid/grid/GridSelection.h"
 #include "controls/thumbgrid/grid/KvTNContainerEvents.h"
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Export.h"
@@ -129,6 +153,15 @@ public:
     void SetTNSubTitle(qint32 Id, const QString& SubTitle);
     // Unloads the cells left over from a larger page.
     void ResizeCompleted();
+    // Replaces the selection by the ids start .. finish (none when finish < start) and
+    // puts the anchor and the focus border on start.
+    void SelectRange(qint32 start, qint32 finish);
+    // The control read from its form: sets the library's development-environment flag.
+    void ReadProperties();
+    // The party above is about to replace its list: the running fill stops and no
+    // deferred work is left that could ask for pictures of the old list; until the
+    // next ImageCount the list counts as empty, so nothing asks for a picture.
+    void StopPendingWork();
 
     // ---- read-only facts (for the party above and for tests) ----
     qint32 cellCount() const { return static_cast<qint32>(cells_.size()); }
@@ -156,13 +189,29 @@ public:
     // The marker colour of a cell: the system highlight colour under the Windows
     // scheme, else the selection colour shaded by 0.8.
     grenlow::OleColor cellMarkerColor() const;
+    const GridSelection& selection() const { return SelectedImages_; }
+    qint32 selectionAnchor() const { return SelectionAnchor_; }
+    qint32 focusedImage() const { return FocusedImage_; }
+    qint32 extendKey() const { return ExtendKey_; }
+    std::optional<qint32> keyFocusImage() const { return KeyFocusImage_; }
+    qint32 hoverCell() const { return HoverCell_; }
+    qint32 lastHoverCell() const { return LastHoverCell_; }
+    bool hoverSuppressed() const { return HoverSuppressed_; }
+    const QString& hoverText() const { return HoverText_; }
+    QWidget* detailsBox() const { return picHover_; }
+    QWidget* detailsText() const { return picInfo_; }
+    // The page's cell index of a picture's cell, -1 when it has none.
+    qint32 cellOf(qint32 Id) const;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     class CellRelay;
     class HintBox;
+    class InfoBox;
 
     KvTNContainerEvents& host() const;
     void InitializeControl();
@@ -188,6 +237,33 @@ private:
     // Moves the contents of the cells 0 .. last by `by` places (down when positive) and
     // empties the cells whose picture comes from outside them.
     void shiftCells(qint32 last, qint32 by);
+    void watchCell(KvTN* c);
+
+    // ---- cell events (GridInput.cpp, GridKeys.cpp, GridHover.cpp) ----
+    void TNi_Click(qint32 index, qint16 Shift);
+    void TNi_GotFocus(qint32 index);
+    void TNi_LostFocus(qint32 index);
+    void TNi_DblClick(qint32 index);
+    void TNi_KeyDown(qint32 index, qint16& KeyCode, qint16 Shift);
+    // The key preview; active: the child that has the key (a cell, its edit box, the
+    // scroll bar).
+    void UserControl_KeyDown(qint16& KeyCode, qint16 Shift, QObject* active);
+    void TNi_Hover(qint32 index, float& x, float& Y);
+    void TNi_HoverExit(qint32 index);
+    void tmrHoverClear_Timer();
+    void GetTextSize(QPaintDevice& target, const QString& text, float& width, float& height);
+    void PrintInfoText(QPaintDevice* device, QPainter* painter, const QString& text, float width, float height,
+                       qint32& count);
+    void PrintTextInterface(QPaintDevice* device, QPainter* painter, const QString& text, float width,
+                            float height, bool heightOnly);
+    // Selection helpers: the cell of a picture (if any) gets the colour of its state.
+    void paintSelected(qint32 Id, bool selected);
+    // Every selected picture that has a cell gets BackColor; the selection empties.
+    void clearSelection();
+    // The picture's path: the folder and the name joined by one separator.
+    static QString joinPath(const QString& folder, const QString& name);
+    // The cell index of the child that has a key: a cell or a cell's child; -1 else.
+    qint32 cellIndexOf(QObject* o) const;
 
     KvTNContainerEvents* events_ = nullptr;
     grenlow::IAppServices* services_ = nullptr;
@@ -252,10 +328,16 @@ private:
     bool Hibernating_ = false;
     qint32 HoverCell_ = -1;
     qint32 LastHoverCell_ = 0;
-    QList<qint32> SelectedOrder_; // SelectedImages, in the order selected
-    QSet<qint32> SelectedImages_;
+    GridSelection SelectedImages_;
     qint32 SelectionAnchor_ = -1;
+    qint32 FocusedImage_ = 0;
+    qint32 ExtendKey_ = 0;
     std::optional<qint32> KeyFocusImage_;
+    bool HoverSuppressed_ = false;
+    QString HoverText_;
+    float HoverTextWidth_ = 0;
+    float HoverTextHeight_ = 0;
+    int wheelDelta_ = 0; // wheel turns short of a notch
 };
 
 } // namespace tessaly

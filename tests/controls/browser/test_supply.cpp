@@ -186,9 +186,9 @@ TEST_F(BrowserTest, AdviseVisibleRangeReadsAheadThroughTheCache)
         pictureFile(QStringLiteral("ra/r%1.jpg").arg(i), Qt::yellow, 64, 48);
     start();
     showFolder(folder);
-    // A page of ids 2 to 4 (as a host would report it), the grid not filled: its pending
-    // fill stays off, so the read-ahead's own turns cannot run it.
-    gridTick()->stop();
+    // The grid's own fill must not come in between (its tick would advise a range).
+    browser->TNContainer1()->Hibernate();
+    // A page of ids 2 to 4 (as a host would report it), the grid not filled.
     auto cache = browser->cache();
     const qsizetype before = cache->indexCount();
     browser->TNContainer1()->events()->AdviseVisibleRange(2, 4);

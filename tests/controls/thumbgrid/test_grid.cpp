@@ -23,6 +23,9 @@ TEST_F(GridTest, LayoutForSeveralSizes)
     const qint32 ch = grid->cellHeight();
     ASSERT_GT(cw, 0);
     ASSERT_EQ(cw, grid->cell(0)->Width());
+    // The deferred tick runs only when the test fires it: on a loaded machine the
+    // message-loop turn after a resize can outlast its 10 ms.
+    tick()->setInterval(600000);
     for (QSize px : {QSize(640, 480), QSize(50, 40), QSize(780, 300), QSize(333, 560), QSize(200, 150)}) {
         grid->resize(px);
         QCoreApplication::processEvents();

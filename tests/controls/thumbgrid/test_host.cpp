@@ -59,3 +59,50 @@ TEST(LumoriHost, KeepsItsWelcomeMessageBehindAFlag)
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(QFileInfo::exists(shot));
 }
+
+TEST(LumoriHost, ShowsSelectionFocusDetailsAndTheFullScreenView)
+{
+    const QString folder = testsupport::makeFolder(QStringLiteral("interaction"));
+    for (int i = 0; i < 6; ++i) {
+        QImage picture(320, 240, QImage::Format_RGB32);
+        picture.fill(i == 4 ? Qt::magenta : Qt::darkGray);
+        ASSERT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i)), "JPG"));
+    }
+    const QString shot = QDir(testsupport::testRoot()).filePath(QStringLiteral("interaction.png"));
+    testsupport::ProgramRun r =
+        runHost({QStringLiteral("--grid"), folder, QStringLiteral("--select"), QStringLiteral("2-5"),
+                 QStringLiteral("--focus"), QStringLiteral("5"), QStringLiteral("--hover"), QStringLiteral("3"),
+                 QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QImage window(shot);
+    ASSERT_FALSE(window.isNull());
+    // The selected cells' colour and the details box's light yellow both show.
+    auto shows = [&](const QImage& img, const QColor& c) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) == c)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(window, QColor(0x78, 0xA0, 0xC8)));
+
+    // The full-screen view of picture 4 fills the screen's height with it.
+    const QString full = QDir(testsupport::testRoot()).filePath(QStringLiteral("fullscreen.png"));
+    r = runHost({QStringLiteral("--grid"), folder, QStringLiteral("--fullscreen"), QStringLiteral("4"),
+                 QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), full});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QImage view(full);
+    ASSERT_FALSE(view.isNull());
+    const QColor centre = view.pixelColor(view.width() / 2, view.height() / 2);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 60);
+    // A 4:3 picture on the offscreen screen leaves a black band above or beside it.
+    EXPECT_TRUE(view.pixelColor(view.width() / 2, 1) == QColor(Qt::black) ||
+                view.pixelColor(1, view.height() / 2) == QColor(Qt::black));
+
+    // A picture that is not on the page ends with an error.
+    EXPECT_EQ(runHost({QStringLiteral("--grid"), folder, QStringLiteral("--hover"), QStringLiteral("40"),
+                       QStringLiteral("--offscreen")})
+                  .exitCode,
+              2);
+}

@@ -1,0 +1,212 @@
+// Selection and keys of the thumbnail grid on long lists, and the full-screen view.
+//
+//   bench_grid_select [--pictures DIR]   (other arguments are ignored)
+//
+// A grid of 5 x 4 cells, shown offscreen, answered at once by its host, on lists of
+// 10,000 and 1,000,000 pictures, the page in the middle of the list. Measured with
+// real key and mouse events (the median of repeated runs, milliseconds):
+// - Ctrl+A: both passes (the grid's preview and the key the cell hands back);
+// - Shift+End: the run from the focus picture to the end of the list;
+// - a plain click on a picture and a Right arrow within the page;
+// - the membership test a page fill makes for each cell (Selected), after Ctrl+A and
+//   after Shift+End;
+// - the page fill itself (Repaint), in the same run.
+// Then the full-screen view of a generated 24-megapixel JPEG (6000 x 4000) on a 1920 x
+// 1080 screen, from LoadImage to shown, beside a full-size decode of the same file.
+// Goals: Ctrl+A on 1,000,000 under 100 ms; clicks, arrows and membership flat in the
+// list's length; the view at most 1.2 times the full decode. Nothing passes or fails.
+
+#include "bench/common/BenchSupport.h"
+#include "controls/fundamentals/Global.h"
+#include "controls/thumbgrid/cell/KvTN.h"
+#include "controls/thumbgrid/dialogs/FullScreenView.h"
+#include "controls/thumbgrid/grid/KvTNContainer.h"
+#include "platform/imaging/ImageControl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class InstantHost : public tessaly::KvTNContainerEvents {
+public:
+    tessaly::KvTNContainer* grid = nullptr;
+    imaging::ImageControl thumb;
+    InstantHost()
+    {
+        QImage picture(80, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        thumb.setPicture(picture);
+    }
+    void RequestID(qint32 Id) override
+    {
+        grid->SetTN(Id, &thumb, QStringLiteral("IMG_%1.JPG").arg(Id), 0, QVariant::fromValue(nullptr));
+    }
+};
+
+bench::QuietServices services;
+
+struct Rig {
+    InstantHost host;
+    std::unique_ptr<tessaly::KvTNContainer> grid;
+
+    explicit Rig(qint32 count)
+    {
+        grid = std::make_unique<tessaly::KvTNContainer>();
+        host.grid = grid.get();
+        grid->setEvents(&host);
+        grid->SetContext(&services, 0, 0, QStringLiteral("LumoriBench"));
+        grid->BackColor(0x00FFFFFFu);
+        grid->SelectedColor(0x00C8A078u);
+        grid->show();
+        grid->SetTNCharacteristics(true, 80, 60, 1, true);
+        const int cw = grid->cellWidth();
+        const int ch = grid->cellHeight();
+        grid->resize((255 + 5 * cw + cw / 2) / 15 + 1, (4 * ch + ch / 2) / 15 + 1);
+        QCoreApplication::processEvents();
+        grid->ImageCount(count);
+        settle();
+        QTimer* fresh = grid->findChild<QTimer*>(QStringLiteral("tmrNewFolder"));
+        QTimerEvent e(fresh->timerId());
+        QCoreApplication::sendEvent(fresh, &e);
+        grid->scrollBar()->setValue(count / 2);
+        settle();
+    }
+    void settle()
+    {
+        QTimer* t = grid->findChild<QTimer*>(QStringLiteral("tmrNextFunction"));
+        for (int i = 0; i < 100 && t->isActive(); ++i) {
+            QTimerEvent e(t->timerId());
+            QCoreApplication::sendEvent(t, &e);
+        }
+    }
+    void key(qint32 cell, Qt::Key k, Qt::KeyboardModifiers m)
+    {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QCoreApplication::sendEvent(grid->cell(cell), &e);
+    }
+    void click(qint32 cell)
+    {
+        QWidget* pic = grid->cell(cell)->findChild<QWidget*>(QStringLiteral("imgTN"));
+        const QPointF at = QRectF(pic->rect()).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, pic->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, pic->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(pic, &press);
+        QCoreApplication::sendEvent(pic, &release);
+    }
+};
+
+// The median of runs of work (milliseconds); before runs first.
+double median(int runs, const std::function<void()>& before, const std::function<void()>& work)
+{
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        if (before)
+            before();
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        t.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QString pictures;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--pictures") == 0)
+            pictures = QString::fromLocal8Bit(argv[i + 1]);
+    QTemporaryDir scratch;
+    if (pictures.isEmpty())
+        pictures = scratch.path();
+
+    struct Row {
+        const char* label;
+        double figures[2];
+    };
+    std::vector<Row> rows = {{"Ctrl+A (both passes)", {}},   {"Shift+End", {}},
+                             {"plain click", {}},            {"Right arrow", {}},
+                             {"Selected x 20, all", {}},     {"Selected x 20, run", {}},
+                             {"page fill (20 cells)", {}}};
+    const qint32 lengths[2] = {10000, 1000000};
+    for (int n = 0; n < 2; ++n) {
+        Rig rig(lengths[n]);
+        tessaly::KvTNContainer& g = *rig.grid;
+        const qint32 first = g.firstVisibleImage();
+        auto membership = [&] {
+            volatile bool any = false;
+            for (int rep = 0; rep < 1000; ++rep)
+                for (qint32 i = 0; i < g.visibleCells(); ++i)
+                    any = any || g.Selected(first + i);
+        };
+        rows[0].figures[n] = median(5, [&] { rig.click(0); }, [&] { rig.key(0, Qt::Key_A, Qt::ControlModifier); });
+        rows[4].figures[n] = median(5, nullptr, membership) / 1000;
+        rows[1].figures[n] = median(3, [&] { rig.click(0); }, [&] {
+            rig.key(0, Qt::Key_End, Qt::ShiftModifier);
+        });
+        rows[5].figures[n] = median(5, nullptr, membership) / 1000;
+        rig.settle();
+        g.scrollBar()->setValue(lengths[n] / 2);
+        rig.settle();
+        rows[2].figures[n] = median(9, nullptr, [&] { rig.click(3); });
+        rows[3].figures[n] = median(9, [&] { rig.click(2); }, [&] { rig.key(2, Qt::Key_Right, Qt::NoModifier); });
+        rows[6].figures[n] = median(9, nullptr, [&] { g.Repaint(); });
+    }
+    std::printf("\nThumbnail grid selection, 5 x 4 cells, milliseconds (median):\n");
+    std::printf("%-24s %14s %14s %8s\n", "list length", "10,000", "1,000,000", "ratio");
+    for (const Row& r : rows)
+        std::printf("%-24s %14.3f %14.3f %8.2f\n", r.label, r.figures[0], r.figures[1],
+                    r.figures[0] > 0 ? r.figures[1] / r.figures[0] : 0.0);
+
+    // The full-screen view.
+    const QString file = pictures + QStringLiteral("/fullscreen-6000x4000.jpg");
+    if (QFileInfo(file).size() < 100000) {
+        bench::makePicture(6000, 4000, 7).save(file + ".part", "JPEG", 90);
+        QFile::remove(file);
+        QFile::rename(file + ".part", file);
+    }
+    bench::readAll({file});
+    tessaly::setLibraryFoundation(&services);
+    tessaly::FullScreenView::setScreenSize(QSize(1920, 1080));
+    const double view = median(5, nullptr, [&] {
+        tessaly::FullScreenView* v = tessaly::FullScreenView::open(nullptr);
+        v->LoadImage(file, 0);
+        QCoreApplication::processEvents();
+        v->repaint();
+    });
+    const double decode = median(5, nullptr, [&] {
+        QImageReader r(file);
+        r.setAllocationLimit(0);
+        const QImage img = r.read();
+        if (img.isNull())
+            std::printf("could not decode %s\n", qPrintable(file));
+    });
+    delete tessaly::FullScreenView::current();
+    std::printf("\nFull-screen view of a 6000 x 4000 JPEG on 1920 x 1080, milliseconds (median):\n");
+    std::printf("%-32s %10.1f\n", "LoadImage to shown", view);
+    std::printf("%-32s %10.1f\n", "full-size decode (Qt)", decode);
+    std::printf("%-32s %10.2f\n", "ratio (goal <= 1.2)", view / decode);
+    tessaly::setLibraryFoundation(nullptr);
+    return 0;
+}
