@@ -4,6 +4,7 @@
 //   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
+//   lumori-host --slideshow FOLDER [--transition NAME] [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -14,9 +15,13 @@
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.
 // --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
+// --slideshow FOLDER plays the pictures of FOLDER as a full-screen slide show (Esc ends
+// it); with --screenshot FILE it runs by itself, saves the first picture's slide to FILE
+// and a frame of its transition to FILE-transition.png, then ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/GridHost.h"
+#include "host/SlideShowHost.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/system/System.h"
@@ -38,6 +43,8 @@ struct Options {
     QString gridFolder;
     QString folder;
     QString samples;
+    QString slideshow;
+    QString transition;
 };
 
 Options parse(int argc, char** argv)
@@ -52,6 +59,10 @@ Options parse(int argc, char** argv)
             o.gridFolder = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--welcome") == 0)
             o.welcome = true;
+        else if (std::strcmp(argv[i], "--slideshow") == 0 && i + 1 < argc)
+            o.slideshow = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--transition") == 0 && i + 1 < argc)
+            o.transition = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
         else if (argv[i][0] != '-' && o.folder.isEmpty())
@@ -106,6 +117,9 @@ int main(int argc, char** argv)
     fundamentals->WindowsScheme(false);
     fundamentals->SessionLogCreate(QStringLiteral("Lumori"), QStringLiteral(".txt"), 5);
 
+    if (!opt.slideshow.isEmpty())
+        return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
+                                        opt.offscreen);
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen);
     if (!opt.welcome)

@@ -6,6 +6,7 @@
 #include "controls/slideshow/ShowView.h"
 #include "foundation/utilities/PictureLoader.h"
 #include "platform/forms/Yield.h"
+#include "platform/scripting/Dictionary.h"
 
 #include <QTimer>
 #include <cmath>
@@ -88,8 +89,10 @@ void KvPicShow::PrepareNextPic()
             });
             loadCancel_ = false;
             QString eMsg;
+            // A host that gave no add-in dictionary has no add-ins.
+            static const scripting::Dictionary noAddins;
             const qint32 result = utilities::GetImageFromFile(LibraryFoundation(), *leadPreLoad_, r.filename,
-                                                              addins_.get(), loadCancel_, eMsg);
+                                                              addins_ ? addins_.get() : &noAddins, loadCancel_, eMsg);
             leadPreLoad_->setProgressHandler({});
             if (breakOff())
                 return;

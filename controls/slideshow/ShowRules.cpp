@@ -338,7 +338,9 @@ TitleLayout titleLayout(QRectF pic, double SW, double SH, double height, double 
     const double T = roundEven(top);
     l.lines = qint32(lines);
     l.freeLines = qint32(free);
-    l.text = QRect(qRound(left), qint32(T), qint32(textWidth), qRound(SH * 0.9 - 50));
+    // The rectangle is a little wider than the rounded text width, so that the widest
+    // line is not wrapped again when it is drawn.
+    l.text = QRect(qRound(left), qint32(T), qint32(std::ceil(maxWidth)) + 2, qRound(SH * 0.9 - 50));
     if (lines - free > 0) {
         const double margin = std::max(textWidth * 4 / 100, 50.0);
         const double panelTop = T - margin * 50 / 100;
