@@ -140,10 +140,12 @@ QPainterPath wipeArea(TransitionKind k, double t, double W, double H)
         const bool across = v % 2 == 0;
         const QPointF a = across ? QPointF(W / 4, H / 2) : QPointF(W / 2, H / 4);
         const QPointF b = across ? QPointF(3 * W / 4, H / 2) : QPointF(W / 2, 3 * H / 4);
-        const double far = std::hypot(across ? 3 * W / 4 : W / 2, across ? H / 2 : 3 * H / 4);
-        const double sx = ellipse ? W / std::max(W, H) * 1.3 : 1.0, sy = ellipse ? H / std::max(W, H) * 1.3 : 1.0;
-        p.addEllipse(a, far * t * sx, far * t * sy);
-        p.addEllipse(b, far * t * sx, far * t * sy);
+        // Each shape covers its half of the screen at the end: the half's corner lies on it.
+        const double hw = across ? W / 4 : W / 2, hh = across ? H / 2 : H / 4;
+        const double rx = ellipse ? std::sqrt(2.0) * hw * 1.02 : std::hypot(hw, hh) * 1.02;
+        const double ry = ellipse ? std::sqrt(2.0) * hh * 1.02 : std::hypot(hw, hh) * 1.02;
+        p.addEllipse(a, rx * t, ry * t);
+        p.addEllipse(b, rx * t, ry * t);
         p.setFillRule(Qt::WindingFill);
         break;
     }
