@@ -9,11 +9,53 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QTimer>
 #include <cstdio>
 
 namespace lumorihost {
+
+namespace {
+
+// The host forwards its form's keys to the show, as the show expects of its host:
+// Esc, PgUp, PgDn and F1 as key codes, characters as characters.
+class KeyForwarder : public QObject {
+public:
+    explicit KeyForwarder(tessaly::KvPicShow* show) : show_(show) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        qint16 code = 0;
+        switch (key->key()) {
+        case Qt::Key_Escape: code = 27; break;
+        case Qt::Key_PageUp: code = 33; break;
+        case Qt::Key_PageDown: code = 34; break;
+        case Qt::Key_F1: code = 112; break;
+        default: break;
+        }
+        if (code != 0) {
+            show_->KeyDown(code, 0);
+            return true;
+        }
+        const QString text = key->text();
+        if (text.size() == 1 && text[0].unicode() < 128) {
+            qint16 ascii = qint16(text[0].unicode());
+            show_->KeyPress(ascii);
+            return ascii == 0;
+        }
+        return false;
+    }
+
+private:
+    tessaly::KvPicShow* show_;
+};
+
+} // namespace
 
 FolderShowHost::FolderShowHost(QString folder) : folder_(std::move(folder)), files_(pictureFiles(folder_)) {}
 
@@ -97,6 +139,9 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     for (int i = 1; i <= host.files().size(); ++i)
         ids.ids << i;
     show->ImageArray(ids);
+    KeyForwarder keys(show);
+    form.installEventFilter(&keys);
+    show->installEventFilter(&keys);
     form.showFullScreen();
     show->Resize();
     form.resize(show->size());

@@ -364,3 +364,37 @@ TEST_F(SlideShowTest, SettingsFromTheContextAndAFailingFormatter)
     show->SetContext(&services, 0, 0, services.applicationName);
     EXPECT_EQ(testsupport::errorMessages(services), 1);
 }
+
+namespace {
+
+class FailingTitleHost : public RecordingShowHost {
+public:
+    int failures = 1;
+    void GetTitleInformation(QString& TitleDetails) override
+    {
+        RecordingShowHost::GetTitleInformation(TitleDetails);
+        if (failures-- > 0)
+            automation::raise(5, QStringLiteral("host"), QStringLiteral("no title"));
+    }
+};
+
+} // namespace
+
+TEST_F(SlideShowTest, AnErrorAnswerRetriesIgnoresOrEndsTheShow)
+{
+    FailingTitleHost failing;
+    failing.files = host.files;
+    show->setEventListener(&failing);
+    pictures(1);
+    failing.files = host.files;
+    failing.texts = host.texts;
+    services.appErrorLogAnswer = 2; // Retry: the title is asked again
+    show->Vantrel();
+    EXPECT_EQ(failing.only(QStringLiteral("GetTitleInformation")).size(), 2);
+    EXPECT_TRUE(show->showActive());
+    failing.failures = 1;
+    services.appErrorLogAnswer = 1; // Abort: the show ends
+    show->Vantrel();
+    EXPECT_FALSE(show->showActive());
+    EXPECT_EQ(failing.events.last(), QStringLiteral("SlideShowFinished"));
+}
