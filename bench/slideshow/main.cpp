@@ -31,7 +31,7 @@ struct PicShowAccess {
     {
         s.SW_ = screen.width();
         s.SH_ = screen.height();
-        s.leadShow_->resize(screen);
+        s.leadShow_->QWidget::resize(screen);
     }
     static void prepare(KvPicShow& s)
     {
