@@ -140,7 +140,7 @@ void KvPicShow::Sequencer(QString& title)
     tmrPics_->stop();
     holdAtTitle_ = false;
     runAgain_ = true;
-    double startTime = runStart_ = 0;
+    runStart_ = 0; // the run's start time: 0 until the run has displayed a slide
     while (AreEvents() || runAgain_) {
         runAgain_ = false;
         if (!showActive_) {
@@ -165,7 +165,6 @@ void KvPicShow::Sequencer(QString& title)
         verboseLine(SeqSource + QStringLiteral(" picMode = ") + QString::number(picMode_));
         bool stop = false;
         runStates(title, stop);
-        (void)startTime;
         if (stop) {
             sequencerRunning_ = false;
             return;
