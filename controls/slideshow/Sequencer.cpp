@@ -134,10 +134,11 @@ void KvPicShow::Vantrel()
 void KvPicShow::Sequencer(QString& title)
 {
     sequencerRunning_ = true;
-    // The full help panel of the start holds the run until it is closed.
-    waitWhile([this] { return PicHelpText_->isVisible() && !tmrHelp_->isActive() && showActive_; });
+    // The slide timers stop first, so that no tick starts a second run while this one
+    // waits; the full help panel of the start holds the run until it is closed.
     tmrText_->stop();
     tmrPics_->stop();
+    waitWhile([this] { return !PicHelpText_->isHidden() && !tmrHelp_->isActive() && showActive_; });
     holdAtTitle_ = false;
     runAgain_ = true;
     runStart_ = 0; // the run's start time: 0 until the run has displayed a slide

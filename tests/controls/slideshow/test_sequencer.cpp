@@ -3,6 +3,7 @@
 // the top, repeat, pause, edit, Esc, statistics, subtitles and pop-up notes.
 #include "SlideShowFixture.h"
 
+#include <QAbstractButton>
 #include <QFile>
 
 using namespace slideshowtest;
@@ -397,4 +398,49 @@ TEST_F(SlideShowTest, AnErrorAnswerRetriesIgnoresOrEndsTheShow)
     show->Vantrel();
     EXPECT_FALSE(show->showActive());
     EXPECT_EQ(failing.events.last(), QStringLiteral("SlideShowFinished"));
+}
+
+TEST_F(SlideShowTest, HelpPanelFullAtTheStartAndShortOnF1)
+{
+    settings::saveSetting(services.applicationName, QStringLiteral("PictureShow"), QStringLiteral("ShowHelp"),
+                          QStringLiteral("Yes"));
+    pictures(2);
+    show->Vantrel();
+    QWidget* panel = show->helpPanel();
+    ASSERT_FALSE(panel->isHidden()); // the full panel, with its Close button
+    auto* close = panel->findChild<QAbstractButton*>(QStringLiteral("btnCloseHelp"));
+    auto* dontShow = panel->findChild<QAbstractButton*>(QStringLiteral("ChkDontShow"));
+    ASSERT_TRUE(close && dontShow);
+    EXPECT_FALSE(close->isHidden());
+    dontShow->click();
+    EXPECT_EQ(settings::getSetting(services.applicationName, QStringLiteral("PictureShow"), QStringLiteral("ShowHelp")),
+              QStringLiteral("No"));
+    // The next run waits in the event loop until the panel is closed.
+    QTimer::singleShot(30, close, [close] { close->click(); });
+    qint16 space = 32;
+    show->KeyPress(space);
+    ASSERT_TRUE(NEXT());
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(show->currentPicId(), 1);
+    // F1: the short panel for five seconds; the slide time stops meanwhile.
+    qint16 f1 = 112;
+    show->KeyDown(f1, 0);
+    EXPECT_EQ(f1, 0);
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_TRUE(close->isHidden());
+    EXPECT_FALSE(timer("tmrPics")->isActive());
+    ASSERT_TRUE(tick("tmrHelp"));
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_TRUE(timer("tmrPics")->isActive());
+}
+
+TEST_F(SlideShowTest, AFailingDisplayModeChangeIsToldAndTheShowGoesOn)
+{
+    show->NoMajorTitles(true);
+    pictures(1);
+    show->GraphicsMode(true, QStringLiteral("1x1 [7 bits] 1Hz"), QString());
+    show->Vantrel();
+    EXPECT_TRUE(prompts().contains(QStringLiteral("PictureShow: Error changing to 24-bit or greater graphics mode")))
+        << prompts();
+    EXPECT_EQ(show->currentPicId(), 1);
 }
