@@ -4,13 +4,13 @@
 #include "controls/slideshow/ShowView.h"
 #include "foundation/context/ContextCls.h"
 #include "host/GridHost.h"
-#include "platform/settings/Settings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 
@@ -123,9 +123,6 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     ctx.Value(tag, QStringLiteral("MaxMagnification"), QStringLiteral("300"));
     ctx.Value(tag, QStringLiteral("PanPanoramas"), QStringLiteral("Display then Pan"));
     ctx.Value(tag, QStringLiteral("PanAspectRatio"), QStringLiteral("2.5"));
-    if (automatic)
-        settings::saveSetting(QStringLiteral("Lumori Deluxe"), QStringLiteral("PictureShow"), QStringLiteral("ShowHelp"),
-                              QStringLiteral("No"));
 
     // The show's own form, over the whole screen.
     QWidget form;
@@ -168,6 +165,13 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
         QObject::connect(poll, &QTimer::timeout, &form, [&, poll] {
             if (!show->showActive())
                 return;
+            // The help panel at the start of a show is closed as a person would.
+            if (!show->helpPanel()->isHidden()) {
+                if (auto* close = show->helpPanel()->findChild<QPushButton*>(QStringLiteral("btnCloseHelp")))
+                    if (!close->isHidden())
+                        close->click();
+                return;
+            }
             if (show->holdAtTitle() && show->picMode() != tessaly::KvPicShow::PicModeTitle &&
                 !show->sequencerRunning()) {
                 qint16 space = 32;
