@@ -2,6 +2,7 @@
 
 #include "controls/browser/KvTNBrowser.h"
 #include "controls/foldertree/KvFolderTreeView.h"
+#include "controls/slideshow/KvPicShow.h"
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/UtilityFunctions.h"
@@ -19,6 +20,7 @@ void addClasses(automation::ClassTable& table)
     table.add(QStringLiteral("Tessaly30.KvFolderTreeView"), [] { return std::make_shared<KvFolderTreeView>(); });
     table.add(QStringLiteral("Tessaly30.KvTNContainer"), [] { return std::make_shared<KvTNContainer>(); });
     table.add(QStringLiteral("Tessaly30.KvTNBrowser"), [] { return std::make_shared<KvTNBrowser>(); });
+    table.add(QStringLiteral("Tessaly30.KvPicShow"), [] { return std::make_shared<KvPicShow>(); });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
 //   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS]
+//   lumori-host --slideshow FOLDER [--transition NAME] [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -20,10 +21,14 @@
 // --send-mail lists the mail programs and sends a message with two sample attachments;
 // with --mail-sink DIR over SMTP to a loopback sink that keeps it in DIR as an .eml
 // file, otherwise through the user's mail program. --mail-to sets the recipient.
+// --slideshow FOLDER plays the pictures of FOLDER as a full-screen slide show (Esc ends
+// it); with --screenshot FILE it runs by itself, saves the first picture's slide to FILE
+// and a frame of its transition to FILE-transition.png, then ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/GridHost.h"
 #include "host/MailHost.h"
+#include "host/SlideShowHost.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/system/System.h"
@@ -49,6 +54,8 @@ struct Options {
     QString mailSink;
     QString mailTo = QStringLiteral("friend@example.org");
     lumorihost::InteractionOptions interaction;
+    QString slideshow;
+    QString transition;
 };
 
 Options parse(int argc, char** argv)
@@ -71,6 +78,10 @@ Options parse(int argc, char** argv)
             o.interaction.fullscreen = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--welcome") == 0)
             o.welcome = true;
+        else if (std::strcmp(argv[i], "--slideshow") == 0 && i + 1 < argc)
+            o.slideshow = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--transition") == 0 && i + 1 < argc)
+            o.transition = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--send-mail") == 0)
@@ -133,6 +144,9 @@ int main(int argc, char** argv)
 
     if (opt.sendMail)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
+    if (!opt.slideshow.isEmpty())
+        return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
+                                        opt.offscreen);
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen,
                                    opt.interaction);

@@ -1,0 +1,386 @@
+// KvPicShow: key and mouse commands, feedback texts, the help panel and the pause bars.
+#include "controls/slideshow/KvPicShow.h"
+
+#include "controls/fundamentals/ControlSupport.h"
+#include "controls/fundamentals/Global.h"
+#include "controls/fundamentals/Trapping.h"
+#include "controls/modules/Utilities.h"
+#include "controls/slideshow/ShowView.h"
+#include "platform/forms/Twips.h"
+#include "platform/forms/Yield.h"
+#include "platform/settings/Settings.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tessaly {
+
+namespace {
+
+// A label that tells its clicks (lblDontShow).
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(const QString& text, QWidget* parent, std::function<void()> onClick)
+        : QLabel(text, parent), onClick_(std::move(onClick)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        if (onClick_)
+            onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+QLabel* label(QWidget* parent, const QString& text, int xTwips, int yTwips, const QFont& font)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->adjustSize();
+    l->move(forms::twipsToPixels(xTwips), forms::twipsToPixels(yTwips));
+    return l;
+}
+
+} // namespace
+
+// ---- keys ----
+
+void KvPicShow::KeyDown(qint16& KeyCode, qint16 Shift)
+{
+    automation::Trap t(QStringLiteral("KvPicShow/KeyDown"));
+    try {
+        switch (KeyCode) {
+        case 27: { // Esc
+            ShowFeedBack(QStringLiteral("closing"));
+            if (grenlow::IAppServices* f = LibraryFoundation())
+                f->userInteraction(QStringLiteral("Slide Show -"), QStringLiteral("Escape Exit"));
+            qint32 next = position_;
+            automation::IdList images{0, ids_};
+            ev().SaveSlideShow(next, images);
+            endRequested_ = true;
+            forms::yield();
+            for (QTimer* timer : findChildren<QTimer*>())
+                timer->stop();
+            // An open message of the application stays in front until it is closed.
+            waitWhile([] {
+                if (!IsFormLoaded(QStringLiteral("frmMessage"), QString()))
+                    return false;
+                ActivateForm(QStringLiteral("frmMessage"), QString());
+                return true;
+            });
+            tmrEndPictureShow_->start();
+            break;
+        }
+        case 33: // PgUp
+            backRequested_ = true;
+            PushEvent(4);
+            ShowFeedBack(QStringLiteral("previous"));
+            break;
+        case 34: // PgDn
+            PushEvent(3);
+            ShowFeedBack(QStringLiteral("next"));
+            break;
+        case 112: // F1
+            ShowHelp(false);
+            KeyCode = 0;
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        passOrRethrow(t);
+    }
+}
+
+void KvPicShow::KeyPress(qint16& KeyAscii)
+{
+    automation::Trap t(QStringLiteral("KvPicShow/KeyPress"));
+    try {
+        const QChar c = QChar(ushort(KeyAscii)).toLower();
+        const bool changing = sequencerRunning_ && picMode_ == picModeDisplayImage;
+        if (c == u'+' || c == u'=') {
+            t.section(QStringLiteral("plus"));
+            const slideshow::TimeKey k = slideshow::plusKey(ss_.PicTime);
+            ss_.PicTime = k.picTime;
+            ShowFeedBack(k.feedback);
+        } else if (c == u'-' || c == u'_') {
+            t.section(QStringLiteral("minus"));
+            const slideshow::TimeKey k = slideshow::minusKey(ss_.PicTime);
+            ss_.PicTime = k.picTime;
+            ShowFeedBack(k.feedback);
+        } else if (c == u' ') {
+            t.section(QStringLiteral("space"));
+            if (paused())
+                showPauseBars(false);
+            else if (!holdAtTitle_)
+                showPauseBars(true, panningActive_);
+            PushEvent(2);
+        } else if (c == u'e') {
+            t.section(QStringLiteral("Key e"));
+            if (changing) {
+                ShowFeedBack(QStringLiteral("Image Changing: Edit Ignored"));
+            } else if (currentPicId_ != 0) {
+                tmrEditDetails_->setInterval(1);
+                tmrEditDetails_->start();
+            } else {
+                return; // not taken: the host sees the character again
+            }
+        } else if (c == u'f') {
+            t.section(QStringLiteral("Key f"));
+            if (changing) {
+                ShowFeedBack(QStringLiteral("Image Changing: Flag Ignored"));
+            } else if (currentPicId_ > 0 && !titleSlideShown_) {
+                // Refused on a title, subtitle or end slide, like the ratings.
+                qint32 id = currentPicId_;
+                QString eMsg;
+                ev().SetFlagged(id, eMsg);
+                ShowFeedBack(eMsg.isEmpty() ? QStringLiteral("Flagged") : eMsg);
+            }
+        } else if (c == u't') {
+            t.section(QStringLiteral("Key t"));
+            ss_.ShowText = !ss_.ShowText;
+        } else if (c == u'm') {
+            t.section(QStringLiteral("Key m"));
+            if (pointerShown())
+                CursorHide();
+            else
+                CursorShow();
+        } else if (c == u'r') {
+            t.section(QStringLiteral("Key r"));
+            repeat_ = !repeat_;
+            ShowFeedBack(repeat_ ? QStringLiteral("Repeat: ON") : QStringLiteral("Repeat: OFF"));
+        } else if (c >= u'0' && c <= u'9') {
+            t.section(QStringLiteral("Key ") + c);
+            if (changing) {
+                ShowFeedBack(QStringLiteral("Image Changing: Rating Ignored"));
+            } else if (currentPicId_ > 0 && !titleSlideShown_) {
+                qint32 id = currentPicId_;
+                qint32 rating = c.digitValue();
+                QString eMsg;
+                ev().SetQualityRating(id, rating, eMsg);
+                ShowFeedBack(eMsg.isEmpty() ? QStringLiteral("Rating: ") + c : eMsg);
+            }
+        }
+        KeyAscii = 0;
+    } catch (...) {
+        const automation::Error e = t.capture();
+        if (e.number == automation::ErrOutOfMemory) {
+            if (grenlow::IAppServices* f = LibraryFoundation()) {
+                f->AppErrorPreserve(t.source(), t.section());
+                f->AppErrorLog(true, true);
+            }
+            automation::Err().clear();
+            return;
+        }
+        passOrRethrow(t);
+    }
+}
+
+void KvPicShow::QueueMouseCommand(int button)
+{
+    if (button == 1)
+        PushEvent(6);
+    else if (button == 2)
+        PushEvent(5);
+}
+
+// ---- feedback ----
+
+void KvPicShow::ShowFeedBack(const QString& text)
+{
+    automation::Trap t(QStringLiteral("KvPicShow/ShowFeedBack"));
+    try {
+        if (feedbackShown_)
+            leadShow_->Refresh();
+        imaging::ImageControl& c = leadShow_->screen();
+        imaging::TextSettings& ts = c.text();
+        ts.textColor = imaging::rgb(0xF0, 0xF0, 0xF0);
+        ts.rect = QRect(qRound(0.1 * SW_), qRound(0.1 * SH_), qRound(0.8 * SW_), qRound(0.87 * SH_));
+        ts.alignment = Qt::AlignHCenter | Qt::AlignTop;
+        ts.wordWrap = true;
+        QFont font(QStringLiteral("Arial Rounded MT Bold"));
+        font.setStyleHint(QFont::SansSerif);
+        font.setBold(true);
+        font.setPointSizeF(36);
+        ts.font = font;
+        ts.hiliteColor = imaging::rgb(0, 0, 0x80);
+        ts.shadowColor = imaging::rgb(0x40, 0x40, 0x40);
+        ts.shadowXDepth = 3;
+        ts.shadowYDepth = 3;
+        c.drawText(text);
+        leadShow_->update();
+        feedbackShown_ = true;
+        feedbackText_ = text;
+    } catch (...) {
+        passOrRethrow(t);
+    }
+}
+
+// ---- help panel ----
+
+void KvPicShow::buildHelpPanel()
+{
+    PicHelpText_ = new QFrame(this);
+    PicHelpText_->setObjectName(QStringLiteral("PicHelpText"));
+    PicHelpText_->setAutoFillBackground(true);
+    setPaletteColour(PicHelpText_, QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
+    PicHelpText_->setGeometry(forms::twipsToPixels(108), forms::twipsToPixels(24), forms::twipsToPixels(5532),
+                              forms::twipsToPixels(6564));
+    QFont heading(QStringLiteral("Arial Rounded MT Bold"));
+    heading.setStyleHint(QFont::SansSerif);
+    heading.setPointSizeF(13.5);
+    heading.setBold(true);
+    QFont body(QStringLiteral("Times New Roman"));
+    body.setStyleHint(QFont::Serif);
+    body.setPointSizeF(12);
+
+    auto* shpTitle = new QFrame(PicHelpText_);
+    shpTitle->setObjectName(QStringLiteral("shpTitle"));
+    shpTitle->setAutoFillBackground(true);
+    shpTitle->setGeometry(forms::twipsToPixels(468), forms::twipsToPixels(156), forms::twipsToPixels(4332),
+                          forms::twipsToPixels(444));
+    auto centred = [&](const QString& text, int y) {
+        auto* l = new QLabel(text, PicHelpText_);
+        l->setFont(heading);
+        l->setAlignment(Qt::AlignHCenter);
+        l->setGeometry(0, forms::twipsToPixels(y), forms::twipsToPixels(5340), forms::twipsToPixels(360));
+        l->setAttribute(Qt::WA_TranslucentBackground);
+    };
+    centred(QStringLiteral("Slide Show Keyboard Controls"), 204);
+    struct Row {
+        int y;
+        const char* key;
+        const char* text;
+    };
+    const Row rows[] = {{684, "F1", "this display"},
+                        {983, "Space", "pause and resume slide show"},
+                        {1282, "Esc", "stop show and close form"},
+                        {1581, " +", "increase time between slides by 1 second"},
+                        {1880, " -", "decrease time between slides by 1 second"},
+                        {2179, "PgDn", "next slide"},
+                        {2478, "PgUp", "previous slide"},
+                        {2777, "E", "edit image registration details"},
+                        {3076, "F", "flag toggle (add/remove keyword '$flag$')"},
+                        {3375, "M", "toggle mouse pointer visibility"},
+                        {3674, "R", "repeat slide show indefinitely"},
+                        {3973, "T", "toggle image description display on / off"},
+                        {4272, "0 - 9", "set ratings (0 - poor, 9 - good)"}};
+    for (const Row& r : rows) {
+        label(PicHelpText_, QString::fromLatin1(r.key), 324, r.y, body);
+        label(PicHelpText_, QString::fromLatin1(r.text), 1164, r.y, body);
+    }
+    centred(QStringLiteral("Mouse Controls"), 4548);
+    label(PicHelpText_, QStringLiteral("Right btn"), 1248, 4896, body);
+    label(PicHelpText_, QStringLiteral("next slide"), 2724, 4896, body);
+    label(PicHelpText_, QStringLiteral("Left btn"), 1248, 5184, body);
+    label(PicHelpText_, QStringLiteral("previous slide"), 2724, 5184, body);
+
+    ChkDontShow_ = new QCheckBox(PicHelpText_);
+    ChkDontShow_->setObjectName(QStringLiteral("ChkDontShow"));
+    ChkDontShow_->move(forms::twipsToPixels(648), forms::twipsToPixels(5700));
+    connect(ChkDontShow_, &QCheckBox::clicked, this, [this] { ChkDontShow_Click(); });
+    lblDontShow_ = new ClickLabel(QStringLiteral("Stop showing this help box at the start of slide shows"), PicHelpText_,
+                                  [this] {
+                                      ChkDontShow_->setChecked(!ChkDontShow_->isChecked());
+                                      ChkDontShow_Click();
+                                  });
+    lblDontShow_->setObjectName(QStringLiteral("lblDontShow"));
+    lblDontShow_->setWordWrap(true);
+    lblDontShow_->setGeometry(forms::twipsToPixels(1224), forms::twipsToPixels(5676), forms::twipsToPixels(2772),
+                              forms::twipsToPixels(612));
+    btnCloseHelp_ = new QPushButton(QStringLiteral("Close"), PicHelpText_);
+    btnCloseHelp_->setObjectName(QStringLiteral("btnCloseHelp"));
+    btnCloseHelp_->setGeometry(forms::twipsToPixels(4560), forms::twipsToPixels(5700), forms::twipsToPixels(732),
+                               forms::twipsToPixels(492));
+    connect(btnCloseHelp_, &QPushButton::clicked, this, [this] { btnCloseHelp_Click(); });
+    PicHelpText_->hide();
+}
+
+void KvPicShow::ShowHelp(bool full)
+{
+    automation::Trap t(QStringLiteral("KvPicShow/ShowHelp"));
+    try {
+        int height;
+        if (full) {
+            CursorShow();
+            btnCloseHelp_->show();
+            ChkDontShow_->show();
+            lblDontShow_->show();
+            height = forms::twipsToPixels(6495);
+        } else {
+            btnCloseHelp_->hide();
+            ChkDontShow_->hide();
+            lblDontShow_->hide();
+            height = forms::twipsToPixels(5628);
+            tmrHelp_->setInterval(5000);
+            tmrHelp_->start();
+            tmrPics_->stop();
+        }
+        PicHelpText_->resize(PicHelpText_->width(), height);
+        if (grenlow::IAppServices* f = LibraryFoundation()) {
+            f->FadeForm(PicHelpText_);
+            if (auto* shp = PicHelpText_->findChild<QFrame*>(QStringLiteral("shpTitle")))
+                setPaletteColour(shp, QPalette::Window, toQColor(ShadeColor(f->ContrastColor(), 0.9f)));
+            setPaletteColour(ChkDontShow_, QPalette::Window, toQColor(f->ContrastColor()));
+        }
+        PicHelpText_->raise();
+        PicHelpText_->show();
+        PicHelpText_->update();
+        forms::yield();
+    } catch (...) {
+        passOrRethrow(t);
+    }
+}
+
+void KvPicShow::tmrHelp_Timer()
+{
+    reporting("KvPicShow/tmrHelp_Timer", [&](automation::Trap&) {
+        verboseLine(QStringLiteral("KvPicShow/tmrHelp_Timer"));
+        tmrHelp_->stop();
+        if (!paused() && showActive_ && tmrPics_->interval() > 0)
+            tmrPics_->start();
+        PicHelpText_->hide();
+        CursorHide();
+    });
+}
+
+void KvPicShow::btnCloseHelp_Click()
+{
+    reporting("KvPicShow/btnCloseHelp_Click", [&](automation::Trap&) {
+        PicHelpText_->hide();
+        CursorHide();
+    });
+}
+
+void KvPicShow::ChkDontShow_Click()
+{
+    reporting("KvPicShow/ChkDontShow_Click", [&](automation::Trap&) {
+        settings::saveSetting(applicationName_, QStringLiteral("PictureShow"), QStringLiteral("ShowHelp"),
+                              ChkDontShow_->isChecked() ? QStringLiteral("No") : QStringLiteral("Yes"));
+    });
+}
+
+// ---- pause bars ----
+
+void KvPicShow::showPauseBars(bool show, bool behind)
+{
+    for (QWidget* bar : {shape1_, shape2_, shape3_}) {
+        bar->setVisible(show);
+        if (show) {
+            if (behind)
+                bar->stackUnder(leadShow_);
+            else
+                bar->raise();
+            bar->update();
+        }
+    }
+}
+
+} // namespace tessaly

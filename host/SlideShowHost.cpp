@@ -1,0 +1,213 @@
+#include "host/SlideShowHost.h"
+
+#include "controls/fundamentals/Fundamentals.h"
+#include "controls/slideshow/ShowView.h"
+#include "foundation/context/ContextCls.h"
+#include "host/GridHost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+namespace lumorihost {
+
+namespace {
+
+// The host forwards its form's keys to the show, as the show expects of its host:
+// Esc, PgUp, PgDn and F1 as key codes, characters as characters.
+class KeyForwarder : public QObject {
+public:
+    explicit KeyForwarder(tessaly::KvPicShow* show) : show_(show) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        qint16 code = 0;
+        switch (key->key()) {
+        case Qt::Key_Escape: code = 27; break;
+        case Qt::Key_PageUp: code = 33; break;
+        case Qt::Key_PageDown: code = 34; break;
+        case Qt::Key_F1: code = 112; break;
+        default: break;
+        }
+        if (code != 0) {
+            show_->KeyDown(code, 0);
+            return true;
+        }
+        const QString text = key->text();
+        if (text.size() == 1 && text[0].unicode() < 128) {
+            qint16 ascii = qint16(text[0].unicode());
+            show_->KeyPress(ascii);
+            return ascii == 0;
+        }
+        return false;
+    }
+
+private:
+    tessaly::KvPicShow* show_;
+};
+
+} // namespace
+
+FolderShowHost::FolderShowHost(QString folder) : folder_(std::move(folder)), files_(pictureFiles(folder_)) {}
+
+void FolderShowHost::GetFileDetails(qint32& Id, QString& filename, qint32& rotation, qint32& sn, QString& volLab,
+                                    qint32& srcTop, qint32& srcLeft, qint32& srcHeight, qint32& srcWidth,
+                                    QString& PopUpNote, qint32& PopupPosition)
+{
+    events << QStringLiteral("GetFileDetails %1").arg(Id);
+    filename = Id >= 1 && Id <= files_.size() ? QDir(folder_).filePath(files_[Id - 1]) : QString();
+    rotation = 0;
+    sn = 0;
+    volLab.clear();
+    srcTop = srcLeft = srcHeight = srcWidth = 0;
+    PopUpNote.clear();
+    PopupPosition = 0;
+}
+
+void FolderShowHost::GetDescriptiveText(qint32 Id, QList<bool>&, QStringList&, QStringList&, QStringList&,
+                                        QString& displayInfo)
+{
+    events << QStringLiteral("GetDescriptiveText %1").arg(Id);
+    displayInfo = Id >= 1 && Id <= files_.size() ? QFileInfo(files_[Id - 1]).fileName() : QString();
+}
+
+void FolderShowHost::GetTitleInformation(QString& TitleDetails)
+{
+    events << QStringLiteral("GetTitleInformation ") + TitleDetails;
+    TitleDetails = QStringLiteral("Pictures of ") + QFileInfo(folder_).fileName();
+}
+
+void FolderShowHost::GetSubTitle(qint32& posn, QString& SubTitleInfo)
+{
+    events << QStringLiteral("GetSubTitle %1").arg(posn);
+    SubTitleInfo.clear();
+}
+
+void FolderShowHost::SlideShowFinished()
+{
+    events << QStringLiteral("SlideShowFinished");
+    finished = true;
+    if (onFinished)
+        onFinished();
+}
+
+void FolderShowHost::Show() { events << QStringLiteral("Show"); }
+
+int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
+                 const QString& transition, const QString& screenshot, bool offscreen)
+{
+    FolderShowHost host(folder);
+    if (host.files().isEmpty()) {
+        std::fprintf(stderr, "lumori-host: no pictures in %s\n", qPrintable(folder));
+        return 1;
+    }
+    const bool automatic = offscreen || !screenshot.isEmpty();
+
+    grenlow::ContextCls ctx;
+    const QString tag = QStringLiteral("SS");
+    ctx.Value(tag, QStringLiteral("PicTime"), automatic ? QStringLiteral("1") : QStringLiteral("4"));
+    ctx.Value(tag, QStringLiteral("ShowText"), QStringLiteral("True"));
+    ctx.Value(tag, QStringLiteral("TextPerTime"), QStringLiteral("60"));
+    ctx.Value(tag, QStringLiteral("Transition"), transition.isEmpty() ? QStringLiteral("Random") : transition);
+    ctx.Value(tag, QStringLiteral("AdjTrans"), QStringLiteral("100"));
+    ctx.Value(tag, QStringLiteral("TranslucentBkg"), QStringLiteral("True"));
+    ctx.Value(tag, QStringLiteral("MaxMagnification"), QStringLiteral("300"));
+    ctx.Value(tag, QStringLiteral("PanPanoramas"), QStringLiteral("Display then Pan"));
+    ctx.Value(tag, QStringLiteral("PanAspectRatio"), QStringLiteral("2.5"));
+
+    // The show's own form, over the whole screen.
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Slide Show"));
+    auto* show = new tessaly::KvPicShow(&form);
+    show->setEventListener(&host);
+    show->SetContext(&fundamentals, 0, 0, QStringLiteral("Lumori Deluxe"));
+    show->ctxSSSettings(&ctx);
+    automation::IdList ids;
+    ids.lowerBound = 1;
+    for (int i = 1; i <= host.files().size(); ++i)
+        ids.ids << i;
+    show->ImageArray(ids);
+    KeyForwarder keys(show);
+    form.installEventFilter(&keys);
+    show->installEventFilter(&keys);
+    form.showFullScreen();
+    show->Resize();
+    form.resize(show->size());
+
+    int exitCode = 0;
+    host.onFinished = [&] { QTimer::singleShot(0, &app, [&] { app.quit(); }); };
+
+    tessaly::ShowView* screen = show->screenControl();
+    bool firstSaved = false, midSaved = false;
+    QString midFile = screenshot;
+    if (midFile.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        midFile.chop(4);
+    midFile += QStringLiteral("-transition.png");
+    if (automatic) {
+        screen->frameObserver = [&](const QImage& frame, int step, int steps) {
+            // Half way through the first picture's transition (the second slide painted,
+            // after the title).
+            if (!midSaved && !screenshot.isEmpty() && show->slidesPainted() == 2 && steps > 1 && step == steps / 2) {
+                midSaved = frame.save(midFile, "PNG");
+            }
+        };
+        auto* poll = new QTimer(&form);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, &form, [&, poll] {
+            if (!show->showActive())
+                return;
+            // The help panel at the start of a show is closed as a person would.
+            if (!show->helpPanel()->isHidden()) {
+                if (auto* close = show->helpPanel()->findChild<QPushButton*>(QStringLiteral("btnCloseHelp")))
+                    if (!close->isHidden())
+                        close->click();
+                return;
+            }
+            if (show->holdAtTitle() && show->picMode() != tessaly::KvPicShow::PicModeTitle &&
+                !show->sequencerRunning()) {
+                qint16 space = 32;
+                show->KeyPress(space);
+                return;
+            }
+            if (!firstSaved && show->currentPicId() == 1 && !show->titleSlideShown() &&
+                !show->lastSlideText().isEmpty()) {
+                firstSaved = true;
+                if (!screenshot.isEmpty() && !screen->screenImage().save(screenshot, "PNG")) {
+                    std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
+                    exitCode = 1;
+                }
+                poll->stop();
+                QTimer::singleShot(300, &form, [show] {
+                    qint16 esc = 27;
+                    show->KeyDown(esc, 0);
+                });
+            }
+        });
+        poll->start();
+    }
+    QTimer::singleShot(0, &form, [show] { show->Vantrel(); });
+    if (automatic)
+        QTimer::singleShot(60000, &app, [&] {
+            std::fprintf(stderr, "lumori-host: the slide show did not end in time\n");
+            exitCode = 1;
+            app.quit();
+        });
+    app.exec();
+    Q_UNUSED(main);
+    if (!screenshot.isEmpty())
+        std::printf("lumori-host: slide show of %lld pictures; screen saved to %s%s\n",
+                    static_cast<long long>(host.files().size()), qPrintable(screenshot),
+                    midSaved ? qPrintable(QStringLiteral(" and ") + midFile) : "");
+    return host.finished ? exitCode : 1;
+}
+
+} // namespace lumorihost
