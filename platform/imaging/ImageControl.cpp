@@ -467,7 +467,9 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
     }
 
     bool started = false;
-    QImageReader reader(device);
+    // The extension is the readers' first guess, as for a file opened by name; the
+    // content decides where it does not fit.
+    QImageReader reader(device, extension.toLatin1().toLower());
     reader.setAutoTransform(false);
     QByteArray qtFormat;
     if (reader.canRead()) {
@@ -477,8 +479,14 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
         const QSize full = reader.size();
         info.width = full.width();
         info.height = full.height();
-        if (page > 1 && !reader.jumpToImage(page - 1))
-            return ErrInvalidParameter;
+        // Pages: by jumping where the reader can, else by reading past the earlier ones.
+        if (page > 1 && !reader.jumpToImage(page - 1)) {
+            for (qint32 skip = 1; skip < page; ++skip) {
+                QImage earlier;
+                if (!reader.read(&earlier))
+                    return ErrInvalidParameter;
+            }
+        }
         if (qtFormat == "jpeg" && !decodeBox_.isEmpty() && full.isValid()) {
             const QSize reduced = reducedSize(full, decodeBox_);
             if (reduced != full) {
@@ -503,16 +511,20 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
     }
 
     // ImageMagick: the listed formats Qt lacks, and those Qt's reader refused or failed on.
-    const QString coder = detail::magickCoderFor(extension, headOf(bytes, fd), qtFormat);
-    if (coder.isEmpty())
+    const QStringList coders = detail::magickCodersFor(extension, headOf(bytes, fd), qtFormat);
+    if (coders.isEmpty())
         return ErrUnreadable;
     if (!started && progress_ && !progress_(0))
         return ErrUserAbort;
-    const qint32 code = detail::magickDecode(bytes ? -1 : fd, bytes, coder, qMax(0, page - 1), out);
-    if (code != Ok)
-        return code;
-    info = {detail::formatForCoder(coder), out.width(), out.height(), logicalBitsPerPixel(out), 1};
-    return Ok;
+    qint32 code = ErrUnreadable;
+    for (const QString& coder : coders) {
+        code = detail::magickDecode(bytes ? -1 : fd, bytes, coder, qMax(0, page - 1), out);
+        if (code == Ok) {
+            info = {detail::formatForCoder(coder), out.width(), out.height(), logicalBitsPerPixel(out), 1};
+            return Ok;
+        }
+    }
+    return code;
 }
 
 namespace {
@@ -581,7 +593,7 @@ qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
     QFile file;
     if (!file.open(open.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return result(ErrFileUnavailable);
-    QImageReader reader(&file);
+    QImageReader reader(&file, QFileInfo(path).suffix().toLatin1().toLower());
     QByteArray qtFormat;
     if (reader.canRead()) {
         qtFormat = reader.format();
@@ -597,13 +609,16 @@ qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
         }
     }
     // A file whose size cannot be read is unreadable, unless ImageMagick reads it.
-    const QString coder = detail::magickCoderFor(QFileInfo(path).suffix(), headOf(nullptr, open.fd), qtFormat);
-    QImage none;
-    qint32 w = 0, h = 0;
-    if (coder.isEmpty() || detail::magickDecode(open.fd, nullptr, coder, 0, none, true, &w, &h) != Ok)
-        return result(ErrUnreadable);
-    info = {detail::formatForCoder(coder), w, h, 24, 1};
-    return Ok;
+    const QStringList coders = detail::magickCodersFor(QFileInfo(path).suffix(), headOf(nullptr, open.fd), qtFormat);
+    for (const QString& coder : coders) {
+        QImage none;
+        qint32 w = 0, h = 0;
+        if (detail::magickDecode(open.fd, nullptr, coder, 0, none, true, &w, &h) == Ok) {
+            info = {detail::formatForCoder(coder), w, h, 24, 1};
+            return Ok;
+        }
+    }
+    return result(ErrUnreadable);
 }
 
 // ---- facts ----

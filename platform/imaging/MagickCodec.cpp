@@ -147,19 +147,21 @@ struct Fd {
 
 } // namespace
 
-QString magickCoderFor(const QString& extension, const QByteArray& head, const QByteArray& qtFormat)
+QStringList magickCodersFor(const QString& extension, const QByteArray& head, const QByteArray& qtFormat)
 {
     const QString ext = extension.toLower();
     if (const auto it = coderTable().constFind(ext); it != coderTable().constEnd())
-        return QString::fromLatin1(it->coder);
+        return {QString::fromLatin1(it->coder)};
     if (const QString byContent = magickCoderForContent(head); !byContent.isEmpty())
-        return byContent;
-    if (!qtFormat.isEmpty())
-        if (const auto it = fallbackTable().constFind(QString::fromLatin1(qtFormat).toLower()); it != fallbackTable().constEnd())
-            return QString::fromLatin1(it->coder);
+        return {byContent};
+    QStringList coders;
     if (const auto it = fallbackTable().constFind(ext); it != fallbackTable().constEnd())
-        return QString::fromLatin1(it->coder);
-    return {};
+        coders << QString::fromLatin1(it->coder);
+    if (!qtFormat.isEmpty())
+        if (const auto it = fallbackTable().constFind(QString::fromLatin1(qtFormat).toLower());
+            it != fallbackTable().constEnd() && !coders.contains(QLatin1String(it->coder)))
+            coders << QString::fromLatin1(it->coder);
+    return coders;
 }
 
 qint32 formatForCoder(const QString& coder)

@@ -8,16 +8,19 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace imaging::detail {
 
-// The ImageMagick coder for a file, or "" when ImageMagick is not used for it:
+// The ImageMagick coders to try for a file, in order (none when ImageMagick is not
+// used for it):
 // - the coder of an extension of the formats only ImageMagick reads (PCX, PSD, ...);
 // - else the coder whose signature the first bytes (head) carry;
 // - else, for a file Qt's readers refused or failed on, ImageMagick's coder for the
-//   format Qt recognised (qtFormat, e.g. "tiff"), or for the extension of a format
-//   Qt reads (a TGA without the "TRUEVISION-XFILE" footer, for instance).
-QString magickCoderFor(const QString& extension, const QByteArray& head, const QByteArray& qtFormat = {});
+//   extension of a format Qt reads (a TGA without the "TRUEVISION-XFILE" footer, for
+//   instance), then the one for the format Qt recognised by content (qtFormat, e.g.
+//   "tiff"), when that is another.
+QStringList magickCodersFor(const QString& extension, const QByteArray& head, const QByteArray& qtFormat = {});
 // The file format code of a coder.
 qint32 formatForCoder(const QString& coder);
 

@@ -108,10 +108,9 @@ int main(int argc, char** argv)
 
         Magick::Image img;
         img.quiet(true);
-        img.subImage(size_t(page));
-        img.subRange(1);
-        // Naming the coder fixes it: ImageMagick picks no other from the content.
-        const std::string source = coder + ":fd:0";
+        // Naming the coder fixes it: ImageMagick picks no other from the content. The
+        // page is selected by the scene suffix, which every multi-page coder honours.
+        const std::string source = coder + ":fd:0[" + std::to_string(page) + "]";
         try {
             if (ping)
                 img.ping(source);
