@@ -487,7 +487,7 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
                     return ErrInvalidParameter;
             }
         }
-        if (qtFormat == "jpeg" && !decodeBox_.isEmpty() && full.isValid()) {
+        if (formatForQt(qtFormat) == FormatJpeg && !decodeBox_.isEmpty() && full.isValid()) {
             const QSize reduced = reducedSize(full, decodeBox_);
             if (reduced != full) {
                 reader.setScaledSize(reduced);
