@@ -206,6 +206,8 @@ qint32 magickDecode(int fd, const QByteArray* bytes, const QString& coder, qint3
     if (program.isEmpty())
         return ErrUnreadable;
     const DecoderLimits limits = decoderLimits();
+    if (!limits.enabled)
+        return ErrUnreadable;
 
     // The input: the file itself, or the bytes in a memory file; read from the start.
     Fd memory;

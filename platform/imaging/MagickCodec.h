@@ -29,6 +29,7 @@ struct DecoderLimits {
     qint64 memoryBytes = qint64(3) << 30; // address space of the process
     int seconds = 8;                      // CPU time and wall-clock time
     qint64 maxPixels = qint64(1) << 28;   // width x height answered (1 GiB of 32-bit pixels)
+    bool enabled = true;                  // false: ImageMagick is not used (ErrUnreadable)
 };
 DecoderLimits decoderLimits();
 void setDecoderLimits(const DecoderLimits& limits);
