@@ -269,11 +269,13 @@ TEST(WildFiles, HostileFilesEndOnlyTheDecoder)
 {
     const ShortLimits limits(2, qint64(1) << 30);
     struct Case { QString fixture; QString name; };
-    // A coder abort, a coder that spins, a header that asks for 1.6 gigapixels.
+    // A coder abort, a coder that spins, a header that asks for 1.6 gigapixels, a
+    // metafile whose frame asks for 2.3 million pixels a side.
     const QList<Case> cases = {
         {"hostile/jbig-abort.jbg", "abort.jbg"},
         {"hostile/jbig-spin.jbg", "spin.jbg"},
         {"hostile/sun-huge.ras", "huge.ras"},
+        {"hostile/wmf-huge.wmf", "huge.wmf"},
     };
     const QString dir = folder();
     QImage(8, 8, QImage::Format_RGB32).save(dir + "/good.png");
