@@ -278,7 +278,7 @@ qint32 magickDecode(int fd, const QByteArray* bytes, const QString& coder, qint3
         return ErrUnreadable;
 
     // The answer, read against a deadline a little beyond the decoder's own.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(qMax(1, limits.seconds) + 2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(qMax(1, limits.seconds) * 3 + 4);
     qint32 code = ErrUnreadable;
     decoder::DecodeHeader header {};
     QImage picture;

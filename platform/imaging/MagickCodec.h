@@ -27,7 +27,7 @@ qint32 formatForCoder(const QString& coder);
 // The limits a decoder process runs under.
 struct DecoderLimits {
     qint64 memoryBytes = qint64(3) << 30; // address space of the process
-    int seconds = 8;                      // CPU time and wall-clock time
+    int seconds = 8;                      // CPU time (wall-clock time: three times that, and a little)
     qint64 maxPixels = qint64(1) << 28;   // width x height answered (1 GiB of 32-bit pixels)
     bool enabled = true;                  // false: ImageMagick is not used (ErrUnreadable)
 };

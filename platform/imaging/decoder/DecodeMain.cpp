@@ -7,7 +7,7 @@
 //     PAGE       0-based page (scene) to read
 //     MODE       "read" (the pixels) or "ping" (the size only)
 //     MEMORY     address-space limit in bytes
-//     SECONDS    CPU and wall-clock limit
+//     SECONDS    CPU time limit (the wall-clock limit is three times that, and 2 s)
 //     MAXPIXELS  the largest picture (width x height) it may answer
 //
 // Input: the file on standard input (a regular file or memory file, seekable).
@@ -85,14 +85,15 @@ int main(int argc, char** argv)
         return 2;
 
     // The limits hold before any coder runs: memory, CPU time, wall-clock time (the
-    // alarm's default action ends the process), no core file, no file written.
+    // alarm's default action ends the process; it allows for a busy machine, where a
+    // decode waits for a core), no core file, no file written.
     if (memory > 0)
         limit(RLIMIT_AS, rlim_t(memory));
     limit(RLIMIT_CPU, rlim_t(seconds));
     limit(RLIMIT_CORE, 0);
     limit(RLIMIT_FSIZE, 0);
     std::signal(SIGXFSZ, SIG_IGN);
-    ::alarm(unsigned(seconds));
+    ::alarm(unsigned(seconds * 3 + 2));
 
     try {
         Magick::InitializeMagick(argv[0]);

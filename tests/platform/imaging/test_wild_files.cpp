@@ -294,7 +294,7 @@ TEST(WildFiles, HostileFilesEndOnlyTheDecoder)
         EXPECT_TRUE(infoCode == ErrUnreadable || (infoCode == Ok && info.width > 0 && info.height > 0));
         // The same bytes from memory, named by their content where they carry a signature.
         ctl.loadMemory(bytes);
-        EXPECT_LT(timer.elapsed(), 3 * 5000);
+        EXPECT_LT(timer.elapsed(), 3 * (3 * 2 + 4) * 1000) << "each decode ends within its limits";
         // This process goes on: the next picture loads.
         EXPECT_EQ(ctl.load(dir + "/good.png"), Ok);
     }
@@ -304,17 +304,20 @@ TEST(WildFiles, MemoryLimitEndsADecoderThatAsksForMore)
 {
     ASSERT_FALSE(convertProgram().isEmpty());
     const QString dir = folder();
-    const QString path = dir + "/big.pcx";
-    ASSERT_TRUE(convert({"-size", "3000x3000", "xc:red", path}));
+    const QString small = dir + "/small.pcx", big = dir + "/big.pcx";
+    ASSERT_TRUE(convert({"-size", "1x1", "xc:red", small}));
+    ASSERT_TRUE(convert({"-size", "1500x1500", "xc:red", big}));
     {
-        // 9 megapixels need more than 64 MiB in ImageMagick's pixel cache.
-        const ShortLimits limits(5, qint64(64) << 20);
+        // 64 MiB of address space hold the decoder and a small picture, not 2.25
+        // megapixels in ImageMagick's pixel cache.
+        const ShortLimits limits(8, qint64(64) << 20);
         ImageControl ctl;
-        EXPECT_EQ(ctl.load(path), ErrUnreadable);
+        EXPECT_EQ(ctl.load(small), Ok);
+        EXPECT_EQ(ctl.load(big), ErrUnreadable);
     }
     ImageControl ctl;
-    EXPECT_EQ(ctl.load(path), Ok);
-    EXPECT_EQ(ctl.bitmapWidth(), 3000);
+    EXPECT_EQ(ctl.load(big), Ok);
+    EXPECT_EQ(ctl.bitmapWidth(), 1500);
 }
 
 TEST(WildFiles, HugeUnreadableFileIsNotReadWhole)
