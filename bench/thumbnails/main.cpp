@@ -1,6 +1,7 @@
 // Thumbnail throughput of the thumbnail cache, side by side with peer tools.
 //
 //   bench_thumbnails [--pictures DIR] [--count N] [--box WxH] [--rounds R] [--no-peers]
+//                    [--decoder-count N] [--decoder-only]
 //                    (other arguments are ignored: scripts/bench gives every benchmark
 //                    program the same ones)
 //
@@ -9,10 +10,13 @@
 //   with vipsthumbnail and ImageMagick's convert -thumbnail on the same files and box;
 // - warm: the same calls again (served from the cache file), compared with reading
 //   the same cache bytes raw.
+// - decoder: the formats read in the separate decoder process (TGA, PCX, Sun raster,
+//   PSD, XWD) beside Qt's in-process readers (BMP, PNG, TIFF) on the same picture.
 // Rates per core are pictures per second of CPU time (user + system), so tools that
 // use several threads compare fairly. Nothing here passes or fails.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/thumbnails/DecoderCost.h"
 #include "foundation/context/TNCache.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
@@ -121,6 +125,8 @@ int main(int argc, char** argv)
     QSize box(160, 120);
     int rounds = 100;
     bool peers = true;
+    int decoderCount = 30;
+    bool decoderOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const QString v = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
@@ -128,6 +134,8 @@ int main(int argc, char** argv)
         else if (a == "--count") { count = v.toInt(); ++i; }
         else if (a == "--rounds") { rounds = v.toInt(); ++i; }
         else if (a == "--no-peers") { peers = false; }
+        else if (a == "--decoder-count") { decoderCount = v.toInt(); ++i; }
+        else if (a == "--decoder-only") { decoderOnly = true; }
         else if (a == "--box") { const auto p = v.split('x'); box = QSize(p.value(0).toInt(), p.value(1).toInt()); ++i; }
     }
     if (pictures.isEmpty())
@@ -138,6 +146,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (decoderOnly) {
+        printDecoderCost(pictures + QStringLiteral("/decoder"), box, decoderCount);
+        return 0;
+    }
 
     const QStringList files = bench::ensurePictures(pictures, count, {QStringLiteral("photo"), 3, 90, false});
     bench::readAll(files);
@@ -259,5 +271,7 @@ int main(int argc, char** argv)
     if (checksum > 0 && !slices.empty())
         std::printf("  ratio of times, cached / raw read: %.2f  (goal: at most 2)\n",
                     (warm.wall / hits) / (raw.wall / (double(slices.size()) * rounds)));
+    if (decoderCount > 0)
+        printDecoderCost(pictures + QStringLiteral("/decoder"), box, decoderCount);
     return 0;
 }

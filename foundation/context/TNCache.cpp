@@ -9,6 +9,7 @@
 #include "foundation/utilities/ValueRoutines.h"
 #include "foundation/utilities/WindowsRoutines.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/Yield.h"
 #include "platform/imaging/ImageControl.h"
@@ -45,7 +46,7 @@ const QString SlotPrefix = QStringLiteral("Thumbnail Cache_");
 const QString TempPrefix = QStringLiteral("LumoriTemp.kvt");
 constexpr double LimitCap = 160000000.0;
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return fsname::encode(path); }
 
 // The temporary folder with a trailing "/" (empty when there is none).
 QString temporaryFolder() { return utilities::GetWindowsTempFolder().toString(); }
@@ -102,13 +103,28 @@ void logSilently(IAppServices* services, const automation::Trap& t)
 
 TNCache::TNCache() { (void)registered; }
 
-TNCache::Entry TNCache::makeEntry(const QDateTime& date, qint64 position, qint64 length, qint32 rotation)
+TNCache::Stamp TNCache::stampOf(const QString& path)
+{
+    struct stat st {};
+    Stamp s;
+    if (::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return s;
+    s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    s.size = qint64(st.st_size);
+    s.valid = true;
+    return s;
+}
+
+TNCache::Entry TNCache::makeEntry(const QDateTime& date, const Stamp& stamp, qint64 position, qint64 length,
+                                  qint32 rotation)
 {
     Entry e;
     e.text = utilities::DateToColonString(date) + u',' + QString::number(position) + u',' + QString::number(length)
            + u',' + QString::number(rotation);
-    // The date as the entry's text gives it: whole seconds.
-    e.date = utilities::ColonStringToDate(e.text.section(u',', 0, 0)).toSecsSinceEpoch();
+    // Freshness is decided by the full modification time and the size, not by the
+    // text's whole seconds: a picture completed within the same second is new.
+    e.modifiedNs = stamp.modifiedNs;
+    e.size = stamp.size;
     e.position = position;
     e.length = length;
     e.rotation = rotation;
@@ -437,14 +453,17 @@ void TNCache::GetThumbnail(imaging::ImageControl& leadCtrl, const QString& locnF
             const Entry entry = *it;
             foundEntry = entry.text;
             t.at(40);
-            // The file exists and has the entry's date (its last change, to the second).
-            struct stat st {};
-            if (entry.rotation == rotation && ::stat(native(locnFileName).constData(), &st) == 0
-                && !S_ISDIR(st.st_mode) && qint64(st.st_mtim.tv_sec) == entry.date) {
+            // The file is still the one rendered: the same modification time, to the
+            // nanosecond, and the same size.
+            const Stamp now = stampOf(locnFileName);
+            if (entry.rotation == rotation && now.valid && now.modifiedNs == entry.modifiedNs && now.size == entry.size) {
                 imaging::ImageControl& decoder = form().LEADTNa;
                 decoder.setEnableMethodErrors(false);
+                // Served only as a thumbnail of this cache: the cache format, within the box.
                 if (decoder.loadMemory(readAt(entry.position, entry.length), 0, 0, -1, entry.length) == imaging::Ok
-                    && decoder.hasPicture()) {
+                    && decoder.hasPicture() && decoder.infoFormat() == imaging::FormatCompact
+                    && decoder.picture().width() <= std::ceil(boxWidth_)
+                    && decoder.picture().height() <= std::ceil(boxHeight_)) {
                     leadCtrl.copyBitmapFrom(decoder);
                     return;
                 }
@@ -470,16 +489,18 @@ void TNCache::GetThumbnail(imaging::ImageControl& leadCtrl, const QString& locnF
 
     try {
         t.at(60);
+        // Stamped before the load: a change while it renders makes the entry stale.
+        const Stamp stamp = stampOf(locnFileName);
         imaging::ImageControl& ctl = form().LEADTNa;
         const Rendered r = ReadThumbnail(ctl, locnFileName, rotation, false);
         leadCtrl.copyBitmapFrom(ctl);
 
         t.at(70);
-        if (writePos_ < limit_ && r.storable && scripting::FileExists(locnFileName)) {
+        if (writePos_ < limit_ && r.storable && stamp.valid && scripting::FileExists(locnFileName)) {
             const QDateTime date = utilities::GetFileDate(scripting::File(locnFileName));
             const qint64 position = writePos_;
             writeAt(position, r.bytes);
-            index_.insert(locnFileName, makeEntry(date, position, r.bytes.size(), rotation));
+            index_.insert(locnFileName, makeEntry(date, stamp, position, r.bytes.size(), rotation));
             writePos_ += r.bytes.size();
         }
     } catch (...) {
@@ -515,6 +536,7 @@ void TNCache::ReadAhead(const QStringList& Files)
             if (!index_.contains(path) && scripting::FileExists(path)) {
                 t.at(20, QStringLiteral("Process: ") + name);
                 const QDateTime date = utilities::GetFileDate(scripting::File(path));
+                const Stamp stamp = stampOf(path);
                 const Rendered r = ReadThumbnail(form().LEADTN, path, 0, true);
                 if (stop_)
                     break;
@@ -524,10 +546,10 @@ void TNCache::ReadAhead(const QStringList& Files)
                 t.at(30, QStringLiteral("WriteTN: ") + name);
                 const qint64 position = writePos_;
                 const qint64 n = r.bytes.size();
-                if (n > 1 && r.storable && !index_.contains(path)) {
+                if (n > 1 && r.storable && stamp.valid && !index_.contains(path)) {
                     writeAt(position, r.bytes);
                     writePos_ += n;
-                    index_.insert(path, makeEntry(date, position, n, 0));
+                    index_.insert(path, makeEntry(date, stamp, position, n, 0));
                     if (stop_)
                         break;
                 }

@@ -2,7 +2,10 @@
 // TNCache ("Grenlow.TNCache"): renders picture files into thumbnails and keeps them,
 // encoded, in one cache file per instance in the temporary folder, with an index in
 // memory (key: the picture's path exactly as given; entry: file date as a colon date,
-// 1-based position, length and rotation, joined by ","). The browser asks it for the
+// 1-based position, length and rotation, joined by ","). An entry is served only while
+// the file has the modification time (to the nanosecond) and the size it had when the
+// thumbnail was rendered, and only when the stored thumbnail reads back in the cache
+// format and fits the box; otherwise the picture is rendered again. The browser asks it for the
 // thumbnail of each picture it shows and hands it the names of the next pages to
 // render in the background (ReadAhead, which yields to the message loop).
 //
@@ -76,12 +79,21 @@ private:
     // An index entry: its text, and the same values parsed once.
     struct Entry {
         QString text;
-        qint64 date = 0; // seconds since the epoch
+        qint64 modifiedNs = 0; // the file's modification time, nanoseconds since the epoch
+        qint64 size = -1;      // the file's size
         qint64 position = 0;
         qint64 length = 0;
         qint32 rotation = 0;
     };
-    static Entry makeEntry(const QDateTime& date, qint64 position, qint64 length, qint32 rotation);
+    // The file's modification time and size, as freshness compares them.
+    struct Stamp {
+        qint64 modifiedNs = 0;
+        qint64 size = -1;
+        bool valid = false;
+    };
+    static Stamp stampOf(const QString& path);
+    static Entry makeEntry(const QDateTime& date, const Stamp& stamp, qint64 position, qint64 length,
+                           qint32 rotation);
 
     struct Rendered {
         QByteArray bytes;

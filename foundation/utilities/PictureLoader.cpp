@@ -8,9 +8,14 @@
 #include "platform/imaging/ImageAddin.h"
 #include "platform/scripting/Dictionary.h"
 
+#include "platform/automation/FileNames.h"
+
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace utilities {
 
@@ -52,6 +57,45 @@ bool memRetain(const QString& options)
     return (QStringLiteral(",") + options + QStringLiteral(",")).contains(QStringLiteral(",MemRetain,"), Qt::CaseInsensitive);
 }
 
+// Whether the path names something that is there but is not a regular file (a folder,
+// FIFO, socket or device). Nothing is opened, so nothing can block.
+bool existsButNotRegular(const QString& path)
+{
+    struct stat st {};
+    return ::stat(fsname::encode(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// The largest file the memory route reads whole: the imaging readers' allocation limit.
+constexpr qint64 MemoryRouteLimit = qint64(1) << 30;
+
+// Reads the whole regular file open on fd (its size known from fstat).
+bool readWhole(int fd, qint64 size, QByteArray& bytes)
+{
+    bytes = QByteArray(size, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(size - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break; // the file shrank meanwhile: what is there
+        done += n;
+    }
+    bytes.truncate(done);
+    return true;
+}
+
+struct CloseOnExit {
+    int fd;
+    ~CloseOnExit()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 } // namespace
 
 void reportTrapped(grenlow::IAppServices* services, const automation::Trap& t, Reporting reporting,
@@ -88,7 +132,11 @@ qint32 GetImageFromFile(grenlow::IAppServices* services, imaging::ImageControl& 
         if (!addins)
             automation::raise(automation::ErrObjectRequired, Source);
 
-        if (addins->Exists(extension)) {
+        if (addins->Exists(extension) && existsButNotRegular(path)) {
+            // ---- add-in route, for anything but a file: unavailable, never handed over ----
+            t.at(50);
+            result = imaging::ErrFileUnavailable;
+        } else if (addins->Exists(extension)) {
             // ---- add-in route ----
             t.at(50);
             const QString item = addins->Item(extension).toString();
@@ -155,17 +203,23 @@ qint32 GetImageFromFile(grenlow::IAppServices* services, imaging::ImageControl& 
             // A new add-in object is released on return; a retained one stays cached.
         } else if (QStringLiteral(".psd;").contains(path.right(4).toLower() + QStringLiteral(";"))) {
             // ---- memory route ----
+            // Only a regular file is opened (without blocking): anything else is as
+            // unavailable as a missing file. It is read whole only when its size fits
+            // what the readers may allocate; a larger one is unreadable, unread.
             t.at(90);
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
+            const CloseOnExit file {imaging::openPictureFile(path)};
+            if (file.fd < 0)
                 automation::raise(automation::ErrFileNotFound, Source, automation::standardDescription(automation::ErrFileNotFound));
-            if (file.size() <= 0)
+            struct stat st {};
+            if (::fstat(file.fd, &st) != 0 || st.st_size <= 0)
                 automation::raise(automation::ErrSubscript, Source, automation::standardDescription(automation::ErrSubscript));
-            const QByteArray bytes = file.readAll();
-            file.close();
+            QByteArray bytes;
+            if (st.st_size <= MemoryRouteLimit && !readWhole(file.fd, st.st_size, bytes))
+                automation::raise(automation::ErrFileNotFound, Source, automation::standardDescription(automation::ErrFileNotFound));
             t.at(100);
             leadCtrl.setEnableMethodErrors(false);
-            result = leadCtrl.loadMemory(bytes, 0, 0, 1, bytes.size());
+            result = st.st_size > MemoryRouteLimit ? qint32(imaging::ErrUnreadable)
+                                                   : leadCtrl.loadMemory(bytes, 0, 0, 1, bytes.size());
             t.at(110);
             if (cancel) {
                 verbose(services, cancelLine);

@@ -10,6 +10,12 @@
 // delivered nothing; any other value is the add-in's own result or the control's load
 // code, of which callers treat 20010 as an unavailable file and the rest as unreadable.
 //
+// Only regular files are loaded: the control's load and the memory route open the file
+// without blocking and check its kind, and a path that names a folder, FIFO, socket or
+// device is never handed to an add-in (the result is 20010, as for an unavailable file;
+// on the memory route such a file fails as a missing one does). The memory route reads
+// a file whole only up to 1 GiB; a larger one is unreadable (20007) and is not read.
+//
 // The add-in failure message goes through the library's message-box forwarder
 // (LibraryState::messageBoxForwarder) when one is set, else the plain system box.
 

@@ -2,6 +2,7 @@
 #include "platform/imaging/MagickCodec.h"
 
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -18,8 +19,12 @@
 #include <QSaveFile>
 #include <QTransform>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -77,7 +82,7 @@ Handles& handles()
 constexpr char CompactMagic[4] = {'L', 'm', 'T', 'n'};
 constexpr qsizetype CompactHeader = 32;
 
-bool compactFormatAllowed(QImage::Format f)
+bool compactFormatAllowed(quint32 f)
 {
     switch (f) {
     case QImage::Format_RGB32:
@@ -105,7 +110,7 @@ quint32 getU32(const char* p)
 QByteArray encodeCompact(const QImage& in)
 {
     QImage img = in;
-    if (!compactFormatAllowed(img.format()))
+    if (!compactFormatAllowed(quint32(img.format())))
         img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const qsizetype bpl = img.bytesPerLine();
     QByteArray out(CompactHeader + bpl * img.height(), Qt::Uninitialized);
@@ -131,11 +136,13 @@ bool decodeCompact(const QByteArray& bytes, QImage& out)
     if (count < CompactHeader || memcmp(bytes.constData(), CompactMagic, 4) != 0)
         return false;
     const char* p = bytes.constData();
-    const auto format = QImage::Format(getU32(p + 8));
+    // The format field is checked as a number before it becomes a format.
+    const quint32 formatField = getU32(p + 8);
     const qint64 w = getU32(p + 12), h = getU32(p + 16), bpl = getU32(p + 20), offset = getU32(p + 24);
-    if (getU32(p + 4) != 1 || !compactFormatAllowed(format) || w <= 0 || h <= 0 || w > 65535 || h > 65535
+    if (getU32(p + 4) != 1 || !compactFormatAllowed(formatField) || w <= 0 || h <= 0 || w > 65535 || h > 65535
         || offset != CompactHeader)
         return false;
+    const auto format = QImage::Format(formatField);
     const qint64 minBpl = (w * QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
     if (bpl < minBpl || bpl % 4 != 0 || offset + bpl * h > count)
         return false;
@@ -380,8 +387,63 @@ void ImageControl::setPicture(const QImage& picture) { assign(picture); }
 
 // ---- loading ----
 
-qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes, const QString& path,
-                            const QString& extension, qint32 page)
+namespace {
+
+// The first bytes of the input, for the signatures of the formats ImageMagick reads.
+QByteArray headOf(const QByteArray* bytes, int fd)
+{
+    constexpr qsizetype HeadSize = 4096;
+    if (bytes)
+        return bytes->left(HeadSize);
+    QByteArray head(HeadSize, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < HeadSize) {
+        const ssize_t n = ::pread(fd, head.data() + got, size_t(HeadSize - got), off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    head.truncate(got);
+    return head;
+}
+
+// A descriptor closed when it goes.
+struct OpenFile {
+    int fd = -1;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+int openPictureFile(const QString& path)
+{
+    if (path.isEmpty())
+        return -1;
+    const QByteArray name = fsname::encode(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes, int fd, const QString& extension,
+                            qint32 page)
 {
     initReaders();
     // The private cache format first: it is read in place.
@@ -396,25 +458,36 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
     if (bytes) {
         buffer.setData(*bytes);
         device = &buffer;
+        if (!device->open(QIODevice::ReadOnly))
+            return ErrUnreadable;
     } else {
-        file.setFileName(path);
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return ErrFileUnavailable;
         device = &file;
     }
-    if (!device->open(QIODevice::ReadOnly))
-        return bytes ? ErrUnreadable : ErrFileUnavailable;
 
-    QImageReader reader(device);
+    bool started = false;
+    // The extension is the readers' first guess, as for a file opened by name; the
+    // content decides where it does not fit.
+    QImageReader reader(device, extension.toLatin1().toLower());
     reader.setAutoTransform(false);
+    QByteArray qtFormat;
     if (reader.canRead()) {
-        const QByteArray fmt = reader.format();
-        info.format = formatForQt(fmt);
+        qtFormat = reader.format();
+        info.format = formatForQt(qtFormat);
         info.pageCount = qMax(1, reader.imageCount());
         const QSize full = reader.size();
         info.width = full.width();
         info.height = full.height();
-        if (page > 1 && !reader.jumpToImage(page - 1))
-            return ErrInvalidParameter;
-        if (fmt == "jpeg" && !decodeBox_.isEmpty() && full.isValid()) {
+        // Pages: by jumping where the reader can, else by reading past the earlier ones.
+        if (page > 1 && !reader.jumpToImage(page - 1)) {
+            for (qint32 skip = 1; skip < page; ++skip) {
+                QImage earlier;
+                if (!reader.read(&earlier))
+                    return ErrInvalidParameter;
+            }
+        }
+        if (formatForQt(qtFormat) == FormatJpeg && !decodeBox_.isEmpty() && full.isValid()) {
             const QSize reduced = reducedSize(full, decodeBox_);
             if (reduced != full) {
                 reader.setScaledSize(reduced);
@@ -423,35 +496,35 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
         }
         if (progress_ && !progress_(0))
             return ErrUserAbort;
+        started = true;
         QImage img;
-        if (!reader.read(&img) || img.isNull())
-            return reader.error() == QImageReader::InvalidDataError && full.isValid()
-                           && qint64(full.width()) * full.height() > 0x10000000
-                       ? ErrNoMemory
-                       : ErrUnreadable;
-        info.bitsPerPixel = logicalBitsPerPixel(img);
-        out = std::move(img);
-        return Ok;
+        if (reader.read(&img) && !img.isNull()) {
+            info.bitsPerPixel = logicalBitsPerPixel(img);
+            out = std::move(img);
+            return Ok;
+        }
+        // Beyond the readers' allocation limit: ImageMagick would not hold it either.
+        if (reader.error() == QImageReader::InvalidDataError && full.isValid()
+            && qint64(full.width()) * full.height() > 0x10000000)
+            return ErrNoMemory;
+        // Otherwise ImageMagick has its turn with the coder of the format Qt saw.
     }
 
-    // Not a format of Qt's readers: ImageMagick for the listed formats only.
-    QByteArray data;
-    if (bytes) {
-        data = *bytes;
-    } else {
-        file.seek(0);
-        data = file.readAll();
-    }
-    const QString coder = detail::magickCoderFor(extension, data);
-    if (coder.isEmpty())
+    // ImageMagick: the listed formats Qt lacks, and those Qt's reader refused or failed on.
+    const QStringList coders = detail::magickCodersFor(extension, headOf(bytes, fd), qtFormat);
+    if (coders.isEmpty())
         return ErrUnreadable;
-    if (progress_ && !progress_(0))
+    if (!started && progress_ && !progress_(0))
         return ErrUserAbort;
-    const qint32 code = detail::magickDecode(data, coder, qMax(0, page - 1), out);
-    if (code != Ok)
-        return code;
-    info = {detail::formatForCoder(coder), out.width(), out.height(), logicalBitsPerPixel(out), 1};
-    return Ok;
+    qint32 code = ErrUnreadable;
+    for (const QString& coder : coders) {
+        code = detail::magickDecode(bytes ? -1 : fd, bytes, coder, qMax(0, page - 1), out);
+        if (code == Ok) {
+            info = {detail::formatForCoder(coder), out.width(), out.height(), logicalBitsPerPixel(out), 1};
+            return Ok;
+        }
+    }
+    return code;
 }
 
 namespace {
@@ -463,14 +536,14 @@ bool validDepth(qint32 bitsPerPixel)
 
 } // namespace
 
-qint32 ImageControl::loadFrom(const QByteArray* bytes, const QString& path, const QString& extension, qint32 page,
+qint32 ImageControl::loadFrom(const QByteArray* bytes, int fd, const QString& extension, qint32 page,
                               qint32 bitsPerPixel)
 {
     QImage image;
     FileInfo info;
     qint32 code = Ok;
     try {
-        code = decode(image, info, bytes, path, extension, page);
+        code = decode(image, info, bytes, fd, extension, page);
     } catch (const std::bad_alloc&) {
         code = ErrNoMemory;
     }
@@ -492,10 +565,10 @@ qint32 ImageControl::load(const QString& path, qint32 bitsPerPixel, qint32 page,
 {
     if (!validDepth(bitsPerPixel))
         return result(ErrInvalidParameter);
-    const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.isFile())
+    const OpenFile file {openPictureFile(path)};
+    if (file.fd < 0)
         return result(ErrFileUnavailable);
-    return loadFrom(nullptr, path, fi.suffix(), page, bitsPerPixel);
+    return loadFrom(nullptr, file.fd, QFileInfo(path).suffix(), page, bitsPerPixel);
 }
 
 qint32 ImageControl::loadMemory(const QByteArray& bytes, qint32 bitsPerPixel, qint32 page, qint32, qint64 byteCount)
@@ -507,37 +580,45 @@ qint32 ImageControl::loadMemory(const QByteArray& bytes, qint32 bitsPerPixel, qi
         data.truncate(byteCount);
     if (data.isEmpty())
         return result(ErrUnreadable);
-    return loadFrom(&data, {}, {}, page, bitsPerPixel);
+    return loadFrom(&data, -1, {}, page, bitsPerPixel);
 }
 
 qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
 {
     info = {};
-    const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.isFile())
+    const OpenFile open {openPictureFile(path)};
+    if (open.fd < 0)
         return result(ErrFileUnavailable);
     initReaders();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!file.open(open.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return result(ErrFileUnavailable);
-    QImageReader reader(&file);
+    QImageReader reader(&file, QFileInfo(path).suffix().toLatin1().toLower());
+    QByteArray qtFormat;
     if (reader.canRead()) {
-        info.format = formatForQt(reader.format());
-        info.pageCount = qMax(1, reader.imageCount());
-        info.width = reader.size().width();
-        info.height = reader.size().height();
-        info.bitsPerPixel = formatBitsPerPixel(reader.imageFormat());
-        return Ok;
+        qtFormat = reader.format();
+        // The size first: a reader whose header could not be read has no format to tell.
+        const QSize size = reader.size();
+        if (size.width() > 0 && size.height() > 0) {
+            info.format = formatForQt(qtFormat);
+            info.pageCount = qMax(1, reader.imageCount());
+            info.width = size.width();
+            info.height = size.height();
+            info.bitsPerPixel = formatBitsPerPixel(reader.imageFormat());
+            return Ok;
+        }
     }
-    file.seek(0);
-    const QByteArray data = file.readAll();
-    const QString coder = detail::magickCoderFor(fi.suffix(), data);
-    QImage none;
-    qint32 w = 0, h = 0;
-    if (coder.isEmpty() || detail::magickDecode(data, coder, 0, none, true, &w, &h) != Ok)
-        return result(ErrUnreadable);
-    info = {detail::formatForCoder(coder), w, h, 24, 1};
-    return Ok;
+    // A file whose size cannot be read is unreadable, unless ImageMagick reads it.
+    const QStringList coders = detail::magickCodersFor(QFileInfo(path).suffix(), headOf(nullptr, open.fd), qtFormat);
+    for (const QString& coder : coders) {
+        QImage none;
+        qint32 w = 0, h = 0;
+        if (detail::magickDecode(open.fd, nullptr, coder, 0, none, true, &w, &h) == Ok) {
+            info = {detail::formatForCoder(coder), w, h, 24, 1};
+            return Ok;
+        }
+    }
+    return result(ErrUnreadable);
 }
 
 // ---- facts ----

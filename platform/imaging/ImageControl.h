@@ -18,9 +18,17 @@
 //   allocation limit is raised to 1 GiB, enough for 100-megapixel pictures.
 // - The built-in formats Qt lacks go through ImageMagick 6 (Magick++): PCX, DCX, PCD,
 //   XWD, RAS (Sun raster), PCT/PICT, JBG/JBIG, CUT, WPG, WMF, PSD and DIC/DCM (DICOM).
-//   The coder is always named explicitly (from the extension, or from the content's
-//   signature for a load from memory) and the bytes are handed over as a blob, so
-//   neither a file's name nor its content can select any other ImageMagick coder.
+//   So does a file of a format Qt reads that Qt's reader refuses or fails on (a TGA
+//   without the "TRUEVISION-XFILE" footer, as most tools write it; a CMYK TIFF), with
+//   ImageMagick's coder for that format.
+//   The coder is always named explicitly (from the extension, from the content's
+//   signature, or from the format Qt recognised), so neither a file's name nor its
+//   content can select any other ImageMagick coder. ImageMagick runs only in the
+//   decoder process lumori-decode beside this library, under limits on memory, time
+//   and picture size; a crash, hang or memory exhaustion there answers ErrUnreadable.
+// - Files: only a regular file is opened (without blocking, then checked with fstat),
+//   so a FIFO, socket or device named like a picture answers ErrFileUnavailable at
+//   once. Qt's readers read progressively; no file is read whole here.
 // - EPS stays unreadable (rendering it runs PostScript; Debian's policy turns that off
 //   and this layer never asks for it), as do CMP, EXF, FPX, EMF, DXF, IFF, CLP, FLC,
 //   ANI, DRW, CGM, PLT and DGN, which neither library reads: such loads return
@@ -258,12 +266,11 @@ private:
     qint32 needPicture() const;                // ErrNoBitmap (raised) or 0
     void assign(QImage image);                 // new picture, new handle
     // Decodes from bytes (when given) or the file at path; returns the result code.
-    qint32 decode(QImage& out, FileInfo& info, const QByteArray* bytes, const QString& path,
-                  const QString& extension, qint32 page);
+    qint32 decode(QImage& out, FileInfo& info, const QByteArray* bytes, int fd, const QString& extension,
+                  qint32 page);
     // decode(), then the depth asked for, the progress handler's last word and the
     // new picture; returns or raises the result.
-    qint32 loadFrom(const QByteArray* bytes, const QString& path, const QString& extension, qint32 page,
-                    qint32 bitsPerPixel);
+    qint32 loadFrom(const QByteArray* bytes, int fd, const QString& extension, qint32 page, qint32 bitsPerPixel);
     // The picture in a file format; returns the result code (never raises).
     qint32 encode(QByteArray& out, qint32 format, qint32 bitsPerPixel, qint32 quality) const;
 
@@ -279,6 +286,13 @@ private:
     Color drawColor_ = rgb(0, 0, 0);
     qint32 displayGamma_ = 0;
 };
+
+// Opens a file for reading a picture from it: a regular file only. The open does not
+// block (O_NONBLOCK, so a FIFO without a writer is never waited on), fstat checks the
+// kind, and reads then block as usual. Returns the descriptor (close-on-exec; the
+// caller closes it), or -1 for a missing file, anything but a regular file, or a file
+// that cannot be opened.
+LUMORI_EXPORT int openPictureFile(const QString& path);
 
 // A picture kept outside any control, by handle (the add-ins' bitmap handles).
 LUMORI_EXPORT qint32 makeBitmapHandle(const QImage& picture);

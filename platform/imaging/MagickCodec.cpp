@@ -1,33 +1,38 @@
 #include "platform/imaging/MagickCodec.h"
 #include "platform/imaging/ImageControl.h"
+#include "platform/imaging/decoder/DecodeProtocol.h"
 
-#include <Magick++.h>
+#include "platform/automation/FileNames.h"
+#include "platform/automation/Object.h"
 
+#include <QFileInfo>
 #include <QHash>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
-#include <new>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace imaging::detail {
 
 namespace {
-
-void initMagick()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Magick::InitializeMagick(nullptr);
-        // One thread per decode: the components run on the user-interface thread and
-        // a thumbnail pass must not take every core. Pictures up to 400 megapixels.
-        Magick::ResourceLimits::thread(1);
-        Magick::ResourceLimits::area(400ull * 1000 * 1000);
-    });
-}
 
 struct CoderEntry {
     const char* coder;
     qint32 format;
 };
 
+// The formats only ImageMagick reads, by extension.
 const QHash<QString, CoderEntry>& coderTable()
 {
     static const QHash<QString, CoderEntry> table = {
@@ -51,18 +56,32 @@ const QHash<QString, CoderEntry>& coderTable()
     return table;
 }
 
+// The formats Qt reads first, by extension and by Qt's own format name: ImageMagick's
+// coder for a file Qt refuses or fails on.
+const QHash<QString, CoderEntry>& fallbackTable()
+{
+    static const QHash<QString, CoderEntry> table = {
+        {QStringLiteral("jpg"), {"JPEG", FormatJpeg}},  {QStringLiteral("jpeg"), {"JPEG", FormatJpeg}},
+        {QStringLiteral("jpe"), {"JPEG", FormatJpeg}},  {QStringLiteral("png"), {"PNG", FormatPng}},
+        {QStringLiteral("bmp"), {"BMP", FormatBmp}},    {QStringLiteral("gif"), {"GIF", FormatGif}},
+        {QStringLiteral("tif"), {"TIFF", FormatTiff}},  {QStringLiteral("tiff"), {"TIFF", FormatTiff}},
+        {QStringLiteral("ico"), {"ICO", FormatIcon}},   {QStringLiteral("cur"), {"CUR", FormatIcon}},
+        {QStringLiteral("xpm"), {"XPM", FormatXpm}},    {QStringLiteral("xbm"), {"XBM", FormatOther}},
+        {QStringLiteral("pbm"), {"PNM", FormatPnm}},    {QStringLiteral("pgm"), {"PNM", FormatPnm}},
+        {QStringLiteral("ppm"), {"PNM", FormatPnm}},    {QStringLiteral("pnm"), {"PNM", FormatPnm}},
+        {QStringLiteral("tga"), {"TGA", FormatTga}},    {QStringLiteral("webp"), {"WEBP", FormatWebp}},
+        {QStringLiteral("wbmp"), {"WBMP", FormatOther}}, {QStringLiteral("mng"), {"MNG", FormatOther}},
+    };
+    return table;
+}
+
 bool startsWith(const QByteArray& b, qsizetype at, const char* sig, qsizetype n)
 {
     return b.size() >= at + n && memcmp(b.constData() + at, sig, size_t(n)) == 0;
 }
 
-QString magickCoderForExtension(const QString& extension)
-{
-    const auto it = coderTable().constFind(extension.toLower());
-    return it == coderTable().constEnd() ? QString() : QString::fromLatin1(it->coder);
-}
-
-// The coder whose signature the data starts with; "" when none.
+// The coder (of the formats only ImageMagick reads) whose signature the data starts
+// with; "" when none.
 QString magickCoderForContent(const QByteArray& b)
 {
     if (startsWith(b, 0, "8BPS", 4))
@@ -90,12 +109,59 @@ QString magickCoderForContent(const QByteArray& b)
     return {};
 }
 
+std::mutex limitsMutex;
+DecoderLimits currentLimits;
+
+bool readFully(int fd, char* p, qint64 n, std::chrono::steady_clock::time_point deadline)
+{
+    while (n > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd pfd {fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, int(std::min<qint64>(left.count(), 1000)));
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0)
+            continue;
+        const ssize_t r = ::read(fd, p, size_t(std::min<qint64>(n, 1 << 20)));
+        if (r < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (r <= 0)
+            return false;
+        p += r;
+        n -= r;
+    }
+    return true;
+}
+
+// The descriptor, closed when it goes.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 } // namespace
 
-QString magickCoderFor(const QString& extension, const QByteArray& bytes)
+QStringList magickCodersFor(const QString& extension, const QByteArray& head, const QByteArray& qtFormat)
 {
-    const QString coder = magickCoderForExtension(extension);
-    return coder.isEmpty() ? magickCoderForContent(bytes) : coder;
+    const QString ext = extension.toLower();
+    if (const auto it = coderTable().constFind(ext); it != coderTable().constEnd())
+        return {QString::fromLatin1(it->coder)};
+    if (const QString byContent = magickCoderForContent(head); !byContent.isEmpty())
+        return {byContent};
+    QStringList coders;
+    if (const auto it = fallbackTable().constFind(ext); it != fallbackTable().constEnd())
+        coders << QString::fromLatin1(it->coder);
+    if (!qtFormat.isEmpty())
+        if (const auto it = fallbackTable().constFind(QString::fromLatin1(qtFormat).toLower());
+            it != fallbackTable().constEnd() && !coders.contains(QLatin1String(it->coder)))
+            coders << QString::fromLatin1(it->coder);
+    return coders;
 }
 
 qint32 formatForCoder(const QString& coder)
@@ -103,58 +169,155 @@ qint32 formatForCoder(const QString& coder)
     for (const CoderEntry& e : coderTable())
         if (coder == QLatin1String(e.coder))
             return e.format;
+    for (const CoderEntry& e : fallbackTable())
+        if (coder == QLatin1String(e.coder))
+            return e.format;
     return FormatOther;
 }
 
-qint32 magickDecode(const QByteArray& bytes, const QString& coder, qint32 pageIndex, QImage& out,
+DecoderLimits decoderLimits()
+{
+    std::lock_guard lock(limitsMutex);
+    return currentLimits;
+}
+
+void setDecoderLimits(const DecoderLimits& limits)
+{
+    std::lock_guard lock(limitsMutex);
+    currentLimits = limits;
+}
+
+QString decoderProgram()
+{
+    static const QString program = [] {
+        const QString library = automation::libraryFileOf(reinterpret_cast<const void*>(&magickDecode));
+        const QString candidate = QFileInfo(library).absolutePath() + QStringLiteral("/lumori-decode");
+        return QFileInfo(candidate).isExecutable() ? candidate : QString();
+    }();
+    return program;
+}
+
+qint32 magickDecode(int fd, const QByteArray* bytes, const QString& coder, qint32 pageIndex, QImage& out,
                     bool pingOnly, qint32* width, qint32* height)
 {
-    if (coder.isEmpty() || bytes.isEmpty())
+    if (coder.isEmpty())
         return ErrUnreadable;
-    initMagick();
-    try {
-        Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
-        Magick::Image img;
-        img.quiet(true);
-        img.subImage(size_t(qMax(0, pageIndex)));
-        img.subRange(1);
-        // Naming the coder fixes it: ImageMagick does not pick another from the content.
-        const std::string magick = coder.toStdString();
-        try {
-            if (pingOnly) {
-                img.magick(magick);
-                img.ping(blob);
-            } else {
-                img.read(blob, Magick::Geometry(), magick);
-            }
-        } catch (const Magick::Warning&) {
-            // A warning with a picture read is a picture.
-        }
-        if (img.columns() == 0 || img.rows() == 0)
+    const QString program = decoderProgram();
+    if (program.isEmpty())
+        return ErrUnreadable;
+    const DecoderLimits limits = decoderLimits();
+    if (!limits.enabled)
+        return ErrUnreadable;
+
+    // The input: the file itself, or the bytes in a memory file; read from the start.
+    Fd memory;
+    if (fd < 0) {
+        if (!bytes || bytes->isEmpty())
             return ErrUnreadable;
-        if (width)
-            *width = qint32(img.columns());
-        if (height)
-            *height = qint32(img.rows());
-        if (pingOnly)
-            return Ok;
-        if (img.colorSpace() == MagickCore::CMYKColorspace)
-            img.colorSpace(MagickCore::sRGBColorspace);
-        const bool alpha = img.matte();
-        QImage q(int(img.columns()), int(img.rows()), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        if (q.isNull())
-            return ErrNoMemory;
-        // Little-endian ARGB32 is B, G, R, A in memory; rows are exactly width * 4 bytes.
-        img.write(0, 0, img.columns(), img.rows(), "BGRA", Magick::CharPixel, q.bits());
-        out = std::move(q);
-        return Ok;
-    } catch (const std::bad_alloc&) {
-        return ErrNoMemory;
-    } catch (const Magick::ErrorResourceLimit&) {
-        return ErrNoMemory;
-    } catch (const std::exception&) {
-        return ErrUnreadable;
+        memory.fd = ::memfd_create("lumori-decode", MFD_CLOEXEC);
+        if (memory.fd < 0)
+            return ErrUnreadable;
+        const char* p = bytes->constData();
+        qint64 left = bytes->size();
+        while (left > 0) {
+            const ssize_t w = ::write(memory.fd, p, size_t(left));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return ErrUnreadable;
+            p += w;
+            left -= w;
+        }
+        fd = memory.fd;
     }
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return ErrUnreadable;
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return ErrUnreadable;
+    Fd readEnd {pipeFds[0]};
+    Fd writeEnd {pipeFds[1]};
+
+    const QByteArray programBytes = fsname::encode(program);
+    const QByteArray args[] = {coder.toLatin1(),
+                               QByteArray::number(qMax(0, pageIndex)),
+                               pingOnly ? QByteArray("ping") : QByteArray("read"),
+                               QByteArray::number(limits.memoryBytes),
+                               QByteArray::number(qMax(1, limits.seconds)),
+                               QByteArray::number(limits.maxPixels)};
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(programBytes.constData()));
+    for (const QByteArray& a : args)
+        argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, 0);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.fd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGALRM, SIGXCPU, SIGTERM, SIGINT, SIGCHLD})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, programBytes.constData(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(writeEnd.fd);
+    writeEnd.fd = -1;
+    if (spawned != 0)
+        return ErrUnreadable;
+
+    // The answer, read against a deadline a little beyond the decoder's own.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(qMax(1, limits.seconds) * 3 + 4);
+    qint32 code = ErrUnreadable;
+    decoder::DecodeHeader header {};
+    QImage picture;
+    if (readFully(readEnd.fd, reinterpret_cast<char*>(&header), sizeof header, deadline)
+        && memcmp(header.magic, decoder::Magic, 4) == 0 && header.status == decoder::StatusOk) {
+        const qint64 w = header.width, h = header.height;
+        if (w > 0 && h > 0 && w <= 0x7FFFFFFF && h <= 0x7FFFFFFF && w * h <= limits.maxPixels) {
+            if (pingOnly) {
+                code = Ok;
+            } else {
+                try {
+                    picture = QImage(int(w), int(h), header.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+                } catch (const std::bad_alloc&) {
+                }
+                if (picture.isNull() || picture.bytesPerLine() != w * 4)
+                    code = ErrNoMemory;
+                else if (readFully(readEnd.fd, reinterpret_cast<char*>(picture.bits()), w * h * 4, deadline))
+                    code = Ok;
+            }
+            if (code == Ok) {
+                if (width)
+                    *width = qint32(w);
+                if (height)
+                    *height = qint32(h);
+            }
+        }
+    }
+    // Whatever the answer, the process ends here: a decoder that did not answer in full
+    // is stopped; one that did is ending (and its alarm bounds it).
+    if (code != Ok)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (code == Ok && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        code = ErrUnreadable;
+    if (code == Ok && !pingOnly)
+        out = std::move(picture);
+    return code;
 }
 
 } // namespace imaging::detail

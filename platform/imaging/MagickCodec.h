@@ -1,23 +1,46 @@
 #pragma once
-// Internal to the imaging layer: the formats read through ImageMagick (Magick++).
-// Magick++ itself is included only by MagickCodec.cpp.
+// Internal to the imaging layer: the formats read through ImageMagick. ImageMagick runs
+// only in the decoder process lumori-decode (decoder/DecodeMain.cpp), found beside this
+// library, under limits on memory, time and picture size: a coder that crashes, hangs
+// or exhausts memory on a hostile file ends that process, and the load answers
+// ErrUnreadable.
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace imaging::detail {
 
-// The ImageMagick coder for a file: by its extension (without the point, any letter
-// case), else by the signature its bytes start with; "" when ImageMagick is not used
-// for it.
-QString magickCoderFor(const QString& extension, const QByteArray& bytes);
+// The ImageMagick coders to try for a file, in order (none when ImageMagick is not
+// used for it):
+// - the coder of an extension of the formats only ImageMagick reads (PCX, PSD, ...);
+// - else the coder whose signature the first bytes (head) carry;
+// - else, for a file Qt's readers refused or failed on, ImageMagick's coder for the
+//   extension of a format Qt reads (a TGA without the "TRUEVISION-XFILE" footer, for
+//   instance), then the one for the format Qt recognised by content (qtFormat, e.g.
+//   "tiff"), when that is another.
+QStringList magickCodersFor(const QString& extension, const QByteArray& head, const QByteArray& qtFormat = {});
 // The file format code of a coder.
 qint32 formatForCoder(const QString& coder);
 
-// Decodes one page (0-based) with exactly that coder. Returns 0, or ErrUnreadable /
-// ErrNoMemory. pingOnly reads the size alone (into width and height).
-qint32 magickDecode(const QByteArray& bytes, const QString& coder, qint32 pageIndex, QImage& out,
+// The limits a decoder process runs under.
+struct DecoderLimits {
+    qint64 memoryBytes = qint64(3) << 30; // address space of the process
+    int seconds = 8;                      // CPU time (wall-clock time: three times that, and a little)
+    qint64 maxPixels = qint64(1) << 28;   // width x height answered (1 GiB of 32-bit pixels)
+    bool enabled = true;                  // false: ImageMagick is not used (ErrUnreadable)
+};
+DecoderLimits decoderLimits();
+void setDecoderLimits(const DecoderLimits& limits);
+// The decoder program's path ("" when it is missing).
+QString decoderProgram();
+
+// Decodes one page (0-based) with exactly that coder, from the regular file open on fd
+// (read from its start; the descriptor's offset moves) or, when fd < 0, from bytes.
+// Returns 0, or ErrUnreadable (ErrNoMemory when the answer cannot be held here).
+// pingOnly reads the size alone (into width and height).
+qint32 magickDecode(int fd, const QByteArray* bytes, const QString& coder, qint32 pageIndex, QImage& out,
                     bool pingOnly = false, qint32* width = nullptr, qint32* height = nullptr);
 
 } // namespace imaging::detail

@@ -12,9 +12,16 @@
 #include "tests/common/TestSupport.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLibrary>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace utilities;
 using testsupport::RecordingServices;
@@ -445,4 +452,59 @@ TEST(Thumbnails, ErrorPictureLayoutAndMessages)
     EXPECT_GT(white, 50);
     EXPECT_EQ(outside, 0);
     EXPECT_TRUE(s.reports().isEmpty());
+}
+
+TEST_F(PictureLoading, NoRouteOpensAnythingButARegularFile)
+{
+    registerAddin();
+    // A FIFO without a writer blocks a plain open for good; the same for a socket or a
+    // device named like a picture. Each answers at once, like an unavailable file.
+    for (const char* name : {"/fifo.psd", "/fifo.jpg", "/fifo.tpic", "/fifo.PSD"})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(dir + name).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir + "/zero.psd").constData()), 0);
+    ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(dir + "/null.tpic").constData()), 0);
+    QDir().mkpath(dir + "/folder.tpic");
+    struct Case { QString name; qint32 code; bool reported; };
+    const QList<Case> cases = {
+        {"fifo.psd", LoadUnexpectedError, true},  // as a missing ".psd" on the memory route
+        {"fifo.PSD", LoadUnexpectedError, true},
+        {"zero.psd", LoadUnexpectedError, true},
+        {"fifo.jpg", imaging::ErrFileUnavailable, false},
+        {"fifo.tpic", imaging::ErrFileUnavailable, false}, // never handed to the add-in
+        {"null.tpic", imaging::ErrFileUnavailable, false},
+        {"folder.tpic", imaging::ErrFileUnavailable, false},
+    };
+    const int created = addinObjectsCreated();
+    QElapsedTimer timer;
+    timer.start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Loader l;
+        l.addins.Add("tpic", ProgId + ",");
+        EXPECT_EQ(l.load(dir + "/" + c.name, Reporting::Quiet), c.code);
+        EXPECT_FALSE(l.ctl.hasPicture());
+        EXPECT_EQ(l.services.reports().size(), c.reported ? 1 : 0);
+    }
+    EXPECT_EQ(addinObjectsCreated(), created) << "no add-in was asked for a FIFO, device or folder";
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST_F(PictureLoading, MemoryRouteReadsNoFileBeyondItsLimit)
+{
+    const QString path = dir + "/huge.psd";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(makePsd(4, 4).left(26));
+        ASSERT_TRUE(f.resize((qint64(1) << 30) + 4096)); // sparse, just over 1 GiB
+    }
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    Loader l;
+    EXPECT_EQ(l.load(path), imaging::ErrUnreadable);
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes more at the peak";
+    EXPECT_TRUE(l.services.reports().isEmpty());
+    QFile::remove(path);
 }

@@ -12,6 +12,7 @@
 #include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -503,4 +504,104 @@ TEST_F(Cache, SizeChangeEmptiesTheIndex)
     EXPECT_EQ(caller.picture().size(), QSize(160, 120));
     EXPECT_EQ(c->indexEntry(pic).split(',')[1], "1");
     EXPECT_EQ(renders(s), 2);
+}
+
+namespace {
+
+// Sets a file's modification time to the second and nanosecond.
+void setModified(const QString& path, time_t seconds, long nanoseconds)
+{
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+QByteArray jpegBytes(int w, int h, QRgb colour)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(Cache, PictureCompletedWithinTheSameSecondIsRenderedAgain)
+{
+    RecordingServices s;
+    auto c = make(s);
+    const QString pic = dir + "/copying.jpg";
+    const QByteArray full = jpegBytes(400, 300, qRgb(20, 200, 20));
+    const time_t second = 1700000000;
+    imaging::ImageControl caller;
+
+    // Half copied: an error thumbnail, kept.
+    testsupport::writeFile(pic, full.left(40));
+    setModified(pic, second, 100);
+    c->GetThumbnail(caller, pic, 0);
+    ASSERT_EQ(renders(s), 1);
+    ASSERT_EQ(c->indexCount(), 1);
+
+    // Completed within the same second: rendered again, the picture itself.
+    testsupport::writeFile(pic, full);
+    setModified(pic, second, 900);
+    c->GetThumbnail(caller, pic, 0);
+    EXPECT_EQ(renders(s), 2);
+    EXPECT_EQ(caller.picture().size(), QSize(80, 60));
+    EXPECT_TRUE(qGreen(caller.picture().pixel(40, 30)) > 150);
+
+    // Served from the cache while nothing changes.
+    c->GetThumbnail(caller, pic, 0);
+    EXPECT_EQ(renders(s), 2);
+
+    // Another size under the very same time (a tool that restores times): rendered again.
+    testsupport::writeFile(pic, jpegBytes(200, 300, qRgb(20, 20, 200)));
+    setModified(pic, second, 900);
+    c->GetThumbnail(caller, pic, 0);
+    EXPECT_EQ(renders(s), 3);
+    EXPECT_EQ(caller.picture().size(), QSize(40, 60));
+    EXPECT_TRUE(s.reports().isEmpty());
+}
+
+TEST_F(Cache, EntryThatDoesNotFitTheRequestIsRenderedAgain)
+{
+    RecordingServices s;
+    auto c = make(s);
+    const QString pic = makePicture(dir + "/a.jpg"); // an 80 x 60 thumbnail: 19232 bytes
+    imaging::ImageControl caller;
+    c->GetThumbnail(caller, pic, 0);
+    ASSERT_EQ(renders(s), 1);
+    ASSERT_EQ(c->indexEntry(pic).split(',')[2], QString::number(ThumbBytes));
+
+    // Bytes of the same length that read back as something else.
+    imaging::ImageControl maker;
+    QImage tall(40, 120, QImage::Format_RGB32); // 32 + 40 * 4 * 120 = 19232: beyond the box
+    tall.fill(Qt::black);
+    maker.setPicture(tall);
+    QByteArray tallBytes;
+    ASSERT_EQ(maker.saveMemory(tallBytes, imaging::FormatCompact), 0);
+    ASSERT_EQ(tallBytes.size(), ThumbBytes);
+    QImage small(10, 10, QImage::Format_RGB32);
+    small.fill(Qt::black);
+    maker.setPicture(small);
+    QByteArray png;
+    ASSERT_EQ(maker.saveMemory(png, imaging::FormatPng), 0);
+    png.append(QByteArray(ThumbBytes - png.size(), '\0'));
+
+    int expected = 1;
+    for (const QByteArray& forged : {tallBytes, png}) {
+        {
+            QFile f(c->cacheFileName());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(c->indexEntry(pic).split(',')[1].toLongLong() - 1));
+            f.write(forged);
+        }
+        caller.setBitmap(0);
+        c->GetThumbnail(caller, pic, 0);
+        EXPECT_EQ(renders(s), ++expected);
+        EXPECT_EQ(caller.picture().size(), QSize(80, 60));
+    }
+    EXPECT_TRUE(s.reports().isEmpty());
 }
