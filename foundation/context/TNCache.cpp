@@ -2,6 +2,7 @@
 #include "foundation/context/frmTN.h"
 
 #include "foundation/Grenlow.h"
+#include "platform/automation/FileNames.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/DriveFolderRoutines.h"
 #include "foundation/utilities/PictureLoader.h"
@@ -45,7 +46,7 @@ const QString SlotPrefix = QStringLiteral("Thumbnail Cache_");
 const QString TempPrefix = QStringLiteral("LumoriTemp.kvt");
 constexpr double LimitCap = 160000000.0;
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return fsname::encode(path); }
 
 // The temporary folder with a trailing "/" (empty when there is none).
 QString temporaryFolder() { return utilities::GetWindowsTempFolder().toString(); }

@@ -1,5 +1,6 @@
 #include "platform/scripting/FileSystem.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/FdIo.h"
 #include "platform/scripting/Paths.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -21,7 +23,7 @@ using namespace automation;
 
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return fsname::encode(path); }
 
 bool statPath(const QString& path, struct stat& st)
 {
@@ -167,10 +169,17 @@ QList<File> Folder::Files() const
 {
     if (!FolderExists(path_))
         raise(ErrPathNotFound);
+    // Every entry that is not a folder, read without loss (Qt's own listing would put
+    // U+FFFD in names that are not valid UTF-8).
+    QStringList names;
+    for (FolderEntry& e : readFolderEntries(path_))
+        if (!e.folder)
+            names.append(std::move(e.name));
+    std::sort(names.begin(), names.end());
     QList<File> out;
-    const QDir dir(path_);
-    for (const QString& n : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        out.append(File(dir.filePath(n)));
+    out.reserve(names.size());
+    for (const QString& n : std::as_const(names))
+        out.append(File(joinPath(path_, n)));
     return out;
 }
 
@@ -208,7 +217,7 @@ std::vector<FolderEntry> readFolderEntries(const QString& folder)
         if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
             continue;
         FolderEntry entry;
-        entry.name = QFile::decodeName(n);
+        entry.name = fsname::decode(n, qsizetype(std::strlen(n)));
         entry.folder = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
             struct stat st {};
