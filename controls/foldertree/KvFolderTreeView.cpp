@@ -11,7 +11,9 @@
 #include "platform/automation/Trap.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
 #include "platform/system/Desktop.h"
 
@@ -25,6 +27,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWhatsThis>
+
+#include <dirent.h>
 
 namespace tessaly {
 
@@ -302,6 +306,25 @@ void KvFolderTreeView::endNavigation()
     picNavigating_->hide();
 }
 
+// A folder of the walked path that its parent's listing did not give (a parent that
+// may be passed through but not listed, mode 0311): when it exists and can itself be
+// listed, it gets its node under the parent, so that the walk reaches the folder asked
+// for instead of stopping at the parent, which it could not show. Null otherwise.
+TreeNode* KvFolderTreeView::unlistedFolderOnTheWay(TreeNode* parent, const QString& key)
+{
+    const QString path = GetPathFromKey(key);
+    if (!path.startsWith(u'/') || !scripting::FolderExists(path))
+        return nullptr;
+    DIR* dir = ::opendir(fsname::encode(path).constData());
+    if (!dir)
+        return nullptr;
+    ::closedir(dir);
+    const QString name = key.mid(key.lastIndexOf(u'/') + 1);
+    TreeNode* node = tree_->Add(parent, key, name, picFolderClosed, picFolderOpen);
+    node->setSorted(true);
+    return node;
+}
+
 void KvFolderTreeView::SetInitialFolder(QString path)
 {
     automation::Trap t(source("SetInitialFolder"));
@@ -380,6 +403,8 @@ void KvFolderTreeView::SetInitialFolder(QString path)
             t.at(60, "Lookup");
             silent = false;
             TreeNode* found = tree_->find(nextKey);
+            if (!found)
+                found = unlistedFolderOnTheWay(n, nextKey);
             if (!found) {
                 targetKey = nodeKey; // the deepest folder found
                 break;
