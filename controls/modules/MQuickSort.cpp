@@ -116,7 +116,7 @@ public:
                         exchange(++eqLo, i);
                     if (!less(pivot, at(j)))
                         exchange(--eqHi, j);
-                    turn_();
+                    turn();
                     if (cancel_)
                         return;
                 }
@@ -134,19 +134,19 @@ public:
                     exchange(a, b);
                 if (cancel_)
                     return;
-                turn_();
+                turn();
                 t.at(70);
                 if ((lessEnd - lo) < (hi - greaterStart)) {
                     sort(lo, lessEnd);
                     if (cancel_)
                         return;
-                    turn_();
+                    turn();
                     lo = greaterStart;
                 } else {
                     sort(greaterStart, hi);
                     if (cancel_)
                         return;
-                    turn_();
+                    turn();
                     hi = lessEnd;
                 }
                 ++pendingTurns;
@@ -156,7 +156,7 @@ public:
             while (pendingTurns-- > 0) {
                 if (cancel_)
                     return;
-                turn_();
+                turn();
             }
         } catch (...) {
             passOrRethrow(t);
@@ -183,13 +183,46 @@ private:
         keys_.swapItemsAt(a, b);
         partners_.swapItemsAt(a, b);
         std::swap(cmp_[size_t(a - base_)], cmp_[size_t(b - base_)]);
-        if (!progress_)
-            return;
-        if (progress_->maximum() > progress_->value())
-            progress_->setValue(progress_->value() + 1);
-        else
-            progress_->setValue(0);
+        if (++pendingSteps_ >= 64)
+            flushProgress();
     }
+
+public:
+    // The bar advanced by the exchanges made since it was last brought up to date: one
+    // per exchange, back to 0 after its maximum. It is brought up to date every 64
+    // exchanges, before every message-loop turn (the only moments it can be seen) and
+    // when the sort ends, which shows the same values as setting it at every exchange
+    // without paying a bar update (a signal, and a repaint of a visible bar) for each.
+    void flushProgress()
+    {
+        const quint64 steps = pendingSteps_;
+        pendingSteps_ = 0;
+        if (!progress_ || steps == 0)
+            return;
+        const qint64 max = progress_->maximum();
+        const qint64 value = progress_->value();
+        if (progress_->minimum() == 0 && max >= 0 && value >= 0 && value <= max) {
+            progress_->setValue(int((quint64(value) + steps) % quint64(max + 1)));
+            return;
+        }
+        for (quint64 k = 0; k < steps; ++k) {
+            if (progress_->maximum() > progress_->value())
+                progress_->setValue(progress_->value() + 1);
+            else
+                progress_->setValue(0);
+        }
+    }
+
+private:
+    void turn()
+    {
+        if (!turn_.due())
+            return;
+        flushProgress();
+        turn_();
+    }
+
+    quint64 pendingSteps_ = 0;
 
     QString source_;
     QList<Key>& keys_;
@@ -223,7 +256,12 @@ void run(const QString& source, qint32 lo, qint32 hi, QList<Key>& keys, QList<Pa
             passOrRethrow(t);
         }
     }
-    Sorter<Key, Partner, CmpKey>(source, keys, partners, cmp, lo, progress, cancel).sort(lo, hi);
+    Sorter<Key, Partner, CmpKey> sorter(source, keys, partners, cmp, lo, progress, cancel);
+    struct Flush {
+        Sorter<Key, Partner, CmpKey>& s;
+        ~Flush() { s.flushProgress(); }
+    } flush{sorter};
+    sorter.sort(lo, hi);
 }
 
 // A date with its file's name: dates as whole milliseconds (a comparison of two local
@@ -233,6 +271,7 @@ void run(const QString& source, qint32 lo, qint32 hi, QList<Key>& keys, QList<Pa
 struct DateKey {
     qint64 ms = 0;
     bool valid = false;
+    QString folded; // the name case-folded once, so that ties compare code units
     QString name;
     int compare(const DateKey& o) const
     {
@@ -240,8 +279,8 @@ struct DateKey {
             return valid ? 1 : -1; // a missing date first
         if (ms != o.ms)
             return ms < o.ms ? -1 : 1;
-        const int c = name.compare(o.name, Qt::CaseInsensitive);
-        return c != 0 ? c : name.compare(o.name, Qt::CaseSensitive);
+        const int c = QtPrivate::compareStrings(folded, o.folded, Qt::CaseSensitive);
+        return c != 0 ? c : QtPrivate::compareStrings(name, o.name, Qt::CaseSensitive);
     }
     bool operator<(const DateKey& o) const { return compare(o) < 0; }
     bool operator>(const DateKey& o) const { return compare(o) > 0; }
@@ -279,9 +318,28 @@ void QuickSort_CaseSensitive(qint32 lo, qint32 hi, QStringList& names, QList<QDa
 void QuickSort_Date(qint32 lo, qint32 hi, QList<QDateTime>& dates, QStringList& names, QProgressBar* progress,
                     const bool& cancel)
 {
+    // The instant of a local date-time costs a time-zone look-up; files of one folder
+    // share dates in runs (a card copied at once), so the last one is remembered.
+    struct Instants {
+        QDateTime last;
+        qint64 lastMs = 0;
+        qint64 of(const QDateTime& d)
+        {
+            if (d.timeSpec() != Qt::LocalTime)
+                return d.toMSecsSinceEpoch();
+            // Two local date-times of the same daylight-saving state compare by their
+            // fields, without a look-up.
+            if (!last.isValid() || !(d == last)) {
+                last = d;
+                lastMs = d.toMSecsSinceEpoch();
+            }
+            return lastMs;
+        }
+    } instants;
     run<QDateTime, QString, DateKey>(QStringLiteral("Tessaly/MQuickSort/QuickSort_Date"), lo, hi, dates, names,
-                                     progress, cancel, [](const QDateTime& d, const QString& name) {
-                                         return DateKey{d.isValid() ? d.toMSecsSinceEpoch() : 0, d.isValid(), name};
+                                     progress, cancel, [&](const QDateTime& d, const QString& name) {
+                                         return DateKey{d.isValid() ? instants.of(d) : 0, d.isValid(),
+                                                        name.toCaseFolded(), name};
                                      });
 }
 

@@ -6,7 +6,8 @@
 // Each routine sorts the section lo..hi (inclusive) ascending by its key; the partner
 // list undergoes exactly the same exchanges, so element k of both lists always
 // describes the same file. Every exchange advances the progress bar (wrapping to 0 at
-// its maximum); every partition pass and every step between the two parts is a point
+// its maximum; the bar is brought up to date in batches of at most 64 exchanges and
+// before every message-loop turn, so it shows the same values); every partition pass and every step between the two parts is a point
 // where the message loop gets its turn (the first always, then one at most every
 // 10 ms), and the caller's cancel flag is tested after each: when it is set the sort
 // stops, leaving the lists partly sorted but still paired.
