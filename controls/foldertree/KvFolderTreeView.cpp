@@ -10,6 +10,7 @@
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/Twips.h"
+#include "platform/help/Help.h"
 #include "platform/forms/Yield.h"
 #include "platform/automation/FileNames.h"
 #include "platform/scripting/Drives.h"
@@ -587,15 +588,30 @@ bool KvFolderTreeView::eventFilter(QObject* watched, QEvent* event)
     // child and goes no further.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
         try {
-            QWidget* active = focusWidget() ? focusWidget() : tree_;
-            const QString text = active->whatsThis();
-            if (!text.isEmpty())
-                QWhatsThis::showText(active->mapToGlobal(QPoint(0, 0)), text, active);
+            showWhatsThis();
         } catch (...) {
+            automation::Err().clear();
         }
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The What's-this help of the active child: the pop-up of its What's-this help id (the
+// nearest one set on it or on the controls holding it) from the library's help file
+// through the help layer, shown beside the child; without one, the child's own
+// What's-this text.
+void KvFolderTreeView::showWhatsThis()
+{
+    QWidget* active = focusWidget() ? focusWidget() : tree_;
+    qint32 id = 0;
+    for (QObject* o = active; o && id == 0; o = o->parent())
+        id = o->property(WhatsThisProperty).toInt();
+    QString text = id != 0 ? help::textPopup(libraryState().helpFile, id) : QString();
+    if (text.isEmpty())
+        text = active->whatsThis();
+    if (!text.isEmpty())
+        QWhatsThis::showText(active->mapToGlobal(QPoint(0, 0)), text, active);
 }
 
 // Hooks of the folder commands that build on this control.

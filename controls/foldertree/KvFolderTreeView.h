@@ -185,6 +185,7 @@ private:
     TreeNode* walkStartDrive(const QString& path) const;
     TreeNode* unlistedFolderOnTheWay(TreeNode* parent, const QString& key);
     void endNavigation();
+    void showWhatsThis();
 
     grenlow::IAppServices* services() const;
 

@@ -355,3 +355,37 @@ TEST(FileSystem, NamesThatAreNotUtf8KeepTheirBytes)
     DeleteFile(folder + QStringLiteral("/") + GetFileName(file));
     EXPECT_EQ(::rmdir(folderBytes.constData()), 0);
 }
+
+// Reading a folder with the creation times of its files (looked up by a few threads),
+// and a reader that stops it part-way (a newer request while the message loop had its
+// turn).
+TEST(FileSystem, FolderEntriesWithCreationTimesAndAStop)
+{
+    const QString root = makeFolder("many");
+    for (int k = 0; k < 1000; ++k)
+        writeFile(root + QStringLiteral("/f%1.jpg").arg(k), "x");
+    QDir().mkpath(root + "/sub");
+
+    int calls = 0;
+    const std::vector<FolderEntry> all = readFolderEntries(root, true, [&] { return ++calls > 0; });
+    ASSERT_EQ(all.size(), 1001u);
+    EXPECT_GE(calls, 3);
+    for (const FolderEntry& e : all) {
+        if (e.folder) {
+            EXPECT_EQ(e.created, -1);
+            continue;
+        }
+        EXPECT_EQ(e.created, creationSecs(root + u'/' + e.name)) << e.name.toStdString();
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(e.created), creationTime(root + u'/' + e.name));
+    }
+    // Without the times asked for, none is read.
+    for (const FolderEntry& e : readFolderEntries(root))
+        EXPECT_EQ(e.created, -1);
+
+    // A reader that answers false stops the reading at that point.
+    calls = 0;
+    const std::vector<FolderEntry> part = readFolderEntries(root, false, [&] { return ++calls < 2; });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(part.size(), 512u);
+    EXPECT_EQ(creationSecs(root + "/missing"), -1);
+}
