@@ -34,7 +34,8 @@ QString defaultFolder();
 int runBrowser(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
                const QString& screenshot, bool offscreen);
 
-// Writes 24 sample pictures (JPEG and PNG: gradients, shapes and text) into folder.
+// Writes 24 sample pictures (JPEG and PNG: gradients, shapes and text) into folder,
+// and beside them the odd files of WildFilesHost.h.
 // Returns the number written.
 int makeSamplePictures(const QString& folder);
 

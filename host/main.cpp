@@ -13,7 +13,8 @@
 // same way.
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.
-// --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
+// --make-samples FOLDER writes 24 sample pictures into FOLDER, beside them the odd
+// files of host/WildFilesHost.h, and ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/GridHost.h"
