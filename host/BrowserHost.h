@@ -34,8 +34,7 @@ QString defaultFolder();
 int runBrowser(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
                const QString& screenshot, bool offscreen);
 
-// Writes 24 sample pictures (JPEG and PNG: gradients, shapes and text) into folder,
-// and beside them the odd files of WildFilesHost.h.
+// Writes 24 sample pictures (JPEG and PNG: gradients, shapes and text) into folder.
 // Returns the number written.
 int makeSamplePictures(const QString& folder);
 

@@ -1,7 +1,6 @@
 // Sample pictures for the demonstration: small scenes drawn with gradients, shapes
 // and text, in several sizes and both landscape and portrait, as JPEG and PNG.
 #include "host/BrowserHost.h"
-#include "host/WildFilesHost.h"
 
 #include <QDir>
 #include <QImage>
@@ -245,7 +244,6 @@ int makeSamplePictures(const QString& folder)
         if (img.save(path, s.format, 90))
             ++written;
     }
-    makeWildFiles(folder);
     return written;
 }
 

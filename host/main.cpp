@@ -4,6 +4,7 @@
 //   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
+//   lumori-host --make-wild-files FOLDER
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -13,11 +14,15 @@
 // same way.
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.
-// --make-samples FOLDER writes 24 sample pictures into FOLDER, beside them the odd
-// files of host/WildFilesHost.h, and ends.
+// --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
+// --make-wild-files FOLDER writes the odd files of host/WildFilesHost.h (a Latin-1
+// name, a FIFO, an empty and a truncated file) into FOLDER and ends.
+// Folder arguments are taken byte for byte (fsname), names that are not UTF-8 too.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/GridHost.h"
+#include "host/WildFilesHost.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/system/System.h"
@@ -39,6 +44,7 @@ struct Options {
     QString gridFolder;
     QString folder;
     QString samples;
+    QString wildFiles;
 };
 
 Options parse(int argc, char** argv)
@@ -50,13 +56,15 @@ Options parse(int argc, char** argv)
         else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
             o.screenshot = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--grid") == 0 && i + 1 < argc)
-            o.gridFolder = QString::fromLocal8Bit(argv[++i]);
+            o.gridFolder = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--welcome") == 0)
             o.welcome = true;
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--make-wild-files") == 0 && i + 1 < argc)
+            o.wildFiles = fsname::decode(QByteArray(argv[++i]));
         else if (argv[i][0] != '-' && o.folder.isEmpty())
-            o.folder = QString::fromLocal8Bit(argv[i]);
+            o.folder = fsname::decode(QByteArray(argv[i]));
     }
     return o;
 }
@@ -72,6 +80,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumori"));
 
+    if (!opt.wildFiles.isEmpty()) {
+        const int n = lumorihost::makeWildFiles(opt.wildFiles);
+        std::printf("lumori-host: %d odd files in %s\n", n, qPrintable(opt.wildFiles));
+        return n > 0 ? 0 : 1;
+    }
     if (!opt.samples.isEmpty()) {
         const int n = lumorihost::makeSamplePictures(opt.samples);
         std::printf("lumori-host: %d sample pictures in %s\n", n, qPrintable(opt.samples));
