@@ -2,6 +2,7 @@
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/HeadlessRun.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/Dictionary.h"
 
 #include <QApplication>
@@ -22,7 +23,8 @@ void FolderBrowserHost::GetMarkers(const QString&, qint32& marker, qint32& rotat
     rotation = 0;
 }
 
-void FolderBrowserHost::GetCaption(QString& filename, QString& caption) { caption = filename; }
+// What the user reads: a name that is not valid UTF-8 shown in its readable form.
+void FolderBrowserHost::GetCaption(QString& filename, QString& caption) { caption = fsname::display(filename); }
 
 QString defaultFolder()
 {

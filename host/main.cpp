@@ -7,6 +7,7 @@
 //   lumori-host --make-samples FOLDER
 //   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS]
 //   lumori-host --slideshow FOLDER [--transition NAME] [--offscreen] [--screenshot FILE]
+//   lumori-host --make-wild-files FOLDER
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -24,11 +25,16 @@
 // --slideshow FOLDER plays the pictures of FOLDER as a full-screen slide show (Esc ends
 // it); with --screenshot FILE it runs by itself, saves the first picture's slide to FILE
 // and a frame of its transition to FILE-transition.png, then ends.
+// --make-wild-files FOLDER writes the odd files of host/WildFilesHost.h (a Latin-1
+// name, a FIFO, an empty and a truncated file) into FOLDER and ends.
+// Folder arguments are taken byte for byte (fsname), names that are not UTF-8 too.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/GridHost.h"
 #include "host/MailHost.h"
 #include "host/SlideShowHost.h"
+#include "host/WildFilesHost.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/system/System.h"
@@ -56,6 +62,7 @@ struct Options {
     lumorihost::InteractionOptions interaction;
     QString slideshow;
     QString transition;
+    QString wildFiles;
 };
 
 Options parse(int argc, char** argv)
@@ -67,7 +74,7 @@ Options parse(int argc, char** argv)
         else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
             o.screenshot = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--grid") == 0 && i + 1 < argc)
-            o.gridFolder = QString::fromLocal8Bit(argv[++i]);
+            o.gridFolder = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc)
             o.interaction.parseSelect(QString::fromLocal8Bit(argv[++i]));
         else if (std::strcmp(argv[i], "--focus") == 0 && i + 1 < argc)
@@ -79,7 +86,7 @@ Options parse(int argc, char** argv)
         else if (std::strcmp(argv[i], "--welcome") == 0)
             o.welcome = true;
         else if (std::strcmp(argv[i], "--slideshow") == 0 && i + 1 < argc)
-            o.slideshow = QString::fromLocal8Bit(argv[++i]);
+            o.slideshow = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--transition") == 0 && i + 1 < argc)
             o.transition = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
@@ -90,8 +97,10 @@ Options parse(int argc, char** argv)
             o.mailSink = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--mail-to") == 0 && i + 1 < argc)
             o.mailTo = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--make-wild-files") == 0 && i + 1 < argc)
+            o.wildFiles = fsname::decode(QByteArray(argv[++i]));
         else if (argv[i][0] != '-' && o.folder.isEmpty())
-            o.folder = QString::fromLocal8Bit(argv[i]);
+            o.folder = fsname::decode(QByteArray(argv[i]));
     }
     return o;
 }
@@ -107,6 +116,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumori"));
 
+    if (!opt.wildFiles.isEmpty()) {
+        const int n = lumorihost::makeWildFiles(opt.wildFiles);
+        std::printf("lumori-host: %d odd files in %s\n", n, qPrintable(opt.wildFiles));
+        return n > 0 ? 0 : 1;
+    }
     if (!opt.samples.isEmpty()) {
         const int n = lumorihost::makeSamplePictures(opt.samples);
         std::printf("lumori-host: %d sample pictures in %s\n", n, qPrintable(opt.samples));

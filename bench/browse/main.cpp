@@ -13,13 +13,18 @@
 // - warm: the same folder asked for again in the same browser (the page's thumbnails
 //   come from the cache file);
 // - the scan and sort of the 100,000 names (name order, the question above 5,000
-//   names answered Yes), and the same in date order, which reads every file's date.
+//   names answered Yes), and the same in date order, which reads every file's date
+//   (the files were made within a second or two, so most of them share one date),
+//   beside `ls -f | sort` on the same folder (goal: within 3x);
+// - the sort alone of 100,000 names of one date, by date beside by name (goal: within
+//   2x), with the comparisons each made.
 // Medians of R rounds. The files are read from the page cache in every contender.
 // Nothing here passes or fails.
 
 #include "bench/common/BenchSupport.h"
 #include "controls/browser/KvTNBrowser.h"
 #include "controls/fundamentals/Global.h"
+#include "controls/modules/MQuickSort.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "foundation/context/TNCache.h"
 #include "platform/imaging/ImageControl.h"
@@ -29,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -59,6 +65,22 @@ void ensureEmptyFiles(const QString& dir, int count)
             ::close(fd);
     }
     std::printf("generated %d empty .jpg files in %s\n", count, qPrintable(dir));
+}
+
+// `ls -f DIR | sort`: the folder read in the order the file system gives and sorted by
+// the C library's collation, as a shell user would; milliseconds.
+double lsSort(const QString& dir)
+{
+    QProcess ls, sort;
+    ls.setStandardOutputProcess(&sort);
+    sort.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    ls.start(QStringLiteral("ls"), {QStringLiteral("-f"), dir});
+    sort.start(QStringLiteral("sort"), {});
+    if (!ls.waitForFinished(600000) || !sort.waitForFinished(600000))
+        return -1;
+    return t.nsecsElapsed() / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -226,6 +248,7 @@ int main(int argc, char** argv)
 
     // ---- 100,000 names ----
     std::printf("\nscan and sort: 100,000 empty .jpg files, %d rounds\n", rounds);
+    std::vector<double> nameTimes, dateTimes;
     for (const QString& order : {QStringLiteral("Filename"), QStringLiteral("Date")}) {
         std::vector<double> times;
         qint32 listedCount = 0;
@@ -238,10 +261,54 @@ int main(int argc, char** argv)
             rig.settle();
         }
         const double t = median(times);
+        (order == QLatin1String("Filename") ? nameTimes : dateTimes) = times;
         std::printf("  %-52s %8.1f ms   (%d names)%s\n",
                     order == QLatin1String("Filename") ? "name order (case-sensitive above 5,000)"
                                                        : "date order (reads each file's date)",
                     t, listedCount, order == QLatin1String("Filename") ? "  (goal: under 1000 ms)" : "");
+    }
+    {
+        std::vector<double> peer;
+        for (int r = 0; r < rounds; ++r)
+            peer.push_back(lsSort(empty));
+        std::printf("  %-52s %8.1f ms\n", "ls -f | sort (the same folder)", median(peer));
+        std::printf("  %-52s %8.2f  (goal: at most 3)\n", "ratio of name order to ls -f | sort",
+                    median(nameTimes) / median(peer));
+        std::printf("  %-52s %8.2f  (goal: at most 2)\n", "ratio of date order to name order",
+                    median(dateTimes) / median(nameTimes));
+    }
+
+    // ---- the sort alone: 100,000 names of one date ----
+    std::printf("\nsort alone: 100,000 names sharing one date, %d rounds\n", rounds);
+    {
+        QStringList names;
+        for (int i = 0; i < 100000; ++i)
+            names.append(QStringLiteral("DSC%1.jpg").arg((i * 7919) % 100000, 6, 10, QLatin1Char('0')));
+        const QDateTime one = QDateTime::currentDateTime();
+        std::vector<double> byName, byDate;
+        quint64 cName = 0, cDate = 0;
+        const bool cancel = false;
+        for (int r = 0; r < rounds; ++r) {
+            QStringList n = names;
+            QList<QDateTime> d(n.size(), one);
+            QElapsedTimer t;
+            t.start();
+            quint64 c0 = tessaly::quickSortComparisons();
+            tessaly::QuickSort_CaseSensitive(0, qint32(n.size() - 1), n, d, nullptr, cancel);
+            byName.push_back(t.nsecsElapsed() / 1e6);
+            cName = tessaly::quickSortComparisons() - c0;
+            n = names;
+            t.start();
+            c0 = tessaly::quickSortComparisons();
+            tessaly::QuickSort_Date(0, qint32(n.size() - 1), d, n, nullptr, cancel);
+            byDate.push_back(t.nsecsElapsed() / 1e6);
+            cDate = tessaly::quickSortComparisons() - c0;
+        }
+        std::printf("  %-52s %8.1f ms   (%llu comparisons)\n", "by name (case-sensitive)", median(byName),
+                    static_cast<unsigned long long>(cName));
+        std::printf("  %-52s %8.1f ms   (%llu comparisons)\n", "by date (all equal: names decide)", median(byDate),
+                    static_cast<unsigned long long>(cDate));
+        std::printf("  %-52s %8.2f  (goal: at most 2)\n", "ratio of date to name", median(byDate) / median(byName));
     }
     if (services.errors)
         std::printf("\n  (%d errors were reported)\n", services.errors);

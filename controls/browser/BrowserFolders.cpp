@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <limits>
 #include <vector>
 
@@ -56,6 +57,35 @@ namespace {
 
 const QString FilenameOrder = QStringLiteral("Filename");
 const QString CrLf = QStringLiteral("\r\n");
+
+// Local dates of file times for a whole folder. A local date-time (Qt::LocalTime)
+// looks the time zone up whenever it is made, compared or converted, which for a
+// folder of 100,000 pictures costs more than the rest of the scan and sort together.
+// Each date is made instead with its offset from UTC (Qt::OffsetFromUTC): the same
+// local date and time, the same instant, compared as a number. The offset is looked
+// up once per hour of file times (at both ends of the hour: when they differ, a
+// daylight-saving change falls inside it, and that time is looked up itself).
+class LocalDates {
+public:
+    QDateTime at(qint64 secs)
+    {
+        if (secs == -1) // unknown
+            return QDateTime();
+        const qint64 hour = secs - ((secs % 3600) + 3600) % 3600;
+        if (hour != hour_) {
+            hour_ = hour;
+            const int start = offsetAt(hour);
+            steady_ = start == offsetAt(hour + 3599) ? std::optional<int>(start) : std::nullopt;
+        }
+        return QDateTime::fromSecsSinceEpoch(secs, Qt::OffsetFromUTC, steady_ ? *steady_ : offsetAt(secs));
+    }
+
+private:
+    static int offsetAt(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs, Qt::LocalTime).offsetFromUtc(); }
+
+    qint64 hour_ = -1;
+    std::optional<int> steady_;
+};
 
 } // namespace
 
@@ -237,14 +267,25 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
         PictureCount_ = 0;
         OtherFileCount_ = 0;
         SubFolderCount_ = 0;
-        FileList_.clear();
-        FileDates_.clear();
+        // Until the first picture is listed the list holds the empty folder's marker
+        // (one empty name), never nothing: the read and the scan give the message loop
+        // its turns, and what runs then may ask for the list's first entry.
+        FileList_ = QStringList{QString()};
+        FileDates_ = QList<QDateTime>{QDateTime()};
         datesRead_ = false;
 
-        // The folder is read once: every entry with its kind.
+        // The folder is read once: every entry with its kind (and its creation time when
+        // the listing is ordered by dates). Reading a huge folder gives the message loop
+        // its turns, and a newer request stops it.
+        const bool withDates = SortOrder_ != FilenameOrder;
         bool readable = true;
         try {
-            entries = scripting::readFolderEntries(path);
+            forms::StepTurn readTurn;
+            readTurn.start();
+            entries = scripting::readFolderEntries(path, withDates, [&] {
+                readTurn();
+                return !alive.isNull() && !ScanCancel_;
+            });
         } catch (const automation::Error& e) {
             automation::Err().clear();
             readable = false;
@@ -278,7 +319,7 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
             prgBar_->raise();
 
             // Dates are read only when the listing is ordered by them.
-            const bool withDates = SortOrder_ != FilenameOrder;
+            LocalDates localDates;
             forms::StepTurn turn;
             turn.start();
             qint64 steps = 0;
@@ -299,8 +340,12 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
                     continue;
                 }
                 if (pictures.isPicture(entry.name)) {
+                    if (PictureCount_ == 0) {
+                        FileList_.clear(); // the marker goes
+                        FileDates_.clear();
+                    }
                     FileList_.append(entry.name);
-                    FileDates_.append(withDates ? scripting::creationTime(path + entry.name) : QDateTime());
+                    FileDates_.append(withDates ? localDates.at(entry.created) : QDateTime());
                     ++PictureCount_;
                 } else {
                     ++OtherFileCount_;
@@ -337,8 +382,9 @@ void KvTNBrowser::readFileDates()
     const QPointer<KvTNBrowser> alive(this);
     forms::StepTurn turn;
     turn.start();
+    LocalDates localDates;
     for (qsizetype k = 0; k < FileList_.size() && k < FileDates_.size(); ++k) {
-        FileDates_[k] = FileList_[k].isEmpty() ? QDateTime() : scripting::creationTime(CurrentFolder_ + FileList_[k]);
+        FileDates_[k] = FileList_[k].isEmpty() ? QDateTime() : localDates.at(scripting::creationSecs(CurrentFolder_ + FileList_[k]));
         if (turn() && (!alive || ScanCancel_))
             return;
     }

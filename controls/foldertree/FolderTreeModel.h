@@ -18,10 +18,12 @@
 // sorted by text; the desktop and My Computer keep the order they were given.
 //
 // On this system (Linux):
-//   - Desktop is the user's desktop, the XDG desktop folder
-//     (QStandardPaths::DesktopLocation). As on the shell it stands for, it is the
-//     container at the top of the tree, not a listed folder: its children are My
-//     Documents and My Computer, and it resolves to no path.
+//   - Desktop is the container at the top of the tree, as on the shell it stands
+//     for: its children are My Documents and My Computer. It is no folder here: it
+//     has no path (resolveNodePath gives ""), its own files and folders are not
+//     listed, and a click on it shows nothing in a browser. (The XDG desktop folder,
+//     QStandardPaths::DesktopLocation, is an ordinary folder of the home drive and
+//     appears where that drive or My Documents lists it.)
 //   - My Documents is the XDG documents folder (QStandardPaths::DocumentsLocation,
 //     platform/system/Desktop.h), or the home folder when that folder does not
 //     exist (no documents folder set up). Its path always ends "/".

@@ -10,8 +10,11 @@
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/Twips.h"
+#include "platform/help/Help.h"
 #include "platform/forms/Yield.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
 #include "platform/system/Desktop.h"
 
@@ -25,6 +28,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWhatsThis>
+
+#include <dirent.h>
 
 namespace tessaly {
 
@@ -302,6 +307,25 @@ void KvFolderTreeView::endNavigation()
     picNavigating_->hide();
 }
 
+// A folder of the walked path that its parent's listing did not give (a parent that
+// may be passed through but not listed, mode 0311): when it exists and can itself be
+// listed, it gets its node under the parent, so that the walk reaches the folder asked
+// for instead of stopping at the parent, which it could not show. Null otherwise.
+TreeNode* KvFolderTreeView::unlistedFolderOnTheWay(TreeNode* parent, const QString& key)
+{
+    const QString path = GetPathFromKey(key);
+    if (!path.startsWith(u'/') || !scripting::FolderExists(path))
+        return nullptr;
+    DIR* dir = ::opendir(fsname::encode(path).constData());
+    if (!dir)
+        return nullptr;
+    ::closedir(dir);
+    const QString name = key.mid(key.lastIndexOf(u'/') + 1);
+    TreeNode* node = tree_->Add(parent, key, name, picFolderClosed, picFolderOpen);
+    node->setSorted(true);
+    return node;
+}
+
 void KvFolderTreeView::SetInitialFolder(QString path)
 {
     automation::Trap t(source("SetInitialFolder"));
@@ -380,6 +404,8 @@ void KvFolderTreeView::SetInitialFolder(QString path)
             t.at(60, "Lookup");
             silent = false;
             TreeNode* found = tree_->find(nextKey);
+            if (!found)
+                found = unlistedFolderOnTheWay(n, nextKey);
             if (!found) {
                 targetKey = nodeKey; // the deepest folder found
                 break;
@@ -562,15 +588,30 @@ bool KvFolderTreeView::eventFilter(QObject* watched, QEvent* event)
     // child and goes no further.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
         try {
-            QWidget* active = focusWidget() ? focusWidget() : tree_;
-            const QString text = active->whatsThis();
-            if (!text.isEmpty())
-                QWhatsThis::showText(active->mapToGlobal(QPoint(0, 0)), text, active);
+            showWhatsThis();
         } catch (...) {
+            automation::Err().clear();
         }
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The What's-this help of the active child: the pop-up of its What's-this help id (the
+// nearest one set on it or on the controls holding it) from the library's help file
+// through the help layer, shown beside the child; without one, the child's own
+// What's-this text.
+void KvFolderTreeView::showWhatsThis()
+{
+    QWidget* active = focusWidget() ? focusWidget() : tree_;
+    qint32 id = 0;
+    for (QObject* o = active; o && id == 0; o = o->parent())
+        id = o->property(WhatsThisProperty).toInt();
+    QString text = id != 0 ? help::textPopup(libraryState().helpFile, id) : QString();
+    if (text.isEmpty())
+        text = active->whatsThis();
+    if (!text.isEmpty())
+        QWhatsThis::showText(active->mapToGlobal(QPoint(0, 0)), text, active);
 }
 
 // Hooks of the folder commands that build on this control.

@@ -99,7 +99,8 @@ public:
     // The host's answer to MenuRequest.
     void SetMenuItems(const QStringList& mnuEntries);
     // Walks to the folder one level at a time, selects the deepest folder of the path
-    // that exists and raises Selected with it.
+    // that exists and raises Selected with it. A folder that exists and can be listed
+    // is reached even when its parent cannot be listed (it is added under the parent).
     void SetInitialFolder(QString path);
     // Before SetContext: true leaves out My Documents and the start-up listing of drives.
     void showDrivesOnly(bool value) { showDrivesOnly_ = value; }
@@ -182,7 +183,9 @@ private:
 
     // The start node of a walk: the drive node holding path (the longest root), or null.
     TreeNode* walkStartDrive(const QString& path) const;
+    TreeNode* unlistedFolderOnTheWay(TreeNode* parent, const QString& key);
     void endNavigation();
+    void showWhatsThis();
 
     grenlow::IAppServices* services() const;
 

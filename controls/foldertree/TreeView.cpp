@@ -1,4 +1,5 @@
 #include "controls/foldertree/TreeView.h"
+#include "platform/automation/FileNames.h"
 
 #include "platform/automation/Error.h"
 #include "platform/forms/Keys.h"
@@ -191,6 +192,11 @@ void TreeNode::EnsureVisible()
 QVariant TreeNode::data(int column, int role) const
 {
     if (column == 0) {
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+            const QString raw = Text();
+            return fsname::hasEscapes(raw) ? QVariant(fsname::display(raw))
+                                           : (role == Qt::DisplayRole ? QVariant(raw) : QVariant());
+        }
         const TreeView* t = tree();
         if (role == Qt::DecorationRole && t)
             return t->picture(isSelected() ? selectedImage_ : image_);
@@ -206,7 +212,7 @@ QVariant TreeNode::data(int column, int role) const
 
 bool TreeNode::operator<(const QTreeWidgetItem& other) const
 {
-    return TreeView::textBefore(text(0), other.text(0));
+    return TreeView::textBefore(Text(), static_cast<const TreeNode&>(other).Text());
 }
 
 // ---------------------------------------------------------------------------
@@ -279,7 +285,7 @@ TreeNode* TreeView::Add(TreeNode* parent, const QString& key, const QString& tex
         int lo = 0, hi = parent->childCount();
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
-            if (textBefore(text, parent->child(mid)->text(0)))
+            if (textBefore(text, static_cast<TreeNode*>(parent->child(mid))->Text()))
                 hi = mid;
             else
                 lo = mid + 1;

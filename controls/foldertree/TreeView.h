@@ -54,7 +54,10 @@ public:
     // Changes the key; 35602 when another node has it.
     void setKey(const QString& key);
 
-    QString Text() const { return QTreeWidgetItem::text(0); }
+    // The node's text as given (a folder name exactly as the file system layer read it,
+    // so that paths built from it find the folder); the view shows its readable form
+    // (fsname::display), which differs only for names that are not valid UTF-8.
+    QString Text() const { return QTreeWidgetItem::data(0, Qt::DisplayRole).toString(); }
     // A child of a sorted node moves to its place among its siblings.
     void setText(const QString& text);
 

@@ -7,6 +7,7 @@
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/help/Help.h"
 #include "platform/scripting/Paths.h"
 
 #include <QFileInfo>
@@ -87,7 +88,9 @@ void Fundamentals::HelpLocation(const QString& location)
 {
     const qsizetype sep = location.lastIndexOf(QStringLiteral("::"));
     const QString file = sep >= 0 ? location.left(sep) : location;
-    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+    // Help is served from the file or from its folder of pages ("X.help/" beside
+    // "X.chm"): either one standing is enough, no placeholder file is needed.
+    if (!file.isEmpty() && help::helpAvailable(file)) {
         helpLocation_ = location;
         return;
     }

@@ -7,8 +7,8 @@
 
 #include <QCollator>
 #include <QProgressBar>
-#include <QTime>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -17,9 +17,11 @@ namespace tessaly {
 
 namespace {
 
-// The routines' random generator (splitmix64), re-seeded from the time of day at
+// The routines' random generator (splitmix64), re-seeded from the monotonic clock at
 // every call; the previous state is mixed in, so that calls within one clock tick
-// still differ. Small enough that a re-seed per call costs nothing.
+// still differ. The monotonic clock is read without a system call and without the
+// time-zone look-up that reading the time of day costs, so a re-seed per partition
+// pass costs nothing.
 std::uint64_t& generatorState()
 {
     thread_local std::uint64_t state = 0x9E3779B97F4A7C15ull;
@@ -36,8 +38,14 @@ std::uint64_t next()
 
 void reseed()
 {
-    const auto ms = static_cast<std::uint64_t>(QTime::currentTime().msecsSinceStartOfDay());
-    generatorState() = next() ^ (ms * 0xD1B54A32D192ED03ull);
+    const auto ns = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    generatorState() = next() ^ (ns * 0xD1B54A32D192ED03ull);
+}
+
+quint64& comparisons()
+{
+    thread_local quint64 count = 0;
+    return count;
 }
 
 // Uniform in [0, 1): the top 53 bits of the next value.
@@ -80,43 +88,66 @@ public:
                 const qint32 p = lo + static_cast<qint32>(std::floor(uniform() * double(hi - lo + 1)));
                 exchange(p, hi);
                 const CmpKey pivot = at(hi);
-                // Each pass would start again from both ends of the section; the keys
-                // it would walk over again are the ones the previous pass walked over
-                // (none of them stops a scan), so the passes go on from where the last
-                // one stopped: the same exchanges, passes and turns, without walking
-                // the section again for every exchange.
-                qint32 i = lo;
+                // Three-way partition (Bentley and McIlroy): the scans stop at keys equal
+                // to the pivot, which are gathered at both ends of the section as the
+                // scans meet them and moved beside the pivot afterwards. The section
+                // then splits into keys before the pivot, keys equal to it (done) and
+                // keys after it, so a run of equal keys (thousands of files of one
+                // date) costs no more than distinct keys. Each pass of the scans is a
+                // step with its message-loop turn and cancel test.
+                qint32 i = lo - 1;
                 qint32 j = hi;
+                qint32 eqLo = lo - 1; // at(lo..eqLo) equal the pivot
+                qint32 eqHi = hi;     // at(eqHi..hi - 1) equal the pivot
                 t.at(50);
-                do {
-                    while (!(at(i) > pivot) && i < j)
-                        ++i;
-                    while (!(at(j) < pivot) && j > i)
-                        --j;
-                    if (i < j)
-                        exchange(i, j);
-                    turn_();
+                for (;;) {
+                    while (less(at(++i), pivot)) {
+                    }
+                    while (less(pivot, at(--j)))
+                        if (j == lo)
+                            break;
+                    if (i >= j)
+                        break;
+                    exchange(i, j);
+                    // The scans stopped at i and j: neither key is on the wrong side, so
+                    // one comparison tells each whether it equals the pivot.
+                    // (at(i) is at most the pivot, at(j) at least.)
+                    if (!less(at(i), pivot))
+                        exchange(++eqLo, i);
+                    if (!less(pivot, at(j)))
+                        exchange(--eqHi, j);
+                    turn();
                     if (cancel_)
                         return;
-                } while (i < j);
+                }
                 t.at(60);
                 exchange(i, hi);
+                // The equal keys from both ends to beside the pivot: the section is then
+                // lo..lessEnd before it, lessEnd + 1 .. greaterStart - 1 equal to it, and
+                // greaterStart..hi after it. Where the equal keys outnumber the others
+                // the exchanges stop in the middle (the rest would exchange equal keys).
+                const qint32 lessEnd = i - 1 - (eqLo - lo + 1);
+                const qint32 greaterStart = i + 1 + (hi - eqHi);
+                for (qint32 a = lo, b = i - 1; a <= eqLo && a < b; ++a, --b)
+                    exchange(a, b);
+                for (qint32 a = hi - 1, b = i + 1; a >= eqHi && a > b; --a, ++b)
+                    exchange(a, b);
                 if (cancel_)
                     return;
-                turn_();
+                turn();
                 t.at(70);
-                if ((i - lo) < (hi - i)) {
-                    sort(lo, i - 1);
+                if ((lessEnd - lo) < (hi - greaterStart)) {
+                    sort(lo, lessEnd);
                     if (cancel_)
                         return;
-                    turn_();
-                    lo = i + 1;
+                    turn();
+                    lo = greaterStart;
                 } else {
-                    sort(i + 1, hi);
+                    sort(greaterStart, hi);
                     if (cancel_)
                         return;
-                    turn_();
-                    hi = i - 1;
+                    turn();
+                    hi = lessEnd;
                 }
                 ++pendingTurns;
             }
@@ -125,7 +156,7 @@ public:
             while (pendingTurns-- > 0) {
                 if (cancel_)
                     return;
-                turn_();
+                turn();
             }
         } catch (...) {
             passOrRethrow(t);
@@ -134,7 +165,12 @@ public:
 
 private:
     const CmpKey& at(qint32 k) const { return cmp_[size_t(k - base_)]; }
-    bool after(qint32 a, qint32 b) const { return at(a) > at(b); }
+    static bool less(const CmpKey& a, const CmpKey& b)
+    {
+        ++comparisons();
+        return a < b;
+    }
+    bool after(qint32 a, qint32 b) const { return less(at(b), at(a)); }
 
     void checkBounds(qint32 lo, qint32 hi) const
     {
@@ -147,13 +183,46 @@ private:
         keys_.swapItemsAt(a, b);
         partners_.swapItemsAt(a, b);
         std::swap(cmp_[size_t(a - base_)], cmp_[size_t(b - base_)]);
-        if (!progress_)
-            return;
-        if (progress_->maximum() > progress_->value())
-            progress_->setValue(progress_->value() + 1);
-        else
-            progress_->setValue(0);
+        if (++pendingSteps_ >= 64)
+            flushProgress();
     }
+
+public:
+    // The bar advanced by the exchanges made since it was last brought up to date: one
+    // per exchange, back to 0 after its maximum. It is brought up to date every 64
+    // exchanges, before every message-loop turn (the only moments it can be seen) and
+    // when the sort ends, which shows the same values as setting it at every exchange
+    // without paying a bar update (a signal, and a repaint of a visible bar) for each.
+    void flushProgress()
+    {
+        const quint64 steps = pendingSteps_;
+        pendingSteps_ = 0;
+        if (!progress_ || steps == 0)
+            return;
+        const qint64 max = progress_->maximum();
+        const qint64 value = progress_->value();
+        if (progress_->minimum() == 0 && max >= 0 && value >= 0 && value <= max) {
+            progress_->setValue(int((quint64(value) + steps) % quint64(max + 1)));
+            return;
+        }
+        for (quint64 k = 0; k < steps; ++k) {
+            if (progress_->maximum() > progress_->value())
+                progress_->setValue(progress_->value() + 1);
+            else
+                progress_->setValue(0);
+        }
+    }
+
+private:
+    void turn()
+    {
+        if (!turn_.due())
+            return;
+        flushProgress();
+        turn_();
+    }
+
+    quint64 pendingSteps_ = 0;
 
     QString source_;
     QList<Key>& keys_;
@@ -182,13 +251,40 @@ void run(const QString& source, qint32 lo, qint32 hi, QList<Key>& keys, QList<Pa
                 automation::raise(automation::ErrSubscript);
             cmp.reserve(size_t(hi - lo + 1));
             for (qint32 k = lo; k <= hi; ++k)
-                cmp.push_back(makeKey(keys[k]));
+                cmp.push_back(makeKey(keys[k], partners[k]));
         } catch (...) {
             passOrRethrow(t);
         }
     }
-    Sorter<Key, Partner, CmpKey>(source, keys, partners, cmp, lo, progress, cancel).sort(lo, hi);
+    Sorter<Key, Partner, CmpKey> sorter(source, keys, partners, cmp, lo, progress, cancel);
+    struct Flush {
+        Sorter<Key, Partner, CmpKey>& s;
+        ~Flush() { s.flushProgress(); }
+    } flush{sorter};
+    sorter.sort(lo, hi);
 }
+
+// A date with its file's name: dates as whole milliseconds (a comparison of two local
+// date-times would convert both to the instant they stand for, a time-zone look-up
+// each), files of the same date in name order (letter case ignored, then code units).
+// The names of a folder differ, so no two keys are equal.
+struct DateKey {
+    qint64 ms = 0;
+    bool valid = false;
+    QString folded; // the name case-folded once, so that ties compare code units
+    QString name;
+    int compare(const DateKey& o) const
+    {
+        if (valid != o.valid)
+            return valid ? 1 : -1; // a missing date first
+        if (ms != o.ms)
+            return ms < o.ms ? -1 : 1;
+        const int c = QtPrivate::compareStrings(folded, o.folded, Qt::CaseSensitive);
+        return c != 0 ? c : QtPrivate::compareStrings(name, o.name, Qt::CaseSensitive);
+    }
+    bool operator<(const DateKey& o) const { return compare(o) < 0; }
+    bool operator>(const DateKey& o) const { return compare(o) > 0; }
+};
 
 // A collation key that orders as the user's locale does with letter case ignored.
 struct FoldedKey {
@@ -199,13 +295,15 @@ struct FoldedKey {
 
 } // namespace
 
+quint64 quickSortComparisons() { return comparisons(); }
+
 void QuickSort_str(qint32 lo, qint32 hi, QStringList& names, QList<QDateTime>& dates, QProgressBar* progress,
                    const bool& cancel)
 {
     QCollator collator{QLocale()};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     run<QString, QDateTime, FoldedKey>(QStringLiteral("Tessaly/MQuickSort/QuickSort_str"), lo, hi, names, dates,
-                                       progress, cancel, [&](const QString& s) {
+                                       progress, cancel, [&](const QString& s, const QDateTime&) {
                                            return FoldedKey{collator.sortKey(s.toCaseFolded())};
                                        });
 }
@@ -214,14 +312,35 @@ void QuickSort_CaseSensitive(qint32 lo, qint32 hi, QStringList& names, QList<QDa
                              QProgressBar* progress, const bool& cancel)
 {
     run<QString, QDateTime, QString>(QStringLiteral("Tessaly/MQuickSort/QuickSort_CaseSensitive"), lo, hi, names,
-                                     dates, progress, cancel, [](const QString& s) { return s; });
+                                     dates, progress, cancel, [](const QString& s, const QDateTime&) { return s; });
 }
 
 void QuickSort_Date(qint32 lo, qint32 hi, QList<QDateTime>& dates, QStringList& names, QProgressBar* progress,
                     const bool& cancel)
 {
-    run<QDateTime, QString, QDateTime>(QStringLiteral("Tessaly/MQuickSort/QuickSort_Date"), lo, hi, dates, names,
-                                       progress, cancel, [](const QDateTime& d) { return d; });
+    // The instant of a local date-time costs a time-zone look-up; files of one folder
+    // share dates in runs (a card copied at once), so the last one is remembered.
+    struct Instants {
+        QDateTime last;
+        qint64 lastMs = 0;
+        qint64 of(const QDateTime& d)
+        {
+            if (d.timeSpec() != Qt::LocalTime)
+                return d.toMSecsSinceEpoch();
+            // Two local date-times of the same daylight-saving state compare by their
+            // fields, without a look-up.
+            if (!last.isValid() || !(d == last)) {
+                last = d;
+                lastMs = d.toMSecsSinceEpoch();
+            }
+            return lastMs;
+        }
+    } instants;
+    run<QDateTime, QString, DateKey>(QStringLiteral("Tessaly/MQuickSort/QuickSort_Date"), lo, hi, dates, names,
+                                     progress, cancel, [&](const QDateTime& d, const QString& name) {
+                                         return DateKey{d.isValid() ? instants.of(d) : 0, d.isValid(),
+                                                        name.toCaseFolded(), name};
+                                     });
 }
 
 } // namespace tessaly

@@ -2,6 +2,7 @@
 #include "foundation/context/frmTN.h"
 
 #include "foundation/Grenlow.h"
+#include "platform/automation/FileNames.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/DriveFolderRoutines.h"
 #include "foundation/utilities/PictureLoader.h"

@@ -5,7 +5,9 @@
 #include "platform/scripting/Paths.h"
 #include "platform/scripting/TextStream.h"
 
-#include <QFile>
+#include <QRandomGenerator>
+
+#include <optional>
 
 namespace utilities {
 
@@ -47,14 +49,26 @@ bool FolderIsWritable(const QString& path, bool skipWriteTest)
         if (skipWriteTest)
             return true;
 
-        probe = scripting::joinPath(folder, WriteTestFileName);
-        // A probe left behind earlier goes first; the new one is created exclusively, so
-        // that a link planted under its name in a shared folder is never written through.
-        QFile::remove(probe);
-        scripting::TextStream ts = scripting::CreateTextFile(probe, false);
+        // The probe is created exclusively under a name of its own (the test file's name
+        // and a random part), so that nothing standing in the folder is replaced or
+        // written through (a link planted there), and two tests at once, in this or
+        // another program, never remove each other's probe. Only the file this call
+        // created is removed.
+        std::optional<scripting::TextStream> ts;
+        for (int attempt = 0; !ts; ++attempt) {
+            probe = scripting::joinPath(folder, WriteTestFileName + u'.' +
+                                                    QString::number(QRandomGenerator::global()->generate64(), 16));
+            try {
+                ts.emplace(scripting::CreateTextFile(probe, false));
+            } catch (const Error& e) {
+                if (e.number != ErrFileExists || attempt >= 16)
+                    throw;
+                Err().clear();
+            }
+        }
         created = true;
-        ts.WriteLine(QStringLiteral("write test"));
-        ts.Close();
+        ts->WriteLine(QStringLiteral("write test"));
+        ts->Close();
         scripting::DeleteFile(probe, true);
         result = !scripting::FileExists(probe);
         created = !result;

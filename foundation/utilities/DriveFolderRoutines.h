@@ -18,14 +18,15 @@
 
 namespace utilities {
 
-// The probe file of the write test.
+// The probe file of the write test: this name, a "." and a random hexadecimal part.
 inline const QString WriteTestFileName = QStringLiteral("Kv$Folder$Permissions$check$.kvx(1)");
 
 // Whether the folder (or the folder of the file) path names exists on a drive with
 // space available to this user and, unless skipWriteTest, whether a file can be
 // written and deleted in it. A path naming no existing folder tests its parent.
-// Never raises. The probe file is created anew (a file or link of its name is removed
-// first, never written through) and never stays behind.
+// Never raises. The probe file is created exclusively under a name of its own (nothing
+// standing in the folder is replaced, removed or written through) and never stays
+// behind, whichever step failed; only the file this call created is removed.
 bool FolderIsWritable(const QString& path, bool skipWriteTest);
 
 // The drive's volume label as described above, or the error text.

@@ -1,5 +1,6 @@
 #include "foundation/utilities/Thumbnails.h"
 
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/Twips.h"
@@ -82,9 +83,9 @@ bool CreateThumbFromLEAD(grenlow::IAppServices* services, imaging::ImageControl&
 QString errorThumbnailMessage(const QString& fileName, qint32 loadCode, const QString& errText)
 {
     if (loadCode == LoadCodeFileMissing)
-        return fileName + QStringLiteral(" no longer exists!");
+        return fsname::display(fileName) + QStringLiteral(" no longer exists!");
     if (loadCode == LoadUnexpectedError)
-        return fileName + QStringLiteral(" ") + errText + QStringLiteral("!");
+        return fsname::display(fileName) + QStringLiteral(" ") + errText + QStringLiteral("!");
     return QStringLiteral("Error invalid image format (Error Code: ") + QString::number(loadCode) + QStringLiteral(")");
 }
 

@@ -1,17 +1,234 @@
 #include "platform/automation/FileNames.h"
 
-#include <QFile>
-
 namespace fsname {
+
+namespace {
+
+constexpr char16_t EscapeBase = 0xDC00;
+
+bool isEscape(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the valid UTF-8 sequence at p (at most n bytes), 0 when it is not one.
+int sequenceLength(const unsigned char* p, qsizetype n)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return n >= 2 && continuation(p[1]) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (n < 3 || !continuation(p[1]) || !continuation(p[2]))
+            return 0;
+        if (c == 0xE0 && p[1] < 0xA0)
+            return 0; // overlong
+        if (c == 0xED && p[1] > 0x9F)
+            return 0; // a surrogate written as UTF-8
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (n < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
+            return 0;
+        if (c == 0xF0 && p[1] < 0x90)
+            return 0; // overlong
+        if (c == 0xF4 && p[1] > 0x8F)
+            return 0; // beyond U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+// Windows-1252 for 0x80..0x9F (0 where it defines nothing); Latin-1 above.
+constexpr char16_t Cp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void appendUtf8(QByteArray& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.append(char(cp));
+    } else if (cp < 0x800) {
+        out.append(char(0xC0 | (cp >> 6)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.append(char(0xE0 | (cp >> 12)));
+        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.append(char(0xF0 | (cp >> 18)));
+        out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.append(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+bool plainAscii(const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString decode(const char* bytes, qsizetype size)
+{
+    if (size <= 0)
+        return {};
+    if (plainAscii(bytes, size))
+        return QString::fromLatin1(bytes, size);
+    QString out;
+    out.reserve(size);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype i = 0;
+    while (i < size) {
+        const int len = sequenceLength(p + i, size - i);
+        char32_t cp = 0;
+        switch (len) {
+        case 0:
+            out.append(QChar(char16_t(EscapeBase + p[i])));
+            ++i;
+            continue;
+        case 1:
+            cp = p[i];
+            break;
+        case 2:
+            cp = (char32_t(p[i] & 0x1F) << 6) | (p[i + 1] & 0x3F);
+            break;
+        case 3:
+            cp = (char32_t(p[i] & 0x0F) << 12) | (char32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+            break;
+        default:
+            cp = (char32_t(p[i] & 0x07) << 18) | (char32_t(p[i + 1] & 0x3F) << 12) |
+                 (char32_t(p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+            break;
+        }
+        if (cp >= 0x10000) {
+            out.append(QChar(QChar::highSurrogate(cp)));
+            out.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            out.append(QChar(char16_t(cp)));
+        }
+        i += len;
+    }
+    return out;
+}
+
+QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
 
 QByteArray encode(const QString& name)
 {
-    return QFile::encodeName(name);
+    const qsizetype n = name.size();
+    const char16_t* s = reinterpret_cast<const char16_t*>(name.utf16());
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = s[i] < 0x80;
+    if (ascii)
+        return name.toLatin1();
+    QByteArray out;
+    out.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            appendUtf8(out, QChar::surrogateToUcs4(c, s[i + 1]));
+            ++i;
+        } else if (isEscape(c)) {
+            out.append(char(c - EscapeBase));
+        } else if (QChar::isSurrogate(c)) {
+            appendUtf8(out, 0xFFFD);
+        } else {
+            appendUtf8(out, c);
+        }
+    }
+    return out;
 }
 
-QString decode(const QByteArray& bytes)
+QString display(const QString& name)
 {
-    return QFile::decodeName(bytes);
+    if (!hasEscapes(name))
+        return name;
+    QString out = name;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out.at(i).unicode();
+        if (!isEscape(c))
+            continue;
+        // A low surrogate after a high one is half of a real character.
+        if (i > 0 && QChar::isHighSurrogate(out.at(i - 1).unicode()))
+            continue;
+        const unsigned char b = static_cast<unsigned char>(c - EscapeBase);
+        char16_t shown = b >= 0xA0 ? char16_t(b) : Cp1252High[b - 0x80];
+        out[i] = QChar(shown ? shown : char16_t(0xFFFD));
+    }
+    return out;
+}
+
+bool hasEscapes(const QString& name)
+{
+    const char16_t* s = reinterpret_cast<const char16_t*>(name.utf16());
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (isEscape(s[i]) && !(i > 0 && QChar::isHighSurrogate(s[i - 1])))
+            return true;
+    return false;
+}
+
+QByteArray toFileUrl(const QString& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray bytes = encode(path);
+    QByteArray out("file://");
+    out.reserve(out.size() + bytes.size() * 3);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
+            out.append(char(c));
+        } else {
+            out.append('%');
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+QString fromFileUrl(const QByteArray& url)
+{
+    QByteArray rest;
+    if (url.startsWith("file:///"))
+        rest = url.mid(7);
+    else if (url.startsWith("file://localhost/"))
+        rest = url.mid(16);
+    else if (url.startsWith("file:/") && !url.startsWith("file://"))
+        rest = url.mid(5);
+    else
+        return {};
+    auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    QByteArray bytes;
+    bytes.reserve(rest.size());
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (c == '?' || c == '#')
+            break;
+        if (c == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0) {
+            bytes.append(char(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2])));
+            i += 2;
+        } else {
+            bytes.append(c);
+        }
+    }
+    return decode(bytes);
 }
 
 } // namespace fsname

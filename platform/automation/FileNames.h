@@ -2,14 +2,40 @@
 // File names between the file system (bytes) and the text the system works with (QString).
 // Every layer that turns a path into bytes for the kernel, or a directory entry into text,
 // goes through these two, so that a name that is not valid UTF-8 survives the round trip.
+//
+// Names are UTF-8. A byte that is not part of a valid UTF-8 sequence (a Latin-1 name from
+// an old archive, a camera or a network share) becomes the lone low surrogate U+DC00 + the
+// byte (U+DC80..U+DCFF); valid UTF-8 never decodes to a lone surrogate, so encode turns
+// each such code unit back into its byte, and the bytes on disk come back exactly. Qt's
+// own conversion (QFile::encodeName/decodeName) puts U+FFFD in the place of such a byte
+// and cannot find the file again: paths that may hold such names are opened through
+// these functions, never through QFile, QFileInfo or QDir with a path.
+//
+// The decoded text is for the system to keep and hand back. What a person reads (a
+// caption, a tree node, a message) is display(): each escaped byte shown as the
+// Windows-1252 / Latin-1 character of that byte, the reading such names were written in.
+#include "platform/automation/Export.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace fsname {
 
-// The bytes to hand to the kernel for `name`.
-QByteArray encode(const QString& name);
-// The text for the bytes of a directory entry or path.
-QString decode(const QByteArray& bytes);
+// The bytes to hand to the kernel for `name`. Text that decode() cannot have produced
+// (a lone surrogate outside U+DC80..U+DCFF) is written as U+FFFD.
+LUMORI_EXPORT QByteArray encode(const QString& name);
+// The text for the bytes of a directory entry or path; encode(decode(b)) == b.
+LUMORI_EXPORT QString decode(const QByteArray& bytes);
+LUMORI_EXPORT QString decode(const char* bytes, qsizetype size);
+// The readable form of a decoded name: escaped bytes read as Windows-1252 (Latin-1).
+// The same text for a name that is valid UTF-8.
+LUMORI_EXPORT QString display(const QString& name);
+// Whether the name holds bytes that are not valid UTF-8.
+LUMORI_EXPORT bool hasEscapes(const QString& name);
+
+// A local path as a "file://" URL and back, byte for byte (percent-encoded bytes).
+LUMORI_EXPORT QByteArray toFileUrl(const QString& path);
+// The path of a "file:" URL, or an empty text for any other URL.
+LUMORI_EXPORT QString fromFileUrl(const QByteArray& url);
 
 } // namespace fsname

@@ -1,4 +1,5 @@
 #include "platform/forms/Clipboard.h"
+#include "platform/automation/FileNames.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -21,14 +22,16 @@ QClipboard* clipboard()
 // The other platform's registered formats appear under this name in Qt programs there.
 const QString WindowsDropEffectFormat = QStringLiteral("application/x-qt-windows-mime;value=\"Preferred DropEffect\"");
 
-QList<QUrl> urlLines(const QByteArray& text)
+// The "file:" URLs of a URI list, as written (percent-encoded bytes): a name that is
+// not valid UTF-8 keeps its bytes, which QUrl::toLocalFile would replace.
+QList<QByteArray> urlLines(const QByteArray& text)
 {
-    QList<QUrl> urls;
+    QList<QByteArray> urls;
     for (QByteArray line : text.split('\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        urls.append(QUrl::fromEncoded(line));
+        urls.append(line);
     }
     return urls;
 }
@@ -40,18 +43,19 @@ bool putFilesOnClipboard(const QStringList& paths, quint32 dropEffect)
     QClipboard* cb = clipboard();
     if (!cb)
         return false;
-    QList<QUrl> urls;
+    // The URLs carry the names' bytes percent-encoded, so that no name loses any.
+    QList<QByteArray> urls;
     for (const QString& p : paths)
         if (!p.isEmpty())
-            urls.append(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()));
+            urls.append(fsname::toFileUrl(QFileInfo(p).absoluteFilePath()));
     if (urls.isEmpty())
         return false;
     auto* data = new QMimeData;
-    data->setUrls(urls);
+    data->setData(QString::fromLatin1(UriListFormat), urls.join("\r\n") + "\r\n");
     const bool cut = (dropEffect & DropEffectMove) != 0;
     QByteArray copied = cut ? QByteArray("cut") : QByteArray("copy");
-    for (const QUrl& u : urls)
-        copied += '\n' + u.toEncoded();
+    for (const QByteArray& u : urls)
+        copied += '\n' + u;
     data->setData(QString::fromLatin1(CopiedFilesFormat), copied);
     QByteArray effect(4, '\0');
     qToLittleEndian<quint32>(dropEffect, effect.data());
@@ -71,7 +75,7 @@ std::optional<ClipboardFiles> filesOnClipboard()
     if (!data)
         return std::nullopt;
 
-    QList<QUrl> urls;
+    QList<QByteArray> urls;
     std::optional<quint32> markerEffect;
     if (data->hasFormat(QString::fromLatin1(CopiedFilesFormat))) {
         const QByteArray copied = data->data(QString::fromLatin1(CopiedFilesFormat));
@@ -88,9 +92,9 @@ std::optional<ClipboardFiles> filesOnClipboard()
         urls = urlLines(data->data(QString::fromLatin1(UriListFormat)));
 
     ClipboardFiles files;
-    for (const QUrl& u : urls)
-        if (u.isLocalFile())
-            files.paths.append(u.toLocalFile());
+    for (const QByteArray& u : urls)
+        if (const QString path = fsname::fromFileUrl(u); !path.isEmpty())
+            files.paths.append(path);
     if (files.paths.isEmpty())
         return std::nullopt;
 

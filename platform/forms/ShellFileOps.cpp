@@ -1,5 +1,6 @@
 #include "platform/forms/ShellFileOps.h"
 
+#include "platform/automation/FileNames.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/scripting/Paths.h"
 
@@ -10,7 +11,12 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <memory>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,7 +28,7 @@ namespace {
 
 using scripting::joinPath;
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return fsname::encode(path); }
 
 bool lstatPath(const QString& path, struct stat& st) { return ::lstat(native(path).constData(), &st) == 0; }
 
@@ -47,6 +53,13 @@ QString sysFailure(const QString& path, int err = errno)
 
 QString absoluteClean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
+// The path with every link resolved, "" when it does not exist (names kept byte for byte).
+QString realPath(const QString& path)
+{
+    const std::unique_ptr<char, void (*)(void*)> r(::realpath(native(path).constData(), nullptr), ::free);
+    return r ? fsname::decode(QByteArray(r.get())) : QString();
+}
+
 // The path with links resolved; for a path that does not exist (yet), its deepest
 // existing folder resolved and the rest added.
 QString canonical(const QString& path)
@@ -54,7 +67,7 @@ QString canonical(const QString& path)
     QString head = absoluteClean(path);
     QString tail;
     for (;;) {
-        const QString c = QFileInfo(head).canonicalFilePath();
+        const QString c = realPath(head);
         if (!c.isEmpty())
             return tail.isEmpty() ? c : QDir::cleanPath(c + u'/' + tail);
         const QString parent = QFileInfo(head).path();
@@ -92,10 +105,33 @@ QString freeName(const QString& folder, const QString& name)
     }
 }
 
+// The entries of a folder in name order, names read without loss.
 QStringList entriesOf(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    QStringList names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native(folder).constData()), ::closedir);
+    if (!dir)
+        return names;
+    while (const dirent* e = ::readdir(dir.get())) {
+        const char* n = e->d_name;
+        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
+            continue;
+        names.append(fsname::decode(n, qsizetype(std::strlen(n))));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Creates a folder with its missing parents; true when it stands as a folder.
+bool makePath(const QString& path)
+{
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const QString parent = QFileInfo(path).path();
+    if (parent != path && !parent.isEmpty() && !makePath(parent))
+        return false;
+    return ::mkdir(native(path).constData(), 0777) == 0 || (errno == EEXIST && ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 // ---- copying ----
@@ -141,9 +177,14 @@ QString copyTree(const QString& src, const QString& target, bool replace)
         if (!lexists(temp))
             break;
     }
-    QFile in(src);
-    if (!in.open(QIODevice::ReadOnly))
+    const int inFd = ::open(native(src).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (inFd < 0)
+        return sysFailure(src);
+    QFile in;
+    if (!in.open(inFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(inFd);
         return QStringLiteral("%1: %2").arg(src, in.errorString());
+    }
     const int fd = ::open(native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return sysFailure(target);
@@ -239,7 +280,7 @@ public:
                     const qint16 answer = systemMsgBox(
                         QStringLiteral("This folder already contains a file named '%1'.\n\n"
                                        "Would you like to replace the existing file?")
-                            .arg(name),
+                            .arg(fsname::display(name)),
                         MbYesNoCancel | MbQuestion | MbDefaultButton2, QStringLiteral("Confirm File Replace"));
                     if (answer == AnsNo) {
                         out_.anyOperationsAborted = true;
@@ -317,7 +358,7 @@ void showFailure(qint32 op, quint16 flags, const FileOperationOutcome& out)
         return;
     const QString verb = op == FO_MOVE ? QStringLiteral("move") : op == FO_COPY ? QStringLiteral("copy")
                                                                                 : QStringLiteral("delete");
-    systemMsgBox(QStringLiteral("Cannot %1: %2").arg(verb, out.failure), MbOKOnly | MbCritical, errorTitle(op));
+    systemMsgBox(QStringLiteral("Cannot %1: %2").arg(verb, fsname::display(out.failure)), MbOKOnly | MbCritical, errorTitle(op));
 }
 
 FileOperationOutcome transferAll(qint32 op, const QStringList& sources, const QString& destination, quint16 flags)
@@ -337,8 +378,9 @@ FileOperationOutcome transferAll(qint32 op, const QStringList& sources, const QS
         }
     }
     struct stat st {};
-    if (lstatPath(dest, st) || QFileInfo(dest).exists()) {
-        if (!QFileInfo(dest).isDir()) {
+    struct stat target {};
+    if (lstatPath(dest, st) || ::stat(native(dest).constData(), &target) == 0) {
+        if (::stat(native(dest).constData(), &target) != 0 || !S_ISDIR(target.st_mode)) {
             out.result = FileOpDestinationUnusable;
             out.failure = QStringLiteral("%1: not a folder").arg(dest);
             return out;
@@ -354,7 +396,7 @@ FileOperationOutcome transferAll(qint32 op, const QStringList& sources, const QS
                 return out;
             }
         }
-        if (!QDir().mkpath(dest)) {
+        if (!makePath(dest)) {
             out.result = FileOpDestinationUnusable;
             out.failure = QStringLiteral("%1: the folder cannot be created").arg(dest);
             return out;
@@ -372,7 +414,7 @@ FileOperationOutcome deleteAll(const QStringList& sources, quint16 flags)
     FileOperationOutcome out;
     const bool toTrash = flags & FOF_ALLOWUNDO;
     if (!(flags & FOF_NOCONFIRMATION)) {
-        const QString what = sources.size() == 1 ? QStringLiteral("'%1'").arg(QFileInfo(sources[0]).fileName())
+        const QString what = sources.size() == 1 ? QStringLiteral("'%1'").arg(fsname::display(QFileInfo(sources[0]).fileName()))
                                                  : QStringLiteral("these %1 items").arg(sources.size());
         const QString prompt = toTrash ? QStringLiteral("Are you sure you want to move %1 to the Trash?").arg(what)
                                        : QStringLiteral("Are you sure you want to delete %1 for good?").arg(what);
@@ -492,7 +534,7 @@ TrashOutcome moveToTrash(const QString& path)
     // A free name: its info file is created exclusively first, so that no other
     // program takes the same name meanwhile.
     const QString name = QFileInfo(abs).fileName();
-    const QByteArray text = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(recorded, "/") +
+    const QByteArray text = "[Trash Info]\nPath=" + native(recorded).toPercentEncoding("/") +
                             "\nDeletionDate=" +
                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
                             "\n";

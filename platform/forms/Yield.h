@@ -21,6 +21,8 @@ class StepTurn {
 public:
     explicit StepTurn(int intervalMs = 10) : intervalNs_(qint64(intervalMs) * 1000000) {}
     void start() { clock_.invalidate(); }
+    // Whether the next call gives a turn (for work that is brought up to date first).
+    bool due() const { return !clock_.isValid() || clock_.nsecsElapsed() >= intervalNs_; }
     // Gives the turn when one is due; true when it did.
     bool operator()()
     {

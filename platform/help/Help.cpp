@@ -203,6 +203,40 @@ bool htmlHelp(const QString& fileArgument, qint32 command, const QVariant& data)
     }
 }
 
+QString textPopup(const QString& location, qint32 id)
+{
+    const QString file = locationFile(location);
+    QString topic = locationTopic(location);
+    if (topic.isEmpty())
+        topic = QStringLiteral("/WhatsThis.txt");
+    Request r = request(DisplayTextPopup, file, {}, topic);
+    r.contextId = id;
+    QString text;
+    const QString page = id != 0 ? pageFile(file, topic) : QString();
+    QFile f(page);
+    if (!page.isEmpty() && f.open(QIODevice::ReadOnly)) {
+        bool inside = false;
+        QStringList lines;
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).remove(u'\r');
+            if (line.startsWith(QLatin1String(".topic"))) {
+                if (inside)
+                    break;
+                bool ok = false;
+                inside = line.mid(6).trimmed().toInt(&ok) == id && ok;
+                continue;
+            }
+            if (inside)
+                lines.append(line);
+        }
+        text = lines.join(u'\n').trimmed();
+        r.page = page;
+        r.opened = !text.isEmpty();
+    }
+    state().requests.append(r);
+    return text;
+}
+
 QStringList openWindows() { return state().windows; }
 const QList<Request>& requests() { return state().requests; }
 void clearRequests() { state().requests.clear(); }

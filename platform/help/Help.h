@@ -38,6 +38,7 @@ enum Command : qint32 {
     DisplayTopic = 0,  // data: the topic (a page inside the help)
     DisplayToc = 1,    // the contents
     DisplayIndex = 2,  // the keyword index
+    DisplayTextPopup = 14, // a What's-this pop-up: data the pop-up id (textPopup)
     HelpContext = 15,  // data: a context id (topics.map)
     CloseAll = 18,     // every help window
 };
@@ -72,6 +73,14 @@ LUMORI_EXPORT bool showIndex(const QString& helpFile, const QString& window = {}
 LUMORI_EXPORT bool showTopic(const QString& helpFile, const QString& window, const QString& topic);
 LUMORI_EXPORT bool showContext(const QString& helpFile, const QString& window, qint32 contextId);
 LUMORI_EXPORT void closeAll();
+
+// The text of the What's-this pop-up id (a control's What's-this help id): from the
+// text-popup file the location names after "::" ("/WhatsThis.txt" when it names
+// none) inside the help's folder, whose entries each begin with a line ".topic <id>"
+// and run to the next such line. Empty when there is no such file or entry. Recorded
+// as a request (DisplayTextPopup, the id, the file as its page; opened when a text
+// was found); the caller shows the text beside the control.
+LUMORI_EXPORT QString textPopup(const QString& location, qint32 id);
 
 // The engine's single entry: a file argument "file>window" (the window part is
 // optional; a "::topic" in the file part is the topic of DisplayTopic when data gives

@@ -1,5 +1,6 @@
 #include "platform/scripting/Drives.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/MountInfo.h"
 #include "platform/scripting/Paths.h"
 
@@ -45,7 +46,7 @@ QString unescapeMountText(const QByteArray& text)
         }
         out.append(c);
     }
-    return QFile::decodeName(out);
+    return fsname::decode(out);
 }
 
 QList<MountEntry> parseMountInfo(const QByteArray& text)
@@ -241,7 +242,7 @@ public:
         if (!byLabel.isEmpty())
             return byLabel;
         // File systems that answer it give their label to anyone who may read the mount.
-        const QByteArray mp = QFile::encodeName(m.mountPoint);
+        const QByteArray mp = fsname::encode(m.mountPoint);
         const int fd = ::open(mp.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return {};
@@ -257,7 +258,7 @@ public:
 
     void measure(const MountEntry& m, Volume& v) override
     {
-        const QByteArray mp = QFile::encodeName(m.mountPoint);
+        const QByteArray mp = fsname::encode(m.mountPoint);
         struct statvfs s {};
         v.ready = ::access(mp.constData(), R_OK | X_OK) == 0 && ::statvfs(mp.constData(), &s) == 0;
         if (!v.ready)
@@ -271,7 +272,7 @@ public:
     quint32 fallbackSerial(const MountEntry& m) override
     {
         struct statvfs s {};
-        if (::statvfs(QFile::encodeName(m.mountPoint).constData(), &s) != 0)
+        if (::statvfs(fsname::encode(m.mountPoint).constData(), &s) != 0)
             return 0;
         return static_cast<quint32>(s.f_fsid & 0xFFFFFFFFu);
     }
@@ -279,7 +280,7 @@ public:
     bool isFolder(const MountEntry& m) override
     {
         struct stat st {};
-        if (::stat(QFile::encodeName(m.mountPoint).constData(), &st) != 0)
+        if (::stat(fsname::encode(m.mountPoint).constData(), &st) != 0)
             return true; // not accessible: listed, not ready
         return S_ISDIR(st.st_mode);
     }
@@ -297,13 +298,13 @@ private:
             const QString link = dir.filePath(n);
             struct stat st {};
             bool match = false;
-            if (::stat(QFile::encodeName(link).constData(), &st) == 0 && S_ISBLK(st.st_mode) && m.major != 0 &&
+            if (::stat(fsname::encode(link).constData(), &st) == 0 && S_ISBLK(st.st_mode) && m.major != 0 &&
                 ::major(st.st_rdev) == m.major && ::minor(st.st_rdev) == m.minor)
                 match = true;
             if (!match && !source.isEmpty() && QFileInfo(link).canonicalFilePath() == source)
                 match = true;
             if (match)
-                return unescapeMountText(QFile::encodeName(n));
+                return unescapeMountText(fsname::encode(n));
         }
         return {};
     }

@@ -1,5 +1,6 @@
 #include "platform/scripting/FileSystem.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/FdIo.h"
 #include "platform/scripting/Paths.h"
 
@@ -7,11 +8,14 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +25,7 @@ using namespace automation;
 
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return fsname::encode(path); }
 
 bool statPath(const QString& path, struct stat& st)
 {
@@ -167,10 +171,17 @@ QList<File> Folder::Files() const
 {
     if (!FolderExists(path_))
         raise(ErrPathNotFound);
+    // Every entry that is not a folder, read without loss (Qt's own listing would put
+    // U+FFFD in names that are not valid UTF-8).
+    QStringList names;
+    for (FolderEntry& e : readFolderEntries(path_))
+        if (!e.folder)
+            names.append(std::move(e.name));
+    std::sort(names.begin(), names.end());
     QList<File> out;
-    const QDir dir(path_);
-    for (const QString& n : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
-        out.append(File(dir.filePath(n)));
+    out.reserve(names.size());
+    for (const QString& n : std::as_const(names))
+        out.append(File(joinPath(path_, n)));
     return out;
 }
 
@@ -185,7 +196,55 @@ QList<Folder> Folder::SubFolders() const
 // ---------------------------------------------------------------------------
 // Folder entries
 
-std::vector<FolderEntry> readFolderEntries(const QString& folder)
+namespace {
+
+// The creation times of the entries that are not folders, looked up beside each entry
+// in the open folder fd. A look-up is a system call per file, the bulk of reading a
+// large folder with its dates, so a few threads share them (each takes blocks of 256
+// entries; the calling thread takes part and asks proceed between its blocks). False
+// when proceed stopped it.
+bool readCreationTimes(int fd, std::vector<FolderEntry>& entries, const std::function<bool()>& proceed)
+{
+    constexpr size_t Block = 256;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    auto work = [&](bool caller) {
+        for (;;) {
+            if (stop.load(std::memory_order_relaxed))
+                return;
+            const size_t from = next.fetch_add(Block);
+            if (from >= entries.size())
+                return;
+            const size_t to = std::min(entries.size(), from + Block);
+            for (size_t k = from; k < to; ++k) {
+                FolderEntry& e = entries[k];
+                if (e.folder)
+                    continue;
+                struct statx sx {};
+                if (::statx(fd, fsname::encode(e.name).constData(), AT_STATX_DONT_SYNC, STATX_BTIME | STATX_CTIME,
+                            &sx) == 0)
+                    e.created = createdSecs(sx);
+            }
+            if (caller && proceed && !proceed())
+                stop = true;
+        }
+    };
+    const size_t blocks = (entries.size() + Block - 1) / Block;
+    const size_t helpers = std::min<size_t>({3, blocks > 0 ? blocks - 1 : 0,
+                                             std::max(1u, std::thread::hardware_concurrency()) - 1});
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < helpers; ++k)
+        threads.emplace_back(work, false);
+    work(true);
+    for (std::thread& t : threads)
+        t.join();
+    return !stop;
+}
+
+} // namespace
+
+std::vector<FolderEntry> readFolderEntries(const QString& folder, bool creationTimes,
+                                          const std::function<bool()>& proceed)
 {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native(folder).constData()), ::closedir);
     if (!dir) {
@@ -202,13 +261,15 @@ std::vector<FolderEntry> readFolderEntries(const QString& folder)
         if (!e) {
             if (errno != 0)
                 raiseFromErrno(errno, folder);
-            return entries;
+            break;
         }
         const char* n = e->d_name;
         if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
             continue;
+        if (proceed && !entries.empty() && entries.size() % 256 == 0 && !proceed())
+            return entries;
         FolderEntry entry;
-        entry.name = QFile::decodeName(n);
+        entry.name = fsname::decode(n, qsizetype(std::strlen(n)));
         entry.folder = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
             struct stat st {};
@@ -216,6 +277,9 @@ std::vector<FolderEntry> readFolderEntries(const QString& folder)
         }
         entries.push_back(std::move(entry));
     }
+    if (creationTimes)
+        readCreationTimes(fd, entries, proceed);
+    return entries;
 }
 
 QStringList readSubFolderNames(const QString& folder)
@@ -228,13 +292,19 @@ QStringList readSubFolderNames(const QString& folder)
     return names;
 }
 
-QDateTime creationTime(const QString& path)
+qint64 creationSecs(const QString& path)
 {
     struct statx sx {};
     if (path.isEmpty()
         || ::statx(AT_FDCWD, native(path).constData(), AT_STATX_DONT_SYNC, STATX_BTIME | STATX_CTIME, &sx) != 0)
-        return QDateTime();
-    return localTime(createdSecs(sx));
+        return -1;
+    return createdSecs(sx);
+}
+
+QDateTime creationTime(const QString& path)
+{
+    const qint64 secs = creationSecs(path);
+    return secs < 0 ? QDateTime() : localTime(secs);
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace scripting {
@@ -95,6 +96,10 @@ LUMORI_EXPORT void CopyFile(const QString& source, const QString& destination, b
 struct FolderEntry {
     QString name;
     bool folder = false;
+    // Read only when asked for (readFolderEntries with creation times), for entries
+    // that are not folders: the creation time as creationTime() takes it, in seconds
+    // since the epoch; -1 when unknown or not read.
+    qint64 created = -1;
 };
 
 // The entries of a folder (hidden ones too; "." and ".." never), in the order the
@@ -102,7 +107,13 @@ struct FolderEntry {
 // and file systems that do not report kinds need a look at the entry itself. Raises
 // 76 when the folder does not exist, 70 when it may not be read, others as the system
 // reports them (also for a failure part-way).
-LUMORI_EXPORT std::vector<FolderEntry> readFolderEntries(const QString& folder);
+// With creationTimes, each entry that is not a folder also gets its creation time,
+// looked up beside the entry (relative to the open folder, without walking the path).
+// proceed, when given, is called after every 256 entries (a caller gives the message
+// loop its turn there, so that reading a huge folder can be interrupted); when it
+// answers false the reading stops and the entries read so far are returned.
+LUMORI_EXPORT std::vector<FolderEntry> readFolderEntries(const QString& folder, bool creationTimes = false,
+                                                         const std::function<bool()>& proceed = {});
 // The names of the sub-folders of a folder, in name order. Raises as readFolderEntries.
 LUMORI_EXPORT QStringList readSubFolderNames(const QString& folder);
 
@@ -111,6 +122,9 @@ LUMORI_EXPORT QStringList readSubFolderNames(const QString& folder);
 // waiting for a remote file system to bring its times up to date; invalid when the
 // file cannot be examined. Raises nothing.
 LUMORI_EXPORT QDateTime creationTime(const QString& path);
+// The same time in seconds since the epoch (no local date made); -1 when the file
+// cannot be examined.
+LUMORI_EXPORT qint64 creationSecs(const QString& path);
 
 // The run-time error number for a failed system call on path (errno err).
 LUMORI_EXPORT qint32 errorFromErrno(int err, const QString& path = {});

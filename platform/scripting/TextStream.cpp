@@ -1,4 +1,5 @@
 #include "platform/scripting/TextStream.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Error.h"
 #include "platform/scripting/FdIo.h"
 #include "platform/scripting/FileSystem.h"
@@ -144,7 +145,7 @@ namespace {
 
 int openOrRaise(const QString& path, int flags)
 {
-    const QByteArray p = QFile::encodeName(path);
+    const QByteArray p = fsname::encode(path);
     const int fd = ::open(p.constData(), flags | O_CLOEXEC, 0666);
     if (fd < 0)
         raiseFromErrno(errno, path);

@@ -1,4 +1,5 @@
 #include "platform/system/Desktop.h"
+#include "platform/automation/FileNames.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -8,8 +9,13 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace os {
 
@@ -68,12 +74,21 @@ bool isProgramExtension(const QString& fileName)
     return extensions.contains(fileName.mid(dot + 1).toLower());
 }
 
-bool startsLikeProgram(const QString& path)
+// The first bytes of a regular file (names kept byte for byte).
+QByteArray fileHead(const QString& path, qsizetype size)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(4);
+    const int fd = ::open(fsname::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QByteArray head(size, '\0');
+    const ssize_t n = ::read(fd, head.data(), size_t(size));
+    ::close(fd);
+    head.truncate(n < 0 ? 0 : n);
+    return head;
+}
+
+bool startsLikeProgram(const QByteArray& head)
+{
     return head.startsWith("#!") || head.startsWith("\x7f" "ELF") || head.startsWith("MZ");
 }
 
@@ -94,31 +109,40 @@ qint32 checkLocalDocument(const QString& path)
 {
     if (path.isEmpty())
         return LaunchFileNotFound;
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    // Every look at the file goes through its bytes (fsname), so that a name that is
+    // not valid UTF-8 is found.
+    const QFileInfo info(path); // names only
+    const QByteArray native = fsname::encode(info.absoluteFilePath());
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
         // A dangling link, or nothing at all.
-        if (info.isSymLink())
+        struct stat link {};
+        if (::lstat(native.constData(), &link) == 0)
             return LaunchFileNotFound;
-        return QFileInfo(info.absolutePath()).isDir() ? LaunchFileNotFound : LaunchPathNotFound;
+        struct stat folder {};
+        return ::stat(fsname::encode(info.absolutePath()).constData(), &folder) == 0 && S_ISDIR(folder.st_mode)
+                   ? LaunchFileNotFound
+                   : LaunchPathNotFound;
     }
     // Through links: the file that would be opened.
-    const QString target = info.canonicalFilePath();
-    struct stat st {};
-    if (target.isEmpty() || ::stat(QFile::encodeName(target).constData(), &st) != 0)
+    const std::unique_ptr<char, void (*)(void*)> real(::realpath(native.constData(), nullptr), ::free);
+    if (!real)
         return LaunchFileNotFound;
+    const QString target = fsname::decode(QByteArray(real.get()));
     if (!S_ISREG(st.st_mode))
         return LaunchAccessDenied;
     if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))
         return LaunchAccessDenied;
-    if (!QFileInfo(target).isReadable())
+    if (::access(real.get(), R_OK) != 0)
         return LaunchAccessDenied;
     if (isProgramExtension(info.fileName()) || isProgramExtension(QFileInfo(target).fileName()))
         return LaunchAccessDenied;
-    if (startsLikeProgram(target))
+    const QByteArray head = fileHead(target, 4096);
+    if (startsLikeProgram(head))
         return LaunchAccessDenied;
     const QMimeDatabase db;
-    if (isProgramType(db.mimeTypeForFile(target, QMimeDatabase::MatchExtension)) ||
-        isProgramType(db.mimeTypeForFile(target, QMimeDatabase::MatchContent)))
+    if (isProgramType(db.mimeTypeForFile(QFileInfo(target).fileName(), QMimeDatabase::MatchExtension)) ||
+        isProgramType(db.mimeTypeForData(head)))
         return LaunchAccessDenied;
     return LaunchOpened;
 }
@@ -148,7 +172,7 @@ qint32 launchLocalDocument(const QString& path, const QString& fragment)
     const qint32 check = checkLocalDocument(path);
     if (check != LaunchOpened)
         return check;
-    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    QUrl url = QUrl::fromEncoded(fsname::toFileUrl(QFileInfo(path).absoluteFilePath()));
     if (!fragment.isEmpty())
         url.setFragment(fragment);
     return open(url);

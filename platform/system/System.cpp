@@ -1,4 +1,5 @@
 #include "platform/system/System.h"
+#include "platform/automation/FileNames.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,7 +82,7 @@ QString createTempFile(const QString& folder, const QString& prefix)
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const quint32 n = QRandomGenerator::global()->bounded(1u, 0xFFFFu);
         const QString path = dir + pre + QString::number(n, 16).toUpper() + QStringLiteral(".tmp");
-        const QByteArray native = QFile::encodeName(path);
+        const QByteArray native = fsname::encode(path);
         const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);

@@ -4,8 +4,12 @@
 
 #include "BrowserFixture.h"
 
+#include "platform/automation/FileNames.h"
+
 #include <QFileInfo>
 #include <QImage>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -72,4 +76,35 @@ TEST(LumoriHostBrowser, WritesSamplePictures)
     }
     EXPECT_GT(png, 0);
     EXPECT_LT(png, 24);
+}
+
+// The odd files of the demo folder: a picture with a Latin-1 name (bytes kept), a
+// folder of such a name, a FIFO, an empty and a truncated file, all named like
+// pictures. The browser lists and pages them without blocking.
+TEST(LumoriHostBrowser, WritesOddFilesAndShowsThem)
+{
+    const QString folder = testsupport::makeFolder(QStringLiteral("odd"));
+    const testsupport::ProgramRun r = runHost({QStringLiteral("--make-wild-files"), folder});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QByteArray dir = fsname::encode(folder);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir + "/caf\xe9 Latin-1.jpg").constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_size > 1000);
+    const off_t whole = st.st_size;
+    ASSERT_EQ(::stat((dir + "/Gr\xfc\xdf" "e/S\xe9ville.png").constData(), &st), 0);
+    ASSERT_EQ(::stat((dir + "/fifo.jpg").constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::stat((dir + "/empty.jpg").constData(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    ASSERT_EQ(::stat((dir + "/truncated.jpg").constData(), &st), 0);
+    EXPECT_TRUE(st.st_size > 0 && st.st_size < whole); // the same JPEG cut short
+
+    const testsupport::ProgramRun shown = runHost({folder, QStringLiteral("--offscreen")});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_TRUE(shown.out.contains(QStringLiteral("4 pictures, page 0 to 3 shown"))) << shown.out;
+
+    // Qt's clean-up of the test folder would not find these names.
+    ::unlink((dir + "/caf\xe9 Latin-1.jpg").constData());
+    ::unlink((dir + "/Gr\xfc\xdf" "e/S\xe9ville.png").constData());
+    ::rmdir((dir + "/Gr\xfc\xdf" "e").constData());
 }

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <algorithm>
+#include <sys/stat.h>
 
 using namespace browsertest;
 using tessaly::browser::PictureExtensions;
@@ -343,4 +344,30 @@ TEST_F(BrowserTest, AProtectedFolderIsReportedAndShowsAsEmpty)
     EXPECT_EQ(browser->FileList(), QStringList({QString()}));
     EXPECT_TRUE(browser->LEAD1()->isVisible());
     EXPECT_EQ(browser->TNContainer1()->ImageCount(), 0);
+}
+
+// A readable folder whose parent may be passed through but not listed (mode 0311): the
+// walk to it reaches it, and the browser shows its pictures, not the parent as an empty
+// "Protected Subfolder". As root the test first gives up the permission override, so
+// that the mode bits count as they do for any user.
+TEST_F(BrowserTest, AReadableFolderBelowAnUnlistableParentIsShown)
+{
+    if (!testsupport::dropFileOverride())
+        GTEST_SKIP() << "cannot drop the file-permission override";
+    const QString parent = mk(QStringLiteral("vault"));
+    const QString inner = mk(QStringLiteral("vault/open"));
+    file(QStringLiteral("vault/open/a.jpg"));
+    file(QStringLiteral("vault/open/b.jpg"));
+    ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), 0311), 0);
+    start();
+    browser->SetInitialFolder(inner);
+    for (int i = 0; i < 20 && fire(selectionTimer()); ++i) {
+    }
+    ::chmod(QFile::encodeName(parent).constData(), 0755);
+
+    EXPECT_EQ(services.callsTo(QStringLiteral("Msgbox")).size(), 0);
+    EXPECT_EQ(browser->GetCurrentFolder(), inner + u'/');
+    EXPECT_EQ(browser->FileList(), QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_EQ(browser->TNContainer1()->ImageCount(), 2);
+    EXPECT_EQ(errorMessages(), 0);
 }

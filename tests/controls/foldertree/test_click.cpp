@@ -3,8 +3,12 @@
 #include "FolderTreeFixture.h"
 
 #include "controls/foldertree/FolderTreeModel.h"
+#include "controls/fundamentals/ControlSupport.h"
+#include "platform/help/Help.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QWhatsThis>
 
 using namespace tessaly;
 using namespace foldertreetest;
@@ -115,4 +119,36 @@ TEST_F(Click, TheRootOfARemovableDriveIsListedWhenClicked)
     EXPECT_EQ(texts(node(stick)), QStringList({"dcim"}));
     EXPECT_EQ(node(stick)->Tag(), TagScanned);
     EXPECT_EQ(events.selected, QStringList({stick + u'/'}));
+}
+
+// F1 on the tree: the key goes no further, and the What's-this pop-up of the active
+// child (the id the host gave the control) comes from the help file through the help
+// layer and is shown.
+TEST_F(TreeFixture, F1ShowsTheWhatsThisHelpOfTheActiveChild)
+{
+    const QString app = testsupport::makeFolder("helpapp");
+    testsupport::writeFile(app + "/Lumori.help/WhatsThis.txt",
+                           ".topic 1100\nSomething else.\n.topic 1101\nThe folders of this computer.\r\nClick one to show it.\n"
+                           ".topic 1102\nMore.\n");
+    services.helpLocation = app + "/Lumori.chm::/WhatsThis.txt";
+    start();
+    tree->setProperty(tessaly::WhatsThisProperty, 1101);
+    tree->resize(300, 400);
+    tree->show();
+    view()->setFocus();
+    help::clearRequests();
+    QTest::keyClick(view(), Qt::Key_F1);
+
+    ASSERT_FALSE(help::requests().isEmpty());
+    const help::Request r = help::requests().last();
+    EXPECT_EQ(r.command, help::DisplayTextPopup);
+    EXPECT_EQ(r.contextId, 1101);
+    EXPECT_TRUE(r.opened);
+    EXPECT_EQ(help::textPopup(services.helpLocation, 1101), "The folders of this computer.\nClick one to show it.");
+    bool shown = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        shown = shown || (QLatin1String(w->metaObject()->className()) == QLatin1String("QWhatsThat") && w->isVisible());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(errorMessages(), 0);
+    QWhatsThis::hideText();
 }

@@ -3,6 +3,7 @@
 #include "FolderTreeFixture.h"
 
 #include "controls/foldertree/FolderTreeModel.h"
+#include "platform/automation/FileNames.h"
 
 #include <QTest>
 #include <sys/stat.h>
@@ -224,4 +225,34 @@ TEST_F(Listing, MountPointShowsAsItsDriveOnly)
     tree->RefreshTree();
     EXPECT_EQ(at("media")->Children(), 0);
     EXPECT_EQ(errorMessages(), 0);
+}
+
+// A folder whose name is not valid UTF-8 (Latin-1 bytes from an old archive) beside the
+// folders walked through: listed and looked into without a false "Path Not Found",
+// shown readably, and walked into by its own name.
+TEST_F(Listing, FolderNamesThatAreNotUtf8AreListedAndWalked)
+{
+    mk("pics/a/x");
+    const QByteArray latin = fsname::encode(disk) + "/pics/Gr\xfc\xdf" "e";
+    ASSERT_EQ(::mkdir(latin.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((latin + "/inner").constData(), 0755), 0);
+    start();
+    tree->SetInitialFolder(disk + QStringLiteral("/pics/a/x"));
+    EXPECT_EQ(events.selected.value(0), disk + QStringLiteral("/pics/a/x/"));
+    EXPECT_EQ(services.count(QStringLiteral("Msgbox")), 0) << "no false Path Not Found";
+    EXPECT_EQ(errorMessages(), 0);
+
+    TreeNode* n = node(fsname::decode(latin));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(fsname::encode(n->Text()), QByteArray("Gr\xfc\xdf" "e"));
+    EXPECT_EQ(n->data(0, Qt::DisplayRole).toString(), QStringLiteral("Gr\u00fc\u00dfe"));
+    EXPECT_EQ(texts(n), QStringList({"inner"}));
+
+    tree->SetInitialFolder(fsname::decode(latin + "/inner"));
+    EXPECT_EQ(events.selected.value(1), fsname::decode(latin + "/inner/"));
+    EXPECT_EQ(services.count(QStringLiteral("Msgbox")), 0);
+
+    // Qt's clean-up of the test folder would not find these names.
+    ::rmdir((latin + "/inner").constData());
+    ::rmdir(latin.constData());
 }

@@ -228,3 +228,30 @@ TEST_F(Walk, DriveLabelsWithParentheses)
     }
     EXPECT_EQ(errorMessages(), 0);
 }
+
+// A parent that may be passed through but not listed (mode 0311): the walk still
+// reaches the readable folder below it, which gets its node under the parent. A folder
+// that cannot be listed either is not reached: the walk stops at the parent.
+TEST_F(Walk, ThroughAParentThatCannotBeListed)
+{
+    if (!testsupport::dropFileOverride())
+        GTEST_SKIP() << "cannot drop the file-permission override";
+    const QString vault = mk("vault");
+    mk("vault/open/deeper");
+    mk("vault/shut");
+    ASSERT_EQ(::chmod(QFile::encodeName(vault + "/shut").constData(), 0311), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(vault).constData(), 0311), 0);
+    start();
+    tree->SetInitialFolder(vault + "/open/deeper");
+    tree->SetInitialFolder(vault + "/shut");
+    ::chmod(QFile::encodeName(vault).constData(), 0755);
+    ::chmod(QFile::encodeName(vault + "/shut").constData(), 0755);
+
+    ASSERT_EQ(events.selected.size(), 2);
+    EXPECT_EQ(events.selected[0], vault + "/open/deeper/");
+    EXPECT_EQ(texts(node(vault)), QStringList({"open"}));
+    EXPECT_EQ(view()->DropHighlight(), at("vault"));
+    EXPECT_EQ(events.selected[1], vault + "/");
+    expectReleased();
+    EXPECT_EQ(errorMessages(), 0);
+}

@@ -94,6 +94,23 @@ TEST(FundamentalsIdentity, HelpLocationIsCheckedAgainstItsFile)
     EXPECT_EQ(forms::shownLog().size(), 2);
 }
 
+// Help served from the folder "X.help/" beside the named file: the folder alone makes
+// the location acceptable, without a placeholder "X.chm".
+TEST(FundamentalsIdentity, HelpLocationAcceptsAHelpFolder)
+{
+    const QString dir = testsupport::makeFolder("helpfolder");
+    testsupport::writeFile(dir + "/Lumori.help/index.html", "<html></html>");
+    auto f = makeFundamentals(dir);
+    forms::clearShownLog();
+    f->HelpLocation(dir + "/Lumori.chm::/WhatsThis.txt");
+    EXPECT_EQ(f->HelpLocation(), dir + "/Lumori.chm::/WhatsThis.txt");
+    EXPECT_TRUE(forms::shownLog().isEmpty());
+    // Neither file nor folder: refused as before.
+    f->HelpLocation(dir + "/Other.chm");
+    EXPECT_EQ(f->HelpLocation(), dir + "/Lumori.chm::/WhatsThis.txt");
+    EXPECT_EQ(forms::shownLog().size(), 1);
+}
+
 TEST(FundamentalsIdentity, HelpLocationPartBeforeLastSeparatorMustExist)
 {
     const QString dir = testsupport::makeFolder("help2");

@@ -285,3 +285,70 @@ TEST(QuickSort, FailuresArePassedOnAs60001)
     }
     setLibraryFoundation(nullptr);
 }
+
+// A run of equal keys (an unpacked archive: thousands of pictures of one date, or names
+// equal but for letter case) costs no more comparisons than distinct keys; a two-way
+// partition makes such a run quadratic.
+TEST(QuickSort, EqualKeysCostNoMoreThanDistinctOnes)
+{
+    bool cancel = false;
+    auto comparisonsFor = [&](const QStringList& names) {
+        QStringList n = names;
+        QList<QDateTime> d(n.size(), day(0));
+        const quint64 before = quickSortComparisons();
+        QuickSort_CaseSensitive(0, qint32(n.size() - 1), n, d, nullptr, cancel);
+        EXPECT_TRUE(std::is_sorted(n.begin(), n.end()));
+        return quickSortComparisons() - before;
+    };
+    const int n = 20000;
+    const Listing distinct = shuffled(n);
+    QStringList halves;
+    for (int k = 0; k < n; ++k)
+        halves.append(k % 2 ? QStringLiteral("b.jpg") : QStringLiteral("a.jpg"));
+    const quint64 cDistinct = comparisonsFor(distinct.names);
+    EXPECT_LE(comparisonsFor(QStringList(n, QStringLiteral("same.jpg"))), cDistinct);
+    EXPECT_LE(comparisonsFor(halves), cDistinct);
+
+    // Letter case ignored: names equal but for case.
+    QStringList cased;
+    QList<QDateTime> d;
+    for (int k = 0; k < n; ++k) {
+        cased.append(k % 3 ? QStringLiteral("IMG.JPG") : QStringLiteral("img.jpg"));
+        d.append(day(k));
+    }
+    const quint64 before = quickSortComparisons();
+    QuickSort_str(0, n - 1, cased, d, nullptr, cancel);
+    EXPECT_LE(quickSortComparisons() - before, cDistinct);
+}
+
+// Pictures sharing one date (a copied memory card) are ordered by name among
+// themselves, letter case ignored, and cost no more than pictures of distinct dates.
+TEST(QuickSort, EqualDatesKeepNameOrder)
+{
+    Listing l;
+    const int n = 20000;
+    QList<int> order;
+    for (int k = 0; k < n; ++k)
+        order.append(k);
+    std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
+    for (int k : order)
+        l.add((k % 2 ? QStringLiteral("IMG_%1.JPG") : QStringLiteral("img_%1.jpg")).arg(k, 5, 10, QLatin1Char('0')),
+              day(0));
+    l.add(QStringLiteral("later.jpg"), day(1));
+    l.add(QStringLiteral("earlier.jpg"), day(-1));
+    const auto pairs = l.pairs();
+    bool cancel = false;
+    const quint64 before = quickSortComparisons();
+    QuickSort_Date(0, qint32(l.names.size() - 1), l.dates, l.names, nullptr, cancel);
+    const quint64 equalDates = quickSortComparisons() - before;
+    EXPECT_TRUE(l.paired(pairs));
+    EXPECT_EQ(l.names.first(), QStringLiteral("earlier.jpg"));
+    EXPECT_EQ(l.names.last(), QStringLiteral("later.jpg"));
+    for (int k = 1; k <= n; ++k)
+        EXPECT_EQ(l.names[k].toLower(), QStringLiteral("img_%1.jpg").arg(k - 1, 5, 10, QLatin1Char('0')));
+
+    Listing distinct = shuffled(n + 2);
+    const quint64 mid = quickSortComparisons();
+    QuickSort_Date(0, n + 1, distinct.dates, distinct.names, nullptr, cancel);
+    EXPECT_LE(equalDates, (quickSortComparisons() - mid) * 3 / 2);
+}

@@ -8,7 +8,11 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace utilities;
@@ -49,7 +53,11 @@ struct DriveFolderRoutines : ::testing::Test {
         scripting::setVolumeTable(nullptr);
         library().volumeLabelLimit.reset();
     }
-    bool probeLeft(const QString& folder) const { return QFile::exists(folder + "/" + WriteTestFileName); }
+    // A probe of the write test (the test file's name, "." and a random part) left in folder.
+    bool probeLeft(const QString& folder) const
+    {
+        return !QDir(folder).entryList({WriteTestFileName + ".*"}, QDir::AllEntries | QDir::Hidden | QDir::System).isEmpty();
+    }
 };
 
 } // namespace
@@ -163,11 +171,13 @@ TEST_F(DriveFolderRoutines, FolderIsWritableOnAFolderThatRefusesWriting)
     EXPECT_FALSE(FolderIsWritable(ro, false));
     EXPECT_FALSE(probeLeft(ro));
 
-    // The probe's name taken by a folder: the test fails and leaves that folder alone.
+    // The test file's plain name taken by a folder: the probe has a name of its own, so
+    // the folder is writable, and what stands there is left alone.
     const QString taken = root + "/taken";
     QDir().mkpath(taken + "/" + WriteTestFileName);
-    EXPECT_FALSE(FolderIsWritable(taken, false));
+    EXPECT_TRUE(FolderIsWritable(taken, false));
     EXPECT_TRUE(QFileInfo(taken + "/" + WriteTestFileName).isDir());
+    EXPECT_FALSE(probeLeft(taken));
     ::chmod(QFile::encodeName(ro).constData(), 0755);
 }
 
@@ -179,13 +189,59 @@ TEST_F(DriveFolderRoutines, FolderIsWritableNeverWritesThroughALinkNamedAsThePro
     ASSERT_TRUE(QFile::link(victim, shared + "/" + WriteTestFileName));
     EXPECT_TRUE(FolderIsWritable(shared, false));
     EXPECT_EQ(testsupport::readFile(victim), "keep me");
-    EXPECT_FALSE(QFileInfo(shared + "/" + WriteTestFileName).isSymLink());
+    EXPECT_TRUE(QFileInfo(shared + "/" + WriteTestFileName).isSymLink()) << "not the probe's: left alone";
     EXPECT_FALSE(probeLeft(shared));
 
-    // A probe left behind earlier is replaced, and gone afterwards.
-    testsupport::writeFile(shared + "/" + WriteTestFileName, "stale");
+    // A file standing under the test file's name is no probe of this call: it stays.
+    testsupport::writeFile(shared + "/" + WriteTestFileName, "someone's");
     EXPECT_TRUE(FolderIsWritable(shared, false));
+    EXPECT_EQ(testsupport::readFile(shared + "/" + WriteTestFileName), "someone's");
     EXPECT_FALSE(probeLeft(shared));
+}
+
+// Two callers at once (another process testing the same folder) never make each other
+// answer False, and neither leaves a probe.
+TEST_F(DriveFolderRoutines, FolderIsWritableTwoCallersAtOnce)
+{
+    const QString f = root + "/busy";
+    QDir().mkpath(f);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int falses = 0;
+        for (int i = 0; i < 300; ++i)
+            falses += FolderIsWritable(f, false) ? 0 : 1;
+        ::_exit(falses > 0 ? 1 : 0);
+    }
+    int falses = 0;
+    for (int i = 0; i < 300; ++i)
+        falses += FolderIsWritable(f, false) ? 0 : 1;
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(falses, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other caller was answered False";
+    EXPECT_FALSE(probeLeft(f));
+}
+
+// A write that fails after the probe was created (a file-size limit of 0 makes it fail)
+// answers False and removes the probe.
+TEST_F(DriveFolderRoutines, FolderIsWritableRemovesItsProbeAfterAFailedWrite)
+{
+    const QString f = root + "/limited";
+    QDir().mkpath(f);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit none = old;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    const bool answer = FolderIsWritable(f, false);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(answer);
+    EXPECT_FALSE(probeLeft(f));
+    EXPECT_EQ(automation::Err().number, 0);
+    EXPECT_TRUE(FolderIsWritable(f, false)) << "the limit lifted, the folder takes files again";
 }
 
 TEST_F(DriveFolderRoutines, CreateFolderPath)

@@ -1,3 +1,4 @@
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/FdIo.h"
 #include "platform/scripting/FileSystem.h"
 #include "platform/scripting/TextStream.h"
@@ -302,4 +303,89 @@ TEST(FdIo, WholeWritesAtThePositionOrAtAnOffset)
     ::close(fd);
     EXPECT_EQ(readFile(p), QByteArray("aXYdefgh"));
     EXPECT_EQ(writeAll(-1, "x", 1), EBADF);
+}
+
+// Names as old archives and cameras write them (Latin-1 bytes, not valid UTF-8) are
+// listed, examined, renamed, copied and deleted by their bytes, which come back exactly.
+TEST(FileSystem, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    automation::Err().clear();
+    const QString root = makeFolder("latin1");
+    const QByteArray rootBytes = fsname::encode(root);
+    const QByteArray fileBytes = rootBytes + "/caf\xe9.jpg";
+    const QByteArray folderBytes = rootBytes + "/Gr\xfc\xdf" "e";
+    {
+        const int fd = ::open(fileBytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "jpeg", 4), 4);
+        ::close(fd);
+        ASSERT_EQ(::mkdir(folderBytes.constData(), 0755), 0);
+    }
+    const QString file = fsname::decode(fileBytes);
+    const QString folder = fsname::decode(folderBytes);
+
+    // Listing gives names that find the entries again.
+    QMap<QString, bool> listed;
+    for (const FolderEntry& e : readFolderEntries(root))
+        listed[e.name] = e.folder;
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(fsname::encode(listed.firstKey()), QByteArray("Gr\xfc\xdf" "e"));
+    EXPECT_EQ(readSubFolderNames(root), QStringList{GetFileName(folder)});
+    ASSERT_EQ(GetFolder(root).Files().size(), 1);
+    EXPECT_EQ(GetFolder(root).Files().first().Path(), file);
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_TRUE(FolderExists(folder));
+    EXPECT_EQ(GetFile(file).Size(), 4u);
+    EXPECT_TRUE(creationTime(file).isValid());
+
+    // Copy, rename and delete by the same names.
+    CopyFile(file, folder + u'/');
+    EXPECT_TRUE(FileExists(folder + QStringLiteral("/") + GetFileName(file)));
+    struct stat st {};
+    EXPECT_EQ(::stat((folderBytes + "/caf\xe9.jpg").constData(), &st), 0);
+    File f = GetFile(file);
+    const QString renamed = fsname::decode(QByteArray("\xe9t\xe9.jpg"));
+    f.setName(renamed);
+    EXPECT_EQ(::stat((rootBytes + "/\xe9t\xe9.jpg").constData(), &st), 0);
+    EXPECT_FALSE(FileExists(file));
+    DeleteFile(f.Path());
+    EXPECT_NE(::stat((rootBytes + "/\xe9t\xe9.jpg").constData(), &st), 0);
+    EXPECT_EQ(automation::Err().number, 0);
+    // Qt's clean-up of the test folder would not find these names.
+    DeleteFile(folder + QStringLiteral("/") + GetFileName(file));
+    EXPECT_EQ(::rmdir(folderBytes.constData()), 0);
+}
+
+// Reading a folder with the creation times of its files (looked up by a few threads),
+// and a reader that stops it part-way (a newer request while the message loop had its
+// turn).
+TEST(FileSystem, FolderEntriesWithCreationTimesAndAStop)
+{
+    const QString root = makeFolder("many");
+    for (int k = 0; k < 1000; ++k)
+        writeFile(root + QStringLiteral("/f%1.jpg").arg(k), "x");
+    QDir().mkpath(root + "/sub");
+
+    int calls = 0;
+    const std::vector<FolderEntry> all = readFolderEntries(root, true, [&] { return ++calls > 0; });
+    ASSERT_EQ(all.size(), 1001u);
+    EXPECT_GE(calls, 3);
+    for (const FolderEntry& e : all) {
+        if (e.folder) {
+            EXPECT_EQ(e.created, -1);
+            continue;
+        }
+        EXPECT_EQ(e.created, creationSecs(root + u'/' + e.name)) << e.name.toStdString();
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(e.created), creationTime(root + u'/' + e.name));
+    }
+    // Without the times asked for, none is read.
+    for (const FolderEntry& e : readFolderEntries(root))
+        EXPECT_EQ(e.created, -1);
+
+    // A reader that answers false stops the reading at that point.
+    calls = 0;
+    const std::vector<FolderEntry> part = readFolderEntries(root, false, [&] { return ++calls < 2; });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(part.size(), 512u);
+    EXPECT_EQ(creationSecs(root + "/missing"), -1);
 }

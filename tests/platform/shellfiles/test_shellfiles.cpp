@@ -1,6 +1,7 @@
 // Clipboard file lists and the shell's file operation: copy, move and delete with
 // names already taken, questions, failures and the trash.
 
+#include "platform/automation/FileNames.h"
 #include "platform/forms/Clipboard.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/ShellFileOps.h"
@@ -16,6 +17,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -392,4 +394,75 @@ TEST_F(FileOps, ItemsOnAnotherVolumeGoToThatVolumesTrash)
         EXPECT_EQ(t.trashedPath, trash + "/files/" + name);
     }
     EXPECT_TRUE(info.contains("\nPath=" + name + "\n")) << info.toStdString(); // relative to the volume's top
+}
+
+// Names that are not valid UTF-8 (Latin-1 bytes) are copied, moved, trashed and put on
+// the clipboard by their bytes.
+TEST_F(FileOps, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    auto make = [](const QByteArray& path, const QByteArray& bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    auto there = [](const QByteArray& path) {
+        struct stat st {};
+        return ::lstat(path.constData(), &st) == 0;
+    };
+    const QByteArray s = fsname::encode(src), d = fsname::encode(dst);
+    ASSERT_EQ(::mkdir((s + "/Gr\xfc\xdf" "e").constData(), 0755), 0);
+    make(s + "/Gr\xfc\xdf" "e/caf\xe9.jpg", "1");
+    make(s + "/\xe9t\xe9.jpg", "2");
+    const QString folder = fsname::decode(s + "/Gr\xfc\xdf" "e");
+    const QString file = fsname::decode(s + "/\xe9t\xe9.jpg");
+
+    auto out = shellFileOperation(FO_COPY, {folder, file}, dst, MoveCopyFlags);
+    ASSERT_EQ(out.result, FileOpOk) << out.failure.toStdString();
+    EXPECT_TRUE(there(d + "/Gr\xfc\xdf" "e/caf\xe9.jpg"));
+    EXPECT_TRUE(there(d + "/\xe9t\xe9.jpg"));
+    EXPECT_EQ(out.done, QStringList({fsname::decode(d + "/Gr\xfc\xdf" "e"), fsname::decode(d + "/\xe9t\xe9.jpg")}));
+
+    // A second copy renames on collision, by the same bytes.
+    out = shellFileOperation(FO_COPY, {file}, dst, MoveCopyFlags);
+    ASSERT_EQ(out.result, FileOpOk) << out.failure.toStdString();
+    EXPECT_TRUE(there(d + "/\xe9t\xe9 (2).jpg"));
+
+    out = shellFileOperation(FO_MOVE, {file}, dst + "/sub", MoveCopyFlags);
+    ASSERT_EQ(out.result, FileOpOk) << out.failure.toStdString();
+    EXPECT_TRUE(there(d + "/sub/\xe9t\xe9.jpg"));
+    EXPECT_FALSE(there(s + "/\xe9t\xe9.jpg"));
+
+    // To the trash: its record names the bytes, percent-encoded.
+    out = shellFileOperation(FO_DELETE, {folder}, {}, FOF_NOCONFIRMATION | FOF_ALLOWUNDO);
+    ASSERT_EQ(out.result, FileOpOk) << out.failure.toStdString();
+    EXPECT_FALSE(there(s + "/Gr\xfc\xdf" "e"));
+    const QByteArray trash = fsname::encode(homeTrashFolder());
+    EXPECT_TRUE(there(trash + "/files/Gr\xfc\xdf" "e/caf\xe9.jpg"));
+    QFile info(QString::fromLatin1(trash) + "/info/" + fsname::decode(QByteArray("Gr\xfc\xdf" "e.trashinfo")));
+    const int fd = ::open((trash + "/info/Gr\xfc\xdf" "e.trashinfo").constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(info.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_TRUE(info.readAll().contains("/Gr%FC%DFe\n"));
+
+    out = shellFileOperation(FO_DELETE, {fsname::decode(d + "/\xe9t\xe9 (2).jpg")}, {}, FOF_NOCONFIRMATION);
+    ASSERT_EQ(out.result, FileOpOk) << out.failure.toStdString();
+    EXPECT_FALSE(there(d + "/\xe9t\xe9 (2).jpg"));
+
+    // The clipboard: the path comes back as the same bytes.
+    const QString moved = fsname::decode(d + "/sub/\xe9t\xe9.jpg");
+    ASSERT_TRUE(putFilesOnClipboard({moved}, DropEffectCopy));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->data(UriListFormat).contains("/sub/%E9t%E9.jpg"));
+    const auto files = filesOnClipboard();
+    ASSERT_TRUE(files.has_value());
+    ASSERT_EQ(files->paths.size(), 1);
+    EXPECT_EQ(fsname::encode(files->paths.first()), d + "/sub/\xe9t\xe9.jpg");
+
+    // Qt's clean-up of the test folders would not find these names.
+    out = shellFileOperation(FO_DELETE,
+                             {fsname::decode(d + "/Gr\xfc\xdf" "e"), moved, fsname::decode(d + "/\xe9t\xe9.jpg"),
+                              fsname::decode(trash + "/files/Gr\xfc\xdf" "e"),
+                              fsname::decode(trash + "/info/Gr\xfc\xdf" "e.trashinfo")},
+                             {}, FOF_NOCONFIRMATION);
+    EXPECT_EQ(out.result, FileOpOk) << out.failure.toStdString();
 }

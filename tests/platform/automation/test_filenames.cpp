@@ -1,0 +1,60 @@
+// File names that are not valid UTF-8 go through the text the system works with and
+// come back as the same bytes; their readable form reads them as Latin-1.
+#include "platform/automation/FileNames.h"
+
+#include <QList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FileNames, BytesComeBackExactly)
+{
+    const QList<QByteArray> names = {
+        "plain.jpg",
+        "caf\xc3\xa9.jpg",               // valid UTF-8
+        "caf\xe9.jpg",                   // Latin-1
+        "\xff\xfe\x80.png",              // bytes that never start UTF-8
+        "a\xc3",                         // a sequence cut short at the end
+        "\xc3(",                         // a lead byte before ASCII
+        "\xc0\xaf.jpg",                  // overlong "/"
+        "\xed\xa0\x80x",                 // a surrogate written as UTF-8
+        "\xf4\x90\x80\x80",              // beyond U+10FFFF
+        "\xf0\x90\x82\x80\xe9",          // U+10080 (low half U+DC80) and an escaped byte
+        "\xf0\x9f\x93\xb7 photo.jpg",    // a supplementary character
+        "Gr\xfc\xdf" "e aus K\xf6ln.JPG",
+    };
+    for (const QByteArray& b : names) {
+        const QString s = fsname::decode(b);
+        EXPECT_EQ(fsname::encode(s), b) << b.toHex().constData();
+        const QString path = fsname::decode("/pictures/" + b);
+        EXPECT_EQ(fsname::fromFileUrl(fsname::toFileUrl(path)), path) << b.toHex().constData();
+    }
+    // Valid UTF-8 reads as Qt reads it.
+    EXPECT_EQ(fsname::decode(QByteArray("caf\xc3\xa9.jpg")), QStringLiteral("caf\u00e9.jpg"));
+    EXPECT_FALSE(fsname::hasEscapes(fsname::decode(QByteArray("\xf0\x90\x82\x80"))));
+}
+
+TEST(FileNames, ReadableFormReadsLatin1)
+{
+    const QString s = fsname::decode(QByteArray("caf\xe9 \x80 \x81.jpg"));
+    EXPECT_TRUE(fsname::hasEscapes(s));
+    EXPECT_NE(s, QStringLiteral("caf\u00e9 \u20ac \ufffd.jpg")); // distinct from the valid UTF-8 name
+    EXPECT_EQ(fsname::display(s), QStringLiteral("caf\u00e9 \u20ac \ufffd.jpg"));
+    EXPECT_EQ(fsname::display(QStringLiteral("caf\u00e9.jpg")), QStringLiteral("caf\u00e9.jpg"));
+}
+
+TEST(FileNames, FileUrls)
+{
+    const QString s = fsname::decode(QByteArray("/tmp/a b/caf\xe9.jpg"));
+    EXPECT_EQ(fsname::toFileUrl(s), QByteArray("file:///tmp/a%20b/caf%E9.jpg"));
+    EXPECT_EQ(fsname::fromFileUrl("file://localhost/tmp/x%41"), QStringLiteral("/tmp/xA"));
+    EXPECT_EQ(fsname::fromFileUrl("file:/tmp/x"), QStringLiteral("/tmp/x"));
+    EXPECT_EQ(fsname::fromFileUrl("http://host/x"), QString());
+    // Text that decode cannot produce (a lone high surrogate) is written as U+FFFD.
+    QString odd = QStringLiteral("a");
+    odd.append(QChar(char16_t(0xD800)));
+    EXPECT_EQ(fsname::encode(odd), QByteArray("a\xef\xbf\xbd"));
+}
+
+} // namespace
