@@ -16,7 +16,11 @@
 
 namespace metadatatest {
 
-inline QString picturePath(const QString& name) { return testsupport::makeFolder(QStringLiteral("pics")) + QLatin1Char('/') + name; }
+inline QString picturePath(const QString& name)
+{
+    static const QString folder = testsupport::makeFolder(QStringLiteral("pics"));
+    return folder + QLatin1Char('/') + name;
+}
 
 inline qint32 tagIdOf(const grenlow::EXIFhandler& h, const QString& key)
 {
