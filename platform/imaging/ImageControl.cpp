@@ -157,8 +157,8 @@ bool decodeCompact(const QByteArray& bytes, QImage& out)
 // The bits per pixel a picture of that format counts as: RGB32 holds no alpha, so 24.
 qint32 formatBitsPerPixel(QImage::Format f)
 {
-    if (f == QImage::Format_Invalid)
-        return 0;
+    if (f <= QImage::Format_Invalid || f >= QImage::NImageFormats)
+        return 0; // a damaged TIFF can make the reader report a format number Qt does not know
     return f == QImage::Format_RGB32 ? 24 : QImage::toPixelFormat(f).bitsPerPixel();
 }
 
