@@ -35,6 +35,7 @@ struct MetadataState {
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec changed{};
     qint32 code = 0; // result of the last file's read
     CommentValues values;
 };
@@ -403,7 +404,8 @@ QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 inde
     }
     const bool same = m.cached && m.path == bytes && m.device == st.st_dev && m.inode == st.st_ino
                       && m.size == st.st_size && m.modified.tv_sec == st.st_mtim.tv_sec
-                      && m.modified.tv_nsec == st.st_mtim.tv_nsec;
+                      && m.modified.tv_nsec == st.st_mtim.tv_nsec
+                      && m.changed.tv_sec == st.st_ctim.tv_sec && m.changed.tv_nsec == st.st_ctim.tv_nsec;
     if (!same) {
         m.cached = false;
         qint32 code = ErrUnreadable;
@@ -423,6 +425,7 @@ QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 inde
         m.inode = st.st_ino;
         m.size = st.st_size;
         m.modified = st.st_mtim;
+        m.changed = st.st_ctim;
         m.cached = true;
     }
     ::close(fd);

@@ -8,6 +8,7 @@
 
 #include "platform/imaging/Metadata.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <random>
@@ -232,5 +233,29 @@ TEST(Robustness, MutatedJpegAndTiffFiles)
         EXPECT_TRUE(control.enableMethodErrors());
         QFile::remove(path);
         ASSERT_LT(timer.elapsed(), MaxMillisPerInput) << "file " << i;
+    }
+}
+
+// Inputs that once failed, kept as fixtures (tests/fixtures/metadata).
+TEST(Robustness, KnownBadFiles)
+{
+    const QString fixtures = qEnvironmentVariable("LUMORI_TEST_FIXTURES") + QStringLiteral("/metadata");
+    const QStringList names = QDir(fixtures).entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    testsupport::RecordingServices s;
+    EXIFhandler exif;
+    IPTChandler iptc;
+    exif.SetApplicationContext(&s);
+    iptc.SetApplicationContext(&s);
+    imaging::ImageControl control;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = fixtures + QLatin1Char('/') + name;
+        imaging::FileInfo info;
+        (void)control.fileInfo(path, info);
+        exif.GetExifObject(control, path);
+        lookEverywhere(exif);
+        iptc.GetIPTCObject(control, path);
+        (void)iptc.IPTCTimestamp();
     }
 }
