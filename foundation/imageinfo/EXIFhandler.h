@@ -130,6 +130,7 @@ private:
 
     IAppServices* services_ = nullptr;
     QList<ExifTagEntry> table_;
+    QHash<QString, qsizetype> rowIndex_; // FieldName -> row (the first of equal names)
     qint32 tableLast_ = -1;
     QHash<QString, QVariant> fileValues_;
     QByteArray byteForm_;

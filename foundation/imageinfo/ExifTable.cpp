@@ -36,6 +36,7 @@ void EXIFhandler::ExifTagAdd(const QString& TagName, qint32 TagId, qint32 Commen
         t.at(10);
         if (tableLast_ == -1) {
             table_.clear();
+            rowIndex_.clear();
             table_.reserve(51);
         }
         t.at(20);
@@ -148,6 +149,9 @@ void EXIFhandler::SetApplicationContext(IAppServices* services)
         ExifTagAdd(QStringLiteral("GPSDestDistanceRef"), 225, 66, 0, 3, 2, 0, 0, S("K"));
         ExifTagAdd(QStringLiteral("GPSDestDistance"), 226, 67, 0, 5, 1, 3, 0, D(0.56));
         table_.squeeze();
+        rowIndex_.clear();
+        for (qsizetype i = table_.size() - 1; i >= 0; --i)
+            rowIndex_.insert(table_[i].FieldName, i);
     } catch (...) {
         t.capture();
         reportError(services_, t);
@@ -156,10 +160,8 @@ void EXIFhandler::SetApplicationContext(IAppServices* services)
 
 const ExifTagEntry* EXIFhandler::row(const QString& key) const
 {
-    for (const ExifTagEntry& e : table_)
-        if (e.FieldName == key)
-            return &e;
-    return nullptr;
+    const auto it = rowIndex_.constFind(key);
+    return it == rowIndex_.constEnd() || it.value() >= table_.size() ? nullptr : &table_[it.value()];
 }
 
 } // namespace grenlow

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -37,6 +38,7 @@ struct MetadataState {
     timespec modified{};
     timespec changed{};
     qint32 code = 0; // result of the last file's read
+    qint64 readAt = 0; // monotonic milliseconds when it was read
     CommentValues values;
 };
 
@@ -317,6 +319,46 @@ int openRegular(const QByteArray& path, struct stat& st)
     return fd;
 }
 
+constexpr qint64 ReuseMillis = 50;
+constexpr off_t MaxReadWhole = 256 * 1024; // smaller files are read, larger ones mapped
+
+qint64 monotonicMillis()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Every comment value of the open file.
+qint32 readFile(int fd, const struct stat& st, CommentValues& values)
+{
+    if (st.st_size <= 0) {
+        for (QVariant& v : values)
+            v = QVariant();
+        return ErrUnreadable;
+    }
+    if (st.st_size <= MaxReadWhole) {
+        QByteArray buffer(qsizetype(st.st_size), Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < buffer.size()) {
+            const ssize_t n = ::pread(fd, buffer.data() + got, size_t(buffer.size() - got), off_t(got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        return readCommentsFromMemory(reinterpret_cast<const uchar*>(buffer.constData()), got, values);
+    }
+    void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) {
+        for (QVariant& v : values)
+            v = QVariant();
+        return ErrUnreadable;
+    }
+    const qint32 code = readCommentsFromMemory(static_cast<const uchar*>(map), qint64(st.st_size), values);
+    ::munmap(map, size_t(st.st_size));
+    return code;
+}
+
 } // namespace
 
 QString decodeMetadataText(const QByteArray& bytes, bool forceUtf8)
@@ -394,41 +436,36 @@ QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 inde
         metadata_ = std::make_shared<MetadataState>();
     MetadataState& m = *metadata_;
     const QByteArray bytes = fsname::encode(path);
-    struct stat st {};
-    const int fd = openRegular(bytes, st);
-    if (fd < 0) {
-        m.cached = false;
-        if (methodErrors_)
-            automation::raise(ErrFileUnavailable, QStringLiteral("ReadComment"), codeDescription(ErrFileUnavailable));
-        return {};
-    }
-    const bool same = m.cached && m.path == bytes && m.device == st.st_dev && m.inode == st.st_ino
-                      && m.size == st.st_size && m.modified.tv_sec == st.st_mtim.tv_sec
-                      && m.modified.tv_nsec == st.st_mtim.tv_nsec
-                      && m.changed.tv_sec == st.st_ctim.tv_sec && m.changed.tv_nsec == st.st_ctim.tv_nsec;
-    if (!same) {
-        m.cached = false;
-        qint32 code = ErrUnreadable;
-        if (st.st_size > 0) {
-            void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map != MAP_FAILED) {
-                code = readCommentsFromMemory(static_cast<const uchar*>(map), qint64(st.st_size), m.values);
-                ::munmap(map, size_t(st.st_size));
-            }
-        } else {
-            for (QVariant& v : m.values)
-                v = QVariant();
+    // The calls for one file's indexes come in a burst: within a short while of its read
+    // the values are served without looking at the file again.
+    const qint64 now = monotonicMillis();
+    if (!(m.cached && m.path == bytes && now - m.readAt < ReuseMillis)) {
+        struct stat st {};
+        const int fd = openRegular(bytes, st);
+        if (fd < 0) {
+            m.cached = false;
+            if (methodErrors_)
+                automation::raise(ErrFileUnavailable, QStringLiteral("ReadComment"), codeDescription(ErrFileUnavailable));
+            return {};
         }
-        m.code = code;
-        m.path = bytes;
-        m.device = st.st_dev;
-        m.inode = st.st_ino;
-        m.size = st.st_size;
-        m.modified = st.st_mtim;
-        m.changed = st.st_ctim;
-        m.cached = true;
+        const bool same = m.cached && m.path == bytes && m.device == st.st_dev && m.inode == st.st_ino
+                          && m.size == st.st_size && m.modified.tv_sec == st.st_mtim.tv_sec
+                          && m.modified.tv_nsec == st.st_mtim.tv_nsec && m.changed.tv_sec == st.st_ctim.tv_sec
+                          && m.changed.tv_nsec == st.st_ctim.tv_nsec;
+        if (!same) {
+            m.cached = false;
+            m.code = readFile(fd, st, m.values);
+            m.path = bytes;
+            m.device = st.st_dev;
+            m.inode = st.st_ino;
+            m.size = st.st_size;
+            m.modified = st.st_mtim;
+            m.changed = st.st_ctim;
+            m.cached = true;
+        }
+        m.readAt = now;
+        ::close(fd);
     }
-    ::close(fd);
     if (m.code != Ok) {
         if (methodErrors_)
             automation::raise(m.code, QStringLiteral("ReadComment"), codeDescription(m.code));
