@@ -239,7 +239,7 @@ TEST(Robustness, MutatedJpegAndTiffFiles)
 // Inputs that once failed, kept as fixtures (tests/fixtures/metadata).
 TEST(Robustness, KnownBadFiles)
 {
-    const QString fixtures = qEnvironmentVariable("LUMORI_TEST_FIXTURES") + QStringLiteral("/metadata");
+    const QString fixtures = QStringLiteral(LUMORI_METADATA_FIXTURES);
     const QStringList names = QDir(fixtures).entryList(QDir::Files);
     ASSERT_FALSE(names.isEmpty());
     testsupport::RecordingServices s;
