@@ -4,6 +4,7 @@
 //   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
+//   lumori-host --exif FILE | --make-exif-sample FILE
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -14,8 +15,11 @@
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.
 // --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
+// --exif FILE prints FILE's EXIF and IPTC fields, time stamps and EXIF byte form and ends;
+// --make-exif-sample FILE writes a JPEG with EXIF, GPS and IPTC values and ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
+#include "host/ExifHost.h"
 #include "host/GridHost.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
@@ -38,6 +42,8 @@ struct Options {
     QString gridFolder;
     QString folder;
     QString samples;
+    QString exif;
+    QString exifSample;
 };
 
 Options parse(int argc, char** argv)
@@ -54,6 +60,10 @@ Options parse(int argc, char** argv)
             o.welcome = true;
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--exif") == 0 && i + 1 < argc)
+            o.exif = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--make-exif-sample") == 0 && i + 1 < argc)
+            o.exifSample = QString::fromLocal8Bit(argv[++i]);
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = QString::fromLocal8Bit(argv[i]);
     }
@@ -76,6 +86,8 @@ int main(int argc, char** argv)
         std::printf("lumori-host: %d sample pictures in %s\n", n, qPrintable(opt.samples));
         return n > 0 ? 0 : 1;
     }
+    if (!opt.exifSample.isEmpty())
+        return lumorihost::makeExifSample(opt.exifSample);
 
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("Lumori Deluxe"));
@@ -106,6 +118,8 @@ int main(int argc, char** argv)
     fundamentals->WindowsScheme(false);
     fundamentals->SessionLogCreate(QStringLiteral("Lumori"), QStringLiteral(".txt"), 5);
 
+    if (!opt.exif.isEmpty())
+        return lumorihost::runExif(*fundamentals, opt.exif);
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen);
     if (!opt.welcome)
