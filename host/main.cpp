@@ -8,6 +8,7 @@
 //   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS]
 //   lumori-host --slideshow FOLDER [--transition NAME] [--offscreen] [--screenshot FILE]
 //   lumori-host --make-wild-files FOLDER
+//   lumori-host --exif FILE | --make-exif-sample FILE
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -28,8 +29,11 @@
 // --make-wild-files FOLDER writes the odd files of host/WildFilesHost.h (a Latin-1
 // name, a FIFO, an empty and a truncated file) into FOLDER and ends.
 // Folder arguments are taken byte for byte (fsname), names that are not UTF-8 too.
+// --exif FILE prints FILE's EXIF and IPTC fields, time stamps and EXIF byte form and ends;
+// --make-exif-sample FILE writes a JPEG with EXIF, GPS and IPTC values and ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
+#include "host/ExifHost.h"
 #include "host/GridHost.h"
 #include "host/MailHost.h"
 #include "host/SlideShowHost.h"
@@ -63,6 +67,8 @@ struct Options {
     QString slideshow;
     QString transition;
     QString wildFiles;
+    QString exif;
+    QString exifSample;
 };
 
 Options parse(int argc, char** argv)
@@ -99,6 +105,10 @@ Options parse(int argc, char** argv)
             o.mailTo = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--make-wild-files") == 0 && i + 1 < argc)
             o.wildFiles = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--exif") == 0 && i + 1 < argc)
+            o.exif = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--make-exif-sample") == 0 && i + 1 < argc)
+            o.exifSample = fsname::decode(QByteArray(argv[++i]));
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = fsname::decode(QByteArray(argv[i]));
     }
@@ -126,6 +136,8 @@ int main(int argc, char** argv)
         std::printf("lumori-host: %d sample pictures in %s\n", n, qPrintable(opt.samples));
         return n > 0 ? 0 : 1;
     }
+    if (!opt.exifSample.isEmpty())
+        return lumorihost::makeExifSample(opt.exifSample);
 
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("Lumori Deluxe"));
@@ -161,6 +173,8 @@ int main(int argc, char** argv)
     if (!opt.slideshow.isEmpty())
         return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
                                         opt.offscreen);
+    if (!opt.exif.isEmpty())
+        return lumorihost::runExif(*fundamentals, opt.exif);
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen,
                                    opt.interaction);

@@ -162,11 +162,13 @@ bool decodeCompact(const QByteArray& bytes, QImage& out)
 }
 
 // The bits per pixel a picture of that format counts as: RGB32 holds no alpha, so 24.
-qint32 formatBitsPerPixel(QImage::Format f)
+// Taken as a number: a damaged TIFF can make the reader report a format number Qt does
+// not know (even uninitialised), which is checked before it is used as a format.
+qint32 formatBitsPerPixel(int f)
 {
-    if (f == QImage::Format_Invalid)
+    if (f <= QImage::Format_Invalid || f >= QImage::NImageFormats)
         return 0;
-    return f == QImage::Format_RGB32 ? 24 : QImage::toPixelFormat(f).bitsPerPixel();
+    return f == QImage::Format_RGB32 ? 24 : QImage::toPixelFormat(QImage::Format(f)).bitsPerPixel();
 }
 
 // ---- Qt readers ----

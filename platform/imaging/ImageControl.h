@@ -53,11 +53,15 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <memory>
 
 class QPainter;
 
 namespace imaging {
+
+struct MetadataState; // comment slots and the last file's metadata (Metadata.cpp)
 
 enum Code : qint32 {
     Ok = 0,
@@ -257,6 +261,14 @@ public:
     qint32 paste(qint32 flags);
     qint32 copyToClipboard();
 
+    // ---- metadata (Metadata.h, Metadata.cpp) ----
+    // The value of comment `index` of the file (EXIF and IPTC by the control's
+    // numbering), or Empty; also left in the slot comment(index).
+    QVariant readComment(const QString& path, qint32 page, qint32 index);
+    // The 245 comment slots (0 to 244); an index outside them reads Empty and writes nothing.
+    QVariant comment(qint32 index) const;
+    void setComment(qint32 index, const QVariant& value);
+
 protected:
     // Called whenever the picture is replaced, changed or discarded.
     virtual void onPictureChanged() {}
@@ -285,6 +297,7 @@ private:
     ShapeSettings shape_;
     Color drawColor_ = rgb(0, 0, 0);
     qint32 displayGamma_ = 0;
+    std::shared_ptr<MetadataState> metadata_;
 };
 
 // Opens a file for reading a picture from it: a regular file only. The open does not

@@ -1,0 +1,499 @@
+// Picture metadata through Exiv2: the comment values of a file and the comment slotValues of
+// the imaging control. See Metadata.h for the numbering, the kinds and the Linux mapping.
+#include "platform/imaging/Metadata.h"
+
+#include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
+#include "platform/imaging/ImageControl.h"
+
+#include <QList>
+#include <QStringConverter>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
+namespace imaging {
+
+// The control's comment slotValues and the values of the last file read.
+struct MetadataState {
+    std::array<QVariant, CommentSlotCount> slotValues;
+    bool cached = false;
+    QByteArray path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    qint32 code = 0; // result of the last file's read
+    qint64 readAt = 0; // monotonic milliseconds when it was read
+    CommentValues values;
+};
+
+namespace {
+
+constexpr qint64 MaxListElements = 16384;
+constexpr qint64 MaxByteList = 1 << 20;
+
+void muteExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
+}
+
+// EXIF (group, tag) -> comment index; -1 for tags the control does not number.
+qint32 exifIndex(const std::string& group, quint16 tag)
+{
+    if (group == "GPSInfo")
+        return tag <= 0x1A ? 41 + tag : -1;
+    if (group == "Image") {
+        switch (tag) {
+        case 0x013b: return 0;  // Artist
+        case 0x8298: return 1;  // Copyright
+        case 0x0132: return 2;  // DateTime
+        case 0x010e: return 3;  // ImageDescription
+        case 0x013c: return 4;  // HostComputer
+        case 0x010f: return 5;  // Make
+        case 0x0110: return 6;  // Model
+        case 0x010d: return 7;  // DocumentName
+        case 0x011d: return 8;  // PageName
+        case 0x0131: return 9;  // Software
+        default: return -1;
+        }
+    }
+    if (group == "Photo") {
+        switch (tag) {
+        case 0x9000: return 21; // ExifVersion
+        case 0x9003: return 22; // DateTimeOriginal
+        case 0x9004: return 23; // DateTimeDigitized
+        case 0x9201: return 24; // ShutterSpeedValue
+        case 0x9202: return 25; // ApertureValue
+        case 0x9203: return 26; // BrightnessValue
+        case 0x9204: return 27; // ExposureBiasValue
+        case 0x9205: return 28; // MaxApertureValue
+        case 0x9206: return 29; // SubjectDistance
+        case 0x9207: return 30; // MeteringMode
+        case 0x9208: return 31; // LightSource
+        case 0x9209: return 32; // Flash
+        case 0x920a: return 33; // FocalLength
+        case 0x829a: return 34; // ExposureTime
+        case 0x829d: return 35; // FNumber
+        case 0x927c: return 36; // MakerNote
+        case 0x9286: return 37; // UserComment
+        case 0x9290: return 38; // SubSecTime
+        case 0x9291: return 39; // SubSecTimeOriginal
+        case 0x9292: return 40; // SubSecTimeDigitized
+        case 0xa000: return 158; // FlashpixVersion
+        case 0xa001: return 159; // ColorSpace
+        case 0x8822: return 160; // ExposureProgram
+        case 0x8824: return 161; // SpectralSensitivity
+        case 0x8827: return 162; // ISOSpeedRatings
+        case 0x8828: return 163; // OECF
+        case 0xa004: return 164; // RelatedSoundFile
+        case 0xa20b: return 165; // FlashEnergy
+        case 0xa20c: return 166; // SpatialFrequencyResponse
+        case 0xa20e: return 167; // FocalPlaneXResolution
+        case 0xa20f: return 168; // FocalPlaneYResolution
+        case 0xa214: return 169; // SubjectLocation
+        case 0xa215: return 170; // ExposureIndex
+        case 0xa217: return 171; // SensingMethod
+        case 0xa300: return 172; // FileSource
+        case 0xa301: return 173; // SceneType
+        case 0xa302: return 174; // CFAPattern
+        default: return -1;
+        }
+    }
+    return -1;
+}
+
+// IPTC record 2 dataset -> comment index (181 to 226); -1 for others.
+qint32 iptcIndex(quint16 dataset)
+{
+    static const quint16 datasets[46] = {0,  3,  4,  5,  7,  8,  10, 12, 15, 20, 22,  25,  26,  27,  30,  35,
+                                         37, 38, 40, 42, 45, 47, 50, 55, 60, 62, 63,  65,  70,  75,  80,  85,
+                                         90, 92, 95, 100, 101, 103, 105, 110, 115, 116, 118, 120, 122, 135};
+    for (int i = 0; i < 46; ++i)
+        if (datasets[i] == dataset)
+            return 181 + i;
+    return -1;
+}
+
+QByteArray rawBytes(const Exiv2::Value& v, Exiv2::ByteOrder order, qint64 limit)
+{
+    const long size = v.size();
+    if (size <= 0)
+        return {};
+    QByteArray out(int(size), '\0');
+    v.copy(reinterpret_cast<Exiv2::byte*>(out.data()), order);
+    if (out.size() > limit)
+        out.truncate(int(limit));
+    return out;
+}
+
+qint32 clampRational(quint64& n, quint64& d)
+{
+    while (n > quint64(std::numeric_limits<qint32>::max()) || d > quint64(std::numeric_limits<qint32>::max())) {
+        n >>= 1;
+        d >>= 1;
+    }
+    return 0;
+}
+
+QVariant integers(const QList<qint64>& values)
+{
+    bool fits16 = true;
+    for (qint64 v : values)
+        if (v < -32768 || v > 32767)
+            fits16 = false;
+    if (values.size() == 1)
+        return fits16 ? QVariant::fromValue(qint16(values[0])) : QVariant::fromValue(qint32(values[0]));
+    if (fits16) {
+        QList<qint16> l;
+        l.reserve(values.size());
+        for (qint64 v : values)
+            l.append(qint16(v));
+        return QVariant::fromValue(l);
+    }
+    QList<qint32> l;
+    l.reserve(values.size());
+    for (qint64 v : values)
+        l.append(qint32(quint32(v)));
+    return QVariant::fromValue(l);
+}
+
+QVariant exifValue(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order)
+{
+    const Exiv2::Value& v = d.value();
+    const qint64 count = std::min<qint64>(v.count(), MaxListElements);
+    switch (v.typeId()) {
+    case Exiv2::asciiString: {
+        QByteArray b = rawBytes(v, order, MaxByteList);
+        const int nul = b.indexOf('\0');
+        if (nul >= 0)
+            b.truncate(nul);
+        return decodeMetadataText(b);
+    }
+    case Exiv2::unsignedByte:
+    case Exiv2::signedByte:
+        if (v.count() == 1 && v.size() == 1)
+            return QVariant::fromValue(uchar(rawBytes(v, order, 1).at(0)));
+        return rawBytes(v, order, MaxByteList);
+    case Exiv2::undefined:
+    case Exiv2::comment:
+        return rawBytes(v, order, MaxByteList);
+    case Exiv2::unsignedShort:
+    case Exiv2::signedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedLong:
+    case Exiv2::tiffIfd: {
+        if (count <= 0)
+            return {};
+        const bool wide = v.typeId() == Exiv2::unsignedLong || v.typeId() == Exiv2::signedLong
+                          || v.typeId() == Exiv2::tiffIfd;
+        QList<qint64> values;
+        values.reserve(count);
+        for (qint64 i = 0; i < count; ++i)
+            values.append(qint64(v.toLong(long(i))));
+        if (wide) {
+            if (count == 1)
+                return QVariant::fromValue(qint32(quint32(values[0])));
+            QList<qint32> l;
+            for (qint64 x : values)
+                l.append(qint32(quint32(x)));
+            return QVariant::fromValue(l);
+        }
+        return integers(values);
+    }
+    case Exiv2::unsignedRational: {
+        if (count <= 0)
+            return {};
+        QList<qint32> l;
+        l.reserve(count * 2);
+        const auto* ur = dynamic_cast<const Exiv2::URationalValue*>(&v);
+        for (qint64 i = 0; i < count; ++i) {
+            quint64 n = 0, den = 0;
+            if (ur && i < qint64(ur->value_.size())) {
+                n = ur->value_[size_t(i)].first;
+                den = ur->value_[size_t(i)].second;
+            } else {
+                const Exiv2::Rational r = v.toRational(long(i));
+                n = quint32(r.first);
+                den = quint32(r.second);
+            }
+            clampRational(n, den);
+            l.append(qint32(n));
+            l.append(qint32(den));
+        }
+        return QVariant::fromValue(l);
+    }
+    case Exiv2::signedRational: {
+        if (count <= 0)
+            return {};
+        QList<qint32> l;
+        l.reserve(count * 2);
+        for (qint64 i = 0; i < count; ++i) {
+            const Exiv2::Rational r = v.toRational(long(i));
+            l.append(r.first);
+            l.append(r.second);
+        }
+        return QVariant::fromValue(l);
+    }
+    default:
+        return {};
+    }
+}
+
+void readValues(Exiv2::Image& image, CommentValues& out)
+{
+    const Exiv2::ByteOrder order = image.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian
+                                                                                : image.byteOrder();
+    const Exiv2::ExifData& exif = image.exifData();
+    for (const Exiv2::Exifdatum& d : exif) {
+        const qint32 index = exifIndex(d.groupName(), d.tag());
+        if (index < 0 || out[size_t(index)].isValid())
+            continue; // the first of a repeated tag counts
+        try {
+            out[size_t(index)] = exifValue(d, order);
+        } catch (...) {
+            out[size_t(index)] = QVariant();
+        }
+    }
+
+    const Exiv2::IptcData& iptc = image.iptcData();
+    bool utf8 = false;
+    for (const Exiv2::Iptcdatum& d : iptc)
+        if (d.record() == 1 && d.tag() == 90 && rawBytes(d.value(), Exiv2::bigEndian, 16) == QByteArray("\x1b%G"))
+            utf8 = true;
+    std::array<QList<QByteArray>, CommentSlotCount> parts;
+    for (const Exiv2::Iptcdatum& d : iptc) {
+        if (d.record() != 2)
+            continue;
+        const qint32 index = iptcIndex(d.tag());
+        if (index < 0)
+            continue;
+        try {
+            QByteArray b = rawBytes(d.value(), Exiv2::bigEndian, MaxByteList);
+            if (index == 181) { // record version: its bytes
+                if (!out[181].isValid())
+                    out[181] = b;
+                continue;
+            }
+            if (parts[size_t(index)].size() < MaxListElements)
+                parts[size_t(index)].append(b);
+        } catch (...) {
+        }
+    }
+    for (int i = 182; i <= 226; ++i) {
+        const auto& p = parts[size_t(i)];
+        if (p.isEmpty())
+            continue;
+        QStringList texts;
+        for (const QByteArray& b : p)
+            texts.append(decodeMetadataText(b, utf8));
+        out[size_t(i)] = texts.join(QLatin1Char(';'));
+    }
+}
+
+// Opens a regular file without blocking; -1 (and errno) otherwise.
+int openRegular(const QByteArray& path, struct stat& st)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+constexpr qint64 ReuseMillis = 50;
+constexpr off_t MaxReadWhole = 256 * 1024; // smaller files are read, larger ones mapped
+
+qint64 monotonicMillis()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Every comment value of the open file.
+qint32 readFile(int fd, const struct stat& st, CommentValues& values)
+{
+    if (st.st_size <= 0) {
+        for (QVariant& v : values)
+            v = QVariant();
+        return ErrUnreadable;
+    }
+    if (st.st_size <= MaxReadWhole) {
+        QByteArray buffer(qsizetype(st.st_size), Qt::Uninitialized);
+        qsizetype got = 0;
+        while (got < buffer.size()) {
+            const ssize_t n = ::pread(fd, buffer.data() + got, size_t(buffer.size() - got), off_t(got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        return readCommentsFromMemory(reinterpret_cast<const uchar*>(buffer.constData()), got, values);
+    }
+    void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) {
+        for (QVariant& v : values)
+            v = QVariant();
+        return ErrUnreadable;
+    }
+    const qint32 code = readCommentsFromMemory(static_cast<const uchar*>(map), qint64(st.st_size), values);
+    ::munmap(map, size_t(st.st_size));
+    return code;
+}
+
+} // namespace
+
+QString decodeMetadataText(const QByteArray& bytes, bool forceUtf8)
+{
+    if (forceUtf8)
+        return QString::fromUtf8(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return s;
+    // Windows-1252: Latin-1 except 0x80-0x9F.
+    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    s.resize(bytes.size());
+    for (int i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes[i]);
+        s[i] = (c >= 0x80 && c < 0xA0) ? QChar(high[c - 0x80]) : QChar(c);
+    }
+    return s;
+}
+
+qint32 metadataKindOfBytes(const QByteArray& head)
+{
+    if (head.size() >= 3 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8 && uchar(head[2]) == 0xFF)
+        return MetadataJpeg;
+    if (head.size() >= 4 && (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))))
+        return MetadataTiff;
+    return MetadataNone;
+}
+
+qint32 metadataFileKind(const QString& path)
+{
+    struct stat st {};
+    const int fd = openRegular(fsname::encode(path), st);
+    if (fd < 0)
+        return MetadataNone;
+    char head[4];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    return n > 0 ? metadataKindOfBytes(QByteArray(head, int(n))) : MetadataNone;
+}
+
+qint32 readCommentsFromMemory(const uchar* data, qint64 size, CommentValues& out)
+{
+    for (QVariant& v : out)
+        v = QVariant();
+    if (!data || size <= 0 || size > std::numeric_limits<long>::max())
+        return ErrUnreadable;
+    muteExiv2();
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data), long(size));
+        if (!image.get())
+            return ErrUnreadable;
+        image->readMetadata();
+        readValues(*image, out);
+        return Ok;
+    } catch (const std::bad_alloc&) {
+        for (QVariant& v : out)
+            v = QVariant();
+        return ErrNoMemory;
+    } catch (...) {
+        // Exiv2 gives up on damaged data: what it had read is not trusted.
+        for (QVariant& v : out)
+            v = QVariant();
+        return ErrUnreadable;
+    }
+}
+
+QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 index)
+{
+    (void)page; // the first page is read
+    if (!metadata_)
+        metadata_ = std::make_shared<MetadataState>();
+    MetadataState& m = *metadata_;
+    const QByteArray bytes = fsname::encode(path);
+    // The calls for one file's indexes come in a burst: within a short while of its read
+    // the values are served without looking at the file again.
+    const qint64 now = monotonicMillis();
+    if (!(m.cached && m.path == bytes && now - m.readAt < ReuseMillis)) {
+        struct stat st {};
+        const int fd = openRegular(bytes, st);
+        if (fd < 0) {
+            m.cached = false;
+            if (methodErrors_)
+                automation::raise(ErrFileUnavailable, QStringLiteral("ReadComment"), codeDescription(ErrFileUnavailable));
+            return {};
+        }
+        const bool same = m.cached && m.path == bytes && m.device == st.st_dev && m.inode == st.st_ino
+                          && m.size == st.st_size && m.modified.tv_sec == st.st_mtim.tv_sec
+                          && m.modified.tv_nsec == st.st_mtim.tv_nsec && m.changed.tv_sec == st.st_ctim.tv_sec
+                          && m.changed.tv_nsec == st.st_ctim.tv_nsec;
+        if (!same) {
+            m.cached = false;
+            m.code = readFile(fd, st, m.values);
+            m.path = bytes;
+            m.device = st.st_dev;
+            m.inode = st.st_ino;
+            m.size = st.st_size;
+            m.modified = st.st_mtim;
+            m.changed = st.st_ctim;
+            m.cached = true;
+        }
+        m.readAt = now;
+        ::close(fd);
+    }
+    if (m.code != Ok) {
+        if (methodErrors_)
+            automation::raise(m.code, QStringLiteral("ReadComment"), codeDescription(m.code));
+        return {};
+    }
+    if (index < 0 || index >= CommentSlotCount)
+        return {};
+    const QVariant value = m.values[size_t(index)];
+    m.slotValues[size_t(index)] = value;
+    return value;
+}
+
+QVariant ImageControl::comment(qint32 index) const
+{
+    if (!metadata_ || index < 0 || index >= CommentSlotCount)
+        return {};
+    return metadata_->slotValues[size_t(index)];
+}
+
+void ImageControl::setComment(qint32 index, const QVariant& value)
+{
+    if (index < 0 || index >= CommentSlotCount)
+        return;
+    if (!metadata_)
+        metadata_ = std::make_shared<MetadataState>();
+    metadata_->slotValues[size_t(index)] = value;
+}
+
+} // namespace imaging
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,88 @@
+#pragma once
+// Picture metadata: the EXIF and IPTC values of a file, by the imaging control's own
+// comment numbering, read through Exiv2 (private to this layer, like ImageMagick).
+//
+// ImageControl::readComment(file, page, index) gives the value of one comment of a
+// file, or Empty (an invalid QVariant) when the file has none; the value is also left
+// in the control's comment slot of that index, ImageControl::comment(index), until the
+// caller clears it with setComment(index, {}). There are 245 slots (0 to 244).
+//
+// Comment indexes and their values (the kinds the image-information classes rely on):
+//   0-9      Exif.Image: Artist, Copyright, DateTime, ImageDescription, HostComputer,
+//            Make, Model, DocumentName, PageName, Software
+//   21-40    Exif.Photo: ExifVersion 21, DateTimeOriginal 22, DateTimeDigitized 23,
+//            ShutterSpeedValue 24, ApertureValue 25, BrightnessValue 26,
+//            ExposureBiasValue 27, MaxApertureValue 28, SubjectDistance 29,
+//            MeteringMode 30, LightSource 31, Flash 32, FocalLength 33, ExposureTime 34,
+//            FNumber 35, MakerNote 36, UserComment 37, SubSecTime 38,
+//            SubSecTimeOriginal 39, SubSecTimeDigitized 40
+//   41-67    Exif.GPSInfo tags 0x00 to 0x1A in order (GPSVersionID 41 ... GPSDestDistance 67)
+//   158-174  Exif.Photo: FlashpixVersion, ColorSpace, ExposureProgram,
+//            SpectralSensitivity, ISOSpeedRatings, OECF, RelatedSoundFile, FlashEnergy,
+//            SpatialFrequencyResponse, FocalPlaneXResolution, FocalPlaneYResolution,
+//            SubjectLocation, ExposureIndex, SensingMethod, FileSource, SceneType,
+//            CFAPattern
+//   181-226  IPTC application record 2, datasets 2:00, 2:03, 2:04, 2:05, 2:07, 2:08,
+//            2:10, 2:12, 2:15, 2:20, 2:22, 2:25, 2:26, 2:27, 2:30, 2:35, 2:37, 2:38, 2:40,
+//            2:42, 2:45, 2:47, 2:50, 2:55, 2:60, 2:62, 2:63, 2:65, 2:70, 2:75, 2:80, 2:85,
+//            2:90, 2:92, 2:95, 2:100, 2:101, 2:103, 2:105, 2:110, 2:115, 2:116, 2:118,
+//            2:120, 2:122, 2:135
+// Value kinds (QVariant types):
+//   text                      QString (EXIF ASCII up to its first NUL; IPTC text datasets)
+//   one byte                  uchar (a BYTE value of count 1, such as GPSAltitudeRef)
+//   list of bytes             QByteArray (UNDEFINED values: versions, UserComment,
+//                             FileSource, SceneType, MakerNote; BYTE values of count > 1)
+//   16-bit integer / list     qint16 / QList<qint16> (SHORT values; an unsigned value above
+//                             32767 makes it a 32-bit integer or list instead)
+//   32-bit integer / list     qint32 / QList<qint32> (LONG values; unsigned values above
+//                             2^31 - 1 wrap)
+//   rationals                 QList<qint32>: numerator, denominator, numerator, ... (an
+//                             unsigned rational beyond 2^31 - 1 is scaled down until both
+//                             parts fit, keeping its ratio)
+//   IPTC record version       QByteArray of its two bytes (high byte first)
+// Lists hold at most 16384 elements (bytes: 1 MiB); longer values are cut.
+//
+// Linux mapping:
+// - Exiv2 0.27 (Debian libexiv2) reads the values; every call into it is wrapped, no
+//   exception leaves this layer, and Exiv2's own warnings are muted (never printed).
+// - Texts: UTF-8 when the bytes are valid UTF-8, else Windows-1252. An IPTC text is
+//   UTF-8 also when dataset 1:90 names UTF-8 (ESC % G).
+// - A repeated IPTC dataset (2:25 keywords and the like) is one value: its entries
+//   joined by ";" in file order.
+// - The file is opened by its bytes (fsname::encode), non-blocking, regular files only
+//   (a FIFO or device is unavailable), and mapped read-only; Exiv2 reads the mapping.
+// - The values of the last file read are kept with its identity (device, inode, size,
+//   modification and change times), so the calls for one file's indexes parse it once;
+//   calls for the same file within 50 ms of the last look at it are served from those
+//   values without looking at the file again (one burst of reads costs one open).
+// - page: the first page is read whatever page is asked for.
+// - Failures: with method errors on (ImageControl::setEnableMethodErrors(true)) a file
+//   that cannot be opened raises ErrFileUnavailable and one Exiv2 cannot read raises
+//   ErrUnreadable; with them off the result is Empty. A missing value is always Empty.
+
+#include "platform/automation/Export.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <array>
+
+namespace imaging {
+
+inline constexpr qint32 CommentSlotCount = 245;
+
+// The kind of a file by its first bytes: JPEG (FF D8 FF), TIFF ("II*\0" or "MM\0*"), or
+// none (also for a file that cannot be opened or is not a regular file).
+enum MetadataFileKind : qint32 { MetadataNone = 0, MetadataJpeg = 1, MetadataTiff = 2 };
+LUMORI_EXPORT qint32 metadataFileKind(const QString& path);
+LUMORI_EXPORT qint32 metadataKindOfBytes(const QByteArray& head);
+
+// Every comment value of a picture held in memory (index -> value; Empty where none).
+// Returns ErrUnreadable when Exiv2 cannot read the bytes (the array is then all Empty).
+using CommentValues = std::array<QVariant, CommentSlotCount>;
+LUMORI_EXPORT qint32 readCommentsFromMemory(const uchar* data, qint64 size, CommentValues& out);
+
+// Decodes text bytes: UTF-8 when valid (or when forced), else Windows-1252.
+LUMORI_EXPORT QString decodeMetadataText(const QByteArray& bytes, bool forceUtf8 = false);
+
+} // namespace imaging
