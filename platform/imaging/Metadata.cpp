@@ -38,7 +38,6 @@ struct MetadataState {
     timespec modified{};
     timespec changed{};
     qint32 code = 0; // result of the last file's read
-    qint64 readAt = 0; // monotonic milliseconds when it was read
     CommentValues values;
 };
 
@@ -319,15 +318,7 @@ int openRegular(const QByteArray& path, struct stat& st)
     return fd;
 }
 
-constexpr qint64 ReuseMillis = 50;
 constexpr off_t MaxReadWhole = 256 * 1024; // smaller files are read, larger ones mapped
-
-qint64 monotonicMillis()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Every comment value of the open file.
 qint32 readFile(int fd, const struct stat& st, CommentValues& values)
@@ -436,10 +427,15 @@ QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 inde
         metadata_ = std::make_shared<MetadataState>();
     MetadataState& m = *metadata_;
     const QByteArray bytes = fsname::encode(path);
-    // The calls for one file's indexes come in a burst: within a short while of its read
-    // the values are served without looking at the file again.
-    const qint64 now = monotonicMillis();
-    if (!(m.cached && m.path == bytes && now - m.readAt < ReuseMillis)) {
+    // The calls for one file's indexes come in a burst: the file is parsed once, and each
+    // later call only compares the file's identity (a stat, no open) with the values kept.
+    const auto sameFile = [&m, &bytes](const struct stat& st) {
+        return m.cached && m.path == bytes && m.device == st.st_dev && m.inode == st.st_ino && m.size == st.st_size
+               && m.modified.tv_sec == st.st_mtim.tv_sec && m.modified.tv_nsec == st.st_mtim.tv_nsec
+               && m.changed.tv_sec == st.st_ctim.tv_sec && m.changed.tv_nsec == st.st_ctim.tv_nsec;
+    };
+    struct stat current {};
+    if (!(::stat(bytes.constData(), &current) == 0 && S_ISREG(current.st_mode) && sameFile(current))) {
         struct stat st {};
         const int fd = openRegular(bytes, st);
         if (fd < 0) {
@@ -448,11 +444,7 @@ QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 inde
                 automation::raise(ErrFileUnavailable, QStringLiteral("ReadComment"), codeDescription(ErrFileUnavailable));
             return {};
         }
-        const bool same = m.cached && m.path == bytes && m.device == st.st_dev && m.inode == st.st_ino
-                          && m.size == st.st_size && m.modified.tv_sec == st.st_mtim.tv_sec
-                          && m.modified.tv_nsec == st.st_mtim.tv_nsec && m.changed.tv_sec == st.st_ctim.tv_sec
-                          && m.changed.tv_nsec == st.st_ctim.tv_nsec;
-        if (!same) {
+        if (!sameFile(st)) {
             m.cached = false;
             m.code = readFile(fd, st, m.values);
             m.path = bytes;
@@ -463,7 +455,6 @@ QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 inde
             m.changed = st.st_ctim;
             m.cached = true;
         }
-        m.readAt = now;
         ::close(fd);
     }
     if (m.code != Ok) {

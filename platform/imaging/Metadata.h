@@ -53,8 +53,7 @@
 //   (a FIFO or device is unavailable), and mapped read-only; Exiv2 reads the mapping.
 // - The values of the last file read are kept with its identity (device, inode, size,
 //   modification and change times), so the calls for one file's indexes parse it once;
-//   calls for the same file within 50 ms of the last look at it are served from those
-//   values without looking at the file again (one burst of reads costs one open).
+//   each call compares the file's identity (one stat) before it serves the kept values.
 // - page: the first page is read whatever page is asked for.
 // - Failures: with method errors on (ImageControl::setEnableMethodErrors(true)) a file
 //   that cannot be opened raises ErrFileUnavailable and one Exiv2 cannot read raises
