@@ -531,7 +531,8 @@ void TreeView::keyReleaseEvent(QKeyEvent* event)
 void TreeView::focusOutEvent(QFocusEvent* event)
 {
     QTreeWidget::focusOutEvent(event);
-    if (listener_)
+    // The label editor taking the focus is no loss of it.
+    if (listener_ && !editing_)
         listener_->LostFocus();
 }
 
@@ -560,13 +561,12 @@ void TreeView::labelEdited(const QString& text)
     editing_ = nullptr;
     if (!node)
         return;
-    const QString key = node->Key();
     bool cancel = false;
     if (listener_)
         listener_->AfterLabelEdit(cancel, text);
-    TreeNode* still = find(key);
-    if (!cancel && still)
-        still->setText(text);
+    // The handler may have re-keyed the node, or removed it.
+    if (!cancel && order_.contains(node))
+        node->setText(text);
 }
 
 void TreeView::EndLabelEdit(const QString& text)
