@@ -4,6 +4,8 @@
 //   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
+//   lumori-host --select-folder [START] [--offscreen] [--screenshot FILE]
+//   lumori-host --tree-work SCRATCH [--offscreen]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -14,9 +16,11 @@
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.
 // --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
+// --select-folder and --tree-work: see host/SelectFolderHost.h.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/GridHost.h"
+#include "host/SelectFolderHost.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/system/System.h"
@@ -38,6 +42,8 @@ struct Options {
     QString gridFolder;
     QString folder;
     QString samples;
+    bool selectFolder = false;
+    QString treeWork;
 };
 
 Options parse(int argc, char** argv)
@@ -54,6 +60,10 @@ Options parse(int argc, char** argv)
             o.welcome = true;
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--select-folder") == 0)
+            o.selectFolder = true;
+        else if (std::strcmp(argv[i], "--tree-work") == 0 && i + 1 < argc)
+            o.treeWork = QString::fromLocal8Bit(argv[++i]);
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = QString::fromLocal8Bit(argv[i]);
     }
@@ -106,6 +116,10 @@ int main(int argc, char** argv)
     fundamentals->WindowsScheme(false);
     fundamentals->SessionLogCreate(QStringLiteral("Lumori"), QStringLiteral(".txt"), 5);
 
+    if (opt.selectFolder)
+        return lumorihost::runSelectFolder(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
+    if (!opt.treeWork.isEmpty())
+        return lumorihost::runTreeWork(app, main, *fundamentals, opt.treeWork);
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen);
     if (!opt.welcome)
