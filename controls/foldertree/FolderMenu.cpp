@@ -123,9 +123,15 @@ void KvFolderTreeView::SetMenuItems(const QStringList& mnuEntries)
             }
         }
         t.at(30, "Tidy");
+        // Surplus elements leave the menu at once and are freed from the event loop
+        // (a host may hand over a list from inside an entry's own click).
+        auto drop = [](QMenu* menu, QAction* a) {
+            menu->removeAction(a);
+            a->deleteLater();
+        };
         if (d > 0) {
             while (mnuDateEntries_.size() > d)
-                delete mnuDateEntries_.takeLast();
+                drop(mnuFileDateHeader_, mnuDateEntries_.takeLast());
             mnuFileDateHeader_->menuAction()->setVisible(true);
             mnuSepBeforePrint_->setVisible(true);
         } else {
@@ -134,7 +140,7 @@ void KvFolderTreeView::SetMenuItems(const QStringList& mnuEntries)
             mnuSepBeforePrint_->setVisible(false);
         }
         while (mnuPopup_.size() > qMax<qsizetype>(o, 1))
-            delete mnuPopup_.takeLast();
+            drop(mnuMainPopup_, mnuPopup_.takeLast());
         if (o == 0)
             mnuPopup_.first()->setVisible(false);
     } catch (...) {
