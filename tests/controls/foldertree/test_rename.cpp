@@ -4,6 +4,9 @@
 
 #include "platform/scripting/FileSystem.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace tessaly;
 using namespace foldertreetest;
 
@@ -239,4 +242,24 @@ TEST_F(Rename, DeleteRefusedOnFixedNodes)
     EXPECT_TRUE(messages().isEmpty());
     EXPECT_TRUE(QFileInfo(disk + "/pics").isDir());
     EXPECT_TRUE(QFileInfo(home).isDir());
+}
+
+TEST_F(Rename, EveryTemporaryNameTakenRenamesNothing)
+{
+    TreeNode* trip = open("pics/Trip");
+    // The 100,000 temporary names are taken (by empty files, in a folder of their own).
+    const QByteArray dir = QFile::encodeName(disk + "/pics/");
+    for (int n = 1; n <= 100000; ++n) {
+        const QByteArray name = dir + "Trip" + QByteArray::number(n) + "$lumori$";
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(edit(trip, "TRIP"));
+    EXPECT_TRUE(QFileInfo(disk + "/pics/Trip/day1").isDir());
+    EXPECT_FALSE(QFileInfo::exists(disk + "/pics/TRIP"));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith("Rename File|Error renaming folder to: TRIP\r\n\r\nERROR: Every temporary name"));
+    EXPECT_TRUE(host.log.isEmpty());
+    view()->CancelLabelEdit();
 }
