@@ -617,7 +617,9 @@ void TreeView::ScrollLines(int lines)
 
 void TreeView::mouseMoveEvent(QMouseEvent* event)
 {
-    QTreeWidget::mouseMoveEvent(event);
+    // A move with a button held selects nothing on its way: it may start a drag.
+    if (event->buttons() == Qt::NoButton)
+        QTreeWidget::mouseMoveEvent(event);
     const QPoint pos = event->position().toPoint();
     qint32 button = 0;
     if (event->buttons() & Qt::LeftButton)
