@@ -2,6 +2,7 @@
 
 #include "controls/browser/KvTNBrowser.h"
 #include "controls/foldertree/KvFolderTreeView.h"
+#include "controls/foldertree/SelectingFolders.h"
 #include "controls/slideshow/KvPicShow.h"
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/fundamentals/Global.h"
@@ -18,6 +19,7 @@ void addClasses(automation::ClassTable& table)
     table.add(QStringLiteral("Tessaly30.Fundamentals"), [] { return std::make_shared<Fundamentals>(); });
     table.add(QStringLiteral("Tessaly30.UtilityFunctions"), [] { return std::make_shared<UtilityFunctions>(); });
     table.add(QStringLiteral("Tessaly30.KvFolderTreeView"), [] { return std::make_shared<KvFolderTreeView>(); });
+    table.add(QStringLiteral("Tessaly30.SelectingFolders"), [] { return std::make_shared<SelectingFolders>(); });
     table.add(QStringLiteral("Tessaly30.KvTNContainer"), [] { return std::make_shared<KvTNContainer>(); });
     table.add(QStringLiteral("Tessaly30.KvTNBrowser"), [] { return std::make_shared<KvTNBrowser>(); });
     table.add(QStringLiteral("Tessaly30.KvPicShow"), [] { return std::make_shared<KvPicShow>(); });

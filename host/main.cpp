@@ -9,6 +9,8 @@
 //   lumori-host --slideshow FOLDER [--transition NAME] [--offscreen] [--screenshot FILE]
 //   lumori-host --make-wild-files FOLDER
 //   lumori-host --exif FILE | --make-exif-sample FILE
+//   lumori-host --select-folder [START] [--offscreen] [--screenshot FILE]
+//   lumori-host --tree-work SCRATCH [--offscreen]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -31,11 +33,13 @@
 // Folder arguments are taken byte for byte (fsname), names that are not UTF-8 too.
 // --exif FILE prints FILE's EXIF and IPTC fields, time stamps and EXIF byte form and ends;
 // --make-exif-sample FILE writes a JPEG with EXIF, GPS and IPTC values and ends.
+// --select-folder and --tree-work: see host/SelectFolderHost.h.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/ExifHost.h"
 #include "host/GridHost.h"
 #include "host/MailHost.h"
+#include "host/SelectFolderHost.h"
 #include "host/SlideShowHost.h"
 #include "host/WildFilesHost.h"
 #include "platform/automation/FileNames.h"
@@ -69,6 +73,8 @@ struct Options {
     QString wildFiles;
     QString exif;
     QString exifSample;
+    bool selectFolder = false;
+    QString treeWork;
 };
 
 Options parse(int argc, char** argv)
@@ -109,6 +115,10 @@ Options parse(int argc, char** argv)
             o.exif = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--make-exif-sample") == 0 && i + 1 < argc)
             o.exifSample = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--select-folder") == 0)
+            o.selectFolder = true;
+        else if (std::strcmp(argv[i], "--tree-work") == 0 && i + 1 < argc)
+            o.treeWork = fsname::decode(QByteArray(argv[++i]));
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = fsname::decode(QByteArray(argv[i]));
     }
@@ -175,6 +185,10 @@ int main(int argc, char** argv)
                                         opt.offscreen);
     if (!opt.exif.isEmpty())
         return lumorihost::runExif(*fundamentals, opt.exif);
+    if (opt.selectFolder)
+        return lumorihost::runSelectFolder(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
+    if (!opt.treeWork.isEmpty())
+        return lumorihost::runTreeWork(app, main, *fundamentals, opt.treeWork);
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen,
                                    opt.interaction);

@@ -45,6 +45,20 @@ public:
     void KeyDown(qint32& keyCode, qint32 shift) override { c_.TreeView1_KeyDown(keyCode, shift); }
     void KeyUp(qint32& keyCode, qint32 shift) override { c_.TreeView1_KeyUp(keyCode, shift); }
     void LostFocus() override { c_.TreeView1_LostFocus(); }
+    void MouseMove(qint32 button, qint32 shift, double x, double y) override { c_.TreeView1_MouseMove(button, shift, x, y); }
+    void BeforeLabelEdit(bool& Cancel) override { c_.TreeView1_BeforeLabelEdit(Cancel); }
+    void AfterLabelEdit(bool& Cancel, const QString& NewString) override { c_.TreeView1_AfterLabelEdit(Cancel, NewString); }
+    void OLEDragOver(const QMimeData* Data, quint32& Effect, qint32 Button, qint32 Shift, double x, double y,
+                     qint32 State) override
+    {
+        c_.TreeView1_OLEDragOver(Data, Effect, Button, Shift, x, y, State);
+    }
+    void OLEDragDrop(const QMimeData* Data, quint32& Effect, qint32 Button, qint32 Shift, double x, double y) override
+    {
+        c_.TreeView1_OLEDragDrop(Data, Effect, Button, Shift, x, y);
+    }
+    void OLEStartDrag(QStringList& Files, quint32& AllowedEffects) override { c_.TreeView1_OLEStartDrag(Files, AllowedEffects); }
+    void OLECompleteDrag(quint32 Effect) override { c_.TreeView1_OLECompleteDrag(Effect); }
 
 private:
     KvFolderTreeView& c_;
@@ -142,11 +156,12 @@ KvFolderTreeView::KvFolderTreeView(QWidget* parent) : QWidget(parent), treeEvent
     tmrEditLabel_ = makeTimer(this, "tmrEditLabel", 100);
     tmrRefreshDrives_ = makeTimer(this, "tmrRefreshDrives", 10000);
     connect(tmrFolderFilesUpdated_, &QTimer::timeout, this, [this] { tmrFolderFilesUpdated_Timer(); });
-    connect(tmrDragScroll_, &QTimer::timeout, tmrDragScroll_, &QTimer::stop);
-    connect(tmrEditLabel_, &QTimer::timeout, tmrEditLabel_, &QTimer::stop);
+    connect(tmrDragScroll_, &QTimer::timeout, this, [this] { tmrDragScroll_Timer(); });
+    connect(tmrEditLabel_, &QTimer::timeout, this, [this] { tmrEditLabel_Timer(); });
     connect(tmrRefreshDrives_, &QTimer::timeout, this, [this] { tmrRefreshDrives_Timer(); });
 
     tree_->setImageList(folderTreePictures(style()));
+    buildMenu();
 }
 
 KvFolderTreeView::~KvFolderTreeView()
@@ -488,7 +503,9 @@ void KvFolderTreeView::TreeView1_NodeClick(TreeNode& clickedNode)
         }
 
         t.at(40, "Drive");
-        if (clicked != *currentFolder_) {
+        // The current folder compares without its trailing separator: a rename reports
+        // it without one.
+        if (scripting::withoutSlash(clicked) != scripting::withoutSlash(*currentFolder_)) {
             const QString driveName = scripting::GetDriveName(clicked);
             if (!scripting::DriveExists(driveName)) {
                 tree_->setSelectedItem(currentFolder_->isEmpty() ? nullptr : tree_->Node(GetKey(*currentFolder_)));
@@ -614,19 +631,6 @@ void KvFolderTreeView::showWhatsThis()
         QWhatsThis::showText(active->mapToGlobal(QPoint(0, 0)), text, active);
 }
 
-// Hooks of the folder commands that build on this control.
-
-void KvFolderTreeView::tmrFolderFilesUpdated_Timer()
-{
-    // The pop-up menu request after a right click builds on this tick.
-    tmrFolderFilesUpdated_->stop();
-}
-
-void KvFolderTreeView::beginLabelEdit()
-{
-    // Renaming a folder (F2) builds on this hook; until then nothing is edited.
-}
-
 // ---------------------------------------------------------------------------
 // Small public members
 
@@ -637,8 +641,6 @@ void KvFolderTreeView::BackColor(grenlow::OleColor colour)
     setPaletteColour(this, QPalette::Window, toQColor(colour));
     setAutoFillBackground(true);
 }
-
-void KvFolderTreeView::SetMenuItems(const QStringList& mnuEntries) { menuItems_ = mnuEntries; }
 
 void KvFolderTreeView::FolderDeleted(const QString& fldr)
 {

@@ -15,9 +15,29 @@
 // arguments carry the host's answers back. A containing control (the thumbnail
 // browser, the folder dialog) attaches itself the same way.
 //
-// Menus, renaming, new folders, deletion, the folder clipboard and drag and drop
-// build on this control: their timers and hooks are here (tmrFolderFilesUpdated,
-// tmrEditLabel, tmrDragScroll, SetMenuItems, F2), their commands are not.
+// Folder work (FolderCommands.cpp, FolderMenu.cpp, FolderDragDrop.cpp): renaming in
+// place (F2, "Rename folder"), new folders, deletion to the trash, the folder
+// clipboard, copying and moving, the host-filled pop-up menu and drag and drop.
+// Every change on disk is reported with FileSystemAction, the new current folder
+// with Selected.
+//
+// On this system (Linux):
+//   - "The drive exists, is ready and has free space" is the volume holding the path
+//     (scripting::GetDrive), mounted, with space available to this user; "the same
+//     drive" is the same volume (scripting::GetDriveName), never the first characters
+//     of two paths.
+//   - Kinds of node come from the model's keys (Desktop, My Computer, My Documents, a
+//     volume's mount point under My Computer), never from the texts. The four fixed
+//     kinds refuse renaming, new folders, deletion, Cut and dragging with a beep.
+//   - A volume's root, the home folder and the documents folder are never renamed,
+//     moved or sent to the trash from the tree.
+//   - A rename that changes only the letter case goes through a temporary name (old
+//     name + n + "$lumori$") in two steps, which work on every file system; a second
+//     step that fails is undone.
+//   - File lists from other programs (the clipboard, drops) are taken only as
+//     absolute paths of existing items, made canonical, before any check.
+//   - The 190-character limit on a dropped folder's new path is the product's own
+//     and applies whatever keys are held.
 
 #include "controls/foldertree/FolderTreeModel.h"
 #include "foundation/services/AppServices.h"
@@ -32,7 +52,10 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QLabel;
+class QMenu;
+class QMimeData;
 class QProgressBar;
 class QTimer;
 
@@ -115,6 +138,34 @@ public:
     // The drive poll (handler of tmrRefreshDrives).
     void tmrRefreshDrives_Timer();
 
+    // ---- handlers and commands (the tree control's events, the menu, the timers) ----
+
+    void TreeView1_BeforeLabelEdit(bool& Cancel);
+    void TreeView1_AfterLabelEdit(bool& Cancel, const QString& NewString);
+    void tmrEditLabel_Timer();
+    void CreateNewFolder();
+    void DeleteSelectedFolder();
+    void CutSelectedFolder();
+    void CopySelectedFolder();
+    void PasteItems();
+    // Copies or moves the items into strDest (a folder path ending "/"); trailing "/"
+    // are removed from the caller's list. True when every item was done (the
+    // destination node missing from the tree included), False when the request was
+    // refused or the shell stopped part-way (the items done are reported all the same).
+    bool CopyMoveFiles(QStringList& sourceItems, const QString& strDest, bool isMove);
+    void tmrFolderFilesUpdated_Timer();
+    void TreeView1_MouseMove(qint32 button, qint32 shift, double x, double y);
+    void TreeView1_OLEStartDrag(QStringList& Files, quint32& AllowedEffects);
+    void TreeView1_OLEDragOver(const QMimeData* Data, quint32& Effect, qint32 Button, qint32 Shift, double x, double y,
+                               qint32 State);
+    void TreeView1_OLEDragDrop(const QMimeData* Data, quint32& Effect, qint32 Button, qint32 Shift, double x, double y);
+    void TreeView1_OLECompleteDrag(quint32 Effect);
+    void tmrDragScroll_Timer();
+
+    // The effect a drop of files on target would have: offered effects, key state
+    // (1 Shift, 2 Ctrl), the dropped paths and the target folder.
+    static quint32 dropEffect(quint32 offered, qint32 shift, const QStringList& files, const QString& target);
+
     // ---- state, for the containing controls and tests ----
     TreeView* TreeView1() const { return tree_; }
     QProgressBar* prgBar() const { return bar_; }
@@ -132,6 +183,14 @@ public:
     const QString& progressOwner() const { return progress_.owner(); }
     qint32 lastMouseButton() const { return lastMouseButton_; }
     const QStringList& menuItems() const { return menuItems_; }
+    QMenu* mnuMainPopup() const { return mnuMainPopup_; }
+    const QString& editOldText() const { return editOldText_; }
+    qint16 scrollDirection() const { return scrollDirection_; }
+    const QString& dropFolder() const { return dropFolder_; }
+    // Whether the node is one of the fixed kinds (desktop, My Computer, My Documents, a
+    // volume) or shows a folder the tree never renames, moves or deletes.
+    bool isProtectedNode(const TreeNode* node) const;
+    bool isProtectedPath(const QString& path) const;
     TreeNode* menuNode() const;
     qint32 whatsThisStartingId() const { return whatsThisStartingId_; }
     qint32 helpContextBaseId() const { return helpContextBaseId_; }
@@ -178,8 +237,19 @@ private:
     void TreeView1_LostFocus();
 
     // Hooks of the folder commands built on this control.
-    void tmrFolderFilesUpdated_Timer();
     void beginLabelEdit();
+
+    // The pop-up menu.
+    void buildMenu();
+    void menuEntryClicked(QAction* entry, int kind);
+    QAction* addPopupElement();
+    QAction* addDateElement();
+    QString menuPath();
+    // A folder node below the node keyed parentKey.
+    TreeNode* addFolderNode(const QString& parentKey, const QString& path, const QString& text);
+    // Re-keys node and every node below it from oldPath to newPath.
+    void rekeySubtree(TreeNode* node, const QString& newPath);
+    void reopenLabelEdit();
 
     // The start node of a walk: the drive node holding path (the longest root), or null.
     TreeNode* walkStartDrive(const QString& path) const;
@@ -213,6 +283,19 @@ private:
     QString editOldText_;
     QString editNodeKey_;
     QStringList menuItems_;
+    QMenu* mnuMainPopup_ = nullptr;
+    QList<QAction*> mnuPopup_;
+    QMenu* mnuFileDateHeader_ = nullptr;
+    QList<QAction*> mnuDateEntries_;
+    QAction* mnuSepBeforePrint_ = nullptr;
+    QAction* mnuPrintAll_ = nullptr;
+    QMenu* mnuSSMain_ = nullptr;
+    QList<QAction*> mnuSS_;
+    QString dragSourceKey_;
+    QString dragSourcePath_;
+    QString dropFolder_;
+    qint16 scrollDirection_ = 0;
+    bool dragging_ = false;
     qint32 whatsThisStartingId_ = 0;
     qint32 helpContextBaseId_ = 0;
     QString applicationName_;

@@ -5,7 +5,14 @@
 #include "platform/forms/Keys.h"
 #include "platform/forms/Twips.h"
 
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QFocusEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include "platform/forms/DragDrop.h"
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -218,6 +225,21 @@ bool TreeNode::operator<(const QTreeWidgetItem& other) const
 // ---------------------------------------------------------------------------
 // TreeView
 
+// The in-place editor hands its text to the tree's AfterLabelEdit instead of writing
+// it into the node.
+class TreeView::LabelDelegate : public QStyledItemDelegate {
+public:
+    explicit LabelDelegate(TreeView* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            tree_->labelEdited(line->text());
+    }
+
+private:
+    TreeView* tree_;
+};
+
 TreeView::TreeView(QWidget* parent) : QTreeWidget(parent)
 {
     setColumnCount(1);
@@ -228,6 +250,13 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent)
     setUniformRowHeights(true);
     setAnimated(false);
     setExpandsOnDoubleClick(true);
+    // Label edits open only through StartLabelEdit; drags only through OLEDrag.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setItemDelegate(new LabelDelegate(this));
 
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (quiet_)
@@ -340,6 +369,8 @@ void TreeView::forget(TreeNode* node)
         dropHighlight_ = nullptr;
     if (gone.contains(pressed_))
         pressed_ = nullptr;
+    if (gone.contains(editing_))
+        editing_ = nullptr;
 }
 
 void TreeView::Remove(TreeNode* node)
@@ -485,8 +516,188 @@ void TreeView::keyReleaseEvent(QKeyEvent* event)
 void TreeView::focusOutEvent(QFocusEvent* event)
 {
     QTreeWidget::focusOutEvent(event);
-    if (listener_)
+    // The label editor taking the focus is no loss of it.
+    if (listener_ && !editing_)
         listener_->LostFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Label editing
+
+void TreeView::StartLabelEdit()
+{
+    TreeNode* node = SelectedItem();
+    if (!node || editing_)
+        return;
+    bool cancel = false;
+    if (listener_)
+        listener_->BeforeLabelEdit(cancel);
+    if (cancel || !find(node->Key()))
+        return;
+    editing_ = node;
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    scrollToItem(node);
+    editItem(node, 0);
+}
+
+void TreeView::labelEdited(const QString& text)
+{
+    TreeNode* node = editing_;
+    editing_ = nullptr;
+    if (!node)
+        return;
+    bool cancel = false;
+    if (listener_)
+        listener_->AfterLabelEdit(cancel, text);
+    // The handler may have re-keyed the node, or removed it.
+    if (!cancel && order_.contains(node))
+        node->setText(text);
+}
+
+void TreeView::EndLabelEdit(const QString& text)
+{
+    if (!editing_)
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(indexWidget(currentIndex()))) {
+        line->setText(text);
+        commitData(line);
+        QTreeWidget::closeEditor(line, QAbstractItemDelegate::NoHint);
+    } else {
+        labelEdited(text);
+    }
+}
+
+void TreeView::CancelLabelEdit()
+{
+    if (!editing_)
+        return;
+    if (QWidget* w = indexWidget(currentIndex()))
+        closeEditor(w, QAbstractItemDelegate::RevertModelCache);
+    else
+        closeEditor(nullptr, QAbstractItemDelegate::RevertModelCache);
+}
+
+void TreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool reverted = hint == QAbstractItemDelegate::RevertModelCache && editing_;
+    if (editor)
+        QTreeWidget::closeEditor(editor, hint);
+    if (reverted) {
+        editing_ = nullptr;
+        qint32 esc = 27;
+        if (listener_)
+            listener_->KeyUp(esc, 0);
+    }
+}
+
+void TreeView::ScrollLines(int lines)
+{
+    QScrollBar* bar = verticalScrollBar();
+    for (int i = 0; i < std::abs(lines); ++i)
+        bar->triggerAction(lines < 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+void TreeView::mouseMoveEvent(QMouseEvent* event)
+{
+    // A move with a button held selects nothing on its way: it may start a drag.
+    if (event->buttons() == Qt::NoButton)
+        QTreeWidget::mouseMoveEvent(event);
+    const QPoint pos = event->position().toPoint();
+    qint32 button = 0;
+    if (event->buttons() & Qt::LeftButton)
+        button |= 1;
+    if (event->buttons() & Qt::RightButton)
+        button |= 2;
+    if (listener_ && button)
+        listener_->MouseMove(button, shiftBits(event->modifiers()), forms::pixelsToTwips(pos.x()),
+                             forms::pixelsToTwips(pos.y()));
+}
+
+quint32 TreeView::OLEDrag()
+{
+    QStringList files;
+    quint32 allowed = 0;
+    if (listener_)
+        listener_->OLEStartDrag(files, allowed);
+    const quint32 effect = forms::startFileDrag(this, forms::fileDropData(files), allowed);
+    if (listener_)
+        listener_->OLECompleteDrag(effect);
+    return effect;
+}
+
+quint32 TreeView::dragOver(const QMimeData* data, quint32 offered, qint32 button, qint32 shift, const QPoint& pos,
+                           qint32 state)
+{
+    quint32 effect = offered;
+    if (listener_)
+        listener_->OLEDragOver(data, effect, button, shift, forms::pixelsToTwips(pos.x()), forms::pixelsToTwips(pos.y()),
+                               state);
+    else
+        effect = 0;
+    return effect;
+}
+
+quint32 TreeView::drop(const QMimeData* data, quint32 offered, qint32 button, qint32 shift, const QPoint& pos)
+{
+    quint32 effect = offered;
+    if (listener_)
+        listener_->OLEDragDrop(data, effect, button, shift, forms::pixelsToTwips(pos.x()), forms::pixelsToTwips(pos.y()));
+    else
+        effect = 0;
+    return effect;
+}
+
+namespace {
+
+qint32 dragButtons(Qt::MouseButtons b)
+{
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0);
+}
+
+void answer(QDropEvent* event, quint32 effect)
+{
+    if (effect == 0) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(forms::actionOf(effect));
+    event->accept();
+}
+
+} // namespace
+
+void TreeView::dragEnterEvent(QDragEnterEvent* event)
+{
+    const quint32 e = dragOver(event->mimeData(), forms::effectsOf(event->possibleActions()),
+                               dragButtons(event->buttons()), forms::keyStateOf(event->modifiers()),
+                               event->position().toPoint(), 0);
+    // The enter is taken so that the moves over the tree arrive.
+    event->setDropAction(forms::actionOf(e));
+    event->accept();
+}
+
+void TreeView::dragMoveEvent(QDragMoveEvent* event)
+{
+    answer(event, dragOver(event->mimeData(), forms::effectsOf(event->possibleActions()), dragButtons(event->buttons()),
+                           forms::keyStateOf(event->modifiers()), event->position().toPoint(), 2));
+}
+
+void TreeView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    QTreeWidget::dragLeaveEvent(event);
+    if (listener_) {
+        quint32 effect = 0;
+        listener_->OLEDragOver(nullptr, effect, 0, 0, -1, -1, 1);
+    }
+}
+
+void TreeView::dropEvent(QDropEvent* event)
+{
+    answer(event, drop(event->mimeData(), forms::effectsOf(event->possibleActions()), dragButtons(event->buttons()),
+                       forms::keyStateOf(event->modifiers()), event->position().toPoint()));
 }
 
 } // namespace tessaly

@@ -29,6 +29,20 @@
 // events are in twips. Key codes are virtual key codes (27 Esc,
 // 112 F1, 113 F2, 116 F5, ...); a KeyDown or KeyUp handler that sets the code to 0
 // consumes the key.
+//
+// Label editing: StartLabelEdit opens the in-place editor on the selected node after
+// BeforeLabelEdit (Cancel set refuses it). Enter ends the edit with AfterLabelEdit
+// (the text typed; Cancel set keeps the old label, otherwise the node shows the new
+// text); Esc closes the editor with the label unchanged and raises KeyUp with 27, as
+// the release of Esc does. An edit ends in code through EndLabelEdit.
+//
+// Drag and drop (manual drag mode: a drag starts only when the tree's user calls
+// OLEDrag): MouseMove reports moves with a button held; OLEDragOver and OLEDragDrop
+// report drags over the tree and drops on it with the effects offered (1 copy, 2 move)
+// coming in and the effect shown or done going back; OLEStartDrag fills a drag that
+// OLEDrag starts and OLECompleteDrag ends it with the effect the target reported.
+// The drop-highlight node is drawn as the drop mark. ScrollLines scrolls the view by
+// lines (the vertical-scroll request: -1 a line up, 1 a line down).
 
 #include "platform/automation/Export.h"
 
@@ -38,6 +52,8 @@
 #include <QString>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+class QMimeData;
 
 namespace tessaly {
 
@@ -119,6 +135,16 @@ public:
     virtual void KeyDown(qint32& keyCode, qint32 shift) {}
     virtual void KeyUp(qint32& keyCode, qint32 shift) {}
     virtual void LostFocus() {}
+    virtual void MouseMove(qint32 button, qint32 shift, double x, double y) {}
+    virtual void BeforeLabelEdit(bool& Cancel) {}
+    virtual void AfterLabelEdit(bool& Cancel, const QString& NewString) {}
+    // Data: the drag's data; Effect in: the effects offered, out: the effect shown.
+    // State: 0 entering, 1 leaving, 2 moving over.
+    virtual void OLEDragOver(const QMimeData* Data, quint32& Effect, qint32 Button, qint32 Shift, double x, double y,
+                             qint32 State) {}
+    virtual void OLEDragDrop(const QMimeData* Data, quint32& Effect, qint32 Button, qint32 Shift, double x, double y) {}
+    virtual void OLEStartDrag(QStringList& Files, quint32& AllowedEffects) {}
+    virtual void OLECompleteDrag(quint32 Effect) {}
 };
 
 class LUMORI_EXPORT TreeView : public QTreeWidget {
@@ -167,6 +193,27 @@ public:
     // The node at a point (pixels of the viewport), or null.
     TreeNode* HitTest(const QPoint& point) const;
 
+    // Label editing of the selected node (see the top of this file).
+    void StartLabelEdit();
+    bool labelEditing() const { return editing_ != nullptr; }
+    // Ends an open edit as Enter would with the text given.
+    void EndLabelEdit(const QString& text);
+    // Ends an open edit as Esc would.
+    void CancelLabelEdit();
+
+    // Scrolls the view by lines: negative up, positive down.
+    void ScrollLines(int lines);
+
+    // Starts the drag (OLEStartDrag fills it); returns when it has ended, after
+    // OLECompleteDrag, with the effect the target reported.
+    quint32 OLEDrag();
+
+    // Raises the drag events as a drag from anywhere would, positions in pixels of
+    // the viewport (the drag-and-drop events of Qt arrive here too).
+    quint32 dragOver(const QMimeData* data, quint32 offered, qint32 button, qint32 shift, const QPoint& pos,
+                     qint32 state);
+    quint32 drop(const QMimeData* data, quint32 offered, qint32 button, qint32 shift, const QPoint& pos);
+
     // Text order of sorted children: letter case ignored, ties in character order.
     static bool textBefore(const QString& a, const QString& b);
 
@@ -176,6 +223,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class TreeNode;
@@ -194,6 +247,10 @@ private:
     QHash<QString, TreeNode*> keys_;
     QList<TreeNode*> order_;
     TreeNode* dropHighlight_ = nullptr;
+    TreeNode* editing_ = nullptr;
+    class LabelDelegate;
+    friend class LabelDelegate;
+    void labelEdited(const QString& text);
     TreeNode* pressed_ = nullptr;
     Qt::MouseButton pressedButton_ = Qt::NoButton;
     int quiet_ = 0; // > 0 while the code expands or collapses nodes

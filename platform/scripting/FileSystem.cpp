@@ -165,6 +165,31 @@ void File::setName(const QString& newName)
 Folder::Folder(QString path) : path_(withoutSlash(std::move(path))) {}
 
 QString Folder::Name() const { return GetFileName(path_); }
+
+void Folder::setName(const QString& newName)
+{
+    if (newName.isEmpty() || newName.contains(u'/') || newName.contains(QChar(0)) || newName == QLatin1String(".") ||
+        newName == QLatin1String(".."))
+        raise(ErrInvalidCall);
+    struct stat st {};
+    if (::lstat(native(path_).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        raise(ErrPathNotFound);
+    if (path_ == QLatin1String("/"))
+        raise(ErrPermissionDenied);
+    const QString target = joinPath(ParentFolder(), newName);
+    if (target == path_)
+        return;
+    struct stat other {};
+    if (::lstat(native(target).constData(), &other) == 0)
+        raise(ErrFileExists);
+    if (::renameat2(AT_FDCWD, native(path_).constData(), AT_FDCWD, native(target).constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            raiseFromErrno(errno, target);
+        if (::rename(native(path_).constData(), native(target).constData()) != 0)
+            raiseFromErrno(errno, target);
+    }
+    path_ = target;
+}
 QString Folder::ParentFolder() const { return GetParentFolderName(path_); }
 
 QList<File> Folder::Files() const

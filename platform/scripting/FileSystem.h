@@ -59,6 +59,12 @@ public:
     QList<File> Files() const;
     // The sub-folders (hidden ones too), in name order. Raises as readFolderEntries.
     QList<Folder> SubFolders() const;
+    // Rename within the parent folder (the folder object's Name). The new name is one
+    // path component: empty, "/", NUL, "." or ".." raise 5 (invalid argument). 76 when
+    // the folder is gone, 58 when an item of the new name exists beside it (a name
+    // that differs only in letter case is another name on this file system), 70 when
+    // the folder is a volume's root or the file system refuses. Nothing is replaced.
+    void setName(const QString& newName);
 
 private:
     QString path_;
