@@ -5,6 +5,8 @@
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
 //   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS]
+//   lumori-host --check-updates REPLYFILE [--offscreen] [--screenshot FILE]
+//   lumori-host --error-report [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -18,10 +20,15 @@
 // --send-mail lists the mail programs and sends a message with two sample attachments;
 // with --mail-sink DIR over SMTP to a loopback sink that keeps it in DIR as an .eml
 // file, otherwise through the user's mail program. --mail-to sets the recipient.
+// --check-updates REPLYFILE runs the update check against a loopback HTTP server that
+// answers with REPLYFILE; --screenshot saves the status dialog in the state reached.
+// --error-report shows the error-report dialog and answers Yes; with --mail-sink DIR
+// the report and its masked log copy go over SMTP to a loopback sink keeping it in DIR.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/GridHost.h"
 #include "host/MailHost.h"
+#include "host/ServicesHost.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/system/System.h"
@@ -46,6 +53,8 @@ struct Options {
     bool sendMail = false;
     QString mailSink;
     QString mailTo = QStringLiteral("friend@example.org");
+    QString checkUpdates;
+    bool errorReport = false;
 };
 
 Options parse(int argc, char** argv)
@@ -68,6 +77,10 @@ Options parse(int argc, char** argv)
             o.mailSink = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--mail-to") == 0 && i + 1 < argc)
             o.mailTo = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--check-updates") == 0 && i + 1 < argc)
+            o.checkUpdates = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--error-report") == 0)
+            o.errorReport = true;
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = QString::fromLocal8Bit(argv[i]);
     }
@@ -115,11 +128,16 @@ int main(int argc, char** argv)
     fundamentals->ApplicationCompany(QStringLiteral("Quorax"));
     fundamentals->MakerName(QStringLiteral("Quorax"));
     fundamentals->SupportAddress(QStringLiteral("https://support.quorax.example/lumori"));
+    fundamentals->ErrorReportAddress(QStringLiteral("lumori-errors@quorax.example"));
     fundamentals->EdgeColor(0x00C8A078);     // steel blue
     fundamentals->ContrastColor(0x00F8F0E8); // pale
     fundamentals->WindowsScheme(false);
     fundamentals->SessionLogCreate(QStringLiteral("Lumori"), QStringLiteral(".txt"), 5);
 
+    if (!opt.checkUpdates.isEmpty())
+        return lumorihost::runCheckUpdates(*fundamentals, opt.checkUpdates, opt.screenshot);
+    if (opt.errorReport)
+        return lumorihost::runErrorReport(*fundamentals, opt.mailSink, opt.screenshot);
     if (opt.sendMail)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
     if (!opt.gridFolder.isEmpty())

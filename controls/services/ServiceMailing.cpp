@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWhatsThis>
 
 namespace tessaly {
@@ -32,12 +33,6 @@ qint64& ownerValue()
 {
     static qint64 v = 0;
     return v;
-}
-
-QRect twips(int left, int top, int width, int height)
-{
-    using forms::twipsToPixels;
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
 
 const QString Mask = QStringLiteral("********");
@@ -138,10 +133,13 @@ frmErrorLogSend::frmErrorLogSend(QWidget* parent) : QDialog(parent, Qt::Dialog |
 {
     setObjectName(QStringLiteral("frmErrorLogSend"));
     setWindowTitle(QStringLiteral("An Error Ocurred During this Session"));
-    setFixedSize(forms::twipsToPixels(6480), forms::twipsToPixels(6840));
-    auto label = [this](const QString& text, QRect r, bool bold = false) {
+    // The design's width; the height follows the texts in this system's font.
+    setFixedWidth(forms::twipsToPixels(6480));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 4, 14, 12);
+    layout->setSpacing(6);
+    auto label = [this](const QString& text, bool bold = false) {
         auto* l = new QLabel(text, this);
-        l->setGeometry(r);
         l->setWordWrap(true);
         l->setTextFormat(Qt::PlainText);
         if (bold) {
@@ -151,25 +149,31 @@ frmErrorLogSend::frmErrorLogSend(QWidget* parent) : QDialog(parent, Qt::Dialog |
         }
         return l;
     };
+    auto* top = new QHBoxLayout;
+    top->addStretch();
     auto* btnHelp = new QToolButton(this);
-    btnHelp->setGeometry(twips(2952, 0, 252, 252));
+    btnHelp->setFixedSize(forms::twipsToPixels(252), forms::twipsToPixels(252));
     btnHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     btnHelp->setToolTip(QStringLiteral("Help On Form      F3"));
     auto* btnWhatsThis = new QToolButton(this);
-    btnWhatsThis->setGeometry(twips(3204, 0, 240, 252));
+    btnWhatsThis->setFixedSize(forms::twipsToPixels(240), forms::twipsToPixels(252));
     btnWhatsThis->setText(QStringLiteral("?"));
     btnWhatsThis->setToolTip(QStringLiteral("What's this help on fields      F1"));
+    top->addWidget(btnHelp);
+    top->addWidget(btnWhatsThis);
+    top->addStretch();
+    layout->addLayout(top);
     lblInfo = label(QStringLiteral("An error has occurred during this session. Each time * runs it creates a session log "
                                    "file which contains important debugging information. * would like to send the "
                                    "session log back to the Quorax support team for analysis. If you agree * will "
-                                   "compose an e-mail message ready for you to send."),
-                    twips(300, 312, 5916, 1116));
-    label(QStringLiteral("If you do not agree then:"), twips(216, 1440, 3172, 300), true);
+                                   "compose an e-mail message ready for you to send."));
+    layout->addWidget(lblInfo);
+    layout->addWidget(label(QStringLiteral("If you do not agree then:"), true));
     auto* btnCancel = new QPushButton(QStringLiteral("No, I do not wish to e-mail any information"), this);
-    btnCancel->setGeometry(twips(216, 1800, 6060, 444));
     btnCancel->setToolTip(QStringLiteral("If you click here no email will be sent."));
-    label(QStringLiteral("If you agree then select the most suitable option and click the button:"),
-          twips(216, 2448, 6060, 228), true);
+    layout->addWidget(btnCancel);
+    layout->addSpacing(4);
+    layout->addWidget(label(QStringLiteral("If you agree then select the most suitable option and click the button:"), true));
     const QString options[4] = {
         QStringLiteral("I'm being generous sending this, I have no interest in the outcome"),
         QStringLiteral("Please keep me informed of the outcome. I don't care about it enough to respond to any e-mails "
@@ -178,38 +182,39 @@ frmErrorLogSend::frmErrorLogSend(QWidget* parent) : QDialog(parent, Qt::Dialog |
                        "respond to e-mails on the subject"),
         QStringLiteral("This prevents me from using Lumori and is urgent. Please keep me informed of progress. I will "
                        "respond to e-mails on the subject.")};
-    const QRect optionPlaces[4] = {twips(216, 2808, 6060, 372), twips(216, 3168, 6060, 444),
-                                   twips(216, 3672, 6060, 444), twips(216, 4200, 6060, 444)};
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 4; ++i) {
+        auto* row = new QHBoxLayout;
         auto* o = new QRadioButton(this);
         o->setObjectName(QStringLiteral("OptInterest%1").arg(i));
-        o->setText(options[i]);
-        o->setGeometry(optionPlaces[i]);
-        o->setStyleSheet(QStringLiteral("QRadioButton { font-size: 8pt; }"));
         o->setToolTip(QStringLiteral("Whichever one you set will be the standard message that is placed in the email"));
-        // Long captions wrap through a label beside an empty radio button.
-        o->setText(QString());
-        auto* cap = label(options[i], optionPlaces[i].adjusted(20, 0, 0, 0));
-        cap->setBuddy(o);
         o->setProperty("caption", options[i]);
+        // The caption wraps in a label beside the button; a click on it chooses the option.
+        auto* cap = label(options[i]);
+        cap->setBuddy(o);
+        cap->installEventFilter(this);
+        cap->setProperty("option", i);
+        row->addWidget(o, 0, Qt::AlignTop);
+        row->addWidget(cap, 1);
+        layout->addLayout(row);
         group->addButton(o, i);
         OptInterest[i] = o;
         setDesignWhatsThis(o, 10 + i);
     }
     OptInterest[1]->setChecked(true);
     auto* btnSend = new QPushButton(QStringLiteral("Yes, I will send the e-mail"), this);
-    btnSend->setGeometry(twips(216, 4764, 6060, 444));
     btnSend->setToolTip(QStringLiteral("Click here to bring up the email ready for you to send"));
     btnSend->setDefault(true);
-    label(QStringLiteral("Choosing to send the email will open a new mail item in your mail client, attach the session "
-                         "log  and address it to Quorax. You are in complete control the email will only be sent when "
-                         "you click send."),
-          twips(300, 5388, 5916, 624));
-    lblCopy = label(QString(), twips(300, 6060, 5916, 700));
+    layout->addWidget(btnSend);
+    layout->addWidget(label(QStringLiteral("Choosing to send the email will open a new mail item in your mail client, "
+                                           "attach the session log  and address it to Quorax. You are in complete control "
+                                           "the email will only be sent when you click send.")));
+    lblCopy = label(QString());
     lblCopy->setObjectName(QStringLiteral("lblCopy"));
+    layout->addWidget(lblCopy);
     setDesignWhatsThis(btnSend, 20);
     setDesignWhatsThis(btnCancel, 21);
+    fitTexts();
 
     connect(btnSend, &QPushButton::clicked, this, [this] {
         reporting("Tessaly/frmErrorLogSend/btnSend_Click", [&](automation::Trap&) {
@@ -230,6 +235,25 @@ frmErrorLogSend::frmErrorLogSend(QWidget* parent) : QDialog(parent, Qt::Dialog |
     connect(btnWhatsThis, &QToolButton::clicked, this, [] {
         reporting("Tessaly/frmErrorLogSend/btnWhatsThis_Click", [&](automation::Trap&) { QWhatsThis::enterWhatsThisMode(); });
     });
+}
+
+void frmErrorLogSend::fitTexts()
+{
+    const QMargins m = layout()->contentsMargins();
+    const int full = width() - m.left() - m.right();
+    const int beside = full - OptInterest[0]->sizeHint().width() - layout()->spacing();
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->wordWrap())
+            l->setMinimumHeight(qMax(0, l->heightForWidth(l->property("option").isValid() ? beside : full)));
+    adjustSize();
+}
+
+bool frmErrorLogSend::eventFilter(QObject* watched, QEvent* e)
+{
+    const QVariant option = watched->property("option");
+    if (option.isValid() && e->type() == QEvent::MouseButtonRelease)
+        OptInterest[option.toInt()]->setChecked(true);
+    return QDialog::eventFilter(watched, e);
 }
 
 void frmErrorLogSend::SetWhatsThisHelpContextId(qint32 lngCntxt)
@@ -273,7 +297,6 @@ QVariant EMailingErrors::Send()
 {
     automation::Trap t(QStringLiteral("Tessaly/EMailErrors/Send"));
     QVariant result;
-    frmErrorLogSend* dlg = nullptr;
     try {
         grenlow::IAppServices* f = requireFoundation(t);
         libraryState().helpFile =
@@ -281,7 +304,6 @@ QVariant EMailingErrors::Send()
         result = true;
         const QString copy = makeMaskedLogCopy(sessionLogFile_, f->ApplicationName());
         frmErrorLogSend dialog;
-        dlg = &dialog;
         dialog.lblInfo->setText(dialog.lblInfo->text().replace(u'*', applicationName_));
         dialog.lblCopy->setText(copy.isEmpty()
                                     ? QStringLiteral("The session log could not be copied; the message will have no "
@@ -291,9 +313,9 @@ QVariant EMailingErrors::Send()
         if (formHelpContextId_ != 0)
             dialog.setHelpContextId(formHelpContextId_);
         dialog.SetWhatsThisHelpContextId(whatsThisHelpContext_);
+        dialog.fitTexts();
         forms::execModal(dialog);
         if (dialog.mBlnCancel) {
-            dlg = nullptr;
             return result;
         }
         QString body, prefix;
@@ -320,7 +342,6 @@ QVariant EMailingErrors::Send()
                                  QDir::toNativeSeparators(copy.isEmpty() ? sessionLogFile_ : copy),
                              0, QStringLiteral("Lumori Email Error"), {}, 0);
         result = sent;
-        dlg = nullptr;
         return result;
     } catch (...) {
         const automation::Error e = t.capture();

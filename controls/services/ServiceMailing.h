@@ -59,8 +59,11 @@ public:
 
     void SetWhatsThisHelpContextId(qint32 lngCntxt);
     void setHelpContextId(qint32 id) { helpContextId_ = id; }
+    // Gives every wrapped text the height it needs at the dialog's width.
+    void fitTexts();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 

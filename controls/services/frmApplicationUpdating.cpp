@@ -87,6 +87,17 @@ frmApplicationUpdating::frmApplicationUpdating(QWidget* parent)
     lblMessage_->setGeometry(twips(1296, 864, 2412, 492));
     lblMessage_->setWordWrap(true);
 
+    // Buttons too narrow for their caption in this font grow to the left.
+    for (QPushButton* b : {btnSkip_, btnOK_, btnCancel_}) {
+        const int w = qMax(b->width(), b->sizeHint().width() + 8);
+        b->setGeometry(b->x() + b->width() - w, b->y(), w, b->height());
+    }
+    {
+        const int w = qMax(btnApply_->width(), btnApply_->sizeHint().width() + 8);
+        const int right = btnSkip_->x() - forms::twipsToPixels(332);
+        btnApply_->setGeometry(right - w, btnSkip_->y(), w, btnSkip_->height());
+    }
+
     setDesignWhatsThis(rtf_, WtRtf);
     setDesignWhatsThis(btnApply_, WtApply);
     setDesignWhatsThis(btnSkip_, WtSkip);
@@ -130,16 +141,17 @@ frmApplicationUpdating::frmApplicationUpdating(QWidget* parent)
     connect(rtf_, &forms::RichTextBox::clicked, this, [this] { rtfClick(); });
 
     // Checking state.
-    sizeTwips(4104 + 996 + 250, 855 + 564 + 250);
+    sizeBelow(btnCancel_, 250);
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 }
 
 frmApplicationUpdating::~frmApplicationUpdating() = default;
 
-void frmApplicationUpdating::sizeTwips(int width, int height)
+void frmApplicationUpdating::sizeBelow(QWidget* w, int marginTwips)
 {
-    setFixedSize(forms::twipsToPixels(width), forms::twipsToPixels(height));
+    const int m = forms::twipsToPixels(marginTwips);
+    setFixedSize(w->x() + w->width() + m, w->y() + w->height() + m);
 }
 
 void frmApplicationUpdating::SetWhatsThisHelpContextId(qint32 lngCntxt)
@@ -170,7 +182,7 @@ void frmApplicationUpdating::showFailure(const QString& statusText, const QStrin
     btnOK_->show();
     btnHelp_->show();
     btnWhatsThis_->show();
-    sizeTwips(2 * 252 + 5892, 3960 + 564 + 252);
+    setFixedSize(2 * rtf_->x() + rtf_->width(), btnOK_->y() + btnOK_->height() + rtf_->x());
 }
 
 void frmApplicationUpdating::showOffer(const QString& applicationName, const QString& version, const QString& scope)
@@ -184,7 +196,7 @@ void frmApplicationUpdating::showOffer(const QString& applicationName, const QSt
     rtf_->show();
     btnApply_->show();
     btnSkip_->show();
-    sizeTwips(5160 + 996 + 250, 4692 + 564 + 250);
+    sizeBelow(btnSkip_, 250);
 }
 
 void frmApplicationUpdating::showNoUpdate(const QString& scope)
@@ -196,7 +208,7 @@ void frmApplicationUpdating::showNoUpdate(const QString& scope)
     rtf_->setTextRTF(scope);
     rtf_->show();
     btnOK_->show();
-    sizeTwips(5160 + 996 + 250, 3960 + 564 + 250);
+    sizeBelow(btnOK_, 250);
 }
 
 void frmApplicationUpdating::closeByCheck()

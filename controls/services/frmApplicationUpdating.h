@@ -54,7 +54,8 @@ protected:
 private:
     void enterResultState();
     void rtfClick();
-    void sizeTwips(int width, int height);
+    // Sizes the dialog to end the margin right of and below w.
+    void sizeBelow(QWidget* w, int marginTwips);
 
     State state_ = State::Checking;
     bool closingByCheck_ = false;
