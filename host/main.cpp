@@ -11,6 +11,8 @@
 //   lumori-host --exif FILE | --make-exif-sample FILE
 //   lumori-host --select-folder [START] [--offscreen] [--screenshot FILE]
 //   lumori-host --tree-work SCRATCH [--offscreen]
+//   lumori-host --check-updates REPLYFILE [--offscreen] [--screenshot FILE]
+//   lumori-host --error-report [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -34,12 +36,17 @@
 // --exif FILE prints FILE's EXIF and IPTC fields, time stamps and EXIF byte form and ends;
 // --make-exif-sample FILE writes a JPEG with EXIF, GPS and IPTC values and ends.
 // --select-folder and --tree-work: see host/SelectFolderHost.h.
+// --check-updates REPLYFILE runs the update check against a loopback HTTP server that
+// answers with REPLYFILE; --screenshot saves the status dialog in the state reached.
+// --error-report shows the error-report dialog and answers Yes; with --mail-sink DIR
+// the report and its masked log copy go over SMTP to a loopback sink keeping it in DIR.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/ExifHost.h"
 #include "host/GridHost.h"
 #include "host/MailHost.h"
 #include "host/SelectFolderHost.h"
+#include "host/ServicesHost.h"
 #include "host/SlideShowHost.h"
 #include "host/WildFilesHost.h"
 #include "platform/automation/FileNames.h"
@@ -75,6 +82,8 @@ struct Options {
     QString exifSample;
     bool selectFolder = false;
     QString treeWork;
+    QString checkUpdates;
+    bool errorReport = false;
 };
 
 Options parse(int argc, char** argv)
@@ -119,6 +128,10 @@ Options parse(int argc, char** argv)
             o.selectFolder = true;
         else if (std::strcmp(argv[i], "--tree-work") == 0 && i + 1 < argc)
             o.treeWork = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--check-updates") == 0 && i + 1 < argc)
+            o.checkUpdates = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--error-report") == 0)
+            o.errorReport = true;
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = fsname::decode(QByteArray(argv[i]));
     }
@@ -173,11 +186,16 @@ int main(int argc, char** argv)
     fundamentals->ApplicationCompany(QStringLiteral("Quorax"));
     fundamentals->MakerName(QStringLiteral("Quorax"));
     fundamentals->SupportAddress(QStringLiteral("https://support.quorax.example/lumori"));
+    fundamentals->ErrorReportAddress(QStringLiteral("lumori-errors@quorax.example"));
     fundamentals->EdgeColor(0x00C8A078);     // steel blue
     fundamentals->ContrastColor(0x00F8F0E8); // pale
     fundamentals->WindowsScheme(false);
     fundamentals->SessionLogCreate(QStringLiteral("Lumori"), QStringLiteral(".txt"), 5);
 
+    if (!opt.checkUpdates.isEmpty())
+        return lumorihost::runCheckUpdates(*fundamentals, opt.checkUpdates, opt.screenshot);
+    if (opt.errorReport)
+        return lumorihost::runErrorReport(*fundamentals, opt.mailSink, opt.screenshot);
     if (opt.sendMail)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
     if (!opt.slideshow.isEmpty())

@@ -109,6 +109,9 @@ public:
     QString MakerName() const { return makerName_; }
     void SupportAddress(const QString& address) { supportAddress_ = address; }
     QString SupportAddress() const { return supportAddress_; }
+    // The maker's mailbox for error reports and mailed files (a deployment value).
+    void ErrorReportAddress(const QString& address) { errorReportAddress_ = address; }
+    QString ErrorReportAddress() const { return errorReportAddress_; }
 
     // ---- session log ----
     void userInteraction(const QString& request, const QString& activity) override;
@@ -257,6 +260,7 @@ private:
     QString helpLocation_;
     QString applicationName_;
     QString applicationPath_;
+    QString errorReportAddress_;
     QString major_;
     QString minor_;
     QString buildName_;

@@ -1,0 +1,145 @@
+#include "host/ServicesHost.h"
+
+#include "controls/fundamentals/Fundamentals.h"
+#include "controls/services/ApplicationUpdating.h"
+#include "controls/services/ServiceMailing.h"
+#include "controls/services/frmApplicationUpdating.h"
+#include "platform/forms/Modal.h"
+#include "platform/forms/Yield.h"
+#include "platform/mail/Clients.h"
+#include "platform/mail/LoopbackSink.h"
+#include "platform/settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <cstdio>
+
+namespace lumorihost {
+
+namespace {
+
+void save(QWidget& w, const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    forms::yield();
+    if (!w.grab().save(file, "PNG"))
+        std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(file));
+    else
+        std::printf("Saved %s\n", qPrintable(file));
+}
+
+} // namespace
+
+int runCheckUpdates(tessaly::Fundamentals& fundamentals, const QString& replyFile, const QString& screenshot)
+{
+    QFile f(replyFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "lumori-host: cannot read %s\n", qPrintable(replyFile));
+        return 1;
+    }
+    const QByteArray body = f.readAll();
+    QTcpServer server;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket* s = server.nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &body] {
+                if (!s->readAll().contains("\r\n\r\n"))
+                    return;
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    if (!server.listen(QHostAddress::LocalHost)) {
+        std::fprintf(stderr, "lumori-host: the loopback HTTP server could not start\n");
+        return 1;
+    }
+    const QString host = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    std::printf("Update service on %s answering with %s\n", qPrintable(host), qPrintable(replyFile));
+
+    tessaly::ApplicationUpdating control;
+    control.Foundation(&fundamentals);
+    control.ApplicationName(fundamentals.ApplicationName());
+    control.ApplicationVersion(QStringLiteral("3.0.1"));
+    control.ProdWebURL(host);
+    control.TestWebURL(QStringLiteral("updates-test.quorax.example"));
+    control.ForcedUpdate(true);
+    if (!screenshot.isEmpty())
+        forms::queueAnswer([screenshot](QWidget& w) {
+            save(w, screenshot);
+            if (!forms::clickButton(w, QStringLiteral("Skip Update")))
+                forms::clickButton(w, QStringLiteral("Close"));
+        });
+    const bool result = control.CheckForUpdates();
+    forms::yield(); // a dialog the check closed goes now
+    if (QPointer<tessaly::frmApplicationUpdating> d = control.lastDialog()) {
+        // The failure state stays open after the check.
+        save(*d, screenshot);
+        std::printf("Status: %s\n", qPrintable(d->lblUpdate()->text()));
+        d->close();
+    }
+    forms::clearAnswers();
+    std::printf("CheckForUpdates: %s\n", result ? "True" : "False");
+    return 0;
+}
+
+int runErrorReport(tessaly::Fundamentals& fundamentals, const QString& sinkFolder, const QString& screenshot)
+{
+    const QString app = fundamentals.ApplicationName();
+    const QString account = QStringLiteral("Error report sink");
+    mail::LoopbackSink sink;
+    const bool useSink = !sinkFolder.isEmpty();
+    if (useSink) {
+        QDir().mkpath(sinkFolder);
+        sink.setFolder(sinkFolder);
+        if (!sink.listen()) {
+            std::fprintf(stderr, "lumori-host: the loopback SMTP sink could not start\n");
+            return 1;
+        }
+        mail::SmtpAccount a;
+        a.name = account;
+        a.server = QStringLiteral("127.0.0.1");
+        a.port = sink.port();
+        a.security = mail::Security::None;
+        a.user = QStringLiteral("demo");
+        a.password = QStringLiteral("demo-sink-password");
+        a.from = QStringLiteral("lumori-host@localhost");
+        a.timeoutSeconds = 30;
+        mail::saveSmtpAccount(app, a, false);
+        std::printf("SMTP sink on 127.0.0.1:%u keeping messages in %s\n", unsigned(sink.port()), qPrintable(sinkFolder));
+    }
+    // A line with a secret in the session log, to show the masking of the copy.
+    fundamentals.SessionLogAdd(QStringLiteral("Demonstration: SMTP login with demo-sink-password"));
+
+    tessaly::EMailingErrors control;
+    control.Foundation(&fundamentals);
+    control.ApplicationName(app);
+    control.SessionLogFile(fundamentals.GetSessionLogName());
+    if (useSink)
+        control.MailClient(account + QStringLiteral(" (SMTP)"));
+    forms::queueAnswer([screenshot](QWidget& w) {
+        save(w, screenshot);
+        forms::clickButton(w, QStringLiteral("Yes, I will send the e-mail"));
+    });
+    if (useSink)
+        forms::queueClick(QStringLiteral("OK")); // the direct transport's confirmation
+    const QVariant result = control.Send();
+    forms::clearAnswers();
+    std::printf("Send: %s\n", result.toBool() ? "True" : "False");
+    if (useSink) {
+        settings::deleteSetting(app, QStringLiteral("SMTP ") + account);
+        for (const auto& r : sink.received())
+            std::printf("Delivered: %s (to %s, %lld bytes)\n", qPrintable(r.file), qPrintable(r.rcptTo.join(", ")),
+                        static_cast<long long>(r.data.size()));
+        return result.toBool() && !sink.received().isEmpty() ? 0 : 1;
+    }
+    return result.toBool() ? 0 : 1;
+}
+
+} // namespace lumorihost

@@ -1,0 +1,248 @@
+// The mailing service controls through a recording xdg-email (and xdg-open) on PATH.
+
+#include "tests/common/RecordingServices.h"
+#include "tests/common/TestSupport.h"
+#include "tests/platform/mail/MailTools.h"
+
+#include "controls/fundamentals/Global.h"
+#include "controls/services/ServiceMailing.h"
+#include "platform/forms/Modal.h"
+#include "platform/mail/Clients.h"
+#include "platform/settings/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using namespace tessaly;
+
+namespace {
+
+const QString Mailbox = QString::fromLatin1(DefaultErrorReportAddress);
+const QString SendCaption = QStringLiteral("Yes, I will send the e-mail");
+
+class Mailing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path.add("xdg-email", 0);
+        path.add("xdg-open", 0);
+        services.applicationName = QStringLiteral("Mailing Test");
+        services.applicationPath = testsupport::makeFolder(QStringLiteral("app"));
+        for (const char* section : {"Email", "Mail Accounts", "SMTP Local"})
+            settings::deleteSetting(services.applicationName, QLatin1String(section));
+        mail::ClientTable t;
+        t.clients = {{QStringLiteral("System mail program"), mail::Transport::Composer, {}}};
+        t.defaultName = QStringLiteral("System mail program");
+        mail::setClientTableForTests(t);
+        setLibraryFoundation(&services);
+        forms::clearAnswers();
+        log = testsupport::writeFile(testsupport::testRoot() + QStringLiteral("/logs/Lumori 1.txt"),
+                                     "05 Mar 26 start\r\n    HOME=/home/ann\r\n    DB_PASSWORD=hunter2\r\n"
+                                     "ADO Errors on: Provider=SQLite;Password=abc123;Data Source=x\r\n"
+                                     "SMTP said: auth with s3cr3tPW failed\r\n");
+    }
+    void TearDown() override
+    {
+        setLibraryFoundation(nullptr);
+        mail::setClientTableForTests(std::nullopt);
+    }
+    // The attachment given to the composer (empty without one).
+    static QString attachmentOf(const QStringList& args)
+    {
+        const int i = int(args.indexOf(QStringLiteral("--attach")));
+        return i < 0 ? QString() : args.value(i + 1);
+    }
+    void answerReport(int option)
+    {
+        forms::queueAnswer([option](QWidget& w) {
+            w.findChild<QRadioButton*>(QStringLiteral("OptInterest%1").arg(option))->setChecked(true);
+            forms::clickButton(w, SendCaption);
+        });
+    }
+
+    mailtest::RecordingPath path;
+    testsupport::RecordingServices services;
+    QString log;
+};
+
+TEST_F(Mailing, ErrorReportOptionTable)
+{
+    const struct {
+        int option;
+        QString subject;
+        QString bodyStart;
+    } cases[] = {
+        {0, "Lumori Session Log Error Report", "I'm being generous"},
+        {1, "Lumori Session Log Error Report", "Please keep me informed"},
+        {2, "Lumori Session Log Error Report", "This impacts me."},
+        {3, "URGENT Lumori Session Log Error Report", "This prevents me"},
+    };
+    for (const auto& c : cases) {
+        path.clearCalls();
+        EMailingErrors control;
+        control.ApplicationName(QStringLiteral("Lumori"));
+        control.SessionLogFile(log);
+        answerReport(c.option);
+        EXPECT_EQ(control.Send(), QVariant(true));
+        const auto calls = path.calls("xdg-email");
+        ASSERT_EQ(calls.size(), 1);
+        const QStringList a = calls.first();
+        EXPECT_EQ(a.value(a.indexOf("--subject") + 1), c.subject);
+        EXPECT_TRUE(a.value(a.indexOf("--body") + 1).startsWith(c.bodyStart));
+        EXPECT_EQ(a.last(), QStringLiteral("mailto:") + Mailbox); // the default mailbox
+        EXPECT_EQ(control.logAddress(), Mailbox);
+        // The masked copy is attached, never the log itself.
+        const QString copy = attachmentOf(a);
+        EXPECT_NE(copy, QFileInfo(log).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(copy).fileName(), QStringLiteral("Lumori 1.txt"));
+    }
+    // Option 1 keeps its trailing space in the body.
+    EMailingErrors control;
+    control.SessionLogFile(log);
+    path.clearCalls();
+    forms::queueClick(SendCaption);
+    control.Send();
+    const QStringList a = path.calls("xdg-email").value(0);
+    EXPECT_TRUE(a.value(a.indexOf("--body") + 1).endsWith(QStringLiteral("regarding it. ")));
+    EXPECT_EQ(a.value(a.indexOf("--subject") + 1), QStringLiteral(" Session Log Error Report"));
+}
+
+TEST_F(Mailing, ErrorReportMasksTheCopyAndNamesIt)
+{
+    mail::SmtpAccount account;
+    account.name = QStringLiteral("Local");
+    account.server = QStringLiteral("127.0.0.1");
+    account.password = QStringLiteral("s3cr3tPW");
+    mail::saveSmtpAccount(services.applicationName, account, false);
+
+    EMailingErrors control;
+    control.SessionLogFile(log);
+    QString named;
+    forms::queueAnswer([&](QWidget& w) {
+        named = w.findChild<QLabel*>(QStringLiteral("lblCopy"))->text();
+        forms::clickButton(w, SendCaption);
+    });
+    EXPECT_EQ(control.Send(), QVariant(true));
+    const QString copy = attachmentOf(path.calls("xdg-email").value(0));
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_TRUE(named.endsWith(copy)) << qPrintable(named);
+    const QString text = QString::fromUtf8(testsupport::readFile(copy));
+    for (const char* secret : {"hunter2", "abc123", "s3cr3tPW"})
+        EXPECT_FALSE(text.contains(QLatin1String(secret))) << secret << "\n" << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String("    HOME=/home/ann\r\n")));
+    EXPECT_TRUE(text.contains(QLatin1String("Data Source=x")));
+    EXPECT_EQ(QFileInfo(copy).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                                QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    // The original log is untouched; the next report replaces the earlier copy.
+    EXPECT_TRUE(QString::fromUtf8(testsupport::readFile(log)).contains(QLatin1String("hunter2")));
+    const QString other = testsupport::writeFile(testsupport::testRoot() + QStringLiteral("/logs/Lumori 2.txt"), "x\r\n");
+    control.SessionLogFile(other);
+    path.clearCalls();
+    forms::queueClick(SendCaption);
+    control.Send();
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(QDir(QFileInfo(copy).path()).entryList(QDir::Files), QStringList{QStringLiteral("Lumori 2.txt")});
+}
+
+TEST_F(Mailing, ErrorReportDeclinedAndRefused)
+{
+    EMailingErrors control;
+    control.SessionLogFile(log);
+    control.LogAddress(QStringLiteral("ops@quorax.example"));
+    forms::queueClick(QStringLiteral("No, I do not wish to e-mail any information"));
+    EXPECT_EQ(control.Send(), QVariant(true));
+    EXPECT_TRUE(path.calls("xdg-email").isEmpty());
+
+    // Neither the composer nor the link takes the message: False, and the hint names
+    // the address used and the copy.
+    path.add("xdg-email", 2);
+    path.add("xdg-open", 3);
+    forms::queueClick(SendCaption);
+    EXPECT_EQ(control.Send(), QVariant(false));
+    ASSERT_EQ(services.callsTo("Msgbox").size(), 1);
+    const QStringList m = services.callsTo("Msgbox").first().args;
+    EXPECT_EQ(m.value(2), QStringLiteral("Lumori Email Error"));
+    EXPECT_TRUE(m.value(0).startsWith(QStringLiteral(
+        "The mail interface failed. Using your normal email system please send a mail message to ops@quorax.example "
+        "attaching the file ")))
+        << qPrintable(m.value(0));
+    EXPECT_TRUE(m.value(0).endsWith(QStringLiteral("/Lumori 1.txt")));
+    EXPECT_FALSE(m.value(0).endsWith(log));
+}
+
+TEST_F(Mailing, SuggestionArguments)
+{
+    const struct {
+        QString app, address;
+        QStringList args;
+    } cases[] = {
+        {"Lumori", "ideas@quorax.example", {"--utf8", "--subject", "Lumori Suggestion", "mailto:ideas@quorax.example"}},
+        {"", "a&b@quorax.example", {"--utf8", "--subject", " Suggestion", "mailto:a%26b@quorax.example"}},
+    };
+    for (const auto& c : cases) {
+        path.clearCalls();
+        EMailingSuggestions control;
+        control.ApplicationName(c.app);
+        control.emailAddress(c.address);
+        EXPECT_FALSE(control.Send().isValid());
+        ASSERT_EQ(path.calls("xdg-email").size(), 1);
+        EXPECT_EQ(path.calls("xdg-email").first(), c.args);
+        EXPECT_EQ(control.cursor().shape(), Qt::ArrowCursor);
+    }
+    path.add("xdg-email", 2);
+    path.add("xdg-open", 3);
+    EMailingSuggestions control;
+    control.emailAddress(QStringLiteral("ideas@quorax.example"));
+    control.Send();
+    ASSERT_EQ(services.callsTo("Msgbox").size(), 1);
+    EXPECT_EQ(services.callsTo("Msgbox").first().args.value(0),
+              QStringLiteral("The mail interface failed. Please send a message using your normal email system to: "
+                             "ideas@quorax.example"));
+}
+
+TEST_F(Mailing, FilesListAttachmentsAndClearing)
+{
+    const QString a = testsupport::writeFile(testsupport::testRoot() + QStringLiteral("/pics/a b.jpg"), "jpg");
+    const QString b = testsupport::writeFile(testsupport::testRoot() + QStringLiteral("/pics/b.png"), "png");
+    EmailingFiles control;
+    control.Attachment(a);
+    control.Attachment(b);
+    control.Attachment(a);
+    for (const QString& bad : {testsupport::testRoot() + QStringLiteral("/pics/missing.jpg"),
+                               testsupport::testRoot() + QStringLiteral("/pics"), QString()}) {
+        const automation::Error e = testsupport::errorRaisedBy([&] { control.Attachment(bad); });
+        EXPECT_EQ(e.number, 60001);
+        EXPECT_TRUE(e.description.startsWith(QStringLiteral("53 - "))) << qPrintable(e.description);
+    }
+    EXPECT_EQ(control.files(), (QStringList{a, b, a}));
+    control.Send();
+    ASSERT_EQ(path.calls("xdg-email").size(), 1);
+    EXPECT_EQ(path.calls("xdg-email").first(),
+              (QStringList{"--utf8", "--subject", "Images for you", "--attach", a, "--attach", b, "--attach", a,
+                           QStringLiteral("mailto:") + Mailbox}));
+    EXPECT_TRUE(control.files().isEmpty());
+    EXPECT_EQ(control.cursor().shape(), Qt::ArrowCursor);
+
+    // An empty list: a message without attachments, no failure.
+    path.clearCalls();
+    control.Send();
+    EXPECT_EQ(path.calls("xdg-email").value(0),
+              (QStringList{"--utf8", "--subject", "Images for you", QStringLiteral("mailto:") + Mailbox}));
+    EXPECT_EQ(services.count("Msgbox"), 0);
+
+    // Not taken: the list stays for another try, the hint is shown.
+    control.Attachment(b);
+    path.add("xdg-email", 2);
+    path.add("xdg-open", 3);
+    control.Send();
+    EXPECT_EQ(control.files(), QStringList{b});
+    ASSERT_EQ(services.callsTo("Msgbox").size(), 1);
+    EXPECT_EQ(services.callsTo("Msgbox").first().args.value(0), QStringLiteral("The mail interface failed."));
+    EXPECT_EQ(control.cursor().shape(), Qt::ArrowCursor);
+}
+
+} // namespace
