@@ -7,6 +7,7 @@
 //   lumori-host --make-samples FOLDER
 //   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS]
 //   lumori-host --slideshow FOLDER [--transition NAME] [--offscreen] [--screenshot FILE]
+//   lumori-host --textsel [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -24,11 +25,14 @@
 // --slideshow FOLDER plays the pictures of FOLDER as a full-screen slide show (Esc ends
 // it); with --screenshot FILE it runs by itself, saves the first picture's slide to FILE
 // and a frame of its transition to FILE-transition.png, then ends.
+// --textsel shows the text selector with a sample offer and its "Print" settings in the
+// host's data folder; with --screenshot FILE it saves the window with the open preview.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/GridHost.h"
 #include "host/MailHost.h"
 #include "host/SlideShowHost.h"
+#include "host/TextSelHost.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/system/System.h"
@@ -56,6 +60,7 @@ struct Options {
     lumorihost::InteractionOptions interaction;
     QString slideshow;
     QString transition;
+    bool textsel = false;
 };
 
 Options parse(int argc, char** argv)
@@ -82,6 +87,8 @@ Options parse(int argc, char** argv)
             o.slideshow = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--transition") == 0 && i + 1 < argc)
             o.transition = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--textsel") == 0)
+            o.textsel = true;
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--send-mail") == 0)
@@ -144,6 +151,8 @@ int main(int argc, char** argv)
 
     if (opt.sendMail)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
+    if (opt.textsel)
+        return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
     if (!opt.slideshow.isEmpty())
         return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
                                         opt.offscreen);

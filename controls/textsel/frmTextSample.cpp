@@ -89,8 +89,6 @@ frmTextSample::frmTextSample() : QWidget(nullptr)
     setObjectName(QStringLiteral("frmTextSample"));
     forms::makeTopMostToolWindow(this, nullptr);
     setAutoFillBackground(true);
-    // The fixed single-line border.
-    setStyleSheet(QStringLiteral("tessaly--frmTextSample { border: 1px solid #000000; }"));
     setContentsMargins(1, 1, 1, 1);
     picTextSample = new QLabel(this);
     picTextSample->setObjectName(QStringLiteral("picTextSample"));
@@ -334,6 +332,14 @@ void frmTextSample::unload()
 void frmTextSample::RemovePreview() { unload(); }
 
 void frmTextSample::keyPressEvent(QKeyEvent*) { unload(); }
+
+void frmTextSample::paintEvent(QPaintEvent*)
+{
+    // The fixed single-line border.
+    QPainter p(this);
+    p.setPen(toQColor(SysWindowTextColour));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
 
 bool frmTextSample::eventFilter(QObject* o, QEvent* e)
 {
