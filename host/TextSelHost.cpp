@@ -2,7 +2,7 @@
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/textsel/KvTextSel.h"
-#include "controls/textsel/SampleInfoText.h"
+#include "foundation/imageinfo/SampleInfoText.h"
 #include "controls/textsel/frmTextSample.h"
 #include "foundation/context/ContextCls.h"
 #include "platform/automation/Object.h"
@@ -23,7 +23,7 @@ namespace lumorihost {
 namespace {
 
 // Stand-in for the information-text class: the chosen items with fixed sample values.
-class SampleInfoTextStandIn : public automation::Object, public tessaly::ISampleInfoText {
+class SampleInfoTextStandIn : public automation::Object, public grenlow::ISampleInfoText {
 public:
     void SetApplicationContext(grenlow::IAppServices*) override {}
     void TextRequired(const QList<bool>& v) override { shown_ = v; }
@@ -85,7 +85,7 @@ automation::ClassTable& standInTable()
 {
     static automation::ClassTable table(QStringLiteral("lumori-host"));
     static const bool filled = [] {
-        table.add(QString::fromLatin1(tessaly::ImageInfoTextProgId),
+        table.add(QString::fromLatin1(grenlow::ImageInfoTextProgId),
                   [] { return std::make_shared<SampleInfoTextStandIn>(); });
         return true;
     }();

@@ -118,8 +118,6 @@ KvTextSel::KvTextSel(QWidget* parent)
     QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget* o, QWidget* n) { onFocusChanged(o, n); });
 
     // UserControl_Initialize.
-    if (LibraryFoundation())
-        lblInfo->setProperty("section", QStringLiteral("Initialize"));
     loadingRows_ = true;
     currentRow_ = -1;
     previewWidth_ = 4260;

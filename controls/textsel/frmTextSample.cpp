@@ -160,11 +160,11 @@ void frmTextSample::ShowSample()
         remembered_ = vscText->value() == vscText->maximum() ? -1 : vscText->value();
         if (!info_) {
             t.section(QStringLiteral("Initialize: information text"));
-            infoObject_ = automation::createObject(QString::fromLatin1(ImageInfoTextProgId));
-            info_ = dynamic_cast<ISampleInfoText*>(infoObject_.get());
+            infoObject_ = automation::createObject(QString::fromLatin1(grenlow::ImageInfoTextProgId));
+            info_ = dynamic_cast<grenlow::ISampleInfoText*>(infoObject_.get());
             if (!info_) {
                 infoObject_.reset();
-                automation::raise(automation::ErrTypeMismatch, QString::fromLatin1(ImageInfoTextProgId));
+                automation::raise(automation::ErrTypeMismatch, QString::fromLatin1(grenlow::ImageInfoTextProgId));
             }
             info_->SetApplicationContext(LibraryFoundation());
         }

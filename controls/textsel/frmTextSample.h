@@ -2,7 +2,7 @@
 // frmTextSample: the floating preview of a text selector, a small top-most window above
 // the selector showing how a picture text with the chosen items, prefixes, separators and
 // codes will look. The text comes from an information-text object (ProgID
-// "Grenlow.ImageInfoText", SampleInfoText.h) working on sample values and is drawn by the
+// "Grenlow.ImageInfoText", foundation/imageinfo/SampleInfoText.h) working on sample values and is drawn by the
 // library's shared text formatter into picTextSample.
 //
 // Flow: the selector creates it, gives textSelectorDetails (its parent window, itself,
@@ -28,7 +28,7 @@
 // edge included; a placement that fails (a scroll range beyond 16 bits, a scroll bar
 // needed with a line height of 0) hides the preview and is reported.
 
-#include "controls/textsel/SampleInfoText.h"
+#include "foundation/imageinfo/SampleInfoText.h"
 #include "platform/automation/Export.h"
 
 #include <QImage>
@@ -128,7 +128,7 @@ private:
     qint32 lineHeight_ = 0;
     qint32 remembered_ = 0;
     std::shared_ptr<automation::Object> infoObject_;
-    ISampleInfoText* info_ = nullptr;
+    grenlow::ISampleInfoText* info_ = nullptr;
     QImage image_;
     QString sample_;
     QRect placed_;

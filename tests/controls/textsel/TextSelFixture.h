@@ -5,7 +5,7 @@
 
 #include "controls/fundamentals/Global.h"
 #include "controls/textsel/KvTextSel.h"
-#include "controls/textsel/SampleInfoText.h"
+#include "foundation/imageinfo/SampleInfoText.h"
 #include "foundation/context/ContextCls.h"
 #include "platform/automation/Object.h"
 #include "platform/scripting/Dictionary.h"
@@ -16,7 +16,7 @@
 
 namespace textseltest {
 
-class StandInInfoText : public automation::Object, public tessaly::ISampleInfoText {
+class StandInInfoText : public automation::Object, public grenlow::ISampleInfoText {
 public:
     static inline int made = 0;
     static inline QStringList lastDescriptors;
@@ -38,7 +38,7 @@ inline automation::ClassTable& standInTable()
     static bool filled = false;
     if (!filled) {
         filled = true;
-        table.add(QString::fromLatin1(tessaly::ImageInfoTextProgId),
+        table.add(QString::fromLatin1(grenlow::ImageInfoTextProgId),
                   [] { return std::make_shared<StandInInfoText>(); });
     }
     return table;
