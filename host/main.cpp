@@ -13,6 +13,7 @@
 //   lumori-host --tree-work SCRATCH [--offscreen]
 //   lumori-host --check-updates REPLYFILE [--offscreen] [--screenshot FILE]
 //   lumori-host --error-report [--mail-sink DIR] [--offscreen] [--screenshot FILE]
+//   lumori-host --textsel [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -40,6 +41,8 @@
 // answers with REPLYFILE; --screenshot saves the status dialog in the state reached.
 // --error-report shows the error-report dialog and answers Yes; with --mail-sink DIR
 // the report and its masked log copy go over SMTP to a loopback sink keeping it in DIR.
+// --textsel shows the text selector with a sample offer and its "Print" settings in the
+// host's data folder; with --screenshot FILE it saves the window with the open preview.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/ExifHost.h"
@@ -48,6 +51,7 @@
 #include "host/SelectFolderHost.h"
 #include "host/ServicesHost.h"
 #include "host/SlideShowHost.h"
+#include "host/TextSelHost.h"
 #include "host/WildFilesHost.h"
 #include "platform/automation/FileNames.h"
 #include "platform/forms/MessageBox.h"
@@ -84,6 +88,7 @@ struct Options {
     QString treeWork;
     QString checkUpdates;
     bool errorReport = false;
+    bool textsel = false;
 };
 
 Options parse(int argc, char** argv)
@@ -110,6 +115,8 @@ Options parse(int argc, char** argv)
             o.slideshow = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--transition") == 0 && i + 1 < argc)
             o.transition = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--textsel") == 0)
+            o.textsel = true;
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--send-mail") == 0)
@@ -198,6 +205,8 @@ int main(int argc, char** argv)
         return lumorihost::runErrorReport(*fundamentals, opt.mailSink, opt.screenshot);
     if (opt.sendMail)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
+    if (opt.textsel)
+        return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
     if (!opt.slideshow.isEmpty())
         return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
                                         opt.offscreen);

@@ -1,0 +1,272 @@
+// KvTextSel: initial sizing, the layout pass, the row scroll bar, the preview refresh and
+// the selector's own focus.
+#include "controls/textsel/KvTextSel.h"
+
+#include "controls/fundamentals/ControlSupport.h"
+#include "controls/fundamentals/Global.h"
+#include "controls/fundamentals/Trapping.h"
+#include "controls/textsel/frmTextSample.h"
+#include "platform/automation/Error.h"
+#include "platform/forms/Twips.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+constexpr double px = forms::TwipsPerPixel;
+constexpr double py = forms::TwipsPerPixel;
+constexpr double RowHeight = 288;
+constexpr double ButtonGap = 150;
+constexpr double Border = 2 * py; // picContainer's sunken border, each side
+constexpr const char* TwipsProperty = "twipsRect";
+} // namespace
+
+QRectF KvTextSel::twips(const QWidget* child) { return child->property(TwipsProperty).toRectF(); }
+
+void KvTextSel::place(QWidget* w, double l, double t, double wd, double h)
+{
+    w->setProperty(TwipsProperty, QRectF(l, t, wd, h));
+    // Children of picContainer stand inside its border.
+    const int inset = (w->parentWidget() == picContainer) ? int(Border / px) : 0;
+    w->setGeometry(forms::twipsToPixels(l) + inset, forms::twipsToPixels(t) + inset,
+                   std::max(0, forms::twipsToPixels(wd)), std::max(0, forms::twipsToPixels(h)));
+}
+
+double KvTextSel::innerHeight() const { return twips(picContainer).height() - 2 * Border; }
+
+void KvTextSel::setSizeTwips(double width, double height)
+{
+    widthTw_ = width;
+    heightTw_ = height;
+    resizeGuard_ = true;
+    resize(forms::twipsToPixels(width), forms::twipsToPixels(height));
+    resizeGuard_ = false;
+    layoutPass();
+}
+
+void KvTextSel::resizeEvent(QResizeEvent*)
+{
+    if (resizeGuard_)
+        return;
+    // A resize by the host: its pixels are the new size, unless they are the stored size's.
+    if (width() != forms::twipsToPixels(widthTw_) || height() != forms::twipsToPixels(heightTw_)) {
+        widthTw_ = width() * px;
+        heightTw_ = height() * py;
+    }
+    layoutPass();
+}
+
+void KvTextSel::initialSizing()
+{
+    const QRectF P = twips(picContainer), V = twips(vscPosition);
+    const double buttonH = twips(buttons_[0]).height();
+    if (minWidth_ < 0)
+        minWidth_ = V.left() + V.width() + px;
+    if (minHeight_ < 0)
+        minHeight_ = P.top() + 3 * RowHeight + buttonH + px;
+    resizeGuard_ = true;
+    if (widthTw_ < minWidth_)
+        widthTw_ = minWidth_;
+    if (heightTw_ < minHeight_)
+        heightTw_ = minHeight_;
+    const double n = std::floor((heightTw_ - P.top() - buttonH - px) / RowHeight);
+    heightTw_ = buttonH + RowHeight * n + P.top() + px;
+    widthTw_ = std::nearbyint(widthTw_);
+    resize(forms::twipsToPixels(widthTw_), forms::twipsToPixels(heightTw_));
+    resizeGuard_ = false;
+    layoutPass();
+}
+
+void KvTextSel::layoutPass()
+{
+    if (resizeGuard_)
+        return;
+    // The pass never fails: every length is kept at or above what a row needs.
+    automation::Trap t(QStringLiteral("Tessaly/KvTextSel/UserControl_Resize"));
+    try {
+        const double W = widthTw_, H = heightTw_;
+        QRectF P = twips(picContainer);
+        QRectF V = twips(vscPosition);
+        const double g = V.left() - (P.left() + P.width());
+        P.setWidth(std::max(2 * Border + px, W - P.left() - V.width() - g));
+        V.moveLeft(W - V.width());
+        const QRectF sepRect = twips(lblSeparator);
+        place(lblSeparator, P.left() + P.width() - 1.15 * sepRect.width(), sepRect.top(), sepRect.width(),
+              sepRect.height());
+        const double buttonH = twips(buttons_[0]).height();
+        // At least one row fits the row area.
+        P.setHeight(std::max(RowHeight + 2 * Border, H - buttonH - P.top() - py));
+        V.moveTop(P.top() + (P.height() - V.height()) / 2);
+        place(picContainer, P.left(), P.top(), P.width(), P.height());
+        place(vscPosition, V.left(), V.top(), V.width(), V.height());
+        const double inner = innerHeight();
+        const QRectF S = twips(vscScroll);
+        place(vscScroll, P.width() - V.width() - 2 * px, 0, S.width(), inner - 2 * py);
+        const QRectF scrollArea = twips(picScroll);
+        place(picScroll, 0, 0, twips(vscScroll).left(), scrollArea.height());
+        if (vscScroll->value() != 0) {
+            const QSignalBlocker block(vscScroll);
+            vscScroll->setValue(0);
+        }
+        const QRectF first = twips(rows_[0]);
+        place(rows_[0], 0, first.top(), twips(picScroll).width(), first.height());
+
+        // The button strip.
+        const double y = P.top() + P.height() + py;
+        int n = 0;
+        double T = 0;
+        for (int i = 0; i <= 5; ++i) {
+            buttons_[i]->state(false);
+            if (buttons_[i]->Enabled()) {
+                ++n;
+                T += twips(buttons_[i]).width();
+            }
+        }
+        double x = n == 1 ? P.left() + P.width() - T : P.left() + (P.width() - T - (n - 1) * ButtonGap);
+        x = std::nearbyint(x);
+        for (int i = 0; i <= 5; ++i) {
+            const QRectF b = twips(buttons_[i]);
+            if (buttons_[i]->Enabled()) {
+                place(buttons_[i], x, y, b.width(), b.height());
+                x = std::nearbyint(x + b.width() + ButtonGap);
+            } else {
+                place(buttons_[i], b.left(), y, b.width(), b.height());
+            }
+        }
+        const QRectF b6 = twips(buttons_[6]), b7 = twips(buttons_[7]);
+        place(buttons_[6], P.left(), y, b6.width(), b6.height());
+        place(buttons_[7], P.left() + b6.width() + ButtonGap, y, b7.width(), b7.height());
+        for (int i : {6, 7}) {
+            buttons_[i]->state(false);
+            buttons_[i]->hide();
+        }
+
+        const QRectF pre = twips(lblPrefix);
+        place(lblPrefix, std::nearbyint(rows_[0]->PrefixFieldLeft()) + 0 + P.left(), twips(lblSeparator).top(),
+              pre.width(), pre.height());
+        const double side = std::max(px, W - P.left() - P.width() - px);
+        const double b = V.top() + V.height();
+        place(imgRestoreDefaultPrefix, P.left() + P.width() + px, b + ((P.top() + P.height() - b) - side) / 2, side,
+              side);
+
+        place(rows_[0], 0, 0, twips(rows_[0]).width(), twips(rows_[0]).height());
+        const double rowH = twips(rows_[0]).height();
+        const qint64 r = std::max<qint64>(1, static_cast<qint64>(std::floor((inner - 0) / rowH)));
+        lblRowCount->setText(QStringLiteral("Number of rows: ") + QString::number(r));
+        pitch_ = std::max(rowH, (inner - 0) / double(r));
+        SetupScrollbar();
+        tabIndex_ = 0;
+        rows_[0]->SetTabOrder(tabIndex_);
+        {
+            const bool guard = positionGuard_;
+            positionGuard_ = true;
+            vscPosition->setRange(0, 2);
+            vscPosition->setValue(1);
+            vscPosition->setSingleStep(1);
+            vscPosition->setPageStep(1);
+            positionGuard_ = guard;
+        }
+        // The edit flags stay; the buttons show the focused row's codes again.
+        if (currentRow_ >= 0 && currentRow_ < rows_.count())
+            showRowFocus(currentRow_);
+    } catch (...) {
+        reportTrapped(t);
+    }
+}
+
+void KvTextSel::SetupScrollbar()
+{
+    reporting("Tessaly/KvTextSel/SetupScrollbar", [&](automation::Trap&) {
+        if (loadingRows_)
+            return;
+        // The rows' extent: one pitch below the last filled row.
+        const double inner = innerHeight();
+        const double content = twips(rows_[filled_ - 1]).top() + pitch_;
+        const QRectF s = twips(picScroll);
+        place(picScroll, s.left(), s.top(), s.width(), std::max(content, inner));
+        if (content <= inner + 0.5) {
+            vscScroll->hide();
+            return;
+        }
+        const double max = std::nearbyint(content - inner);
+        vscScroll->setRange(0, static_cast<int>(std::min(max, 2147483647.0)));
+        vscScroll->setSingleStep(static_cast<int>(std::nearbyint(pitch_)));
+        vscScroll->setPageStep(static_cast<int>(std::nearbyint(inner)));
+        vscScroll->show();
+    });
+}
+
+void KvTextSel::vscScroll_Change()
+{
+    reporting("Tessaly/KvTextSel/vscScroll_Change", [&](automation::Trap&) {
+        const QRectF s = twips(picScroll);
+        place(picScroll, s.left(), -double(vscScroll->value()), s.width(), s.height());
+    });
+}
+
+void KvTextSel::UpdateSampleDisplay()
+{
+    if (loadingRows_ || !picContainer->isEnabled())
+        return;
+    Hourglass busy(this); // the pointer comes back on every path
+    reporting("Tessaly/KvTextSel/UpdateSampleDisplay", [&](automation::Trap&) {
+        // Without the shared formatter (its request failed and was reported) there is no preview.
+        if (!LibraryTextFormatter())
+            return;
+        bool fresh = false;
+        if (!preview_) {
+            preview_ = std::make_unique<frmTextSample>();
+            preview_->load();
+            AttachPreview();
+            fresh = true;
+        } else if (!preview_->isLoaded()) {
+            preview_->load();
+            AttachPreview();
+            fresh = true;
+        }
+        if (previewStale_ || fresh) {
+            QList<bool> shown;
+            QStringList desc, prefix, sep;
+            getRequiredTextArrays(shown, desc, prefix, sep);
+            preview_->RequiredTextArrays(shown, desc, prefix, sep);
+            if (!fontName_.isEmpty())
+                preview_->FontNameSetting(fontName_);
+            if (fontSize_ != 0)
+                preview_->FontSizeSetting(fontSize_);
+            preview_->ShowSample();
+            previewStale_ = false;
+        }
+    });
+}
+
+void KvTextSel::AttachPreview()
+{
+    reporting("Tessaly/KvTextSel/AttachPreview", [&](automation::Trap&) {
+        QWidget* parentWindow = parentForm_ ? parentForm_.data() : window();
+        preview_->textSelectorDetails(parentWindow, this, previewLines_);
+        preview_->SetApplicationContext(LibraryFoundation());
+    });
+}
+
+void KvTextSel::onFocusChanged(QWidget* old, QWidget* now)
+{
+    const bool wasIn = old && (old == this || isAncestorOf(old));
+    const bool isIn = now && (now == this || isAncestorOf(now));
+    if (!wasIn && isIn) {
+        reporting("Tessaly/KvTextSel/UserControl_GotFocus", [&](automation::Trap&) { UpdateSampleDisplay(); });
+    } else if (wasIn && !isIn && now) {
+        reporting("Tessaly/KvTextSel/UserControl_LostFocus", [&](automation::Trap&) {
+            if (preview_) {
+                preview_->RemovePreview();
+                preview_.reset();
+            }
+        });
+    }
+}
+
+} // namespace tessaly

@@ -1,0 +1,30 @@
+#pragma once
+// Validation when the keyboard focus leaves a control (the forms' Validate event):
+// watchValidation(control, handler) runs handler(cancel) whenever the focus is about to
+// move from the control (or one of its children) to another control of the application
+// whose CausesValidation is on; a handler that sets cancel keeps the focus in the
+// control. A control that causes no validation (setCausesValidation(w, false)) lets the
+// focus arrive without asking the control it leaves.
+//
+// Linux mapping: Qt moves the focus first and tells afterwards (QApplication::focusChanged);
+// a cancelled move puts the focus straight back, before any other event of the thread
+// runs. The focus leaving the application (another program in front, the window closed)
+// validates nothing, as on the original platform.
+
+#include "platform/automation/Export.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace forms {
+
+using ValidateHandler = std::function<void(bool& cancel)>;
+
+// Installs (or replaces) the control's handler; it ends with the control.
+LUMORI_EXPORT void watchValidation(QWidget* control, ValidateHandler handler);
+// CausesValidation of a control (true unless set off).
+LUMORI_EXPORT void setCausesValidation(QWidget* control, bool on);
+LUMORI_EXPORT bool causesValidation(const QWidget* control);
+
+} // namespace forms

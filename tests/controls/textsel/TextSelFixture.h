@@ -1,0 +1,92 @@
+#pragma once
+// Shared pieces of the text selector's tests: the recording application services, a
+// stand-in for the information-text class under its ProgID that answers a fixed sample
+// text, and a selector set up as a host sets it up.
+
+#include "controls/fundamentals/Global.h"
+#include "controls/textsel/KvTextSel.h"
+#include "foundation/imageinfo/SampleInfoText.h"
+#include "foundation/context/ContextCls.h"
+#include "platform/automation/Object.h"
+#include "platform/scripting/Dictionary.h"
+#include "tests/common/RecordingServices.h"
+#include "tests/common/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace textseltest {
+
+class StandInInfoText : public automation::Object, public grenlow::ISampleInfoText {
+public:
+    static inline int made = 0;
+    static inline QStringList lastDescriptors;
+    StandInInfoText() { ++made; }
+    void SetApplicationContext(grenlow::IAppServices*) override {}
+    void TextRequired(const QList<bool>&) override {}
+    void Descriptors(const QStringList& d) override { lastDescriptors = d; }
+    void Prefixes(const QStringList&) override {}
+    void Separators(const QStringList&) override {}
+    QString GetSampleImageInfoText() override
+    {
+        return QStringLiteral("«bold»Caption:«/bold» Sunset over the bay«br»Filename: IMG_0042.jpg");
+    }
+};
+
+inline automation::ClassTable& standInTable()
+{
+    static automation::ClassTable table(QStringLiteral("TextSelTestStandIns"));
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        table.add(QString::fromLatin1(grenlow::ImageInfoTextProgId),
+                  [] { return std::make_shared<StandInInfoText>(); });
+    }
+    return table;
+}
+
+class TextSelTest : public ::testing::Test {
+protected:
+    testsupport::RecordingServices services;
+    std::unique_ptr<QWidget> form;
+    tessaly::KvTextSel* sel = nullptr;
+    grenlow::ContextCls ctx;
+
+    void SetUp() override
+    {
+        standInTable();
+        tessaly::setLibraryFoundation(nullptr);
+        form = std::make_unique<QWidget>();
+        form->setWindowTitle(QStringLiteral("Print"));
+        form->resize(420, 260);
+        sel = new tessaly::KvTextSel(form.get());
+        sel->move(40, 120);
+        ctx.SetApplicationContext(&services);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        tessaly::setLibraryFoundation(nullptr);
+    }
+
+    // The offer of the tests: three single-valued items and one multi-valued one.
+    static void offer(scripting::Dictionary& d)
+    {
+        d.Add(QStringLiteral("Caption"), QStringLiteral("\\b[Caption: ]; "));
+        d.Add(QStringLiteral("Filename"), QStringLiteral("[File: ]; "));
+        d.Add(QStringLiteral("Keywords"), QStringLiteral("[Keys: ], | \\n"));
+        d.Add(QStringLiteral("Date Taken"), QStringLiteral("\\i[]; "));
+    }
+    void hostSetUp(grenlow::ContextCls& c, qint32 options = 255)
+    {
+        sel->SetContext(&services, 30800, 0, QStringLiteral("Lumori Test"));
+        sel->FormattingOptions(options);
+        sel->ContextTag(QStringLiteral("Print"));
+        scripting::Dictionary d;
+        offer(d);
+        sel->DefaultOptions(&d);
+        sel->setPreviousSettings(c);
+        EXPECT_EQ(d.Count(), 0);
+    }
+};
+
+} // namespace textseltest

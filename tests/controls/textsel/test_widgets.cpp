@@ -1,0 +1,309 @@
+// Offscreen widgets: the row's focus timing and validation, the preview's life, the
+// small toggle controls and the preview's placement arithmetic.
+#include "TextSelFixture.h"
+
+#include "controls/modules/Utilities.h"
+#include "controls/textsel/KvPegArrow.h"
+#include "controls/textsel/KvTextLine.h"
+#include "controls/textsel/KvToggleButton.h"
+#include "controls/textsel/frmTextSample.h"
+#include "platform/forms/Foreground.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+using namespace textseltest;
+using namespace tessaly;
+
+namespace {
+
+struct RowListener : KvTextLineEvents {
+    int focus = 0, changed = 0, option = 0, prefix = 0;
+    void ReceivedFocus(int) override { ++focus; }
+    void Changed(int) override { ++changed; }
+    void OptionChanged(int) override { ++option; }
+    void ValidatePrefix(int) override { ++prefix; }
+};
+
+void activate(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+} // namespace
+
+TEST(TextLine, ReceivedFocusAfter100msButNotAfterAQuickCheckBoxClick)
+{
+    QWidget form;
+    form.resize(300, 60);
+    auto* row = new KvTextLine(&form);
+    row->setGeometry(0, 0, 260, 20);
+    RowListener l;
+    row->setEvents(&l);
+    activate(&form);
+    row->txtPrefix->setFocus();
+    EXPECT_EQ(l.focus, 0);
+    QTest::qWait(180);
+    EXPECT_EQ(l.focus, 1);
+    QTest::mouseClick(row->chkValue, Qt::LeftButton);
+    QTest::qWait(180);
+    EXPECT_EQ(l.option, 1);
+    EXPECT_EQ(l.focus, 1);
+    EXPECT_TRUE(row->Value());
+    // Writes raise nothing; spaces stay real, a typed "ø" stays.
+    row->Prefix(QStringLiteral(" a ø Ø "));
+    row->Value(false);
+    EXPECT_EQ(row->Prefix(), " a ø Ø ");
+    EXPECT_EQ(l.changed + l.option, 1);
+    qint32 tab = 10;
+    row->SetTabOrder(tab);
+    EXPECT_EQ(tab, 13);
+    EXPECT_EQ(row->tabIndex[2], 12);
+}
+
+TEST(TextLine, FormattingStylesTheCaption)
+{
+    KvTextLine row;
+    row.Formatting(QStringLiteral("\\C\\N"));
+    EXPECT_EQ(row.lblCaption->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_FALSE(row.lblNewLine2->isHidden());
+    EXPECT_TRUE(row.lblNewLine->isHidden());
+    row.Formatting(QStringLiteral("\\r"));
+    EXPECT_EQ(row.lblCaption->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    row.Formatting(QStringLiteral("\\b\\u"));
+    EXPECT_TRUE(row.lblCaption->font().bold());
+    EXPECT_TRUE(row.lblCaption->font().underline());
+    EXPECT_EQ(row.lblCaption->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+}
+
+TEST_F(TextSelTest, RefusedSeparatorKeepsTheFocusAndShowsItsMessage)
+{
+    hostSetUp(ctx);
+    form->resize(500, 300);
+    activate(form.get());
+    KvTextLine* row = sel->row(0);
+    row->txtText->setFocus();
+    row->txtText->setText(QString()); // codes "\b" only: empty is refused
+    services.clear();
+    row->txtPrefix->setFocus();
+    EXPECT_TRUE(row->txtText->hasFocus());
+    const auto boxes = services.callsTo(QStringLiteral("Msgbox"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].args.value(0), "The separator between items must be between 1 and 5 characters long.");
+    EXPECT_EQ(boxes[0].args.value(2), "Text Settings");
+    // An accepted one lets the focus go.
+    row->txtText->setText(QStringLiteral("; "));
+    row->txtPrefix->setFocus();
+    EXPECT_TRUE(row->txtPrefix->hasFocus());
+    // A prefix of 41 characters is refused with its count.
+    row->txtPrefix->setText(QString(41, QLatin1Char('x')));
+    services.clear();
+    row->chkValue->setFocus();
+    EXPECT_TRUE(row->txtPrefix->hasFocus());
+    ASSERT_EQ(services.callsTo(QStringLiteral("Msgbox")).size(), 1);
+    EXPECT_EQ(services.callsTo(QStringLiteral("Msgbox"))[0].args.value(0),
+              "Prefix is limited to 40 characters, you have input 41. Please adjust.");
+}
+
+TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
+{
+    auto* outside = new QLineEdit(form.get());
+    outside->move(5, 5);
+    hostSetUp(ctx);
+    sel->row(0)->Value(true);
+    form->resize(500, 300);
+    form->move(100, 300);
+    activate(form.get());
+    sel->row(0)->txtPrefix->setFocus();
+    ASSERT_NE(sel->preview(), nullptr);
+    frmTextSample* p = sel->preview();
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_TRUE(p->sampleText().contains("Sunset"));
+    EXPECT_FALSE(p->hasFocus());
+    EXPECT_TRUE(sel->row(0)->txtPrefix->hasFocus());
+    // Directly above the selector.
+    const QPoint selTop = sel->mapToGlobal(QPoint(0, 0));
+    EXPECT_LT(p->geometry().bottom(), selTop.y());
+    EXPECT_NEAR(p->geometry().left(), selTop.x(), 2);
+    // The form moves: the preview follows within 250 ms.
+    const QPoint before = p->pos();
+    form->move(160, 340);
+    QTest::qWait(320);
+    EXPECT_EQ(p->pos() - before, QPoint(60, 40));
+    // The focus leaves the selector: the preview closes.
+    outside->setFocus();
+    EXPECT_EQ(sel->preview(), nullptr);
+    // Back in, then a key closes it.
+    sel->row(0)->txtPrefix->setFocus();
+    ASSERT_NE(sel->preview(), nullptr);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(sel->preview(), &key);
+    EXPECT_FALSE(sel->preview()->isLoaded());
+    EXPECT_FALSE(sel->preview()->isVisible());
+    // The next refresh loads it again.
+    sel->ShowPreview();
+    EXPECT_TRUE(sel->preview()->isVisible());
+    // Another program in front closes it at the next tick.
+    forms::setForegroundOverride(forms::Foreground{nullptr, true, {}});
+    testsupport::fire(sel->preview()->tmrFormPlacement);
+    forms::setForegroundOverride(std::nullopt);
+    EXPECT_FALSE(sel->preview()->isVisible());
+}
+
+TEST(TextPreview, ForegroundRule)
+{
+    struct Case {
+        bool other, own;
+        const char* title;
+        bool closes;
+    } const cases[] = {
+        {true, false, "", true},           {false, true, "Print", false},  {false, false, "", false},
+        {false, false, "· Tip", false},    {false, false, "Options", true}, {false, false, "·Tip", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(previewClosesFor(c.other, c.own, QString::fromUtf8(c.title)), c.closes) << c.title;
+}
+
+TEST(TextPreview, Placements)
+{
+    PreviewPlacementInput base;
+    base.selLeft = 1500;
+    base.selTop = 6000;
+    base.selWidth = 4605;
+    base.picHeight = 900;
+    base.frameH = 30;
+    base.frameV = 30;
+    base.lineHeight = 195;
+    base.workLeft = 0;
+    base.workRight = 19200;
+    base.scrollWidth = 255;
+    base.agWidth = 300;
+    base.agHeight = 195;
+
+    PreviewPlacement p = placePreview(base); // plain: above the selector
+    EXPECT_TRUE(p.ok);
+    EXPECT_EQ(QRect(p.left, p.top, p.width, p.height), QRect(1485, 5010, 4635, 930));
+    EXPECT_FALSE(p.scroll);
+
+    PreviewPlacementInput high = base; // too high: scroll bar, near the top
+    high.selTop = 1000;
+    high.picHeight = 1500;
+    p = placePreview(high);
+    ASSERT_TRUE(p.ok);
+    EXPECT_TRUE(p.scroll);
+    EXPECT_EQ(p.top, 1000 - (4 * 195 + 100 + 30));
+    EXPECT_EQ(p.height, 800);
+    EXPECT_EQ(p.width, 4635 + 255);
+    EXPECT_EQ(p.scrollHeight, 770);
+    EXPECT_EQ(p.scrollMax, 1500 - 770);
+
+    PreviewPlacementInput right = base; // pulled left at the right edge
+    right.selLeft = 17000;
+    p = placePreview(right);
+    EXPECT_EQ(p.left, 19200 - 4635 - 300);
+
+    PreviewPlacementInput left = base; // kept inside on the left
+    left.selLeft = -2000;
+    left.workLeft = 0;
+    EXPECT_EQ(placePreview(left).left, 0);
+
+    PreviewPlacementInput huge = high; // a scroll range beyond 16 bits
+    huge.picHeight = 40000;
+    EXPECT_FALSE(placePreview(huge).ok);
+    PreviewPlacementInput flat = high; // a scroll bar without a line height
+    flat.lineHeight = 0;
+    EXPECT_FALSE(placePreview(flat).ok);
+}
+
+TEST(SmallControls, ShadeColorAndPegHole)
+{
+    KvPeg peg;
+    EXPECT_EQ(peg.holeColour(), 0x606060u);
+    struct Case {
+        grenlow::OleColor back, hole;
+    } const cases[] = {{0x00FF8040u, (153u << 16) | (77u << 8) | 38u},
+                       {0u, 0x80000015u},
+                       {0x80000005u, 0x80000015u},
+                       {0x8000000Fu, 0x80000010u}};
+    for (const Case& c : cases) {
+        peg.BackColor(c.back);
+        EXPECT_EQ(peg.holeColour(), c.hole) << std::hex << c.back;
+    }
+    EXPECT_EQ(ShadeColor(0x00202020u, 4.0f), 0x00808080u);
+    // A press flips the value; a handler that puts it back keeps it.
+    struct Keep : KvToggleEvents {
+        void Click(bool& s) override { s = false; }
+    } keep;
+    peg.setEvents(&keep);
+    QTest::mousePress(&peg, Qt::LeftButton);
+    EXPECT_FALSE(peg.Value());
+    peg.setEvents(nullptr);
+    QTest::mousePress(&peg, Qt::LeftButton);
+    EXPECT_TRUE(peg.Value());
+    EXPECT_EQ(peg.size(), QSize(16, 20));
+}
+
+TEST(SmallControls, TintPicturePixels)
+{
+    KvArrow arrow;
+    arrow.ForeColor(0x00C0C0C0u); // before any BackColor: the background stays black
+    EXPECT_EQ(arrow.picHigh().pixel(0, 0), qRgb(0, 0, 0));
+    arrow.BackColor(0x00202020u);
+    const QImage once = arrow.picLow();
+    for (int y = 0; y < once.height(); ++y)
+        for (int x = 0; x < once.width(); ++x)
+            ASSERT_EQ(once.pixel(x, y), qRgb(32, 32, 32)) << x << "," << y;
+    arrow.BackColor(0x00202020u); // starts from the artwork again
+    EXPECT_EQ(arrow.picLow(), once);
+    arrow.BackColor(0x00FFFFFFu);
+    EXPECT_EQ(arrow.picLow().pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_NE(arrow.picLow(), once);
+    EXPECT_EQ(arrow.size(), QSize(16, 9));
+}
+
+TEST(SmallControls, ToggleButtonPropertiesAndLook)
+{
+    KvToggleButton b;
+    b.resize(40, 18);
+    EXPECT_FALSE(b.Enabled());
+    const auto bag = b.writeProperties();
+    ASSERT_EQ(bag.size(), 4);
+    EXPECT_EQ(bag[0].first, "State");
+    EXPECT_EQ(bag[1].first, "Caption");
+    EXPECT_EQ(bag[2].first, "LabelFont");
+    EXPECT_EQ(bag[3].first, "Enabled");
+
+    KvToggleButton loaded;
+    loaded.readProperties({{QStringLiteral("state"), true}, {QStringLiteral("caption"), QStringLiteral("b")}});
+    EXPECT_TRUE(loaded.state());
+    EXPECT_EQ(loaded.caption(), "b");
+    EXPECT_FALSE(loaded.Enabled());
+    EXPECT_FALSE(loaded.label()->isEnabled());
+
+    struct Count : KvToggleButtonEvents {
+        int n = 0;
+        void Click(int) override { ++n; }
+    } count;
+    b.setEvents(&count);
+    b.show();
+    QTest::mouseClick(b.label(), Qt::LeftButton);
+    QTest::mouseClick(b.label(), Qt::LeftButton);
+    EXPECT_EQ(count.n, 2); // a new button's label takes clicks although Enabled reads False
+    b.Enabled(false);
+    QTest::mouseClick(b.label(), Qt::LeftButton);
+    EXPECT_EQ(count.n, 2);
+    EXPECT_FALSE(b.state());
+    EXPECT_TRUE(b.edgeLinesVisible());
+    b.state(true);
+    EXPECT_FALSE(b.edgeLinesVisible());
+    b.SetWhatsThisHelpId(30812);
+    EXPECT_EQ(b.label()->property("WhatsThisHelpID").toInt(), 30812);
+}

@@ -1,0 +1,81 @@
+// Validation when the focus leaves a control, control arrays, and the foreground answer.
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/Foreground.h"
+#include "platform/forms/Validation.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+void activate(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+} // namespace
+
+TEST(Validation, CancelKeepsTheFocusAndSomeControlsCauseNone)
+{
+    QWidget form;
+    auto* a = new QLineEdit(&form);
+    auto* b = new QLineEdit(&form);
+    auto* help = new QPushButton(QStringLiteral("Help"), &form);
+    b->move(0, 30);
+    help->move(0, 60);
+    forms::setCausesValidation(help, false);
+    int asked = 0;
+    bool refuse = true;
+    forms::watchValidation(a, [&](bool& cancel) {
+        ++asked;
+        cancel = refuse;
+    });
+    activate(&form);
+    a->setFocus();
+    b->setFocus();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(a->hasFocus());
+    help->setFocus(); // causes no validation: the focus arrives unasked
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(help->hasFocus());
+    a->setFocus();
+    refuse = false;
+    b->setFocus();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(b->hasFocus());
+}
+
+TEST(ControlArrays, LoadByIndex)
+{
+    QWidget parent;
+    forms::ControlArray<QLineEdit> boxes([](QWidget* p, int i) {
+        auto* e = new QLineEdit(p);
+        e->setText(QString::number(i));
+        return e;
+    });
+    boxes.load(&parent);
+    boxes.load(&parent);
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes[1]->text(), "1");
+    EXPECT_EQ(boxes.indexOf(boxes[1]), 1);
+    EXPECT_EQ(boxes.indexOf(&parent), -1);
+}
+
+TEST(ForegroundWindow, ActiveWindowOrPinnedAnswer)
+{
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Options"));
+    activate(&form);
+    forms::Foreground f = forms::foregroundWindow();
+    EXPECT_EQ(f.window, &form);
+    EXPECT_EQ(f.title, "Options");
+    forms::setForegroundOverride(forms::Foreground{nullptr, true, {}});
+    EXPECT_TRUE(forms::foregroundWindow().otherProgram);
+    forms::setForegroundOverride(std::nullopt);
+    EXPECT_FALSE(forms::foregroundWindow().otherProgram);
+}
