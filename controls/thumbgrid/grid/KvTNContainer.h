@@ -163,6 +163,22 @@ public:
     // next ImageCount the list counts as empty, so nothing asks for a picture.
     void StopPendingWork();
 
+    // ---- the pop-up menu (GridMenu.cpp) ----
+    // A right click on a cell asks the host (MenuTNRequest with the selected ids, or
+    // the single id 0 when nothing is selected), which answers with SetTNMenuItems;
+    // the menu opens only while a plain entry is shown and enabled. A chosen entry is
+    // reported (MenuTNHit, MenuEditHit) and, unless the host cancels, a built-in
+    // caption runs the grid's own command: "Rename image", "Edit sub-title", "Cut
+    // selected images", "Copy selected images", "Copy image", "Paste images",
+    // "Delete selected images", "Delete image", "View full screen", "Update details
+    // in album", and under "More Options   . . ." "Copy image locations to
+    // clipboard" and "Change thumbnail size". With nothing selected the commands act
+    // on the right-clicked picture. Items the current answer does not use are hidden.
+    // The menu is shown through platform/forms/PopupMenu.h (tests pick entries).
+    void TNi_RightMouse(qint32 index);
+    qint32 menuCell() const { return MenuCell_; }
+    const QList<qint32>& menuIDs() const { return MenuIDs_; }
+
     // ---- file commands (GridFileWork.cpp) ----
     // The pop-up menu's file commands on a list of picture ids (the menu's id list:
     // the selected ids, or the picture under the pointer when nothing is selected).
@@ -373,6 +389,27 @@ private:
     float HoverTextWidth_ = 0;
     float HoverTextHeight_ = 0;
     int wheelDelta_ = 0; // wheel turns short of a notch
+    // the pop-up menu's items (GridMenu.cpp)
+    struct MenuSlot {
+        QString caption;
+        bool enabled = true;
+        bool visible = true;
+    };
+    void mnuPopup_Click(qint32 list, qint32 index);
+    void mnuEdit_Click(qint32 index);
+    void mnuSS_Click(qint32 index);
+    void menuViewFullScreen(qint32 IDOver);
+    void menuChangeSize();
+    QList<qint32> commandIds() const;
+    std::vector<MenuSlot> mnuEdit_{{QStringLiteral("Dynamic Editor List"), true, true}};
+    std::vector<MenuSlot> mnuOther_{{QStringLiteral("Dynamic Other List (+)"), true, true}};
+    std::vector<MenuSlot> mnuPopup_{{QStringLiteral("Dynamic items"), true, true}};
+    bool mnuEditHeaderEnabled_ = false;
+    bool mnuEditHeaderVisible_ = true;
+    bool mnuSSFromHereVisible_ = true;
+    qint32 MenuCell_ = 0;
+    QList<qint32> MenuIDs_{0};
+    bool menuNoneSelected_ = true;
     qint32 CopyMoveFolderCount_ = 0;
     qint32 CopyMoveFileCount_ = 0;
 };
