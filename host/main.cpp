@@ -3,6 +3,7 @@
 //   lumori-host [FOLDER] [--offscreen] [--screenshot FILE]
 //   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
 //               [--select FIRST-LAST] [--focus N] [--hover N] [--fullscreen N]
+//               [--menu N] [--size-dialog]
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
 //   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS]
@@ -15,6 +16,8 @@
 // --grid FOLDER shows the pictures of FOLDER in the thumbnail grid alone, ending the
 // same way. --select, --focus, --hover and --fullscreen then act on its first page
 // (host/InteractionHost.h); with --fullscreen the screenshot is the full-screen view.
+// --menu N opens the grid's pop-up menu over picture N, --size-dialog the thumbnail
+// size dialog (host/FileWorkHost.h); the screenshot then shows it over the window.
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.
 // --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
@@ -26,6 +29,7 @@
 // and a frame of its transition to FILE-transition.png, then ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
+#include "host/FileWorkHost.h"
 #include "host/GridHost.h"
 #include "host/MailHost.h"
 #include "host/SlideShowHost.h"
@@ -56,6 +60,8 @@ struct Options {
     lumorihost::InteractionOptions interaction;
     QString slideshow;
     QString transition;
+    qint32 menuPicture = -1;
+    bool sizeDialog = false;
 };
 
 Options parse(int argc, char** argv)
@@ -76,6 +82,10 @@ Options parse(int argc, char** argv)
             o.interaction.hover = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--fullscreen") == 0 && i + 1 < argc)
             o.interaction.fullscreen = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc)
+            o.menuPicture = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--size-dialog") == 0)
+            o.sizeDialog = true;
         else if (std::strcmp(argv[i], "--welcome") == 0)
             o.welcome = true;
         else if (std::strcmp(argv[i], "--slideshow") == 0 && i + 1 < argc)
@@ -147,6 +157,9 @@ int main(int argc, char** argv)
     if (!opt.slideshow.isEmpty())
         return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
                                         opt.offscreen);
+    if (!opt.gridFolder.isEmpty() && (opt.menuPicture >= 0 || opt.sizeDialog))
+        return lumorihost::runGridFileWork(app, main, *fundamentals, opt.gridFolder, opt.menuPicture, opt.sizeDialog,
+                                           opt.screenshot, opt.offscreen);
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen,
                                    opt.interaction);

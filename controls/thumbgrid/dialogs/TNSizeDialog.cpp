@@ -108,6 +108,23 @@ TNSizeDialog::TNSizeDialog(QWidget* parent) : QDialog(parent)
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
     btnCancel_->setGeometry(twips(2736, 1584, 1215, 375));
 
+    // The design's font was smaller than today's: room for the texts as this
+    // system's font draws them.
+    QFont f = font();
+    f.setPointSizeF(8.25);
+    setFont(f);
+    const int infoExtra = std::max(0, lblInfo_->heightForWidth(lblInfo_->width()) - lblInfo_->height());
+    lblInfo_->resize(lblInfo_->width(), lblInfo_->height() + infoExtra);
+    const int labelExtra = std::max(0, std::max(label1->sizeHint().width(), label2->sizeHint().width()) -
+                                           label1->width());
+    for (QWidget* w : std::initializer_list<QWidget*>{label1, label2})
+        w->resize(w->width() + labelExtra, std::max(w->height(), w->sizeHint().height()));
+    for (QWidget* w : std::initializer_list<QWidget*>{label1, txtWidth_, label2, txtHeight_, btnOK_, btnCancel_})
+        w->move(w->x() + ((w == txtWidth_ || w == txtHeight_) ? labelExtra : 0), w->y() + infoExtra);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnOK_, btnCancel_})
+        w->move(w->x() + labelExtra, w->y());
+    setFixedSize(width() + labelExtra, height() + infoExtra);
+
     // Relative What's-this ids of the design.
     setDesignWhatsThis(lblInfo_, 1);
     setDesignWhatsThis(txtWidth_, 2);
