@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
@@ -36,6 +37,14 @@ class MenuGridHost : public FolderGridHost {
 public:
     using FolderGridHost::FolderGridHost;
     tessaly::KvTNContainer* grid = nullptr;
+    QString folderOverride; // the current folder while not empty
+    void GetCurrentFolder(QString& folderName) override
+    {
+        if (folderOverride.isEmpty())
+            FolderGridHost::GetCurrentFolder(folderName);
+        else
+            folderName = folderOverride;
+    }
     void MenuTNRequest(qint32, QList<qint32>&) override { grid->SetTNMenuItems(BuiltIn, {}); }
     void FileSystemAction(const QString& item, const QString& Dest, const QString& action) override
     {
@@ -123,6 +132,64 @@ int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
                             picture);
                 app.exit(exitCode);
             }
+        });
+    };
+    const int rc = app.exec();
+    grid->setEvents(nullptr);
+    return exitCode != 0 ? exitCode : rc;
+}
+
+int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder)
+{
+    const QStringList files = pictureFiles(folder);
+    if (files.size() < 4) {
+        std::fprintf(stderr, "lumori-host: %s holds fewer than four pictures\n", qPrintable(folder));
+        return 2;
+    }
+    clearWelcome(main);
+    QWidget* central = main.centralWidget();
+    auto* grid = new tessaly::KvTNContainer(central);
+    central->layout()->addWidget(grid);
+    const QSize box(120, 90);
+    MenuGridHost host(*grid, fundamentals, folder, box);
+    host.grid = grid;
+    grid->setEvents(&host);
+    grid->SetContext(&fundamentals, 1000, 0, fundamentals.ApplicationName());
+    grid->SetTNCharacteristics(false, box.width(), box.height(), 1, true);
+    main.show();
+    grid->ImageCount(host.count());
+    int exitCode = 0;
+    bool started = false;
+    host.onRangeAdvised = [&](qint32, qint32) {
+        if (started)
+            return;
+        started = true;
+        QTimer::singleShot(0, &app, [&] {
+            // Rename the first picture in place.
+            tessaly::KvTN* c = grid->cell(0);
+            if (!c) {
+                exitCode = 1;
+                app.exit(1);
+                return;
+            }
+            std::printf("Rename %s in place\n", qPrintable(files[0]));
+            c->Rename();
+            c->findChild<QLineEdit*>(QStringLiteral("txtDescription"))->setText(QStringLiteral("renamed-") + files[0]);
+            c->commitEditor();
+            // Cut the second and third, paste them into a sub-folder.
+            const QString sub = QDir(folder).filePath(QStringLiteral("picked"));
+            QDir().mkpath(sub);
+            std::printf("Cut %s and %s, paste into %s\n", qPrintable(files[1]), qPrintable(files[2]), qPrintable(sub));
+            grid->CutSelectedImages({1, 2});
+            host.folderOverride = sub;
+            grid->PasteItems();
+            host.folderOverride.clear();
+            // Delete the fourth to the trash, answering the question Yes.
+            std::printf("Delete %s to the trash\n", qPrintable(files[3]));
+            forms::queueClick(QStringLiteral("Yes"));
+            QList<qint32> ids{3};
+            grid->DeleteSelectedItems(ids);
+            app.exit(exitCode);
         });
     };
     const int rc = app.exec();

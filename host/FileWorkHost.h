@@ -21,4 +21,9 @@ namespace lumorihost {
 int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
                     qint32 menuPicture, bool sizeDialog, const QString& screenshot, bool offscreen);
 
+// --file-work FOLDER: renames the first picture of FOLDER in place, cuts the second
+// and third and pastes them into FOLDER/picked, deletes the fourth to the trash
+// (answering Yes), printing every FileSystemAction in order; then ends.
+int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder);
+
 } // namespace lumorihost

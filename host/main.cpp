@@ -4,6 +4,7 @@
 //   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
 //               [--select FIRST-LAST] [--focus N] [--hover N] [--fullscreen N]
 //               [--menu N] [--size-dialog]
+//   lumori-host --file-work FOLDER
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
 //   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS]
@@ -18,6 +19,8 @@
 // (host/InteractionHost.h); with --fullscreen the screenshot is the full-screen view.
 // --menu N opens the grid's pop-up menu over picture N, --size-dialog the thumbnail
 // size dialog (host/FileWorkHost.h); the screenshot then shows it over the window.
+// --file-work FOLDER renames, cuts, pastes and deletes pictures of FOLDER through the
+// grid and prints every FileSystemAction.
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.
 // --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
@@ -60,6 +63,7 @@ struct Options {
     lumorihost::InteractionOptions interaction;
     QString slideshow;
     QString transition;
+    QString fileWork;
     qint32 menuPicture = -1;
     bool sizeDialog = false;
 };
@@ -84,6 +88,8 @@ Options parse(int argc, char** argv)
             o.interaction.fullscreen = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc)
             o.menuPicture = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--file-work") == 0 && i + 1 < argc)
+            o.fileWork = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--size-dialog") == 0)
             o.sizeDialog = true;
         else if (std::strcmp(argv[i], "--welcome") == 0)
@@ -157,6 +163,8 @@ int main(int argc, char** argv)
     if (!opt.slideshow.isEmpty())
         return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
                                         opt.offscreen);
+    if (!opt.fileWork.isEmpty())
+        return lumorihost::runFileWork(app, main, *fundamentals, opt.fileWork);
     if (!opt.gridFolder.isEmpty() && (opt.menuPicture >= 0 || opt.sizeDialog))
         return lumorihost::runGridFileWork(app, main, *fundamentals, opt.gridFolder, opt.menuPicture, opt.sizeDialog,
                                            opt.screenshot, opt.offscreen);

@@ -61,6 +61,7 @@ public:
     // getDragOverTimeStamp, isPositionalDragOn, SetDragOrigin and GetDragOrigin.
 
     // The relays (GridInput.cpp).
+    void GetMyFilename(QString& File) override;
     void GetCurrentPath(QString& path) override;
     void FileRenamed(const QString& OldName, const QString& NewName) override;
     void MakeVisible() override;
