@@ -3,6 +3,8 @@
 //   lumori-host [FOLDER] [--offscreen] [--screenshot FILE]
 //   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
 //               [--select FIRST-LAST] [--focus N] [--hover N] [--fullscreen N]
+//               [--menu N] [--size-dialog]
+//   lumori-host --file-work FOLDER
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
 //   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS]
@@ -22,6 +24,10 @@
 // --grid FOLDER shows the pictures of FOLDER in the thumbnail grid alone, ending the
 // same way. --select, --focus, --hover and --fullscreen then act on its first page
 // (host/InteractionHost.h); with --fullscreen the screenshot is the full-screen view.
+// --menu N opens the grid's pop-up menu over picture N, --size-dialog the thumbnail
+// size dialog (host/FileWorkHost.h); the screenshot then shows it over the window.
+// --file-work FOLDER renames, cuts, pastes and deletes pictures of FOLDER through the
+// grid and prints every FileSystemAction.
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.
 // --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
@@ -46,6 +52,7 @@
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/ExifHost.h"
+#include "host/FileWorkHost.h"
 #include "host/GridHost.h"
 #include "host/MailHost.h"
 #include "host/SelectFolderHost.h"
@@ -89,6 +96,9 @@ struct Options {
     QString checkUpdates;
     bool errorReport = false;
     bool textsel = false;
+    QString fileWork;
+    qint32 menuPicture = -1;
+    bool sizeDialog = false;
 };
 
 Options parse(int argc, char** argv)
@@ -109,6 +119,12 @@ Options parse(int argc, char** argv)
             o.interaction.hover = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--fullscreen") == 0 && i + 1 < argc)
             o.interaction.fullscreen = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc)
+            o.menuPicture = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--file-work") == 0 && i + 1 < argc)
+            o.fileWork = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--size-dialog") == 0)
+            o.sizeDialog = true;
         else if (std::strcmp(argv[i], "--welcome") == 0)
             o.welcome = true;
         else if (std::strcmp(argv[i], "--slideshow") == 0 && i + 1 < argc)
@@ -216,6 +232,11 @@ int main(int argc, char** argv)
         return lumorihost::runSelectFolder(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
     if (!opt.treeWork.isEmpty())
         return lumorihost::runTreeWork(app, main, *fundamentals, opt.treeWork);
+    if (!opt.fileWork.isEmpty())
+        return lumorihost::runFileWork(app, main, *fundamentals, opt.fileWork);
+    if (!opt.gridFolder.isEmpty() && (opt.menuPicture >= 0 || opt.sizeDialog))
+        return lumorihost::runGridFileWork(app, main, *fundamentals, opt.gridFolder, opt.menuPicture, opt.sizeDialog,
+                                           opt.screenshot, opt.offscreen);
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen,
                                    opt.interaction);

@@ -6,27 +6,53 @@ namespace tessaly {
 
 bool ShellMove(const QStringList& paths, const QString& destination, qint32 flags)
 {
-    return ShellFileOperation(paths, destination, FO_MOVE, flags);
+    forms::FileOperationOutcome outcome;
+    return ShellMove(paths, destination, flags, outcome);
 }
 
 bool ShellCopy(const QStringList& paths, const QString& destination, qint32 flags)
 {
-    return ShellFileOperation(paths, destination, FO_COPY, flags);
+    forms::FileOperationOutcome outcome;
+    return ShellCopy(paths, destination, flags, outcome);
 }
 
 bool ShellDelete(QStringList& paths, qint32 flags)
 {
-    for (QString& p : paths)
-        if (p.endsWith(u'/'))
-            p.chop(1);
-    return ShellFileOperation(paths, QString(), FO_DELETE, flags | forms::FOF_ALLOWUNDO);
+    forms::FileOperationOutcome outcome;
+    return ShellDelete(paths, flags, outcome);
 }
 
 bool ShellFileOperation(const QStringList& paths, const QString& destination, qint32 operation, qint32 flags)
 {
-    const forms::FileOperationOutcome out =
-        forms::shellFileOperation(operation, paths, destination, static_cast<quint16>(flags));
-    return out.result == forms::FileOpOk && !out.anyOperationsAborted;
+    forms::FileOperationOutcome outcome;
+    return ShellFileOperation(paths, destination, operation, flags, outcome);
+}
+
+bool ShellMove(const QStringList& paths, const QString& destination, qint32 flags,
+               forms::FileOperationOutcome& outcome)
+{
+    return ShellFileOperation(paths, destination, FO_MOVE, flags, outcome);
+}
+
+bool ShellCopy(const QStringList& paths, const QString& destination, qint32 flags,
+               forms::FileOperationOutcome& outcome)
+{
+    return ShellFileOperation(paths, destination, FO_COPY, flags, outcome);
+}
+
+bool ShellDelete(QStringList& paths, qint32 flags, forms::FileOperationOutcome& outcome)
+{
+    for (QString& p : paths)
+        if (p.endsWith(u'/'))
+            p.chop(1);
+    return ShellFileOperation(paths, QString(), FO_DELETE, flags | forms::FOF_ALLOWUNDO, outcome);
+}
+
+bool ShellFileOperation(const QStringList& paths, const QString& destination, qint32 operation, qint32 flags,
+                        forms::FileOperationOutcome& outcome)
+{
+    outcome = forms::shellFileOperation(operation, paths, destination, static_cast<quint16>(flags));
+    return outcome.result == forms::FileOpOk && !outcome.anyOperationsAborted;
 }
 
 } // namespace tessaly

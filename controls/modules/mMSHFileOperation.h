@@ -29,4 +29,14 @@ LUMORI_EXPORT bool ShellDelete(QStringList& paths, qint32 flags);
 LUMORI_EXPORT bool ShellFileOperation(const QStringList& paths, const QString& destination, qint32 operation,
                                       qint32 flags);
 
+// The same routines with the shell operation's per-item outcome: which items were
+// done (in order) before a failure or a stop, and the failure in words.
+LUMORI_EXPORT bool ShellMove(const QStringList& paths, const QString& destination, qint32 flags,
+                             forms::FileOperationOutcome& outcome);
+LUMORI_EXPORT bool ShellCopy(const QStringList& paths, const QString& destination, qint32 flags,
+                             forms::FileOperationOutcome& outcome);
+LUMORI_EXPORT bool ShellDelete(QStringList& paths, qint32 flags, forms::FileOperationOutcome& outcome);
+LUMORI_EXPORT bool ShellFileOperation(const QStringList& paths, const QString& destination, qint32 operation,
+                                      qint32 flags, forms::FileOperationOutcome& outcome);
+
 } // namespace tessaly

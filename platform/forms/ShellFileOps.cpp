@@ -196,6 +196,17 @@ QString copyTree(const QString& src, const QString& target, bool replace)
     }
     QString failure;
     QByteArray chunk;
+    // The kernel copies the data itself where it can (a copy on one volume shares
+    // the blocks or copies them without passing through this process); what it
+    // leaves goes through the buffer below.
+    off_t inOff = 0;
+    while (true) {
+        const ssize_t n = ::copy_file_range(in.handle(), &inOff, fd, nullptr, size_t(1) << 30, 0);
+        if (n <= 0)
+            break;
+    }
+    in.seek(inOff);
+    out.seek(inOff);
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
         if (out.write(chunk) != chunk.size()) {
             failure = QStringLiteral("%1: %2").arg(target, out.errorString());

@@ -261,7 +261,17 @@ bool KvTN::eventFilter(QObject* watched, QEvent* e)
     if (watched == txtDescription_ && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         // Keys reach the cell before its edit box.
-        return UserControl_KeyDown(forms::virtualKeyCode(k->key()), forms::shiftMask(k->modifiers()));
+        const QPointer<KvTN> alive(this);
+        const qint32 code = forms::virtualKeyCode(k->key());
+        if (UserControl_KeyDown(code, forms::shiftMask(k->modifiers())))
+            return true;
+        return alive && txtDescription_KeyDown(code);
+    }
+    if (watched == txtDescription_ && e->type() == QEvent::FocusOut) {
+        // The lost focus commits; a commit already running (a message box took the
+        // focus) makes this one do nothing.
+        commitEditor();
+        return false;
     }
     if (!child)
         return QFrame::eventFilter(watched, e);

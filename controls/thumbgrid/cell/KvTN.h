@@ -105,6 +105,27 @@ public:
     // The editors a click, a double click or F2 opens.
     enum class Editor { Description, SubTitle };
 
+    // ---- in-place editing (CellEdit.cpp) ----
+    // The rename editor over the description, in file-name mode only; the sub-title
+    // editor over the sub-title line (also when that line is hidden). Both set
+    // LastButton to 1 first. The editor commits on Enter and when it loses the focus,
+    // and Escape closes it without a change.
+    //
+    // A rename changes the file's name inside the folder the grid gives
+    // (GetCurrentPath) and raises FileRenamed(old path, new name). On Linux the name
+    // is changed with renameat2(RENAME_NOREPLACE), so an existing name is refused
+    // ("File exists") as it is elsewhere, never overwritten; a file system without
+    // that flag gets an existence test and rename(2). A change of letter case alone
+    // goes through a free temporary name "<i>$_<new name>"; when the second step
+    // fails the first is undone, and with every temporary name taken the file keeps
+    // its name with a message. A new name is one path component: "/", NUL and ".."
+    // give "Rename failed: Invalid characters in filename".
+    void Rename();
+    void ChangeSubtitle();
+    // The commit that Enter and the lost focus run; exposed for tests.
+    void commitEditor();
+    bool commitBusy() const { return commitBusy_; }
+
     // ---- input state, for the grid and for tests ----
     qint16 lastButton() const { return lastButton_; }
     qint16 lastShift() const { return lastShift_; }
@@ -131,8 +152,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
     // Hooks of the in-place editor and of the drag: the label's editor opens (a double
-    // click, the second click, F2); the picture starts a drag. Nothing happens here.
-    virtual void openEditor(Editor which) { Q_UNUSED(which); }
+    // click, the second click, F2; CellEdit.cpp); the picture starts a drag (nothing
+    // happens here).
+    virtual void openEditor(Editor which);
     virtual void startDrag() {}
 
 private:
@@ -142,6 +164,14 @@ private:
     void tmrMarkerHelpRemove_Timer();
     void applyBackground(QWidget* w, grenlow::OleColor c, bool opaque);
     void closeEditor(const QString& text);
+    // in-place editing (CellEdit.cpp)
+    void openRenameEditor();
+    void openSubTitleEditor();
+    void subTitleCommit();
+    void renameCommit();
+    void keepEditorOpen();
+    // True when the key was one of the editor's own (Escape, Enter).
+    bool txtDescription_KeyDown(qint32 keyCode);
     // input (CellInput.cpp)
     QWidget* pictureWidget() const;
     void record(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -175,6 +205,8 @@ private:
     QString excludeFace_ = QStringLiteral("WingDings");
     QString editOriginalText_;
     QString renameOriginalCaption_;
+    Editor editTarget_ = Editor::Description;
+    bool commitBusy_ = false;
     cellgeometry::Layout layout_;
     QRectF pictureRect_;
     grenlow::OleColor backColor_ = 0x80000004u;

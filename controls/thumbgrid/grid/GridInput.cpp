@@ -230,6 +230,13 @@ void KvTNContainer::TNi_DblClick(qint32 index)
 
 // ---- the relays ----
 
+void KvTNContainer::CellRelay::GetMyFilename(QString& File)
+{
+    reporting("Tessaly/KvTNContainer/TNi_GetMyFilename", [&](automation::Trap&) {
+        grid_->host().getFileName(grid_->GetImageID(index_), File);
+    });
+}
+
 void KvTNContainer::CellRelay::GetCurrentPath(QString& path)
 {
     reporting("Tessaly/KvTNContainer/TNi_GetCurrentPath", [&](automation::Trap&) {

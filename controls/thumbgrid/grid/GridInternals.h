@@ -52,6 +52,7 @@ public:
     // GridHover.cpp).
     void Click(qint16& Shift) override { grid_->TNi_Click(index_, Shift); }
     void DblClick() override { grid_->TNi_DblClick(index_); }
+    void RightMouse() override { grid_->TNi_RightMouse(index_); }
     void Hover(float& x, float& Y) override { grid_->TNi_Hover(index_, x, Y); }
     void HoverExit() override { grid_->TNi_HoverExit(index_); }
     void KeyDown(qint16& KeyCode, qint16 Shift) override { grid_->TNi_KeyDown(index_, KeyCode, Shift); }
@@ -60,6 +61,7 @@ public:
     // getDragOverTimeStamp, isPositionalDragOn, SetDragOrigin and GetDragOrigin.
 
     // The relays (GridInput.cpp).
+    void GetMyFilename(QString& File) override;
     void GetCurrentPath(QString& path) override;
     void FileRenamed(const QString& OldName, const QString& NewName) override;
     void MakeVisible() override;

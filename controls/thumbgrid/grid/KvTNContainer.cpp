@@ -201,11 +201,6 @@ void KvTNContainer::PositionalDrag(bool on)
     reporting("Tessaly/KvTNContainer/PositionalDrag", [&](automation::Trap&) { positionalDrag_ = on; });
 }
 
-void KvTNContainer::SetTNMenuItems(const QStringList& mnuEntries, const QStringList& EditEntries)
-{
-    menuEntries_ = mnuEntries;
-    editEntries_ = EditEntries;
-}
 
 // ---- selection and visibility questions ----
 

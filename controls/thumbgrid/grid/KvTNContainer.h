@@ -163,6 +163,57 @@ public:
     // next ImageCount the list counts as empty, so nothing asks for a picture.
     void StopPendingWork();
 
+    // ---- the pop-up menu (GridMenu.cpp) ----
+    // A right click on a cell asks the host (MenuTNRequest with the selected ids, or
+    // the single id 0 when nothing is selected), which answers with SetTNMenuItems;
+    // the menu opens only while a plain entry is shown and enabled. A chosen entry is
+    // reported (MenuTNHit, MenuEditHit) and, unless the host cancels, a built-in
+    // caption runs the grid's own command: "Rename image", "Edit sub-title", "Cut
+    // selected images", "Copy selected images", "Copy image", "Paste images",
+    // "Delete selected images", "Delete image", "View full screen", "Update details
+    // in album", and under "More Options   . . ." "Copy image locations to
+    // clipboard" and "Change thumbnail size". With nothing selected the commands act
+    // on the right-clicked picture. Items the current answer does not use are hidden.
+    // The menu is shown through platform/forms/PopupMenu.h (tests pick entries).
+    void TNi_RightMouse(qint32 index);
+    qint32 menuCell() const { return MenuCell_; }
+    const QList<qint32>& menuIDs() const { return MenuIDs_; }
+
+    // ---- file commands (GridFileWork.cpp) ----
+    // The pop-up menu's file commands on a list of picture ids (the menu's id list:
+    // the selected ids, or the picture under the pointer when nothing is selected).
+    // Each picture's path is the host's current folder joined with its file name.
+    //
+    // Linux mapping: the clipboard carries file lists as file managers exchange them
+    // (platform/forms/Clipboard.h: URL list, copied-files marker and the 4-byte
+    // "Preferred DropEffect"); deletion goes to the freedesktop trash through the
+    // shell layer, never a permanent delete; "the same drive" is the same mounted
+    // volume (GetDriveName of both paths); names compare with letter case, as the
+    // file system does. Lists from other programs (the clipboard, drops) are taken
+    // only as absolute paths of existing items, their folders made canonical before
+    // the checks. Every change on disk is reported through FileSystemAction.
+    //
+    // The full paths as text, one line each, every line ending with CR LF.
+    void CopyImageLocations(const QList<qint32>& ids);
+    // The files on the clipboard marked for moving (effect 2).
+    void CutSelectedImages(const QList<qint32>& ids);
+    // The available files on the clipboard marked for copying (effect 1); with none
+    // available the clipboard keeps what it held and a message says so.
+    void CopySelectedImages(const QList<qint32>& ids);
+    // The clipboard's file list moved (effect bit 2) or copied (bit 1) into the
+    // current folder, then RefreshFolder; an empty list or no effect pastes nothing.
+    void PasteItems();
+    // After the answer Yes, the existing files to the trash, each reported as
+    // "File_Delete"; ids becomes the single id 0.
+    void DeleteSelectedItems(QList<qint32>& ids);
+    // Checks, then copies or moves the items into destination and reports each one
+    // done ("File_Copy", "File_Move", "Folder_Copy", "Folder_Move"). True when the
+    // operation was carried out; an operation stopped part-way still reports what it
+    // finished and answers false. Trailing "/" are removed from paths in place.
+    bool CopyMoveFiles(QStringList& paths, const QString& destination, bool move);
+    qint32 copyMoveFolderCount() const { return CopyMoveFolderCount_; }
+    qint32 copyMoveFileCount() const { return CopyMoveFileCount_; }
+
     // ---- read-only facts (for the party above and for tests) ----
     qint32 cellCount() const { return static_cast<qint32>(cells_.size()); }
     KvTN* cell(qint32 index) const;
@@ -338,6 +389,29 @@ private:
     float HoverTextWidth_ = 0;
     float HoverTextHeight_ = 0;
     int wheelDelta_ = 0; // wheel turns short of a notch
+    // the pop-up menu's items (GridMenu.cpp)
+    struct MenuSlot {
+        QString caption;
+        bool enabled = true;
+        bool visible = true;
+    };
+    void mnuPopup_Click(qint32 list, qint32 index);
+    void mnuEdit_Click(qint32 index);
+    void mnuSS_Click(qint32 index);
+    void menuViewFullScreen(qint32 IDOver);
+    void menuChangeSize();
+    QList<qint32> commandIds() const;
+    std::vector<MenuSlot> mnuEdit_{{QStringLiteral("Dynamic Editor List"), true, true}};
+    std::vector<MenuSlot> mnuOther_{{QStringLiteral("Dynamic Other List (+)"), true, true}};
+    std::vector<MenuSlot> mnuPopup_{{QStringLiteral("Dynamic items"), true, true}};
+    bool mnuEditHeaderEnabled_ = false;
+    bool mnuEditHeaderVisible_ = true;
+    bool mnuSSFromHereVisible_ = true;
+    qint32 MenuCell_ = 0;
+    QList<qint32> MenuIDs_{0};
+    bool menuNoneSelected_ = true;
+    qint32 CopyMoveFolderCount_ = 0;
+    qint32 CopyMoveFileCount_ = 0;
 };
 
 } // namespace tessaly

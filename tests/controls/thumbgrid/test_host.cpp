@@ -106,3 +106,46 @@ TEST(LumoriHost, ShowsSelectionFocusDetailsAndTheFullScreenView)
                   .exitCode,
               2);
 }
+
+TEST(LumoriHost, FileWorkReportsEveryChangeInOrder)
+{
+    const QString folder = testsupport::makeFolder(QStringLiteral("filework"));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(QDir(folder).filePath(QString::fromLatin1(name)), "JPG"));
+    }
+    const testsupport::ProgramRun r = runHost({QStringLiteral("--file-work"), folder});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QStringList reports;
+    for (const QString& line : r.out.split(u'\n'))
+        if (line.startsWith(QStringLiteral("FileSystemAction")) || line.startsWith(QStringLiteral("RefreshFolder")))
+            reports.append(line);
+    const QString sub = folder + QStringLiteral("/picked");
+    EXPECT_EQ(reports, (QStringList{"FileSystemAction File_Rename " + folder + "/a.jpg -> renamed-a.jpg",
+                                    "FileSystemAction File_Move " + folder + "/b.jpg -> " + sub,
+                                    "FileSystemAction File_Move " + folder + "/c.jpg -> " + sub,
+                                    "RefreshFolder " + sub,
+                                    "FileSystemAction File_Delete " + folder + "/d.jpg -> ",
+                                    "RefreshFolder " + folder + "/"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"renamed-a.jpg"});
+    EXPECT_EQ(QDir(sub).entryList(QDir::Files), (QStringList{"b.jpg", "c.jpg"}));
+}
+
+TEST(LumoriHost, MenuAndSizeDialogScreenshots)
+{
+    const QString folder = testsupport::makeFolder(QStringLiteral("menushots"));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        ASSERT_TRUE(picture.save(QDir(folder).filePath(QString::fromLatin1(name)), "JPG"));
+    }
+    for (const QStringList& extra : {QStringList{"--menu", "1"}, QStringList{"--size-dialog"}}) {
+        const QString shot = QDir(testsupport::testRoot()).filePath(extra.first().mid(2) + QStringLiteral(".png"));
+        const testsupport::ProgramRun r =
+            runHost(QStringList{"--grid", folder, "--offscreen", "--screenshot", shot} + extra);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_FALSE(QImage(shot).isNull());
+    }
+    EXPECT_EQ(runHost({"--grid", folder, "--offscreen", "--menu", "7"}).exitCode, 2);
+}

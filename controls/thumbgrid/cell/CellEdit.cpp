@@ -1,0 +1,324 @@
+// The cell's in-place editor: the rename of the picture's file through its
+// description, and the sub-title edit. See KvTN.h for the Linux mapping.
+#include "controls/fundamentals/Global.h"
+#include "controls/fundamentals/Trapping.h"
+#include "controls/thumbgrid/cell/KvTN.h"
+#include "controls/thumbgrid/cell/KvTNEvents.h"
+#include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
+#include "platform/forms/Keys.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessaly {
+
+namespace {
+
+const QString RenameTitle = QStringLiteral("File Rename");
+
+// The text after the last point, without the point; empty when there is none.
+QString extensionName(const QString& name)
+{
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < slash)
+        return {};
+    return name.mid(dot + 1);
+}
+
+QString undoubled(const QString& caption)
+{
+    QString t = caption;
+    t.replace(QLatin1String("&&"), QLatin1String("&"));
+    return t;
+}
+
+bool pathExists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(fsname::encode(path).constData(), &st) == 0;
+}
+
+bool fileExists(const QString& path)
+{
+    struct stat st {};
+    return ::stat(fsname::encode(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// Why a rename failed: number 5 for a name the file system cannot take, otherwise
+// the system's description.
+struct RenameFailure {
+    qint32 number = 0;
+    QString description;
+};
+
+// Renames from into to (both full paths) without replacing an existing item.
+bool renameNoReplace(const QString& from, const QString& to, RenameFailure& failure)
+{
+    const QByteArray f = fsname::encode(from);
+    const QByteArray t = fsname::encode(to);
+    int rc = ::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace flag.
+        if (pathExists(to)) {
+            errno = EEXIST;
+        } else {
+            rc = ::rename(f.constData(), t.constData());
+        }
+    }
+    if (rc == 0)
+        return true;
+    const int e = errno;
+    failure.number = (e == EILSEQ || e == ENAMETOOLONG) ? 5 : 75;
+    failure.description = QString::fromLocal8Bit(std::strerror(e));
+    return false;
+}
+
+bool validComponent(const QString& name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) && name != QLatin1String(".") &&
+           name != QLatin1String("..");
+}
+
+} // namespace
+
+void KvTN::openEditor(Editor which)
+{
+    if (which == Editor::Description) {
+        reporting("Tessaly/KvTN/lblDescription_DblClick", [&](automation::Trap&) { openRenameEditor(); });
+    } else {
+        reporting("Tessaly/KvTN/lblSubTitle_DblClick", [&](automation::Trap&) { openSubTitleEditor(); });
+    }
+}
+
+void KvTN::Rename()
+{
+    reporting("Tessaly/KvTN/Rename", [&](automation::Trap&) {
+        if (!fileNameMode_)
+            return;
+        lastButton_ = 1;
+        openEditor(Editor::Description);
+    });
+}
+
+void KvTN::ChangeSubtitle()
+{
+    reporting("Tessaly/KvTN/ChangeSubtitle", [&](automation::Trap&) {
+        lastButton_ = 1;
+        openEditor(Editor::SubTitle);
+    });
+}
+
+void KvTN::openRenameEditor()
+{
+    if (lastButton_ != 1 || !fileNameMode_)
+        return;
+    const QRect d = lblDescription_->geometry();
+    txtDescription_->setGeometry(d.left() - 3, d.top() - 2, d.width() + 5, d.height() + 2);
+    renameOriginalCaption_ = undoubled(descriptionText_);
+    const QPointer<KvTN> alive(this);
+    QString file = editOriginalText_;
+    if (events_)
+        events_->GetMyFilename(file);
+    if (!alive)
+        return;
+    editOriginalText_ = file;
+    txtDescription_->setText(editOriginalText_);
+    editTarget_ = Editor::Description;
+    txtDescription_->show();
+    txtDescription_->raise();
+    txtDescription_->setFocus(Qt::OtherFocusReason);
+    txtDescription_->setSelection(0, static_cast<int>(editOriginalText_.size()));
+}
+
+void KvTN::openSubTitleEditor()
+{
+    if (lastButton_ != 1)
+        return;
+    txtDescription_->setGeometry(lblSubTitle_->geometry());
+    editOriginalText_ = undoubled(subTitleText_);
+    txtDescription_->setText(editOriginalText_);
+    editTarget_ = Editor::SubTitle;
+    txtDescription_->show();
+    txtDescription_->raise();
+    txtDescription_->setFocus(Qt::OtherFocusReason);
+    txtDescription_->setSelection(0, static_cast<int>(editOriginalText_.size()));
+}
+
+bool KvTN::txtDescription_KeyDown(qint32 keyCode)
+{
+    bool taken = false;
+    reporting("Tessaly/KvTN/txtDescription_KeyDown", [&](automation::Trap&) {
+        if (keyCode == 27) {
+            txtDescription_->setText(renameOriginalCaption_);
+            txtDescription_->hide();
+            taken = true;
+        } else if (keyCode == 13) {
+            commitEditor();
+            taken = true;
+        }
+    });
+    return taken;
+}
+
+void KvTN::keepEditorOpen()
+{
+    if (txtDescription_->isHidden())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    txtDescription_->setFocus(Qt::OtherFocusReason);
+}
+
+void KvTN::commitEditor()
+{
+    if (commitBusy_)
+        return;
+    commitBusy_ = true;
+    const QPointer<KvTN> alive(this);
+    automation::Trap t(QStringLiteral("Tessaly/KvTN/txtDescription_LostFocus"));
+    try {
+        if (!txtDescription_->isHidden()) {
+            if (editTarget_ == Editor::SubTitle)
+                subTitleCommit();
+            else
+                renameCommit();
+        }
+    } catch (...) {
+        if (alive) {
+            // The three lines that tell what the editor held.
+            if (grenlow::IAppServices* f = LibraryFoundation()) {
+                t.capture();
+                f->SessionLogAdd(QStringLiteral("EnableFilenameEdit: ") +
+                                 (fileNameMode_ ? QStringLiteral("True") : QStringLiteral("False")));
+                f->SessionLogAdd(QStringLiteral("OriginalValue: ") + editOriginalText_);
+                f->SessionLogAdd(QStringLiteral("txtDescription.Text: ") + txtDescription_->text());
+            }
+            reportTrapped(t);
+        } else {
+            automation::Err().clear();
+        }
+    }
+    if (alive)
+        commitBusy_ = false;
+}
+
+void KvTN::subTitleCommit()
+{
+    const QString text = txtDescription_->text();
+    if (text == editOriginalText_) {
+        txtDescription_->hide();
+        return;
+    }
+    subTitleText_ = text;
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lblSubTitle_->setText(shown);
+    txtDescription_->hide();
+    if (events_)
+        events_->SubTitleChanged(text);
+}
+
+void KvTN::renameCommit()
+{
+    const QPointer<KvTN> alive(this);
+    const QString newName = txtDescription_->text();
+    auto refuse = [&](const QString& message) {
+        keepEditorOpen();
+        FoundationMsgbox(message, 0, RenameTitle, QString(), 0);
+    };
+    if (newName.trimmed().isEmpty()) {
+        refuse(QStringLiteral("You must type a filename"));
+        return;
+    }
+    const QString newExt = extensionName(newName);
+    if (newName == QLatin1Char('.') + newExt) {
+        refuse(QStringLiteral("There is only the extension, no filename"));
+        return;
+    }
+    if (newName == editOriginalText_) {
+        txtDescription_->hide();
+        return;
+    }
+    if (extensionName(editOriginalText_).toLower() != newExt.toLower()) {
+        const QString question = QStringLiteral("You have specified a new extension '.") + newExt +
+                                 QStringLiteral("' for the file '") + editOriginalText_ +
+                                 QStringLiteral("', changing the file extension may make the file unuseable.") +
+                                 QStringLiteral("\r\n\r\nDo you wish to apply this change?");
+        if (FoundationMsgbox(question, 4, RenameTitle, QString(), 0) == 7) {
+            if (alive)
+                keepEditorOpen();
+            return;
+        }
+        if (!alive)
+            return;
+    }
+    QString folder;
+    if (events_)
+        events_->GetCurrentPath(folder);
+    if (!alive)
+        return;
+    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const QString sep = QStringLiteral("/");
+    const QString oldPath = folder + sep + editOriginalText_;
+    if (!fileExists(oldPath)) {
+        txtDescription_->hide();
+        if (events_)
+            events_->RefreshFolders();
+        return;
+    }
+
+    // From here on a failure is told in words and the editor stays open.
+    RenameFailure failure;
+    bool done = false;
+    if (!validComponent(newName)) {
+        failure.number = 5;
+    } else if (editOriginalText_.compare(newName, Qt::CaseInsensitive) == 0) {
+        qint32 i = 1;
+        while (i <= 100000 && pathExists(folder + sep + QString::number(i) + QStringLiteral("$_") + newName))
+            ++i;
+        if (i > 100000) {
+            failure.number = 75;
+            failure.description = QStringLiteral("No free temporary name for a change of letter case");
+        } else {
+            const QString temp = folder + sep + QString::number(i) + QStringLiteral("$_") + newName;
+            if (renameNoReplace(oldPath, temp, failure)) {
+                if (renameNoReplace(temp, folder + sep + newName, failure)) {
+                    done = true;
+                } else {
+                    // The second step failed: the file gets its old name back.
+                    RenameFailure ignored;
+                    renameNoReplace(temp, oldPath, ignored);
+                }
+            }
+        }
+    } else {
+        done = renameNoReplace(oldPath, folder + sep + newName, failure);
+    }
+    if (!done) {
+        txtDescription_->setFocus(Qt::OtherFocusReason);
+        FoundationMsgbox(failure.number == 5 ? QStringLiteral("Rename failed: Invalid characters in filename")
+                                             : QStringLiteral("Rename failed: ") + failure.description,
+                         0, RenameTitle, QString(), 0);
+        return;
+    }
+    QString caption = renameOriginalCaption_;
+    caption.replace(editOriginalText_, newName);
+    descriptionText_ = caption;
+    caption.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lblDescription_->setText(caption);
+    txtDescription_->hide();
+    if (events_)
+        events_->FileRenamed(oldPath, newName);
+}
+
+} // namespace tessaly

@@ -1,0 +1,200 @@
+#include "host/FileWorkHost.h"
+
+#include "controls/fundamentals/Fundamentals.h"
+#include "controls/thumbgrid/cell/KvTN.h"
+#include "host/GridHost.h"
+#include "host/HeadlessRun.h"
+#include "platform/forms/Modal.h"
+#include "platform/forms/PopupMenu.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+#include <cstdio>
+
+namespace lumorihost {
+
+namespace {
+
+// Every caption with a command of the grid's own.
+const QStringList BuiltIn = {
+    QStringLiteral("Rename image"),          QStringLiteral("Edit sub-title"),
+    QStringLiteral("Cut selected images"),   QStringLiteral("Copy selected images"),
+    QStringLiteral("Copy image"),            QStringLiteral("Paste images"),
+    QStringLiteral("Delete selected images"), QStringLiteral("Delete image"),
+    QStringLiteral("View full screen"),      QStringLiteral("Update details in album"),
+    QStringLiteral("+Copy image locations to clipboard"), QStringLiteral("+Change thumbnail size"),
+};
+
+class MenuGridHost : public FolderGridHost {
+public:
+    using FolderGridHost::FolderGridHost;
+    tessaly::KvTNContainer* grid = nullptr;
+    QString folderOverride; // the current folder while not empty
+    void GetCurrentFolder(QString& folderName) override
+    {
+        if (folderOverride.isEmpty())
+            FolderGridHost::GetCurrentFolder(folderName);
+        else
+            folderName = folderOverride;
+    }
+    void MenuTNRequest(qint32, QList<qint32>&) override { grid->SetTNMenuItems(BuiltIn, {}); }
+    void FileSystemAction(const QString& item, const QString& Dest, const QString& action) override
+    {
+        std::printf("FileSystemAction %s %s -> %s\n", qPrintable(action), qPrintable(item), qPrintable(Dest));
+    }
+    void RefreshFolder(const QString& path) override { std::printf("RefreshFolder %s\n", qPrintable(path)); }
+};
+
+// The window with the popup (menu or dialog) painted where it stands.
+bool saveWith(QMainWindow& main, QWidget& popup, const QString& file)
+{
+    QPixmap shot = main.grab();
+    QPainter p(&shot);
+    const QPoint at = main.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0)));
+    p.drawPixmap(at, popup.grab());
+    p.end();
+    return shot.save(file);
+}
+
+} // namespace
+
+int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
+                    qint32 menuPicture, bool sizeDialog, const QString& screenshot, bool offscreen)
+{
+    if (!QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(folder));
+        return 2;
+    }
+    clearWelcome(main);
+    main.setWindowTitle(QStringLiteral("Lumori Deluxe - ") + QDir(folder).absolutePath());
+    QWidget* central = main.centralWidget();
+    auto* grid = new tessaly::KvTNContainer(central);
+    central->layout()->addWidget(grid);
+    const QSize box(120, 90);
+    MenuGridHost host(*grid, fundamentals, folder, box);
+    host.grid = grid;
+    grid->setEvents(&host);
+    grid->ReadProperties();
+    grid->SetContext(&fundamentals, 1000, 0, fundamentals.ApplicationName());
+    grid->BorderStyle(0);
+    grid->BackColor(0x00FFFFFFu);
+    grid->SelectedColor(0x00C8A078u);
+    grid->SetTNCharacteristics(false, box.width(), box.height(), 1, true);
+    main.show();
+    grid->ImageCount(host.count());
+
+    const bool headlessRun = !screenshot.isEmpty() || offscreen;
+    int exitCode = 0;
+    bool started = false;
+    host.onRangeAdvised = [&](qint32 first, qint32 end) {
+        if (started)
+            return;
+        started = true;
+        const qint32 picture = sizeDialog ? first : menuPicture;
+        if (picture < first || picture >= end) {
+            std::fprintf(stderr, "lumori-host: picture %d is not on the first page (%d to %d)\n", picture, first,
+                         end - 1);
+            exitCode = 2;
+            app.exit(2);
+            return;
+        }
+        const qint32 index = picture - first;
+        QTimer::singleShot(0, &app, [&, index, picture] {
+            if (tessaly::KvTN* c = grid->cell(index))
+                QCursor::setPos(c->mapToGlobal(c->rect().center()));
+            if (headlessRun) {
+                if (sizeDialog) {
+                    forms::queueMenuPick(QStringLiteral("Change thumbnail size"));
+                    forms::queueAnswer([&](QWidget& w) {
+                        if (!screenshot.isEmpty() && !saveWith(main, w, screenshot))
+                            exitCode = 1;
+                        forms::clickButton(w, QStringLiteral("Cancel"));
+                    });
+                } else {
+                    forms::queueMenuAnswer([&](QMenu& m) {
+                        if (!screenshot.isEmpty() && !saveWith(main, m, screenshot))
+                            exitCode = 1;
+                        return -1;
+                    });
+                }
+            }
+            grid->TNi_RightMouse(index);
+            if (headlessRun) {
+                std::printf("lumori-host: %s over picture %d shown\n", sizeDialog ? "size dialog" : "pop-up menu",
+                            picture);
+                app.exit(exitCode);
+            }
+        });
+    };
+    const int rc = app.exec();
+    grid->setEvents(nullptr);
+    return exitCode != 0 ? exitCode : rc;
+}
+
+int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder)
+{
+    const QStringList files = pictureFiles(folder);
+    if (files.size() < 4) {
+        std::fprintf(stderr, "lumori-host: %s holds fewer than four pictures\n", qPrintable(folder));
+        return 2;
+    }
+    clearWelcome(main);
+    QWidget* central = main.centralWidget();
+    auto* grid = new tessaly::KvTNContainer(central);
+    central->layout()->addWidget(grid);
+    const QSize box(120, 90);
+    MenuGridHost host(*grid, fundamentals, folder, box);
+    host.grid = grid;
+    grid->setEvents(&host);
+    grid->SetContext(&fundamentals, 1000, 0, fundamentals.ApplicationName());
+    grid->SetTNCharacteristics(false, box.width(), box.height(), 1, true);
+    main.show();
+    grid->ImageCount(host.count());
+    int exitCode = 0;
+    bool started = false;
+    host.onRangeAdvised = [&](qint32, qint32) {
+        if (started)
+            return;
+        started = true;
+        QTimer::singleShot(0, &app, [&] {
+            // Rename the first picture in place.
+            tessaly::KvTN* c = grid->cell(0);
+            if (!c) {
+                exitCode = 1;
+                app.exit(1);
+                return;
+            }
+            std::printf("Rename %s in place\n", qPrintable(files[0]));
+            c->Rename();
+            c->findChild<QLineEdit*>(QStringLiteral("txtDescription"))->setText(QStringLiteral("renamed-") + files[0]);
+            c->commitEditor();
+            // Cut the second and third, paste them into a sub-folder.
+            const QString sub = QDir(folder).filePath(QStringLiteral("picked"));
+            QDir().mkpath(sub);
+            std::printf("Cut %s and %s, paste into %s\n", qPrintable(files[1]), qPrintable(files[2]), qPrintable(sub));
+            grid->CutSelectedImages({1, 2});
+            host.folderOverride = sub;
+            grid->PasteItems();
+            host.folderOverride.clear();
+            // Delete the fourth to the trash, answering the question Yes.
+            std::printf("Delete %s to the trash\n", qPrintable(files[3]));
+            forms::queueClick(QStringLiteral("Yes"));
+            QList<qint32> ids{3};
+            grid->DeleteSelectedItems(ids);
+            app.exit(exitCode);
+        });
+    };
+    const int rc = app.exec();
+    grid->setEvents(nullptr);
+    return exitCode != 0 ? exitCode : rc;
+}
+
+} // namespace lumorihost

@@ -1,0 +1,246 @@
+// The cell's in-place editor: the rename commit on real files in a temporary folder
+// (checks, questions, case-only renames, failures undone) and the sub-title edit.
+#include "GridFixture.h"
+
+#include "controls/fundamentals/Global.h"
+#include "controls/thumbgrid/cell/KvTNEvents.h"
+#include "platform/automation/FileNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tessaly;
+
+namespace {
+
+class EditEvents : public KvTNEvents {
+public:
+    QStringList log;
+    QString fileName;
+    QString folder;
+    void GetMyFilename(QString& File) override { File = fileName; }
+    void GetCurrentPath(QString& path) override { path = folder; }
+    void FileRenamed(const QString& OldName, const QString& NewName) override
+    {
+        log.append(QStringLiteral("FileRenamed %1 | %2").arg(OldName, NewName));
+    }
+    void SubTitleChanged(const QString& newTitle) override { log.append(QStringLiteral("SubTitleChanged ") + newTitle); }
+    void RefreshFolders() override { log.append(QStringLiteral("RefreshFolders")); }
+};
+
+class CellEditTest : public ::testing::Test {
+protected:
+    testsupport::RecordingServices services;
+    EditEvents events;
+    std::unique_ptr<KvTN> cell;
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        cell = std::make_unique<KvTN>();
+        cell->SetContext(&services, 1100, 5000, QStringLiteral("Lumori Test"));
+        cell->SetSize(true, 120, 90, 2);
+        cell->setEvents(&events);
+        cell->DescriptionIsFilename(true);
+        cell->show();
+        events.folder = dir.path();
+    }
+    void TearDown() override
+    {
+        cell.reset();
+        setLibraryFoundation(nullptr);
+    }
+    QLineEdit* editor() const { return cell->findChild<QLineEdit*>(QStringLiteral("txtDescription")); }
+    void touch(const QString& name)
+    {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const auto& c : services.callsTo(QStringLiteral("Msgbox")))
+            out.append(c.args.value(0));
+        return out;
+    }
+    // Opens the rename editor on `from`, types `typed` and presses Enter.
+    void renameTo(const QString& from, const QString& typed)
+    {
+        events.fileName = from;
+        cell->description(QStringLiteral("Picture ") + from);
+        cell->Rename();
+        ASSERT_TRUE(cell->Editing());
+        editor()->setText(typed);
+        QTest::keyClick(editor(), Qt::Key_Return);
+    }
+};
+
+} // namespace
+
+TEST_F(CellEditTest, RenameCommitTable)
+{
+    struct Case {
+        const char* typed;
+        std::deque<qint16> answers;
+        const char* message;   // the first message shown, empty for none
+        bool open;             // the editor stays open
+        const char* after;     // the file afterwards
+    };
+    const QList<Case> cases = {
+        {"   ", {}, "You must type a filename", true, "a.jpg"},
+        {".jpg", {}, "There is only the extension, no filename", true, "a.jpg"},
+        {".", {}, "There is only the extension, no filename", true, "a.jpg"},
+        {"a.jpg", {}, "", false, "a.jpg"},
+        {"b.png", {7}, "You have specified a new extension '.png' for the file 'a.jpg', changing the file extension "
+                       "may make the file unuseable.\r\n\r\nDo you wish to apply this change?",
+         true, "a.jpg"},
+        {"b.png", {6}, "You have specified a new extension '.png'", false, "b.png"},
+        {"b", {6}, "You have specified a new extension '.'", false, "b"},
+        {" c.jpg", {}, "", false, " c.jpg"},
+        {"d.JPG", {}, "", false, "d.JPG"},
+        {"x/y.jpg", {}, "Rename failed: Invalid characters in filename", true, "a.jpg"},
+        {"..", {6}, "You have specified a new extension '.'", true, "a.jpg"},
+        {"taken.jpg", {}, "Rename failed: File exists", true, "a.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (const QString& f : files())
+            QFile::remove(dir.filePath(f));
+        touch(QStringLiteral("a.jpg"));
+        touch(QStringLiteral("taken.jpg"));
+        services.clear();
+        services.msgboxAnswers = c.answers;
+        events.log.clear();
+        renameTo(QStringLiteral("a.jpg"), QString::fromUtf8(c.typed));
+        const QStringList shown = messages();
+        if (*c.message) {
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_TRUE(shown.first().startsWith(QString::fromUtf8(c.message))) << shown.first().toStdString();
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+        }
+        EXPECT_EQ(cell->Editing(), c.open);
+        EXPECT_FALSE(cell->commitBusy());
+        const QString after = QString::fromUtf8(c.after);
+        EXPECT_TRUE(QFile::exists(dir.filePath(after)));
+        if (after != QLatin1String("a.jpg")) {
+            EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.jpg"))));
+            EXPECT_EQ(events.log, QStringList{QStringLiteral("FileRenamed %1/a.jpg | %2").arg(dir.path(), after)});
+            EXPECT_EQ(cell->description(), QStringLiteral("Picture ") + after);
+        } else {
+            EXPECT_TRUE(events.log.isEmpty()) << events.log.join(u'|').toStdString();
+        }
+        QTest::keyClick(editor(), Qt::Key_Escape);
+    }
+}
+
+TEST_F(CellEditTest, CaseOnlyRenameGoesThroughAFreeTemporaryName)
+{
+    touch(QStringLiteral("a.jpg"));
+    touch(QStringLiteral("1$_a.JPG"));
+    events.folder = dir.path() + u'/'; // a trailing separator gives the same old path
+    renameTo(QStringLiteral("a.jpg"), QStringLiteral("a.JPG"));
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("1$_a.JPG"), QStringLiteral("a.JPG")}));
+    EXPECT_EQ(events.log, QStringList{QStringLiteral("FileRenamed %1/a.jpg | a.JPG").arg(dir.path())});
+}
+
+TEST_F(CellEditTest, CaseOnlyRenameWhoseSecondStepFailsIsUndone)
+{
+    // On a case-sensitive file system a.JPG can be another file: the second step is
+    // refused and the file gets its old name back.
+    touch(QStringLiteral("a.jpg"));
+    touch(QStringLiteral("a.JPG"));
+    renameTo(QStringLiteral("a.jpg"), QStringLiteral("a.JPG"));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().startsWith(QStringLiteral("Rename failed: ")));
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("a.JPG"), QStringLiteral("a.jpg")}));
+    EXPECT_TRUE(events.log.isEmpty());
+    EXPECT_TRUE(cell->Editing());
+}
+
+TEST_F(CellEditTest, MissingFileRefreshesAndReadOnlyFolderFails)
+{
+    renameTo(QStringLiteral("gone.jpg"), QStringLiteral("new.jpg"));
+    EXPECT_EQ(events.log, QStringList{QStringLiteral("RefreshFolders")});
+    EXPECT_FALSE(cell->Editing());
+    EXPECT_EQ(cell->description(), QStringLiteral("Picture gone.jpg"));
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    touch(QStringLiteral("a.jpg"));
+    events.log.clear();
+    ASSERT_EQ(::chmod(fsname::encode(dir.path()).constData(), 0555), 0);
+    renameTo(QStringLiteral("a.jpg"), QStringLiteral("b.jpg"));
+    ::chmod(fsname::encode(dir.path()).constData(), 0755);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().startsWith(QStringLiteral("Rename failed: Permission denied")));
+    EXPECT_TRUE(events.log.isEmpty());
+}
+
+TEST_F(CellEditTest, RenameOfANameThatIsNotUtf8AndCaptionReplacement)
+{
+    const QString odd = fsname::decode(QByteArray("caf\xe9.jpg"));
+    touch(odd);
+    events.fileName = odd;
+    cell->description(odd + QStringLiteral(" & ") + odd);
+    cell->Rename();
+    editor()->setText(QStringLiteral("cafe.jpg"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(files(), QStringList{QStringLiteral("cafe.jpg")});
+    EXPECT_EQ(cell->description(), QStringLiteral("cafe.jpg & cafe.jpg"));
+}
+
+TEST_F(CellEditTest, EscapeEnterAndLostFocus)
+{
+    touch(QStringLiteral("a.jpg"));
+    events.fileName = QStringLiteral("a.jpg");
+    cell->description(QStringLiteral("a.jpg"));
+    cell->Rename();
+    editor()->setText(QStringLiteral("b.jpg"));
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    EXPECT_FALSE(cell->Editing());
+    EXPECT_EQ(files(), QStringList{QStringLiteral("a.jpg")});
+    EXPECT_TRUE(events.log.isEmpty());
+
+    // Enter commits once; the lost focus that follows does nothing.
+    cell->Rename();
+    editor()->setText(QStringLiteral("b.jpg"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    cell->commitEditor();
+    EXPECT_EQ(events.log.size(), 1);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("b.jpg")});
+
+    // Rename does nothing outside file-name mode.
+    cell->DescriptionIsFilename(false);
+    cell->Rename();
+    EXPECT_FALSE(cell->Editing());
+}
+
+TEST_F(CellEditTest, SubTitleEdit)
+{
+    cell->SubTitle(QStringLiteral("Tom & Ann"));
+    cell->ChangeSubtitle();
+    ASSERT_TRUE(cell->Editing());
+    EXPECT_EQ(editor()->text(), QStringLiteral("Tom & Ann"));
+    QTest::keyClick(editor(), Qt::Key_Return); // unchanged: nothing
+    EXPECT_TRUE(events.log.isEmpty());
+    cell->ChangeSubtitle();
+    editor()->setText(QStringLiteral("Ann & Tom"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    cell->ChangeSubtitle();
+    editor()->clear();
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(events.log, (QStringList{QStringLiteral("SubTitleChanged Ann & Tom"), QStringLiteral("SubTitleChanged ")}));
+    EXPECT_TRUE(files().isEmpty()); // no file was touched
+}
