@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,13 +60,26 @@ protected:
         setLibraryFoundation(nullptr);
     }
     QLineEdit* editor() const { return cell->findChild<QLineEdit*>(QStringLiteral("txtDescription")); }
+    // Names go to and come from the disk byte for byte (names that are not UTF-8 too).
     void touch(const QString& name)
     {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x");
+        const int fd = ::open(fsname::encode(dir.filePath(name)).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
     }
-    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+    QStringList files() const
+    {
+        QStringList out;
+        if (DIR* d = ::opendir(fsname::encode(dir.path()).constData())) {
+            while (const dirent* e = ::readdir(d))
+                if (e->d_type == DT_REG)
+                    out.append(fsname::decode(QByteArray(e->d_name)));
+            ::closedir(d);
+        }
+        out.sort();
+        return out;
+    }
     QStringList messages() const
     {
         QStringList out;
