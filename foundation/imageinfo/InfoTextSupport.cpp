@@ -88,7 +88,9 @@ QString TrimTrailingBreaks(const QString& text)
         }
         if (s.endsWith(QStringLiteral("«br»")))
             s.chop(4);
-        if (s.endsWith(u',') || s.endsWith(u';'))
+        // The ";" that ends an escaped guillemet belongs to the value.
+        if (s.endsWith(u',') || (s.endsWith(u';') && !s.endsWith(QStringLiteral("µdlt;"))
+                                 && !s.endsWith(QStringLiteral("µdgt;"))))
             s.chop(1);
         if (s == before)
             return s;

@@ -28,7 +28,8 @@ LUMORI_EXPORT QString FormatAfter(const QString& codes);
 // the prefix holds no "|" or fewer than n parts.
 LUMORI_EXPORT QString PickPrefixPart(const QString& prefix, qint32 n, const QString& name);
 // Removes trailing spaces, one trailing "«br»" and one trailing "," or ";", as long as
-// anything changes.
+// anything changes. The ";" that ends an escaped guillemet ("µdlt;", "µdgt;") is part
+// of the value and stays: removing it would show the escape's letters.
 LUMORI_EXPORT QString TrimTrailingBreaks(const QString& text);
 
 struct SeparatorParts {
