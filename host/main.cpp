@@ -31,10 +31,13 @@
 // Folder arguments are taken byte for byte (fsname), names that are not UTF-8 too.
 // --exif FILE prints FILE's EXIF and IPTC fields, time stamps and EXIF byte form and ends;
 // --make-exif-sample FILE writes a JPEG with EXIF, GPS and IPTC values and ends.
+// --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
+// text, album text and sample preview (drawn side by side into OUT) and ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/ExifHost.h"
 #include "host/GridHost.h"
+#include "host/InfoHost.h"
 #include "host/MailHost.h"
 #include "host/SlideShowHost.h"
 #include "host/WildFilesHost.h"
@@ -69,6 +72,8 @@ struct Options {
     QString wildFiles;
     QString exif;
     QString exifSample;
+    QString info;
+    QString infoAlbum;
 };
 
 Options parse(int argc, char** argv)
@@ -107,6 +112,10 @@ Options parse(int argc, char** argv)
             o.wildFiles = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--exif") == 0 && i + 1 < argc)
             o.exif = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--info") == 0 && i + 1 < argc)
+            o.info = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--album") == 0 && i + 1 < argc)
+            o.infoAlbum = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--make-exif-sample") == 0 && i + 1 < argc)
             o.exifSample = fsname::decode(QByteArray(argv[++i]));
         else if (argv[i][0] != '-' && o.folder.isEmpty())
@@ -175,6 +184,8 @@ int main(int argc, char** argv)
                                         opt.offscreen);
     if (!opt.exif.isEmpty())
         return lumorihost::runExif(*fundamentals, opt.exif);
+    if (!opt.info.isEmpty())
+        return lumorihost::runInfo(*fundamentals, opt.info, opt.infoAlbum, opt.screenshot);
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen,
                                    opt.interaction);
