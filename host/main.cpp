@@ -49,11 +49,14 @@
 // the report and its masked log copy go over SMTP to a loopback sink keeping it in DIR.
 // --textsel shows the text selector with a sample offer and its "Print" settings in the
 // host's data folder; with --screenshot FILE it saves the window with the open preview.
+// --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
+// text, album text and sample preview (drawn side by side into OUT) and ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/ExifHost.h"
 #include "host/FileWorkHost.h"
 #include "host/GridHost.h"
+#include "host/InfoHost.h"
 #include "host/MailHost.h"
 #include "host/SelectFolderHost.h"
 #include "host/ServicesHost.h"
@@ -99,6 +102,8 @@ struct Options {
     QString fileWork;
     qint32 menuPicture = -1;
     bool sizeDialog = false;
+    QString info;
+    QString infoAlbum;
 };
 
 Options parse(int argc, char** argv)
@@ -145,6 +150,10 @@ Options parse(int argc, char** argv)
             o.wildFiles = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--exif") == 0 && i + 1 < argc)
             o.exif = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--info") == 0 && i + 1 < argc)
+            o.info = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--album") == 0 && i + 1 < argc)
+            o.infoAlbum = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--make-exif-sample") == 0 && i + 1 < argc)
             o.exifSample = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--select-folder") == 0)
@@ -237,6 +246,8 @@ int main(int argc, char** argv)
     if (!opt.gridFolder.isEmpty() && (opt.menuPicture >= 0 || opt.sizeDialog))
         return lumorihost::runGridFileWork(app, main, *fundamentals, opt.gridFolder, opt.menuPicture, opt.sizeDialog,
                                            opt.screenshot, opt.offscreen);
+    if (!opt.info.isEmpty())
+        return lumorihost::runInfo(*fundamentals, opt.info, opt.infoAlbum, opt.screenshot);
     if (!opt.gridFolder.isEmpty())
         return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen,
                                    opt.interaction);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -512,6 +513,47 @@ Recordset Connection::Execute(const QString& commandText, qint64* recordsAffecte
     r.sql = translateStatement(commandText);
     r.params = parameters;
     return detail::execute(d_, r, recordsAffected, nullptr);
+}
+
+qint32 Connection::BeginTrans()
+{
+    detail::ConnectionData& d = detail::openConnection(d_, ConnSource);
+    d.errors.clear();
+    if (InTransaction())
+        raiseError(ErrContext, ConnSource);
+    detail::run(d, QStringLiteral("BEGIN"), {}, false, ConnSource);
+    return 1;
+}
+
+void Connection::CommitTrans()
+{
+    detail::ConnectionData& d = detail::openConnection(d_, ConnSource);
+    d.errors.clear();
+    if (!InTransaction())
+        raiseError(ErrContext, ConnSource);
+    detail::run(d, QStringLiteral("COMMIT"), {}, false, ConnSource);
+}
+
+void Connection::RollbackTrans()
+{
+    detail::ConnectionData& d = detail::openConnection(d_, ConnSource);
+    d.errors.clear();
+    if (!InTransaction())
+        raiseError(ErrContext, ConnSource);
+    detail::run(d, QStringLiteral("ROLLBACK"), {}, false, ConnSource);
+}
+
+bool Connection::InTransaction() const
+{
+    if (!d_ || !d_->open)
+        return false;
+    // SQLite is in autocommit mode exactly when no transaction is open.
+    QVariant h = d_->db().driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* s = *static_cast<sqlite3* const*>(h.data()))
+            return sqlite3_get_autocommit(s) == 0;
+    }
+    return false;
 }
 
 } // namespace database

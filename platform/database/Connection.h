@@ -93,6 +93,16 @@ public:
     Recordset Execute(const QString& commandText, qint64* recordsAffected = nullptr,
                       const QVariantList& parameters = {});
 
+    // Transactions, as the data access interface has them: BeginTrans starts one and
+    // returns its level (1; SQLite does not nest them, a second BeginTrans raises
+    // 3219), CommitTrans keeps and RollbackTrans undoes what ran since, table changes
+    // (ALTER TABLE, CREATE and DROP INDEX) included. Commit and rollback without a
+    // transaction raise 3219. Closing the connection undoes an open transaction.
+    qint32 BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const;
+
     bool operator==(const Connection& other) const { return d_ == other.d_; }
     bool operator!=(const Connection& other) const { return d_ != other.d_; }
 

@@ -1,0 +1,52 @@
+// lumori-host --info on a sample picture: the three texts printed and drawn.
+#include "tests/common/TestSupport.h"
+#include "tests/common/WidgetTestSupport.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Whether the panel between x0 and x1 holds dark (text) pixels below its title.
+bool hasText(const QImage& img, int x0, int x1)
+{
+    int dark = 0;
+    for (int y = 60; y < img.height(); y += 2)
+        for (int x = x0; x < x1; x += 2)
+            if (qGray(img.pixel(x, y)) < 80)
+                ++dark;
+    return dark > 200;
+}
+
+} // namespace
+
+TEST(InfoHost, PrintsAndDrawsTheThreeTexts)
+{
+    const QString program = QStringLiteral(LUMORI_HOST_PROGRAM);
+    const QString root = testsupport::makeFolder(QStringLiteral("host"));
+    const QString pic = root + QStringLiteral("/sample «1».jpg");
+    ASSERT_EQ(testsupport::runProgram(program, {QStringLiteral("--make-exif-sample"), pic}, 60000).exitCode, 0);
+    const QString album = root + QStringLiteral("/album.mdb");
+    const QString shot = root + QStringLiteral("/info.png");
+    const QStringList args = {QStringLiteral("--offscreen"), QStringLiteral("--info"), pic, QStringLiteral("--album"),
+                              album, QStringLiteral("--screenshot"), shot};
+    const testsupport::ProgramRun run = testsupport::runProgram(program, args, 120000);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("CREATE INDEX [IDX_EXIF_Flash] ON EXIF_Comments"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("File: sample µdlt;1µdgt;.jpg«br»"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("«bold»Keywords: «/bold»Pyramid, Egypt, Stone, Seven Wonders, Tavrin")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Distance: 500.00m«br»Flash fired"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("File: IMG007-23456.JPG«br»"))) << run.out.toStdString();
+    const QImage img(shot);
+    ASSERT_FALSE(img.isNull());
+    const int third = img.width() / 3;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(hasText(img, i * third + 20, (i + 1) * third - 20)) << "panel " << i;
+
+    // Again on the same album: the columns stand, the picture is entered a second time.
+    const testsupport::ProgramRun again = testsupport::runProgram(program, args, 120000);
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_FALSE(again.out.contains(QStringLiteral("ALTER TABLE"))) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains(QStringLiteral("Entered as picture 2"))) << again.out.toStdString();
+}
