@@ -2,7 +2,6 @@
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/textsel/KvTextSel.h"
-#include "foundation/imageinfo/SampleInfoText.h"
 #include "controls/textsel/frmTextSample.h"
 #include "foundation/context/ContextCls.h"
 #include "platform/automation/Object.h"
@@ -21,77 +20,6 @@
 namespace lumorihost {
 
 namespace {
-
-// Stand-in for the information-text class: the chosen items with fixed sample values.
-class SampleInfoTextStandIn : public automation::Object, public grenlow::ISampleInfoText {
-public:
-    void SetApplicationContext(grenlow::IAppServices*) override {}
-    void TextRequired(const QList<bool>& v) override { shown_ = v; }
-    void Descriptors(const QStringList& v) override { desc_ = v; }
-    void Prefixes(const QStringList& v) override { prefix_ = v; }
-    void Separators(const QStringList& v) override { sep_ = v; }
-    QString GetSampleImageInfoText() override
-    {
-        static const QMap<QString, QStringList> samples = {
-            {QStringLiteral("Caption"), {QStringLiteral("Harbour at dusk")}},
-            {QStringLiteral("Filename"), {QStringLiteral("IMG_0042.jpg")}},
-            {QStringLiteral("Date Taken"), {QStringLiteral("12 Jun 26 19:42")}},
-            {QStringLiteral("Keywords"), {QStringLiteral("harbour"), QStringLiteral("boats"), QStringLiteral("evening")}},
-            {QStringLiteral("Camera Model"), {QStringLiteral("EOS 80D")}},
-        };
-        QString out;
-        for (qsizetype i = 0; i < desc_.size(); ++i) {
-            if (!shown_.value(i))
-                continue;
-            QString sep = sep_.value(i);
-            auto take = [&](const char* code) {
-                const bool has = sep.contains(QLatin1String(code));
-                sep.remove(QLatin1String(code));
-                return has;
-            };
-            const bool bold = take("\\b"), italic = take("\\i"), ul = take("\\u");
-            const bool centre = take("\\c") | take("\\C"), right = take("\\r");
-            const bool newLine = take("\\n") | take("\\N");
-            const QStringList values = samples.value(desc_[i], {QStringLiteral("sample")});
-            QString between = sep, after;
-            if (sep.contains(QLatin1Char('|'))) {
-                between = sep.section(QLatin1Char('|'), 0, 0);
-                after = sep.section(QLatin1Char('|'), 1);
-            } else {
-                after = sep;
-            }
-            QString item = prefix_.value(i) + values.join(between);
-            if (bold)
-                item = QStringLiteral("«bold»") + item + QStringLiteral("«/bold»");
-            if (italic)
-                item = QStringLiteral("«italic»") + item + QStringLiteral("«/italic»");
-            if (ul)
-                item = QStringLiteral("«ul»") + item + QStringLiteral("«/ul»");
-            if (centre)
-                item = QStringLiteral("«center»") + item + QStringLiteral("«/center»");
-            else if (right)
-                item = QStringLiteral("«right»") + item + QStringLiteral("«/right»");
-            out += item + (newLine ? QStringLiteral("«br»") : after);
-        }
-        return out;
-    }
-
-private:
-    QList<bool> shown_;
-    QStringList desc_, prefix_, sep_;
-};
-
-automation::ClassTable& standInTable()
-{
-    static automation::ClassTable table(QStringLiteral("lumori-host"));
-    static const bool filled = [] {
-        table.add(QString::fromLatin1(grenlow::ImageInfoTextProgId),
-                  [] { return std::make_shared<SampleInfoTextStandIn>(); });
-        return true;
-    }();
-    (void)filled;
-    return table;
-}
 
 // The window and its preview in one picture, at their places on the screen.
 QImage windowWithPreview(QWidget* window, QWidget* preview)
@@ -114,7 +42,6 @@ QImage windowWithPreview(QWidget* window, QWidget* preview)
 int runTextSel(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& screenshot,
                bool offscreen)
 {
-    standInTable();
     auto* central = new QWidget(&main);
     auto* layout = new QVBoxLayout(central);
     layout->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
@@ -135,9 +62,9 @@ int runTextSel(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
     const bool had = ctx.Load(file);
     if (!had) {
         // A first run: a choice as a user would have saved it.
-        const QStringList rows[] = {{"Caption", "True", "", "\\b\\n; "},
+        const QStringList rows[] = {{"Description", "True", "", "\\b\\n; "},
                                     {"Keywords", "True", "Keys: ", ", |; "},
-                                    {"Date Taken", "True", "Taken ", "\\i; "}};
+                                    {"Date Modified", "True", "Changed ", "\\i; "}};
         for (int i = 2; i >= 0; --i) {
             const char* ids[] = {"ShowTextDesc", "ShowTextInd", "ShowTextPrefix", "ShowTextSep"};
             for (int k = 0; k < 4; ++k)
@@ -152,11 +79,11 @@ int runTextSel(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
     sel->ContextTag(QStringLiteral("Print"));
     sel->TextInfo(QStringLiteral("Cataloging Information"));
     scripting::Dictionary offer;
-    offer.Add(QStringLiteral("Caption"), QStringLiteral("\\b[]; "));
+    offer.Add(QStringLiteral("Description"), QStringLiteral("\\b[]; "));
     offer.Add(QStringLiteral("Filename"), QStringLiteral("[File: ]; "));
-    offer.Add(QStringLiteral("Date Taken"), QStringLiteral("[Taken ]; "));
+    offer.Add(QStringLiteral("Date Modified"), QStringLiteral("[Changed ]; "));
     offer.Add(QStringLiteral("Keywords"), QStringLiteral("[Keys: ], |; "));
-    offer.Add(QStringLiteral("Camera Model"), QStringLiteral("[Camera: ]; "));
+    offer.Add(QStringLiteral("Size"), QStringLiteral("[Size: ]; "));
     sel->DefaultOptions(&offer);
     sel->setPreviousSettings(ctx);
     sel->ParentFormAndOffSet(&main, 0, 0);

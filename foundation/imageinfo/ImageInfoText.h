@@ -40,6 +40,7 @@
 // Errors: a composer stops at the first error, logs it without a message and raises
 // it again with its own number and the description "<number> - <description>".
 
+#include "foundation/imageinfo/SampleInfoText.h"
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Export.h"
 #include "platform/automation/Object.h"
@@ -61,23 +62,23 @@ class CustomFields;
 class EXIFhandler;
 class IPTChandler;
 
-class LUMORI_EXPORT ImageInfoText : public automation::Object {
+class LUMORI_EXPORT ImageInfoText : public automation::Object, public ISampleInfoText {
 public:
     ImageInfoText();
     ~ImageInfoText() override;
     QString typeName() const override { return QStringLiteral("ImageInfoText"); }
 
     // ---- inputs (write-only) ----
-    void SetApplicationContext(IAppServices* services);
+    void SetApplicationContext(IAppServices* services) override;
     void connection(const database::Connection& conn) { conn_ = conn; }
     // The imaging control (not owned) through which file facts and metadata are read.
     void LEADcontrol(imaging::ImageControl* control) { lead_ = control; }
     void filename(const QString& path) { filename_ = path; }
     void PicID(qint32 id) { picId_ = id; }
-    void TextRequired(const QList<bool>& shown) { required_ = shown; requiredSet_ = true; }
-    void Descriptors(const QStringList& keys) { descriptors_ = keys; }
-    void Prefixes(const QStringList& prefixes) { prefixes_ = prefixes; }
-    void Separators(const QStringList& separators) { separators_ = separators; }
+    void TextRequired(const QList<bool>& shown) override { required_ = shown; requiredSet_ = true; }
+    void Descriptors(const QStringList& keys) override { descriptors_ = keys; }
+    void Prefixes(const QStringList& prefixes) override { prefixes_ = prefixes; }
+    void Separators(const QStringList& separators) override { separators_ = separators; }
     void CurrentDb(const QString& name) { currentDb_ = name; }
     // The image-format add-ins: only the keys (extensions without the point) are used.
     void ImageFormatAddins(std::shared_ptr<scripting::Dictionary> addins) { addins_ = std::move(addins); }
@@ -88,7 +89,7 @@ public:
     // ---- composers ----
     QString GetDatabaseImageInfoText();
     QString GetFileImageInfoText();
-    QString GetSampleImageInfoText();
+    QString GetSampleImageInfoText() override;
 
     // How often the custom tables and the volumes were read (the tests count them).
     qint32 CustomTableReads() const { return customReads_; }

@@ -1,7 +1,7 @@
 #pragma once
-// Shared pieces of the text selector's tests: the recording application services, a
-// stand-in for the information-text class under its ProgID that answers a fixed sample
-// text, and a selector set up as a host sets it up.
+// Shared pieces of the text selector's tests: the recording application services and a
+// selector set up as a host sets it up. The preview's sample text comes from Grenlow's
+// information-text class, created by its ProgID.
 
 #include "controls/fundamentals/Global.h"
 #include "controls/textsel/KvTextSel.h"
@@ -16,34 +16,6 @@
 
 namespace textseltest {
 
-class StandInInfoText : public automation::Object, public grenlow::ISampleInfoText {
-public:
-    static inline int made = 0;
-    static inline QStringList lastDescriptors;
-    StandInInfoText() { ++made; }
-    void SetApplicationContext(grenlow::IAppServices*) override {}
-    void TextRequired(const QList<bool>&) override {}
-    void Descriptors(const QStringList& d) override { lastDescriptors = d; }
-    void Prefixes(const QStringList&) override {}
-    void Separators(const QStringList&) override {}
-    QString GetSampleImageInfoText() override
-    {
-        return QStringLiteral("«bold»Caption:«/bold» Sunset over the bay«br»Filename: IMG_0042.jpg");
-    }
-};
-
-inline automation::ClassTable& standInTable()
-{
-    static automation::ClassTable table(QStringLiteral("TextSelTestStandIns"));
-    static bool filled = false;
-    if (!filled) {
-        filled = true;
-        table.add(QString::fromLatin1(grenlow::ImageInfoTextProgId),
-                  [] { return std::make_shared<StandInInfoText>(); });
-    }
-    return table;
-}
-
 class TextSelTest : public ::testing::Test {
 protected:
     testsupport::RecordingServices services;
@@ -53,7 +25,6 @@ protected:
 
     void SetUp() override
     {
-        standInTable();
         tessaly::setLibraryFoundation(nullptr);
         form = std::make_unique<QWidget>();
         form->setWindowTitle(QStringLiteral("Print"));

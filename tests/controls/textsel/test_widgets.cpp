@@ -119,6 +119,7 @@ TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
     outside->move(5, 5);
     hostSetUp(ctx);
     sel->row(0)->Value(true);
+    sel->row(1)->Value(true); // "Filename": the information-text class has a sample for it
     form->resize(500, 300);
     form->move(100, 300);
     activate(form.get());
@@ -126,7 +127,8 @@ TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
     ASSERT_NE(sel->preview(), nullptr);
     frmTextSample* p = sel->preview();
     EXPECT_TRUE(p->isVisible());
-    EXPECT_TRUE(p->sampleText().contains("Sunset"));
+    // The sample values of the information-text class.
+    EXPECT_TRUE(p->sampleText().contains("IMG007-23456.JPG")) << p->sampleText();
     EXPECT_FALSE(p->hasFocus());
     EXPECT_TRUE(sel->row(0)->txtPrefix->hasFocus());
     // Directly above the selector.
