@@ -1,0 +1,69 @@
+#include "controls/printing/PrintLayouts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace printmanager {
+
+namespace {
+
+bool isOneComponent(const QString& name)
+{
+    if (name.isEmpty() || name.size() > MaxLayoutNameLength || name == u"." || name == u"..")
+        return false;
+    for (QChar c : name)
+        if (c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+const QString kPrefix = QStringLiteral("PRINT_");
+const QString kExtension = QStringLiteral(".kvx");
+
+} // namespace
+
+bool isValidLayoutName(const QString& name)
+{
+    return isOneComponent(name);
+}
+
+QString layoutFolder(const QString& appDataFolder, const QString& title)
+{
+    QString component = title;
+    component.replace(u'/', u'-');
+    if (appDataFolder.isEmpty() || !isOneComponent(component))
+        return {};
+    QString base = appDataFolder;
+    while (base.size() > 1 && base.endsWith(u'/'))
+        base.chop(1);
+    return base == u"/" ? base + component : base + u'/' + component;
+}
+
+QString layoutFile(const QString& folder, const QString& name)
+{
+    if (folder.isEmpty() || !isValidLayoutName(name))
+        return {};
+    return folder + u'/' + kPrefix + name + kExtension;
+}
+
+QStringList layoutNames(const QString& folder)
+{
+    QStringList names;
+    if (folder.isEmpty())
+        return names;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System,
+                                                             QDir::Name);
+    for (const QFileInfo& info : entries) {
+        const QString file = info.fileName();
+        if (!file.startsWith(kPrefix, Qt::CaseSensitive) || !info.isFile() || info.isSymLink())
+            continue;
+        QString name = file.mid(kPrefix.size());
+        if (name.endsWith(kExtension, Qt::CaseSensitive))
+            name.chop(kExtension.size());
+        if (isValidLayoutName(name))
+            names << name;
+    }
+    return names;
+}
+
+} // namespace printmanager

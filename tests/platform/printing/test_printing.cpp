@@ -1,0 +1,355 @@
+// The printer layer: the user's default printer in lpoptions, PDF destinations and their
+// measures and pages, and real destinations of a private CUPS scheduler.
+
+#include "platform/printing/Printing.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using testsupport::raisedError;
+
+namespace {
+
+QString options() { return printing::userOptionsFile(); }
+
+qsizetype pdfPages(const QByteArray& pdf)
+{
+    return pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page/")
+        + pdf.count("/Type /Page>");
+}
+
+} // namespace
+
+// ---- the user's default printer ----
+
+TEST(UserDefaultPrinter, LivesInTheHomeFolderAndIsEmptyWithoutAFile)
+{
+    EXPECT_EQ(options(), QDir::homePath() + "/.cups/lpoptions");
+    EXPECT_EQ(printing::userDefaultPrinter(), QString());
+    printing::setUserDefaultPrinter(QString()); // naming none creates nothing
+    EXPECT_FALSE(QFile::exists(options()));
+    printing::setUserDefaultPrinter("Office");
+    EXPECT_EQ(testsupport::readFile(options()), "Default Office\n");
+    EXPECT_EQ(printing::userDefaultPrinter(), "Office");
+}
+
+TEST(UserDefaultPrinter, SwitchingKeepsEveryOtherLineAndTheOptions)
+{
+    testsupport::writeFile(options(),
+        "# kept comment\n"
+        "Dest Office sides=two-sided-long-edge\n"
+        "Default Lab media=A4 copies=2\n"
+        "Dest Lab/photo print-quality=5\n"
+        "Dest Other\n");
+    EXPECT_EQ(printing::userDefaultPrinter(), "Lab");
+    printing::setUserDefaultPrinter("Office");
+    EXPECT_EQ(testsupport::readFile(options()),
+        "# kept comment\n"
+        "Default Office sides=two-sided-long-edge\n"
+        "Dest Lab media=A4 copies=2\n"
+        "Dest Lab/photo print-quality=5\n"
+        "Dest Other\n");
+    printing::setUserDefaultPrinter("New");
+    EXPECT_EQ(testsupport::readFile(options()),
+        "# kept comment\n"
+        "Dest Office sides=two-sided-long-edge\n"
+        "Dest Lab media=A4 copies=2\n"
+        "Dest Lab/photo print-quality=5\n"
+        "Dest Other\n"
+        "Default New\n");
+    printing::setUserDefaultPrinter(QString());
+    EXPECT_EQ(printing::userDefaultPrinter(), QString());
+    EXPECT_TRUE(testsupport::readFile(options()).contains("Dest New\n"));
+}
+
+TEST(UserDefaultPrinter, AnInstanceDefaultNamesItsPrinter)
+{
+    testsupport::writeFile(options(), "default Lab/photo media=A4\n");
+    EXPECT_EQ(printing::userDefaultPrinter(), "Lab");
+}
+
+TEST(UserDefaultPrinter, RefusesNamesThatAreNotPrinterNames)
+{
+    testsupport::writeFile(options(), "Default Lab\n");
+    const QString bad[] = {"two words", "a/b", "a\nDefault Evil", "tab\there", "x#y", "q\"uote",
+        QString(128, u'p'), QString::fromUtf8("bell\x07")};
+    for (const QString& name : bad) {
+        EXPECT_EQ(raisedError([&] { printing::setUserDefaultPrinter(name); }), 5) << qPrintable(name);
+        EXPECT_FALSE(printing::isValidPrinterName(name)) << qPrintable(name);
+    }
+    EXPECT_EQ(testsupport::readFile(options()), "Default Lab\n");
+    EXPECT_TRUE(printing::isValidPrinterName(QString::fromUtf8("Büro-Drucker_2")));
+}
+
+TEST(UserDefaultPrinter, AnUnwritableFileIsReportedAndLeftAlone)
+{
+    testsupport::writeFile(options(), "Default Lab\n");
+    QFile::setPermissions(QFileInfo(options()).absolutePath(), QFile::ReadOwner | QFile::ExeOwner);
+    if (!testsupport::dropFileOverride())
+        GTEST_SKIP() << "file permissions cannot be enforced";
+    EXPECT_EQ(raisedError([] { printing::setUserDefaultPrinter("Office"); }), 75);
+    EXPECT_EQ(printing::userDefaultPrinter(), "Lab");
+}
+
+TEST(UserDefaultPrinter, TheKeeperGivesTheFoundDefaultBack)
+{
+    {
+        testsupport::writeFile(options(), "Default Lab\nDest Office\n");
+        printing::DefaultPrinterKeeper keeper;
+        EXPECT_EQ(keeper.found(), "Lab");
+        printing::setUserDefaultPrinter("Office");
+        keeper.restore();
+        EXPECT_EQ(testsupport::readFile(options()), "Default Lab\nDest Office\n");
+        keeper.restore("Office"); // the "revert at end" choice wins
+        EXPECT_EQ(printing::userDefaultPrinter(), "Office");
+    }
+    {
+        QFile::remove(options());
+        printing::DefaultPrinterKeeper keeper; // none found: none given back
+        printing::setUserDefaultPrinter("Office");
+        keeper.restore();
+        EXPECT_EQ(printing::userDefaultPrinter(), QString());
+    }
+}
+
+// ---- PDF destinations ----
+
+struct PdfFixture : ::testing::Test {
+    QString pdf;
+    void SetUp() override
+    {
+        pdf = testsupport::makeFolder("out") + "/page.pdf";
+        printing::addPdfDestination("Lumori-PDF", pdf);
+    }
+    void TearDown() override { printing::removePdfDestinations(); }
+};
+
+TEST_F(PdfFixture, IsListedAfterTheSystemsPrintersWithItsMeasures)
+{
+    EXPECT_EQ(printing::printerNames().last(), "Lumori-PDF");
+    EXPECT_TRUE(printing::isPdfDestination("Lumori-PDF"));
+    printing::Printer p("Lumori-PDF");
+    EXPECT_TRUE(p.accessible());
+    EXPECT_EQ(p.deviceName(), "Lumori-PDF");
+    EXPECT_EQ(p.driverName(), "PDF");
+    EXPECT_EQ(p.paperSize(), 9); // A4
+    EXPECT_EQ(p.width(), 11906);
+    EXPECT_EQ(p.height(), 16838);
+    EXPECT_EQ(p.orientation(), 1);
+    EXPECT_GT(p.printQuality(), 0);
+    const printing::PrinterDetails d = p.details();
+    EXPECT_EQ(d.minMarginLeft + d.printableWidth + d.minMarginRight, d.paperWidth);
+    EXPECT_EQ(d.minMarginTop + d.printableHeight + d.minMarginBottom, d.paperHeight);
+    p.setOrientation(2);
+    EXPECT_EQ(p.orientation(), 2);
+    EXPECT_EQ(p.width(), 16838);
+    EXPECT_EQ(p.height(), 11906);
+    EXPECT_EQ(p.paperSize(), 9);
+    EXPECT_EQ(raisedError([&] { p.setOrientation(3); }), 485);
+    EXPECT_EQ(raisedError([&] { p.setCopies(0); }), 482);
+    EXPECT_EQ(p.copies(), 1);
+    const QStringList fonts = p.fonts();
+    EXPECT_FALSE(fonts.isEmpty());
+    QStringList sorted = fonts;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(fonts, sorted);
+}
+
+TEST_F(PdfFixture, WritesOnePdfPagePerPrintedPage)
+{
+    printing::Printer p("Lumori-PDF");
+    {
+        QPainter painter(p.qprinter());
+        ASSERT_TRUE(painter.isActive());
+        painter.drawText(100, 100, "first");
+        ASSERT_TRUE(p.qprinter()->newPage());
+        painter.drawText(100, 100, "second");
+    }
+    const QByteArray bytes = testsupport::readFile(pdf);
+    ASSERT_TRUE(bytes.startsWith("%PDF-"));
+    const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+    if (!pdfinfo.isEmpty()) {
+        QProcess info;
+        info.start(pdfinfo, {pdf});
+        ASSERT_TRUE(info.waitForFinished());
+        EXPECT_TRUE(info.readAllStandardOutput().contains("Pages:          2"));
+    } else {
+        EXPECT_EQ(pdfPages(bytes), 2);
+    }
+}
+
+TEST(PrinterObject, UnknownAndMissingPrintersAreInformationErrors)
+{
+    printing::Printer none;
+    EXPECT_TRUE(none.isNull());
+    EXPECT_FALSE(none.accessible());
+    EXPECT_EQ(raisedError([&] { none.deviceName(); }), 485);
+    EXPECT_EQ(raisedError([&] { none.width(); }), 485);
+    EXPECT_EQ(raisedError([] { printing::Printer p("No-Such-Printer"); }), 485);
+    EXPECT_EQ(raisedError([] { printing::Printer p(""); }), 485);
+    EXPECT_EQ(raisedError([] { printing::addPdfDestination("bad name", "/tmp/x.pdf"); }), 5);
+}
+
+TEST(PrinterObject, SelectionIsExactAndKeepsTheObjectOnFailure)
+{
+    const QString pdf = testsupport::makeFolder("sel") + "/x.pdf";
+    printing::addPdfDestination("Lumori-PDF", pdf);
+    EXPECT_FALSE(printing::printerObject().accessible());
+    EXPECT_TRUE(printing::selectPrinterObject("Lumori-PDF"));
+    printing::Printer* before = &printing::printerObject();
+    EXPECT_EQ(printing::printerObject().deviceName(), "Lumori-PDF");
+    EXPECT_FALSE(printing::selectPrinterObject("lumori-pdf"));
+    EXPECT_FALSE(printing::selectPrinterObject(""));
+    EXPECT_EQ(&printing::printerObject(), before);
+    EXPECT_EQ(printing::printerObject().deviceName(), "Lumori-PDF");
+    printing::removePdfDestinations();
+}
+
+// ---- a private CUPS scheduler ----
+
+// A scheduler of the test's own with two raw queues on a capture backend that copies
+// each job into out/.
+struct CupsFixture : ::testing::Test {
+    QString root;
+    QProcess cupsd;
+    QByteArray systemOptions;
+    bool systemOptionsExisted = false;
+
+    static void write(const QString& path, const QByteArray& text) { testsupport::writeFile(path, text); }
+
+    bool run(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/usr/bin"}).isEmpty()
+            || QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/bin"}).isEmpty())
+            GTEST_SKIP() << "cups-daemon and cups-client are not installed";
+        systemOptionsExisted = QFile::exists("/etc/cups/lpoptions");
+        if (systemOptionsExisted)
+            systemOptions = testsupport::readFile("/etc/cups/lpoptions");
+        // A short folder that the scheduler's user can reach (the socket path is short too).
+        QByteArray tmpl = "/tmp/lumori-cups-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        root = QString::fromLocal8Bit(tmpl);
+        chmod(tmpl.constData(), 0755);
+        for (const char* d : {"etc", "spool", "cache", "state", "tmp", "log", "out", "bin/backend"})
+            ASSERT_TRUE(QDir().mkpath(root + "/" + d));
+        chmod(qPrintable(root + "/out"), 01777);
+        chmod(qPrintable(root + "/tmp"), 01777);
+        for (const char* d : {"filter", "daemon", "cgi-bin", "notifier", "monitor"})
+            QFile::link(QString("/usr/lib/cups/") + d, root + "/bin/" + d);
+        const QString backend = root + "/bin/backend/capture";
+        write(backend,
+            "#!/bin/sh\n"
+            "if [ $# -eq 0 ]; then echo 'file capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
+            "dir=\"${DEVICE_URI#capture:}\"\n"
+            "if [ -n \"$6\" ]; then cp \"$6\" \"$dir/job-$1.out\"; else cat > \"$dir/job-$1.out\"; fi\n"
+            "exit 0\n");
+        chmod(qPrintable(backend), 0755);
+        const QByteArray r = root.toLocal8Bit();
+        write(root + "/etc/cupsd.conf",
+            "Listen " + r + "/cups.sock\nWebInterface No\nLogLevel warn\n"
+            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+            "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n");
+        write(root + "/etc/cups-files.conf",
+            "ServerRoot " + r + "/etc\nServerBin " + r + "/bin\nRequestRoot " + r + "/spool\n"
+            "CacheDir " + r + "/cache\nStateDir " + r + "/state\nTempDir " + r + "/tmp\n"
+            "ErrorLog " + r + "/log/error_log\nAccessLog " + r + "/log/access_log\n"
+            "PageLog " + r + "/log/page_log\nSandboxing Relaxed\n");
+        qputenv("CUPS_SERVER", (root + "/cups.sock").toLocal8Bit());
+        cupsd.start("cupsd", {"-f", "-c", root + "/etc/cupsd.conf", "-s", root + "/etc/cups-files.conf"});
+        ASSERT_TRUE(cupsd.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(root + "/cups.sock") && t.elapsed() < 15000)
+            QThread::msleep(50);
+        ASSERT_TRUE(QFileInfo::exists(root + "/cups.sock")) << cupsd.readAllStandardError().constData();
+        for (const char* q : {"Capture-One", "Capture-Two"})
+            ASSERT_TRUE(run("lpadmin", {"-p", q, "-E", "-v", "capture:" + root + "/out", "-m", "raw"}));
+    }
+
+    void TearDown() override
+    {
+        if (cupsd.state() != QProcess::NotRunning) {
+            ::kill(pid_t(cupsd.processId()), SIGTERM);
+            if (!cupsd.waitForFinished(10000))
+                cupsd.kill();
+            cupsd.waitForFinished();
+        }
+        if (!root.isEmpty())
+            QDir(root).removeRecursively();
+        if (systemOptionsExisted)
+            EXPECT_EQ(testsupport::readFile("/etc/cups/lpoptions"), systemOptions);
+        else
+            EXPECT_FALSE(QFile::exists("/etc/cups/lpoptions"));
+    }
+};
+
+TEST_F(CupsFixture, ListsTheQueuesAndFollowsTheUsersDefault)
+{
+    const QStringList names = printing::printerNames();
+    EXPECT_TRUE(names.contains("Capture-One"));
+    EXPECT_TRUE(names.contains("Capture-Two"));
+    printing::Printer p("Capture-Two");
+    EXPECT_TRUE(p.accessible());
+    EXPECT_EQ(p.deviceName(), "Capture-Two");
+    EXPECT_GT(p.width(), 0);
+
+    printing::DefaultPrinterKeeper keeper;
+    EXPECT_EQ(keeper.found(), QString());
+    printing::setUserDefaultPrinter("Capture-Two");
+    EXPECT_EQ(QPrinterInfo::defaultPrinterName(), "Capture-Two");
+    QProcess lpstat;
+    lpstat.start("lpstat", {"-d"});
+    ASSERT_TRUE(lpstat.waitForFinished());
+    EXPECT_TRUE(lpstat.readAllStandardOutput().contains("Capture-Two"));
+    keeper.restore();
+    EXPECT_EQ(printing::userDefaultPrinter(), QString());
+}
+
+TEST_F(CupsFixture, AJobArrivesAsAPdfWithItsPages)
+{
+    ASSERT_TRUE(printing::selectPrinterObject("Capture-One"));
+    QPrinter* qp = printing::printerObject().qprinter();
+    {
+        QPainter painter(qp);
+        ASSERT_TRUE(painter.isActive());
+        painter.drawText(200, 200, "one");
+        ASSERT_TRUE(qp->newPage());
+        painter.drawText(200, 200, "two");
+    }
+    QElapsedTimer t;
+    t.start();
+    QStringList jobs;
+    while (jobs.isEmpty() && t.elapsed() < 30000) {
+        QThread::msleep(100);
+        jobs = QDir(root + "/out").entryList({"job-*.out"}, QDir::Files);
+    }
+    ASSERT_EQ(jobs.size(), 1) << testsupport::readFile(root + "/log/error_log").constData();
+    QByteArray bytes;
+    for (int i = 0; i < 50 && !bytes.contains("%%EOF"); ++i) {
+        QThread::msleep(100);
+        bytes = testsupport::readFile(root + "/out/" + jobs.first());
+    }
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_EQ(pdfPages(bytes), 2);
+}
