@@ -1,0 +1,45 @@
+#pragma once
+// Module Global of the picture-functions library: its own library-wide reference to
+// the application-services object (the one the library's controls were given last by
+// SetContext), the development-environment flag, this library's copy of the shared
+// utilities' state (application title, help file), the message-box forwarder, and the
+// text escaping of the slide-show XML file.
+//
+// The state here is this library's alone: Tessaly30 keeps its own reference and its own
+// copy of the utilities' state, so setting one library's never changes the other's.
+
+#include "foundation/services/AppServices.h"
+#include "platform/automation/Export.h"
+
+#include <QString>
+
+namespace utilities {
+struct LibraryState;
+}
+
+namespace ombrell {
+
+// The application-services object given last; null until one is given. Not owned.
+LUMORI_EXPORT grenlow::IAppServices* LibraryFoundation();
+LUMORI_EXPORT void setLibraryFoundation(grenlow::IAppServices* services);
+
+// True only inside the development environment; procedures arm their traps while false.
+LUMORI_EXPORT bool RunningInDevelopment();
+LUMORI_EXPORT void setRunningInDevelopment(bool value);
+
+// This library's copy of the shared utilities' state.
+LUMORI_EXPORT utilities::LibraryState& libraryState();
+
+// Calls Msgbox on LibraryFoundation with the five values and returns its answer.
+// With no object given, error 91 reaches the caller.
+LUMORI_EXPORT qint16 FoundationMsgbox(const QString& prompt, qint16 buttons, const QString& title,
+                                      const QString& helpFile, qint32 helpContextId);
+
+// The escaped copy of a free text of the slide-show XML file; text stays unchanged.
+// In order, each on the result of the one before: CR LF -> "«br»", "&" -> "&amp;",
+// "<" -> "&lt;", ">" -> "&gt;", "'" -> "&apos;", '"' -> "&quot;", "«" -> "\{",
+// "»" -> "\}". A lone CR or LF passes unchanged (the file writer keeps it as a
+// character reference). On an error: logged, cleared, 60001 to the caller.
+LUMORI_EXPORT QString XMLFix(const QString& text);
+
+} // namespace ombrell

@@ -1,0 +1,46 @@
+#include "picfunctions/Ombrell30.h"
+
+#include "foundation/utilities/LibraryState.h"
+#include "picfunctions/Global.h"
+
+namespace ombrell {
+
+namespace {
+
+// The library's public controls join the table as they are built.
+void addClasses(automation::ClassTable& table)
+{
+    Q_UNUSED(table);
+}
+
+} // namespace
+
+automation::ClassTable& classTable()
+{
+    static automation::ClassTable table(QStringLiteral("Ombrell30a"));
+    static const bool filled = (addClasses(table), true);
+    Q_UNUSED(filled);
+    return table;
+}
+
+} // namespace ombrell
+
+namespace {
+
+qint16 forwardMessage(const QString& prompt, qint32 style, const QString& title, const QString& helpFile,
+                      qint32 helpContext)
+{
+    return ombrell::FoundationMsgbox(prompt, static_cast<qint16>(style), title, helpFile, helpContext);
+}
+
+// When the library is loaded: its classes are known, and the shared routines built into
+// it ask the user through this library's own message-box forwarder.
+const bool libraryReady = [] {
+    ombrell::classTable();
+    utilities::library().messageBoxForwarder = &forwardMessage;
+    return true;
+}();
+
+} // namespace
+
+LUMORI_LIBRARY_EXPORTS(ombrell::classTable)
