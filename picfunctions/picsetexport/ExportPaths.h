@@ -1,0 +1,22 @@
+#pragma once
+// Path rules of the picture-set export. The disc is read on Windows, its layout is
+// written here: the image folder is a single path component under the disc root (so it
+// is also the folder name the slide-show XML file gives), every file the export writes
+// stays under the root, and output file names carry no character Windows refuses.
+
+#include "platform/automation/Export.h"
+
+#include <QString>
+
+namespace ombrell {
+
+// True when `name` is one path component that Windows and Linux both take as a folder
+// name: not empty, not "." or "..", and no "/", "\", ":" or control character.
+LUMORI_EXPORT bool IsOneComponent(const QString& name);
+
+// True when `path` lies inside the folder `root` (not the root itself), compared after
+// making both absolute and removing "." and ".." levels, and, where they exist, after
+// resolving links, so that neither a ".." level nor a link leads out of the root.
+LUMORI_EXPORT bool IsWithinRoot(const QString& root, const QString& path);
+
+} // namespace ombrell
