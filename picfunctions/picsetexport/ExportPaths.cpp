@@ -50,4 +50,55 @@ bool IsWithinRoot(const QString& root, const QString& path)
     return p.size() > r.size() && p.startsWith(r);
 }
 
+QString WindowsSafeName(const QString& text)
+{
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
+    QString out = text;
+    for (QChar& c : out) {
+        if (c.unicode() < 0x20 || refused.contains(c))
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+QString ExportBaseName(const QString& fileName)
+{
+    constexpr qsizetype limit = 55;
+    QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    name = WindowsSafeName(name);
+    if (name.size() > limit) {
+        qsizetype toRemove = name.size() - limit;
+        QString shorter;
+        shorter.reserve(name.size());
+        for (const QChar c : name) {
+            if (c == QLatin1Char(' ') && toRemove > 0) {
+                --toRemove;
+                continue;
+            }
+            shorter += c;
+        }
+        name = shorter.left(limit);
+    }
+    return name;
+}
+
+QString UniqueOutputName(const QString& root, const QString& relativeBase, const QString& extension)
+{
+    const QDir dir(root);
+    auto taken = [&](const QString& rel) {
+        QFileInfo fi(dir.filePath(rel));
+        return fi.exists() || fi.isSymLink();
+    };
+    if (!taken(relativeBase + extension))
+        return relativeBase + extension;
+    for (qint64 n = 1;; ++n) {
+        const QString rel = relativeBase + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
+        if (!taken(rel))
+            return rel;
+    }
+}
+
 } // namespace ombrell

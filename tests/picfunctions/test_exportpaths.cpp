@@ -121,3 +121,48 @@ TEST(ExportPaths, WithinRoot)
     EXPECT_FALSE(IsWithinRoot(root, root + QStringLiteral("/escape")));
     EXPECT_FALSE(IsWithinRoot(QString(), root + QStringLiteral("/a")));
 }
+
+TEST(ExportPaths, OutputBaseNames)
+{
+    const QString sixtyWithTenBlanks = QStringLiteral("a b c d e f g h i j k") + QString(39, QLatin1Char('x'));
+    ASSERT_EQ(sixtyWithTenBlanks.size(), 60);
+    const QString sixty(60, QLatin1Char('y'));
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("/pics/Harbour.png"), QStringLiteral("Harbour")},
+        {QStringLiteral("/pics/archive.tar.gz"), QStringLiteral("archive.tar")},
+        {QStringLiteral("/pics/no extension"), QStringLiteral("no extension")},
+        {QStringLiteral("/pics/what? a:b*c\"d<e>f|g\\h.jpg"), QStringLiteral("what_ a_b_c_d_e_f_g_h")},
+        {QStringLiteral("/pics/tab\there\x01.jpg"), QStringLiteral("tab_here_")},
+        {QStringLiteral("/pics/caf\u00e9 \u65e5\u672c.jpg"), QStringLiteral("caf\u00e9 \u65e5\u672c")},
+        // Over 55: the first (length - 55) blanks go, from the left; then the cut.
+        {QStringLiteral("/p/") + sixtyWithTenBlanks + QStringLiteral(".jpg"),
+         QStringLiteral("abcdef g h i j k") + QString(39, QLatin1Char('x'))},
+        {QStringLiteral("/p/") + sixty + QStringLiteral(".jpg"), QString(55, QLatin1Char('y'))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportBaseName(c.in), c.out) << c.in.toStdString();
+    EXPECT_EQ(ExportBaseName(QStringLiteral("/p/") + sixtyWithTenBlanks + QStringLiteral(".jpg")).size(), 55);
+    EXPECT_EQ(WindowsSafeName(QStringLiteral("\\/:*?\"<>|\x7f ok")), QStringLiteral("_________\x7f ok"));
+}
+
+TEST(ExportPaths, NumbersTakenNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(CreateFolder(dir.path() + QStringLiteral("/Images")));
+    auto touch = [&](const QString& rel) {
+        QFile f(dir.path() + QLatin1Char('/') + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    const QString base = QStringLiteral("Images/Harbour");
+    EXPECT_EQ(UniqueOutputName(dir.path(), base, QStringLiteral(".jpg")), QStringLiteral("Images/Harbour.jpg"));
+    touch(QStringLiteral("Images/Harbour.jpg"));
+    EXPECT_EQ(UniqueOutputName(dir.path(), base, QStringLiteral(".jpg")), QStringLiteral("Images/Harbour (1).jpg"));
+    EXPECT_EQ(UniqueOutputName(dir.path(), base, QStringLiteral(".png")), QStringLiteral("Images/Harbour.png"));
+    touch(QStringLiteral("Images/Harbour (1).jpg"));
+    // A dangling link left by an earlier export is taken too: nothing is written through it.
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/gone"), dir.path() + QStringLiteral("/Images/Harbour (2).jpg")));
+    EXPECT_EQ(UniqueOutputName(dir.path(), base, QStringLiteral(".jpg")), QStringLiteral("Images/Harbour (3).jpg"));
+}
