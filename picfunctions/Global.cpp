@@ -5,6 +5,12 @@
 #include "platform/automation/Error.h"
 #include "platform/automation/Trap.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <sys/stat.h>
+
 namespace ombrell {
 
 namespace {
@@ -49,6 +55,41 @@ QString XMLFix(const QString& text)
     } catch (...) {
         t.capture();
         grenlow::passError(LibraryFoundation(), t, grenlow::NumberForm::Decimal);
+    }
+}
+
+bool CreateFolder(const QString& path)
+{
+    automation::Trap t(QStringLiteral("ActiveX: Ombrell/Global/CreateFolder"), QStringLiteral("Initialize"));
+    try {
+        QString current = path;
+        if (current.endsWith(QLatin1Char('/')) && current.size() > 1)
+            current.chop(1);
+        if (current.isEmpty())
+            return false;
+
+        // Walk up, the deepest missing component first. What remains of an absolute
+        // path after its last cut is the root, which always exists.
+        QStringList missing;
+        while (!(current.isEmpty() ? QFileInfo(QStringLiteral("/")).isDir() : QFileInfo(current).isDir())) {
+            const qsizetype cut = current.lastIndexOf(QLatin1Char('/'));
+            if (cut < 0)
+                return false;
+            if (cut + 1 < current.size()) // "a//b" has no empty level to make
+                missing.append(current.mid(cut + 1));
+            current.truncate(cut);
+        }
+
+        // Create downwards; mkdir fails on anything already in the way.
+        for (qsizetype i = missing.size() - 1; i >= 0; --i) {
+            current += QLatin1Char('/') + missing.at(i);
+            if (::mkdir(QFile::encodeName(current).constData(), 0777) != 0)
+                return false;
+        }
+        return true;
+    } catch (...) {
+        t.capture();
+        grenlow::passError(LibraryFoundation(), t, grenlow::NumberForm::HexWhenNotPositive);
     }
 }
 

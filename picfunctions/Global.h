@@ -42,4 +42,17 @@ LUMORI_EXPORT qint16 FoundationMsgbox(const QString& prompt, qint16 buttons, con
 // character reference). On an error: logged, cleared, 60001 to the caller.
 LUMORI_EXPORT QString XMLFix(const QString& text);
 
+// Makes sure the folder `path` exists: finds the deepest folder of it that exists and
+// creates every missing level below it, from the top down. True when the folder exists
+// on return (before or now), false when it could not be made to exist; no message and
+// no log entry either way, every caller words its own. Folders made before a failed
+// level stay. `path` itself is left unchanged.
+//
+// On Linux the components are separated by "/" and one closing "/" is allowed; the
+// root "/" always exists, so a relative path or a bare name that is no existing folder
+// gives false (no existing folder along it). A folder that appears between the walk and
+// its creation, or a file in the way, gives false. Any other error is logged, cleared
+// and raised as 60001 with the caught number (hexadecimal when not positive).
+LUMORI_EXPORT bool CreateFolder(const QString& path);
+
 } // namespace ombrell

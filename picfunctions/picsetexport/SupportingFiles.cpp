@@ -1,0 +1,155 @@
+#include "picfunctions/picsetexport/SupportingFiles.h"
+
+#include "foundation/services/ErrorProtocol.h"
+#include "picfunctions/Global.h"
+#include "platform/automation/Error.h"
+#include "platform/automation/Trap.h"
+#include "platform/scripting/FdIo.h"
+#include "platform/scripting/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ombrell {
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+QString join(const QString& folder, const QByteArray& name)
+{
+    return folder + QLatin1Char('/') + QFile::decodeName(name);
+}
+
+// True when anything (also a dangling link) stands at path.
+bool present(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
+// The entries of a folder as the system names them, without "." and "..", with their
+// kind as lstat gives it (links are not followed).
+struct Entry {
+    QByteArray name;
+    mode_t mode = 0;
+};
+
+std::vector<Entry> entries(const QString& folder)
+{
+    DIR* d = ::opendir(native(folder).constData());
+    if (!d)
+        scripting::raiseFromErrno(errno, folder);
+    std::vector<Entry> out;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            out.push_back({name, st.st_mode});
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return out;
+}
+
+// Copies a regular file to a new file; neither end is reached through a link and no
+// existing file is replaced. A failed copy leaves no part of the new file.
+void copyRegular(const QString& from, const QString& to)
+{
+    const int in = ::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        scripting::raiseFromErrno(errno, from);
+    struct stat src {};
+    if (::fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
+        ::close(in);
+        automation::raise(automation::ErrFileNotFound, QString(), QStringLiteral("File not found: ") + from);
+    }
+    const int out = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        scripting::raiseFromErrno(e, to);
+    }
+    int failure = 0;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : 0;
+            break;
+        }
+        if ((failure = scripting::writeAll(out, buf, n)) != 0)
+            break;
+    }
+    if (!failure) {
+        const struct timespec times[2] = {src.st_atim, src.st_mtim};
+        ::futimens(out, times);
+    }
+    if (::close(out) != 0 && !failure)
+        failure = errno;
+    ::close(in);
+    if (failure) {
+        ::unlink(native(to).constData());
+        scripting::raiseFromErrno(failure, to);
+    }
+}
+
+// Copies a folder whole into a new folder `to`, which must not exist.
+void copyFolder(const QString& from, const QString& to)
+{
+    if (::mkdir(native(to).constData(), 0777) != 0)
+        scripting::raiseFromErrno(errno, to);
+    for (const Entry& e : entries(from)) {
+        if (S_ISREG(e.mode))
+            copyRegular(join(from, e.name), join(to, e.name));
+        else if (S_ISDIR(e.mode))
+            copyFolder(join(from, e.name), join(to, e.name));
+    }
+}
+
+} // namespace
+
+void CopySupportingFiles(const QString& source, const QString& root, const std::function<void()>& turn)
+{
+    automation::Trap t(QStringLiteral("Ombrell/ExportPicSet/CopySupportingFiles"));
+    try {
+        struct stat st {};
+        if (::stat(native(source).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            automation::raise(automation::ErrPathNotFound, QString(), QStringLiteral("Path not found: ") + source);
+        const std::vector<Entry> list = entries(source);
+
+        for (const Entry& e : list) {
+            if (S_ISDIR(e.mode))
+                continue;
+            if (S_ISREG(e.mode) && !present(join(root, e.name)))
+                copyRegular(join(source, e.name), join(root, e.name));
+            if (turn)
+                turn();
+        }
+        const QString player = QStringLiteral("_ISource2.dll");
+        if (!present(root + QLatin1Char('/') + player))
+            copyRegular(source + QLatin1Char('/') + player, root + QLatin1Char('/') + player);
+        for (const Entry& e : list) {
+            if (S_ISDIR(e.mode) && !present(join(root, e.name)))
+                copyFolder(join(source, e.name), join(root, e.name));
+        }
+        if (turn)
+            turn();
+    } catch (...) {
+        t.capture();
+        grenlow::passError(LibraryFoundation(), t, grenlow::NumberForm::Decimal);
+    }
+}
+
+} // namespace ombrell

@@ -1,0 +1,168 @@
+// Making the export's folders, and the rules that keep the export's writes inside the
+// disc root: single-component folder names, ".." levels and links that lead out.
+
+#include "picfunctions/Global.h"
+#include "picfunctions/picsetexport/ExportPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ombrell;
+
+namespace {
+
+QStringList tree(const QString& root)
+{
+    QStringList out;
+    QDir d(root);
+    for (const QFileInfo& fi : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)) {
+        out << fi.fileName();
+        if (fi.isDir() && !fi.isSymLink())
+            for (const QString& sub : tree(fi.filePath()))
+                out << fi.fileName() + QLatin1Char('/') + sub;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CreateFolder, ExistingFolderGivesTrueAndCreatesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a")));
+    const QString a = dir.path() + QStringLiteral("/a");
+    EXPECT_TRUE(CreateFolder(a));
+    EXPECT_TRUE(CreateFolder(a + QLatin1Char('/')));
+    EXPECT_TRUE(CreateFolder(QStringLiteral("/")));
+    EXPECT_EQ(tree(dir.path()), QStringList{QStringLiteral("a")});
+}
+
+TEST(CreateFolder, CreatesEveryMissingLevel)
+{
+    QTemporaryDir dir;
+    QString path = dir.path() + QStringLiteral("/one/two/three/");
+    const QString before = path;
+    EXPECT_TRUE(CreateFolder(path));
+    EXPECT_EQ(path, before); // the caller's text stays as it was
+    EXPECT_EQ(tree(dir.path()),
+              (QStringList{QStringLiteral("one"), QStringLiteral("one/two"), QStringLiteral("one/two/three")}));
+    // A doubled separator is no level of its own.
+    EXPECT_TRUE(CreateFolder(dir.path() + QStringLiteral("/x//y")));
+    EXPECT_TRUE(QFileInfo(dir.path() + QStringLiteral("/x/y")).isDir());
+    // A name that is not valid UTF-8 on disk is created as the caller's text encodes it.
+    const QString odd = QFile::decodeName(QByteArray("caf\xe9"));
+    EXPECT_TRUE(CreateFolder(dir.path() + QLatin1Char('/') + odd + QStringLiteral("/inner")));
+    EXPECT_TRUE(QFileInfo(dir.path() + QLatin1Char('/') + odd + QStringLiteral("/inner")).isDir());
+}
+
+TEST(CreateFolder, FailsWithoutMessageAndKeepsWhatItMade)
+{
+    QTemporaryDir dir;
+    // No existing folder along a bare name or a relative path that does not exist.
+    EXPECT_FALSE(CreateFolder(QString()));
+    EXPECT_FALSE(CreateFolder(QStringLiteral("no-such-folder-here")));
+    EXPECT_FALSE(CreateFolder(QStringLiteral("no-such-folder-here/below")));
+
+    // A file in the middle: false, and the levels above it are untouched.
+    QFile f(dir.path() + QStringLiteral("/file"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_FALSE(CreateFolder(dir.path() + QStringLiteral("/file/sub/deeper")));
+    EXPECT_FALSE(CreateFolder(dir.path() + QStringLiteral("/file")));
+    EXPECT_EQ(tree(dir.path()), QStringList{QStringLiteral("file")});
+
+    // A level that cannot be made: the levels made before it stay.
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(CreateFolder(dir.path() + QStringLiteral("/locked")));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path() + QStringLiteral("/locked")).constData(), 0500), 0);
+        EXPECT_FALSE(CreateFolder(dir.path() + QStringLiteral("/locked/a/b")));
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/locked/a")));
+        ::chmod(QFile::encodeName(dir.path() + QStringLiteral("/locked")).constData(), 0700);
+    }
+}
+
+TEST(ExportPaths, OneComponent)
+{
+    const struct {
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {"Images", true},    {"my pictures", true}, {"caf\xc3\xa9", true}, {".hidden", true},
+        {"", false},         {".", false},          {"..", false},         {"a/b", false},
+        {"a\\b", false},     {"C:", false},         {"tab\there", false},  {"new\nline", false},
+        {"del\x7f", false},  {"/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsOneComponent(QString::fromUtf8(c.name)), c.ok) << c.name;
+}
+
+TEST(ExportPaths, WithinRoot)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const QString root = dir.path() + QStringLiteral("/disc");
+    ASSERT_TRUE(CreateFolder(root + QStringLiteral("/Images")));
+    ASSERT_TRUE(QFile::link(outside.path(), root + QStringLiteral("/escape")));
+
+    EXPECT_TRUE(IsWithinRoot(root, root + QStringLiteral("/Images/a.jpg")));
+    EXPECT_TRUE(IsWithinRoot(root + QLatin1Char('/'), root + QStringLiteral("/not/made/yet.png")));
+    EXPECT_TRUE(IsWithinRoot(root, root + QStringLiteral("/Images/../slides.xml")));
+    EXPECT_FALSE(IsWithinRoot(root, root));
+    EXPECT_FALSE(IsWithinRoot(root, root + QStringLiteral("/..")));
+    EXPECT_FALSE(IsWithinRoot(root, root + QStringLiteral("/../disc2/a.jpg")));
+    EXPECT_FALSE(IsWithinRoot(root, dir.path() + QStringLiteral("/disc-other/a.jpg")));
+    EXPECT_FALSE(IsWithinRoot(root, root + QStringLiteral("/escape/a.jpg")));
+    EXPECT_FALSE(IsWithinRoot(root, root + QStringLiteral("/escape")));
+    EXPECT_FALSE(IsWithinRoot(QString(), root + QStringLiteral("/a")));
+}
+
+TEST(ExportPaths, OutputBaseNames)
+{
+    const QString sixtyWithTenBlanks = QStringLiteral("a b c d e f g h i j k") + QString(39, QLatin1Char('x'));
+    ASSERT_EQ(sixtyWithTenBlanks.size(), 60);
+    const QString sixty(60, QLatin1Char('y'));
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("/pics/Harbour.png"), QStringLiteral("Harbour")},
+        {QStringLiteral("/pics/archive.tar.gz"), QStringLiteral("archive.tar")},
+        {QStringLiteral("/pics/no extension"), QStringLiteral("no extension")},
+        {QStringLiteral("/pics/what? a:b*c\"d<e>f|g\\h.jpg"), QStringLiteral("what_ a_b_c_d_e_f_g_h")},
+        {QStringLiteral("/pics/tab\there\x01.jpg"), QStringLiteral("tab_here_")},
+        {QStringLiteral("/pics/caf\u00e9 \u65e5\u672c.jpg"), QStringLiteral("caf\u00e9 \u65e5\u672c")},
+        // Over 55: the first (length - 55) blanks go, from the left; then the cut.
+        {QStringLiteral("/p/") + sixtyWithTenBlanks + QStringLiteral(".jpg"),
+         QStringLiteral("abcdef g h i j k") + QString(39, QLatin1Char('x'))},
+        {QStringLiteral("/p/") + sixty + QStringLiteral(".jpg"), QString(55, QLatin1Char('y'))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportBaseName(c.in), c.out) << c.in.toStdString();
+    EXPECT_EQ(ExportBaseName(QStringLiteral("/p/") + sixtyWithTenBlanks + QStringLiteral(".jpg")).size(), 55);
+    EXPECT_EQ(WindowsSafeName(QStringLiteral("\\/:*?\"<>|\x7f ok")), QStringLiteral("_________\x7f ok"));
+}
+
+TEST(ExportPaths, NumbersTakenNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(CreateFolder(dir.path() + QStringLiteral("/Images")));
+    auto touch = [&](const QString& rel) {
+        QFile f(dir.path() + QLatin1Char('/') + rel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    const QString base = QStringLiteral("Images/Harbour");
+    EXPECT_EQ(UniqueOutputName(dir.path(), base, QStringLiteral(".jpg")), QStringLiteral("Images/Harbour.jpg"));
+    touch(QStringLiteral("Images/Harbour.jpg"));
+    EXPECT_EQ(UniqueOutputName(dir.path(), base, QStringLiteral(".jpg")), QStringLiteral("Images/Harbour (1).jpg"));
+    EXPECT_EQ(UniqueOutputName(dir.path(), base, QStringLiteral(".png")), QStringLiteral("Images/Harbour.png"));
+    touch(QStringLiteral("Images/Harbour (1).jpg"));
+    // A dangling link left by an earlier export is taken too: nothing is written through it.
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/gone"), dir.path() + QStringLiteral("/Images/Harbour (2).jpg")));
+    EXPECT_EQ(UniqueOutputName(dir.path(), base, QStringLiteral(".jpg")), QStringLiteral("Images/Harbour (3).jpg"));
+}

@@ -1,0 +1,106 @@
+// Copying the autorun disc's supporting files into an export's root: nothing in the
+// root replaced, links neither followed nor copied, whole folders, and the failures.
+
+#include "picfunctions/picsetexport/SupportingFiles.h"
+#include "platform/automation/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace ombrell;
+
+namespace {
+
+void write(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+qint32 errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const automation::Error& e) {
+        return e.number;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(SupportingFiles, CopiesFilesAndFoldersWithoutReplacingOrFollowingLinks)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString src = dir.path() + QStringLiteral("/AutoPlayCD");
+    const QString root = dir.path() + QStringLiteral("/disc");
+    write(src + QStringLiteral("/autorun.inf"), "[autorun]\r\n");
+    write(src + QStringLiteral("/_ISource2.dll"), "player");
+    write(src + QStringLiteral("/readme.txt"), "new readme");
+    write(src + QStringLiteral("/skins/default/back.png"), "png");
+    write(src + QStringLiteral("/skins/list.txt"), "list");
+    write(src + QStringLiteral("/fonts/a.ttf"), "new font");
+    write(elsewhere.path() + QStringLiteral("/secret"), "secret");
+    ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/secret"), src + QStringLiteral("/linked.txt")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), src + QStringLiteral("/linkedfolder")));
+    ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/secret"), src + QStringLiteral("/skins/inner-link")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(src + QStringLiteral("/pipe")).constData(), 0600), 0);
+
+    // The root already holds a readme, a fonts folder and a link where autorun.inf goes.
+    write(root + QStringLiteral("/readme.txt"), "old readme");
+    write(root + QStringLiteral("/fonts/b.ttf"), "old font");
+    ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/target"), root + QStringLiteral("/autorun.inf")));
+
+    int turns = 0;
+    CopySupportingFiles(src, root, [&] { ++turns; });
+
+    EXPECT_EQ(read(root + QStringLiteral("/_ISource2.dll")), "player");
+    EXPECT_EQ(read(root + QStringLiteral("/readme.txt")), "old readme");
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.path() + QStringLiteral("/target"))); // nothing written through the link
+    EXPECT_EQ(read(root + QStringLiteral("/skins/default/back.png")), "png");
+    EXPECT_EQ(read(root + QStringLiteral("/skins/list.txt")), "list");
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/fonts/a.ttf"))); // an existing folder is not merged
+    EXPECT_EQ(read(root + QStringLiteral("/fonts/b.ttf")), "old font");
+    for (const char* name : {"/linked.txt", "/linkedfolder", "/skins/inner-link", "/pipe"})
+        EXPECT_FALSE(QFileInfo(root + QLatin1String(name)).exists() || QFileInfo(root + QLatin1String(name)).isSymLink())
+            << name;
+    // One turn per entry directly in the source folder that is no folder, one at the end.
+    EXPECT_EQ(turns, 6 + 1);
+    EXPECT_EQ(read(elsewhere.path() + QStringLiteral("/secret")), "secret");
+
+    // A second run changes nothing and fails on nothing.
+    EXPECT_EQ(errorOf([&] { CopySupportingFiles(src, root); }), 0);
+}
+
+TEST(SupportingFiles, Failures)
+{
+    QTemporaryDir dir;
+    const QString src = dir.path() + QStringLiteral("/AutoPlayCD");
+    const QString root = dir.path() + QStringLiteral("/disc");
+    ASSERT_TRUE(QDir().mkpath(root));
+    // Without the services object the caught error reaches the caller as it is.
+    EXPECT_EQ(errorOf([&] { CopySupportingFiles(src, root); }), automation::ErrPathNotFound);
+
+    write(src + QStringLiteral("/autorun.inf"), "x");
+    EXPECT_EQ(errorOf([&] { CopySupportingFiles(src, root); }), automation::ErrFileNotFound);
+    EXPECT_EQ(read(root + QStringLiteral("/autorun.inf")), "x"); // what was copied stays
+
+    // The player already in the root is enough.
+    write(root + QStringLiteral("/_ISource2.dll"), "old player");
+    EXPECT_EQ(errorOf([&] { CopySupportingFiles(src, root); }), 0);
+    EXPECT_EQ(read(root + QStringLiteral("/_ISource2.dll")), "old player");
+}
