@@ -1,5 +1,7 @@
 #include "controls/printing/PrintLayouts.h"
 
+#include "foundation/context/ContextCls.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -64,6 +66,31 @@ QStringList layoutNames(const QString& folder)
             names << name;
     }
     return names;
+}
+
+bool saveLayout(grenlow::ContextCls& context, const QString& folder, const QString& name)
+{
+    const QString file = layoutFile(folder, name);
+    if (file.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    return context.Save(file);
+}
+
+bool loadLayout(grenlow::ContextCls& context, const QString& folder, const QString& name)
+{
+    const QString file = layoutFile(folder, name);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return false;
+    // Read into a context of its own first, so that a file that cannot be read leaves
+    // the caller's layout as it was.
+    grenlow::ContextCls loaded;
+    loaded.SetApplicationContext(context.applicationContext());
+    if (!loaded.Load(file))
+        return false;
+    context.Clear();
+    for (const grenlow::ContextItem& item : loaded.items())
+        context.CloneAdd(item.Tag, item.Id, item.Value, item.Instance);
+    return true;
 }
 
 } // namespace printmanager

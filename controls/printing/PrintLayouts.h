@@ -7,11 +7,18 @@
 // back from "LastPrintConfig", must be one path component (not empty, at most 200
 // characters, no "/" or control character, not "." or ".."), and so must the title's
 // folder name. Anything else gives no path at all.
+//
+// A layout file is a settings-context file (ContextCls) holding the layout's values under
+// the tag "Print". Its contents are untrusted: whoever applies them checks each value.
 
 #include "platform/automation/Export.h"
 
 #include <QString>
 #include <QStringList>
+
+namespace grenlow {
+class ContextCls;
+}
 
 namespace printmanager {
 
@@ -28,5 +35,17 @@ LUMORI_EXPORT QString layoutFile(const QString& folder, const QString& name);
 // case), without "PRINT_" and a trailing ".kvx" (other extensions stay), in name order;
 // names that would not be valid layout names are left out.
 LUMORI_EXPORT QStringList layoutNames(const QString& folder);
+
+// Writes context to the named layout's file, creating the layout folder and its parents
+// when missing; an existing file of that name is replaced (with the context file's backup
+// cycle). False, with nothing written, when the folder or name gives no file or the folder
+// cannot be made; false when the context could not write the file (it reports that
+// itself). The caller remembers the name only on true.
+LUMORI_EXPORT bool saveLayout(grenlow::ContextCls& context, const QString& folder, const QString& name);
+// Replaces what context holds by the named layout's file. False, with context unchanged,
+// when the folder or name gives no file, the file is not a regular file (a FIFO would
+// block the reader), or neither the file nor its second copy could be read. A damaged
+// file that the context file's recovery repairs or empties loads as repaired.
+LUMORI_EXPORT bool loadLayout(grenlow::ContextCls& context, const QString& folder, const QString& name);
 
 } // namespace printmanager

@@ -1,11 +1,14 @@
 // Named print layouts: the layout folder from the title, layout names as file names,
-// hostile names, and the list of a folder.
+// hostile names, the list of a folder, and layouts saved and loaded as context files.
 
 #include "controls/printing/PrintLayouts.h"
+#include "foundation/context/ContextCls.h"
+#include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -55,4 +58,92 @@ TEST(PrintLayouts, ListHoldsThePrintFilesOfTheFolder)
     // A listed entry maps back to its file.
     EXPECT_EQ(layoutFile(folder, "a"), folder + "/PRINT_a.kvx");
     EXPECT_EQ(layoutFile(folder, "other.txt"), folder + "/PRINT_other.txt.kvx");
+}
+
+// ---- layout files through the settings context ----
+
+namespace {
+
+struct LayoutRow {
+    QString tag, id;
+    qint16 instance;
+    QString value;
+    bool operator==(const LayoutRow&) const = default;
+};
+
+QList<LayoutRow> layoutRows(const grenlow::ContextCls& c)
+{
+    QList<LayoutRow> out;
+    for (const grenlow::ContextItem& i : c.items())
+        out.append({i.Tag, i.Id, i.Instance, i.Value});
+    return out;
+}
+
+class LayoutFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::makeFolder("layoutfiles") + "/Lumori Pictures";
+        ctx.SetApplicationContext(&services);
+        ctx.Value("Print", "Rows", 3);
+        ctx.Value("Print", "UsePrinter", "Office Laser");
+        ctx.Value("Print", "ShowTextSep", " - ");
+    }
+    testsupport::RecordingServices services;
+    grenlow::ContextCls ctx;
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(LayoutFiles, SaveMakesTheFolderAndListedFileAndLoadGivesItBack)
+{
+    ASSERT_TRUE(saveLayout(ctx, folder, "Contact sheet"));
+    EXPECT_TRUE(QFileInfo(folder + "/PRINT_Contact sheet.kvx").isFile());
+    EXPECT_EQ(layoutNames(folder), QStringList{"Contact sheet"});
+
+    grenlow::ContextCls other;
+    other.SetApplicationContext(&services);
+    other.Value("Print", "Rows", 9);
+    other.Value("Print", "Columns", 4); // not in the file: gone after the load
+    ASSERT_TRUE(loadLayout(other, folder, "Contact sheet"));
+    EXPECT_EQ(layoutRows(other), layoutRows(ctx));
+
+    // Saving again under the name replaces the file; the list keeps one entry.
+    ctx.Value("Print", "Rows", 5);
+    ASSERT_TRUE(saveLayout(ctx, folder, "Contact sheet"));
+    EXPECT_EQ(layoutNames(folder), QStringList{"Contact sheet"});
+    ASSERT_TRUE(loadLayout(other, folder, "Contact sheet"));
+    EXPECT_EQ(other.Value("Print", "Rows"), "5");
+}
+
+TEST_F(LayoutFiles, NothingReadableLeavesTheContextAndNothingIsWrittenForBadNames)
+{
+    grenlow::ContextCls target;
+    target.SetApplicationContext(&services);
+    target.Value("Print", "Rows", 2);
+    const auto before = layoutRows(target);
+
+    EXPECT_FALSE(loadLayout(target, folder, "never saved"));
+    EXPECT_FALSE(loadLayout(target, folder, ""));
+    EXPECT_FALSE(loadLayout(target, folder, "../escape"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/PRINT_dir.kvx"));
+    EXPECT_FALSE(loadLayout(target, folder, "dir"));
+    ASSERT_EQ(mkfifo(qPrintable(folder + "/PRINT_pipe.kvx"), 0600), 0);
+    EXPECT_FALSE(loadLayout(target, folder, "pipe")); // returns, does not block on the FIFO
+    EXPECT_EQ(layoutRows(target), before);
+
+    for (const QString& name : {QString(), QString(".."), QString("a/b"), QString("x\ny")})
+        EXPECT_FALSE(saveLayout(ctx, folder, name)) << qPrintable(name);
+    EXPECT_FALSE(saveLayout(ctx, "", "ok"));
+    EXPECT_EQ(QDir(folder).entryList({"*"}, QDir::Files), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(folder + "/../PRINT_a"));
+}
+
+TEST_F(LayoutFiles, AFolderThatCannotBeMadeFailsTheSave)
+{
+    const QString blocker = testsupport::makeFolder("layoutblock") + "/file";
+    testsupport::writeFile(blocker, "not a folder");
+    EXPECT_FALSE(saveLayout(ctx, blocker + "/Lumori", "Sheet"));
+    EXPECT_FALSE(QFileInfo::exists(blocker + "/Lumori"));
 }
