@@ -38,6 +38,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QLineEdit;
@@ -155,9 +156,11 @@ protected:
     // click, the second click, F2; CellEdit.cpp); the picture starts a drag (nothing
     // happens here).
     virtual void openEditor(Editor which);
-    virtual void startDrag() {}
+    // The drag of the selected pictures' files (CellDrag.cpp).
+    virtual void startDrag();
 
 private:
+    void OLECompleteDrag(quint32 Effect);
     void MarkTN(qint32 flags);
     void InitializeControl();
     void tmrMarkerHelp_Timer();
@@ -190,6 +193,7 @@ private:
 
     KvTNEvents* events_ = nullptr;
     PictureBox* imgTN_ = nullptr;
+    QStringList DraggedFiles_; // the files of the last drag, kept until the next one
     QLabel* lblSubTitle_ = nullptr;
     QLabel* lblDescription_ = nullptr;
     QLineEdit* txtDescription_ = nullptr;

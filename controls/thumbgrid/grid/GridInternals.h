@@ -74,6 +74,13 @@ public:
     void GetDropTarget(qint32& Status) override;
     void FlagImage(bool& CurrentSetting, bool& Cancel) override;
 
+    // The drag source's questions (GridDrag.cpp).
+    void GetDraggedFiles(QStringList& Files, qint32& AllowedEffects) override;
+    void GetDragStartFilename(QString& File) override;
+    void SetDragOrigin(qint32 Status) override;
+    void GetDragOrigin(qint32& Status) override;
+    void isPositionalDragOn(bool& positional) override;
+
 private:
     KvTNContainer* grid_;
     qint32 index_;

@@ -242,6 +242,8 @@ public:
     grenlow::OleColor cellMarkerColor() const;
     const GridSelection& selection() const { return SelectedImages_; }
     qint32 selectionAnchor() const { return SelectionAnchor_; }
+    // The path of the picture where the last drag of a cell started (empty before one).
+    const QString& dragStartFilename() const { return DragStartFilename_; }
     qint32 focusedImage() const { return FocusedImage_; }
     qint32 extendKey() const { return ExtendKey_; }
     std::optional<qint32> keyFocusImage() const { return KeyFocusImage_; }
@@ -301,6 +303,8 @@ private:
     void UserControl_KeyDown(qint16& KeyCode, qint16 Shift, QObject* active);
     void TNi_Hover(qint32 index, float& x, float& Y);
     void TNi_HoverExit(qint32 index);
+    // The files of a drag from the cell (GridDrag.cpp).
+    void TNi_GetDraggedFiles(qint32 index, QStringList& Files, qint32& AllowedEffects);
     void tmrHoverClear_Timer();
     void GetTextSize(QPaintDevice& target, const QString& text, float& width, float& height);
     void PrintInfoText(QPaintDevice* device, QPainter* painter, const QString& text, float width, float height,
@@ -386,6 +390,7 @@ private:
     std::optional<qint32> KeyFocusImage_;
     bool HoverSuppressed_ = false;
     QString HoverText_;
+    QString DragStartFilename_; // the picture where the last drag started
     float HoverTextWidth_ = 0;
     float HoverTextHeight_ = 0;
     int wheelDelta_ = 0; // wheel turns short of a notch
