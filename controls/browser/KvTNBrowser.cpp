@@ -41,6 +41,12 @@ class KvTNBrowser::TreeRelay : public KvFolderTreeViewEvents {
 public:
     explicit TreeRelay(KvTNBrowser& b) : b_(b) {}
     void Selected(const QString& path) override { b_.fldView_Selected(path); }
+    void FileSystemAction(const QString& item, const QString& Dest, const QString& action) override
+    {
+        b_.fldView_FileSystemAction(item, Dest, action);
+    }
+    // The host answers the tree's own by-reference Status.
+    void IsAlbumOpen(bool& Status) override { b_.host().IsAlbumOpen(Status); }
 
 private:
     KvTNBrowser& b_;
@@ -63,6 +69,17 @@ public:
         b_.TNContainer1_AdviseVisibleRange(startingImage, endingImage);
     }
     void RefreshFolder(const QString& path) override { b_.TNContainer1_RefreshFolder(path); }
+    void FileSystemAction(const QString& item, const QString& Dest, const QString& action) override
+    {
+        b_.TNContainer1_FileSystemAction(item, Dest, action);
+    }
+    void GetPossibleDragDropEffects(qint32& Effects) override { b_.TNContainer1_GetPossibleDragDropEffects(Effects); }
+    void IsAlbumOpen(bool& Status) override { b_.host().IsAlbumOpen(Status); }
+    void RefreshBrowserTree(const QString& path) override { b_.TNContainer1_RefreshBrowserTree(path); }
+    void FlagImage(qint32 Index, bool& CurrentSetting, bool& Cancel) override
+    {
+        b_.TNContainer1_FlagImage(Index, CurrentSetting, Cancel);
+    }
 
 private:
     KvTNBrowser& b_;
