@@ -18,6 +18,7 @@
 #include "platform/forms/Twips.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
+#include "platform/settings/Settings.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -28,6 +29,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace tessaly {
@@ -41,6 +43,12 @@ class KvTNBrowser::TreeRelay : public KvFolderTreeViewEvents {
 public:
     explicit TreeRelay(KvTNBrowser& b) : b_(b) {}
     void Selected(const QString& path) override { b_.fldView_Selected(path); }
+    void FileSystemAction(const QString& item, const QString& Dest, const QString& action) override
+    {
+        b_.fldView_FileSystemAction(item, Dest, action);
+    }
+    // The host answers the tree's own by-reference Status.
+    void IsAlbumOpen(bool& Status) override { b_.host().IsAlbumOpen(Status); }
 
 private:
     KvTNBrowser& b_;
@@ -63,6 +71,17 @@ public:
         b_.TNContainer1_AdviseVisibleRange(startingImage, endingImage);
     }
     void RefreshFolder(const QString& path) override { b_.TNContainer1_RefreshFolder(path); }
+    void FileSystemAction(const QString& item, const QString& Dest, const QString& action) override
+    {
+        b_.TNContainer1_FileSystemAction(item, Dest, action);
+    }
+    void GetPossibleDragDropEffects(qint32& Effects) override { b_.TNContainer1_GetPossibleDragDropEffects(Effects); }
+    void IsAlbumOpen(bool& Status) override { b_.host().IsAlbumOpen(Status); }
+    void RefreshBrowserTree(const QString& path) override { b_.TNContainer1_RefreshBrowserTree(path); }
+    void FlagImage(qint32 Index, bool& CurrentSetting, bool& Cancel) override
+    {
+        b_.TNContainer1_FlagImage(Index, CurrentSetting, Cancel);
+    }
 
 private:
     KvTNBrowser& b_;
@@ -490,7 +509,12 @@ void KvTNBrowser::UserControl_Resize()
         t.at(20);
         const int W = width(), H = height();
         int treeWidth = 0;
-        if (placedBefore && btnSlider_->y() == 0) {
+        std::optional<int> restored;
+        if (!placedBefore)
+            restored = RestoreDividerPosition();
+        if (restored) {
+            treeWidth = *restored;
+        } else if (placedBefore && btnSlider_->y() == 0) {
             treeWidth = btnSlider_->x();
         } else {
             const int panes = TNContainer1_->width() + fldView_->width();
@@ -513,9 +537,56 @@ void KvTNBrowser::UserControl_Resize()
         if (LEAD1_->isVisible())
             centreHint();
         update();
+        t.at(60);
+        SaveDividerPosition();
     } catch (...) {
         reportTrapped(t);
     }
+}
+
+// The splitter position is kept per state of the host's window (the top-level widget):
+// section "WindowState" of the application's settings, key the window's object name
+// followed by "_Normal_Divider" or "_Maximized_Divider", value the splitter's left edge
+// in twips. A minimized window saves and restores nothing.
+QString KvTNBrowser::dividerKey() const
+{
+    const Qt::WindowStates state = window()->windowState();
+    if (state & Qt::WindowMinimized)
+        return QString();
+    return window()->objectName() +
+           ((state & Qt::WindowMaximized) ? QStringLiteral("_Maximized_Divider") : QStringLiteral("_Normal_Divider"));
+}
+
+void KvTNBrowser::SaveDividerPosition()
+{
+    const QString key = dividerKey();
+    if (key.isEmpty() || ApplicationName_.isEmpty())
+        return;
+    settings::saveSetting(ApplicationName_, QStringLiteral("WindowState"), key,
+                          QString::number(forms::pixelsToTwips(btnSlider_->x())));
+}
+
+// The stored splitter position as the tree's width in pixels, or nothing (no value, a
+// value that is not a number). A position that no longer fits is clamped so that the
+// tree and the grid each keep more than 500 twips and the count label its room; when
+// the browser is too narrow for that, the stored value is not used.
+std::optional<int> KvTNBrowser::RestoreDividerPosition()
+{
+    const QString key = dividerKey();
+    if (key.isEmpty() || ApplicationName_.isEmpty())
+        return std::nullopt;
+    const QString value = settings::getSetting(ApplicationName_, QStringLiteral("WindowState"), key).trimmed();
+    bool numeric = false;
+    const double twips = value.toDouble(&numeric);
+    if (!numeric || !std::isfinite(twips))
+        return std::nullopt;
+    const int minTree = px(500) + 1;
+    const int minGrid = std::max(px(500) + 1, px(1.5 * CountLabelWidth_) + px(20) + 1);
+    const int maxTree = width() - px(50) - minGrid;
+    if (maxTree < minTree)
+        return std::nullopt;
+    const double pixels = std::clamp(double(px(std::clamp(twips, -1e9, 1e9))), double(minTree), double(maxTree));
+    return int(pixels);
 }
 
 // The sort-order check box in the grid's bottom-right corner.
@@ -575,6 +646,8 @@ bool KvTNBrowser::eventFilter(QObject* watched, QEvent* event)
                 sliderDrag_ = false;
                 TNContainer1_->Resizing(false);
                 placeSortOrderBox();
+                t.at(20);
+                SaveDividerPosition();
             });
         return true;
     default:

@@ -28,10 +28,22 @@
 // the browser's progress: folderListed after each completed scan and sort, and
 // pageAdvised after each page the grid has filled.
 //
-// Pop-up menus, file-system action reports, drag codes, the splitter position kept per
-// window state and the hint pictures chosen by the host's milestones build on this
-// control; their events are declared here, their work is not done yet (the tree's and
-// grid's menu, drag and file events are left unanswered).
+// File-system reports: every FileSystemAction of the tree and the grid reaches the host
+// unchanged; a grid report also updates FileList and FileDates (a copy or move into the
+// shown folder appends the name, a delete or drag-move removes every entry of the name,
+// a rename replaces the first entry by the new name part) and the grid's count, and a
+// grid "Folder_Move" removes the folder's node from the tree (BrowserActions.cpp).
+//
+// Splitter memory: the first layout restores the splitter from the settings store
+// (application ApplicationName, section "WindowState", key the host window's object
+// name + "_Normal_Divider" or "_Maximized_Divider" after its windowState(); a minimized
+// window saves and restores nothing); every layout and every completed drag saves it.
+// A stored position that no longer fits is clamped so that tree and grid each keep
+// more than 500 twips and the count label its room.
+//
+// Pop-up menus, drag codes and the hint pictures chosen by the host's milestones build
+// on this control; their events are declared here, their work is not done yet (the
+// tree's and grid's menu and drag events are left unanswered).
 //
 // Everything runs on the user-interface thread.
 
@@ -45,6 +57,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -241,6 +254,19 @@ private:
     // to its right.
     void placeProgress(qint32 labelWidth);
     void chkSortOrder_Click();
+    // The splitter position per window state (no trap: errors go to the caller).
+    QString dividerKey() const;
+    void SaveDividerPosition();
+    std::optional<int> RestoreDividerPosition();
+
+    // File-system reports and the grid's small questions.
+    void fldView_FileSystemAction(const QString& item, const QString& Dest, const QString& action);
+    void TNContainer1_FileSystemAction(const QString& item, const QString& Dest, const QString& action);
+    // A grid report applied to FileList, FileDates and the grid's count.
+    void applyGridAction(const QString& item, const QString& Dest, const QString& action);
+    void TNContainer1_GetPossibleDragDropEffects(qint32& Effects);
+    void TNContainer1_RefreshBrowserTree(const QString& path);
+    void TNContainer1_FlagImage(qint32 Index, bool& CurrentSetting, bool& Cancel);
 
     // The empty-folder hint picture.
     void ShowLogo();

@@ -61,6 +61,8 @@ struct Host : tessaly::KvTNBrowserEvents {
     std::function<QImage(const QString&)> albumPicture;
     std::function<void(const QString&)> onMarkers; // runs inside GetMarkers
     QString changeOrderTo;                          // SortOrderChanged answers this when set
+    bool albumOpen = false;                         // IsAlbumOpen answers this
+    bool flagAnswer = true;                         // FlagImage sets CurrentSetting to this
 
     void add(const QString& line)
     {
@@ -90,6 +92,20 @@ struct Host : tessaly::KvTNBrowserEvents {
         }
     }
     void FolderChange(const QString& key) override { add(QStringLiteral("FolderChange ") + key); }
+    void FileSystemAction(const QString& item, const QString& Dest, const QString& action) override
+    {
+        add(QStringLiteral("FileSystemAction %1|%2|%3").arg(item, Dest, action));
+    }
+    void IsAlbumOpen(bool& Status) override
+    {
+        add(QStringLiteral("IsAlbumOpen"));
+        Status = albumOpen;
+    }
+    void FlagImage(QString& filename, bool& CurrentSetting, bool& Cancel) override
+    {
+        add(QStringLiteral("FlagImage ") + filename);
+        CurrentSetting = flagAnswer;
+    }
     void getImageDetails(const QString& filename, QString& details) override
     {
         add(QStringLiteral("getImageDetails ") + filename);
@@ -161,6 +177,14 @@ struct GridTap : tessaly::KvTNContainerEvents {
         inner->AdviseVisibleRange(a, b);
     }
     void RefreshFolder(const QString& p) override { inner->RefreshFolder(p); }
+    void FileSystemAction(const QString& i, const QString& d, const QString& a) override
+    {
+        inner->FileSystemAction(i, d, a);
+    }
+    void GetPossibleDragDropEffects(qint32& e) override { inner->GetPossibleDragDropEffects(e); }
+    void IsAlbumOpen(bool& s) override { inner->IsAlbumOpen(s); }
+    void RefreshBrowserTree(const QString& p) override { inner->RefreshBrowserTree(p); }
+    void FlagImage(qint32 i, bool& s, bool& c) override { inner->FlagImage(i, s, c); }
 };
 
 inline scripting::Volume volume(const QString& letter, const QString& mount, scripting::DriveType type,

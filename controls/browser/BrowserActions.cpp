@@ -1,0 +1,134 @@
+// The children's file-system reports and small questions: every FileSystemAction of
+// the tree and the grid goes to the host unchanged; the grid's reports also keep the
+// browser's FileList and FileDates (and the grid's count) in step until the folder is
+// scanned anew. The grid's questions about the album, drag effects and flagging are
+// answered here.
+//
+// On Linux a report's item is a full path with "/" separators; its file name is the
+// part after the last "/". Dest of a grid copy or move is the destination folder, of
+// a rename the new path (or name).
+#include "controls/browser/KvTNBrowser.h"
+
+#include "controls/browser/BrowserInternals.h"
+#include "controls/foldertree/KvFolderTreeView.h"
+#include "controls/thumbgrid/grid/KvTNContainer.h"
+#include "platform/automation/Error.h"
+
+namespace tessaly {
+
+namespace {
+
+QString namePart(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+QString withoutTrailingSeparator(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+void KvTNBrowser::fldView_FileSystemAction(const QString& item, const QString& Dest, const QString& action)
+{
+    // A drop on the tree ends with the tree selecting the target folder, which is then
+    // scanned anew: the list is not touched here.
+    reporting("Tessaly/KvTNBrowser/fldView_FileSystemAction", [&](automation::Trap& t) {
+        t.at(10);
+        host().FileSystemAction(item, Dest, action);
+    });
+}
+
+void KvTNBrowser::TNContainer1_FileSystemAction(const QString& item, const QString& Dest, const QString& action)
+{
+    reporting("Tessaly/KvTNBrowser/TNContainer1_FileSystemAction", [&](automation::Trap& t) {
+        t.at(10);
+        if (!isPathStillOK())
+            return;
+        t.at(20);
+        host().FileSystemAction(item, Dest, action);
+        t.at(30);
+        applyGridAction(item, Dest, action);
+    });
+}
+
+void KvTNBrowser::applyGridAction(const QString& item, const QString& Dest, const QString& action)
+{
+    const qsizetype cut = action.indexOf(u'_');
+    const QString kind = cut < 0 ? action : action.left(cut);
+    const QString verb = cut < 0 ? QString() : action.mid(cut + 1);
+    const QString name = namePart(item);
+    const bool emptyMarker = FileList_.size() == 1 && FileList_.first().isEmpty();
+
+    if (kind == QLatin1String("File")) {
+        if (verb == QLatin1String("Copy") || verb == QLatin1String("Move")) {
+            // Only a file that arrived in the shown folder joins the list.
+            if (CurrentFolder_.isEmpty() || withoutTrailingSeparator(Dest) != withoutTrailingSeparator(CurrentFolder_))
+                return;
+            if (emptyMarker) {
+                FileList_.clear();
+                FileDates_.clear();
+            }
+            FileList_.append(name);
+            FileDates_.append(QDateTime());
+            if (emptyMarker)
+                HideLogo();
+            TNContainer1_->ModifyImageCount(qint32(FileList_.size()));
+        } else if (verb == QLatin1String("Delete") || verb == QLatin1String("DragMove")) {
+            if (emptyMarker)
+                return;
+            QStringList names;
+            QList<QDateTime> dates;
+            names.reserve(FileList_.size());
+            dates.reserve(FileDates_.size());
+            for (qsizetype k = 0; k < FileList_.size(); ++k) {
+                if (FileList_[k] == name)
+                    continue;
+                names.append(FileList_[k]);
+                dates.append(k < FileDates_.size() ? FileDates_[k] : QDateTime());
+            }
+            if (names.size() == FileList_.size())
+                return; // not in the list: nothing changes
+            if (!names.isEmpty()) {
+                FileList_ = std::move(names);
+                FileDates_ = std::move(dates);
+                TNContainer1_->ModifyImageCount(qint32(FileList_.size()));
+            } else {
+                FileList_ = QStringList{QString()};
+                FileDates_ = QList<QDateTime>{QDateTime()};
+                TNContainer1_->ImageCount(0);
+                ShowLogo();
+            }
+        } else if (verb == QLatin1String("Rename")) {
+            const qsizetype at = emptyMarker ? -1 : FileList_.indexOf(name);
+            if (at >= 0)
+                FileList_[at] = namePart(Dest);
+        }
+    } else if (kind == QLatin1String("Folder") && verb == QLatin1String("Move")) {
+        fldView_->FolderDeleted(item);
+    }
+}
+
+void KvTNBrowser::TNContainer1_GetPossibleDragDropEffects(qint32& Effects)
+{
+    if (!isPathStillOK())
+        return;
+    Effects = 3; // copy and move
+}
+
+void KvTNBrowser::TNContainer1_RefreshBrowserTree(const QString& path) { fldView_->RefreshFolderChildren(path); }
+
+void KvTNBrowser::TNContainer1_FlagImage(qint32 Index, bool& CurrentSetting, bool& Cancel)
+{
+    reporting("Tessaly/KvTNBrowser/TNContainer1_FlagImage", [&](automation::Trap& t) {
+        t.at(10);
+        if (!isPathStillOK())
+            return;
+        t.at(20);
+        if (listEmptyOrBeyond(Index))
+            return;
+        host().FlagImage(FileList_[Index], CurrentSetting, Cancel);
+    });
+}
+
+} // namespace tessaly
