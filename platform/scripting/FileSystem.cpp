@@ -8,14 +8,12 @@
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,46 +222,28 @@ QList<Folder> Folder::SubFolders() const
 namespace {
 
 // The creation times of the entries that are not folders, looked up beside each entry
-// in the open folder fd. A look-up is a system call per file, the bulk of reading a
-// large folder with its dates, so a few threads share them (each takes blocks of 256
-// entries; the calling thread takes part and asks proceed between its blocks). False
+// in the open folder fd (one system call per file, the bulk of reading a large folder
+// with its dates). The caller's thread does it all, as everything of the libraries runs
+// on the user-interface thread; proceed is asked between blocks of 256 entries. False
 // when proceed stopped it.
 bool readCreationTimes(int fd, std::vector<FolderEntry>& entries, const std::function<bool()>& proceed)
 {
     constexpr size_t Block = 256;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
-    auto work = [&](bool caller) {
-        for (;;) {
-            if (stop.load(std::memory_order_relaxed))
-                return;
-            const size_t from = next.fetch_add(Block);
-            if (from >= entries.size())
-                return;
-            const size_t to = std::min(entries.size(), from + Block);
-            for (size_t k = from; k < to; ++k) {
-                FolderEntry& e = entries[k];
-                if (e.folder)
-                    continue;
-                struct statx sx {};
-                if (::statx(fd, fsname::encode(e.name).constData(), AT_STATX_DONT_SYNC, STATX_BTIME | STATX_CTIME,
-                            &sx) == 0)
-                    e.created = createdSecs(sx);
-            }
-            if (caller && proceed && !proceed())
-                stop = true;
+    for (size_t from = 0; from < entries.size(); from += Block) {
+        const size_t to = std::min(entries.size(), from + Block);
+        for (size_t k = from; k < to; ++k) {
+            FolderEntry& e = entries[k];
+            if (e.folder)
+                continue;
+            struct statx sx {};
+            if (::statx(fd, fsname::encode(e.name).constData(), AT_STATX_DONT_SYNC, STATX_BTIME | STATX_CTIME, &sx)
+                == 0)
+                e.created = createdSecs(sx);
         }
-    };
-    const size_t blocks = (entries.size() + Block - 1) / Block;
-    const size_t helpers = std::min<size_t>({3, blocks > 0 ? blocks - 1 : 0,
-                                             std::max(1u, std::thread::hardware_concurrency()) - 1});
-    std::vector<std::thread> threads;
-    for (size_t k = 0; k < helpers; ++k)
-        threads.emplace_back(work, false);
-    work(true);
-    for (std::thread& t : threads)
-        t.join();
-    return !stop;
+        if (proceed && !proceed())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
