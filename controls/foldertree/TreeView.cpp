@@ -42,18 +42,6 @@ namespace {
     automation::raise(number, QStringLiteral("TreeView"), text);
 }
 
-qint32 shiftBits(Qt::KeyboardModifiers m)
-{
-    qint32 s = 0;
-    if (m & Qt::ShiftModifier)
-        s |= 1;
-    if (m & Qt::ControlModifier)
-        s |= 2;
-    if (m & Qt::AltModifier)
-        s |= 4;
-    return s;
-}
-
 qint32 buttonNumber(Qt::MouseButton b)
 {
     switch (b) {
@@ -463,7 +451,7 @@ void TreeView::mousePressEvent(QMouseEvent* event)
     pressed_ = node;
     pressedButton_ = event->button();
     if (listener_)
-        listener_->MouseDown(buttonNumber(event->button()), shiftBits(event->modifiers()),
+        listener_->MouseDown(buttonNumber(event->button()), forms::shiftMask(event->modifiers()),
                              forms::pixelsToTwips(pos.x()), forms::pixelsToTwips(pos.y()));
     QTreeWidget::mousePressEvent(event);
     if (pressed_ && event->button() == Qt::RightButton)
@@ -490,7 +478,7 @@ bool TreeView::keyConsumed(QKeyEvent* event, bool down)
     qint32 code = virtualKeyCode(event->key());
     if (!code || !listener_)
         return false;
-    const qint32 shift = shiftBits(event->modifiers());
+    const qint32 shift = forms::shiftMask(event->modifiers());
     if (down)
         listener_->KeyDown(code, shift);
     else
@@ -612,7 +600,7 @@ void TreeView::mouseMoveEvent(QMouseEvent* event)
     if (event->buttons() & Qt::RightButton)
         button |= 2;
     if (listener_ && button)
-        listener_->MouseMove(button, shiftBits(event->modifiers()), forms::pixelsToTwips(pos.x()),
+        listener_->MouseMove(button, forms::shiftMask(event->modifiers()), forms::pixelsToTwips(pos.x()),
                              forms::pixelsToTwips(pos.y()));
 }
 

@@ -1,5 +1,7 @@
 #include "platform/forms/DragDrop.h"
 
+#include "platform/forms/Keys.h"
+
 #include "platform/automation/FileNames.h"
 
 #include <QDir>
@@ -114,14 +116,7 @@ Qt::DropAction actionOf(quint32 effect)
 
 qint32 keyStateOf(Qt::KeyboardModifiers m)
 {
-    qint32 s = 0;
-    if (m & Qt::ShiftModifier)
-        s |= 1;
-    if (m & Qt::ControlModifier)
-        s |= 2;
-    if (m & Qt::AltModifier)
-        s |= 4;
-    return s;
+    return shiftMask(m);
 }
 
 void queueDragOutcome(DragOutcome outcome) { outcomes().enqueue(std::move(outcome)); }
