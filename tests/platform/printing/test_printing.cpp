@@ -186,7 +186,9 @@ TEST_F(PdfFixture, WritesOnePdfPagePerPrintedPage)
         QProcess info;
         info.start(pdfinfo, {pdf});
         ASSERT_TRUE(info.waitForFinished());
-        EXPECT_TRUE(info.readAllStandardOutput().contains("Pages:          2"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Pages:\\s+2$"), QRegularExpression::MultilineOption)
+                        .match(QString::fromUtf8(info.readAllStandardOutput()))
+                        .hasMatch());
     } else {
         EXPECT_EQ(pdfPages(bytes), 2);
     }
