@@ -26,6 +26,10 @@
 // grid as KeyDown. The editor and the drag are the virtual hooks openEditor and
 // startDrag.
 //
+// Drops (CellDrop.cpp): the picture, the labels and the surface take drags of file
+// lists with the grid's rules and hand a drop to the grid as TNDragDrop, with Before
+// for the left half of the cell; the excluded cross takes no drops.
+//
 // Linux mapping: the pointer positions of the picture are twips (pixels x 15) with
 // fractional pixels kept; a Leave event of the picture counts as a move to its
 // corner (0, 0), so a pointer that jumps past the margin band in one step still

@@ -70,9 +70,6 @@ void KvTNContainer::tmrDragScroll_Timer()
     verboseLine(QStringLiteral("Tessaly/KvTNContainer/tmrDragScroll_Timer"));
     reporting("Tessaly/KvTNContainer/tmrDragScroll_Timer", [&](automation::Trap&) {
         const QPointer<KvTNContainer> alive(this);
-        // The step is taken before the change of the bar scrolls the page.
-        if (!dragScrollHeld_)
-            tmrDragScroll_->stop();
         if (DragScrollDirection_ == -1)
             vsc_->setValue(std::max(0, vsc_->value() - vsc_->singleStep()));
         else
