@@ -4,6 +4,7 @@
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "host/GridHost.h"
 #include "host/HeadlessRun.h"
+#include "platform/forms/DragDrop.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/PopupMenu.h"
 
@@ -14,10 +15,12 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace lumorihost {
 
@@ -189,6 +192,21 @@ int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fun
             forms::queueClick(QStringLiteral("Yes"));
             QList<qint32> ids{3};
             grid->DeleteSelectedItems(ids);
+            // Drop one of the pasted pictures back onto the first picture, as a file
+            // manager's drag with Shift held (a move).
+            const QString back = QDir(sub).filePath(files[1]);
+            std::printf("Drop %s back onto the grid\n", qPrintable(back));
+            {
+                const std::unique_ptr<QMimeData> data(forms::fileDropData({back}));
+                forms::DragPlay play(data.get(), 3, Qt::ShiftModifier);
+                tessaly::KvTN* target = grid->cell(0);
+                QWidget* picture = target->findChild<QWidget*>(QStringLiteral("imgTN"));
+                play.moveTo(grid, picture->mapTo(grid, picture->rect().center()));
+                if (play.drop() != 2) {
+                    std::fprintf(stderr, "lumori-host: the drop was refused\n");
+                    exitCode = 1;
+                }
+            }
             app.exit(exitCode);
         });
     };

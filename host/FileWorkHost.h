@@ -23,7 +23,9 @@ int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
 
 // --file-work FOLDER: renames the first picture of FOLDER in place, cuts the second
 // and third and pastes them into FOLDER/picked, deletes the fourth to the trash
-// (answering Yes), printing every FileSystemAction in order; then ends.
+// (answering Yes) and drops the second back from FOLDER/picked onto the first picture
+// (a file manager's drag with Shift: a move), printing every FileSystemAction in
+// order; then ends.
 int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder);
 
 } // namespace lumorihost

@@ -26,7 +26,7 @@
 // (host/InteractionHost.h); with --fullscreen the screenshot is the full-screen view.
 // --menu N opens the grid's pop-up menu over picture N, --size-dialog the thumbnail
 // size dialog (host/FileWorkHost.h); the screenshot then shows it over the window.
-// --file-work FOLDER renames, cuts, pastes and deletes pictures of FOLDER through the
+// --file-work FOLDER renames, cuts, pastes, deletes and drops back pictures of FOLDER through the
 // grid and prints every FileSystemAction.
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.

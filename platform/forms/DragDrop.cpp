@@ -4,8 +4,11 @@
 
 #include "platform/automation/FileNames.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDrag>
+#include <QDropEvent>
+#include <QPixmap>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -24,6 +27,40 @@ QQueue<DragOutcome>& outcomes()
 {
     static QQueue<DragOutcome> q;
     return q;
+}
+
+const QString PositionalFormat = QStringLiteral("application/x-lumori-positional-drag");
+
+QByteArray processMark() { return QByteArray::number(QCoreApplication::applicationPid()); }
+
+// The drag this process runs, while it runs.
+struct RunningDrag {
+    const QMimeData* data = nullptr;
+    QPointer<QDrag> drag;
+    DragFeedback feedback;
+    std::optional<quint32> dropAnswer; // a target of this process took the drop
+};
+
+RunningDrag*& runningDrag()
+{
+    static RunningDrag* d = nullptr;
+    return d;
+}
+
+// The effect word of the last answer (for the test seam).
+std::optional<quint32>& lastAnswer()
+{
+    static std::optional<quint32> a;
+    return a;
+}
+
+// Qt's actions for a drag's allowed effects.
+Qt::DropActions qtActionsFor(quint32 allowed)
+{
+    Qt::DropActions a = actionsOf(allowed & 3);
+    if (!a && (allowed & DropEffectPositional))
+        a = Qt::LinkAction;
+    return a;
 }
 
 } // namespace
@@ -123,19 +160,187 @@ void queueDragOutcome(DragOutcome outcome) { outcomes().enqueue(std::move(outcom
 void clearDragOutcomes() { outcomes().clear(); }
 int pendingDragOutcomes() { return static_cast<int>(outcomes().size()); }
 
-quint32 startFileDrag(QWidget* source, QMimeData* data, quint32 allowedEffects)
+quint32 startFileDrag(QWidget* source, QMimeData* data, quint32 allowedEffects, const DragFeedback& feedback)
 {
     std::unique_ptr<QMimeData> owned(data);
+    if (allowedEffects & DropEffectPositional)
+        markPositional(owned.get());
+    RunningDrag running;
+    running.data = owned.get();
+    running.feedback = feedback;
+    RunningDrag* const outer = runningDrag();
+    runningDrag() = &running;
+    struct Restore {
+        RunningDrag* outer;
+        ~Restore() { runningDrag() = outer; }
+    } restore{outer};
+
     if (!outcomes().isEmpty()) {
         const DragOutcome outcome = outcomes().dequeue();
-        return outcome ? (outcome(*owned, allowedEffects) & allowedEffects) : 0;
+        const quint32 answered = outcome ? outcome(*owned, allowedEffects) : 0;
+        if (running.dropAnswer)
+            return *running.dropAnswer & allowedEffects;
+        if (feedback)
+            feedback(answered & allowedEffects);
+        return answered & allowedEffects;
     }
     if (QGuiApplication::platformName() == QLatin1String("offscreen") || !source)
         return 0;
     auto* drag = new QDrag(source);
+    running.drag = drag;
     drag->setMimeData(owned.release());
-    const Qt::DropAction done = drag->exec(actionsOf(allowedEffects), Qt::CopyAction);
-    return effectsOf(done) & allowedEffects;
+    const Qt::DropAction done = drag->exec(qtActionsFor(allowedEffects), Qt::CopyAction);
+    if (running.dropAnswer)
+        return *running.dropAnswer & allowedEffects;
+    return effectsOf(done) & allowedEffects & 3;
+}
+
+void markPositional(QMimeData* data)
+{
+    if (data)
+        data->setData(PositionalFormat, processMark());
+}
+
+bool isOwnPositionalDrag(const QMimeData* data)
+{
+    return data && data->hasFormat(PositionalFormat) && data->data(PositionalFormat) == processMark();
+}
+
+quint32 offeredEffects(const QDropEvent* event)
+{
+    if (!event)
+        return 0;
+    quint32 e = effectsOf(event->possibleActions()) & 3;
+    if (isOwnPositionalDrag(event->mimeData()))
+        e |= DropEffectPositional;
+    return e;
+}
+
+void answerDrag(QDropEvent* event, quint32 effect)
+{
+    if (!event)
+        return;
+    lastAnswer() = effect;
+    Qt::DropAction action = Qt::IgnoreAction;
+    const Qt::DropActions possible = event->possibleActions();
+    if (effect & 2)
+        action = Qt::MoveAction;
+    else if (effect & 1)
+        action = Qt::CopyAction;
+    else if (effect & DropEffectPositional) {
+        for (Qt::DropAction a : {Qt::MoveAction, Qt::CopyAction, Qt::LinkAction})
+            if (possible & a) {
+                action = a;
+                break;
+            }
+    }
+    if (!(possible & action))
+        action = Qt::IgnoreAction;
+    if (RunningDrag* d = runningDrag(); d && event->mimeData() == d->data) {
+        if (event->type() == QEvent::Drop) {
+            if (action != Qt::IgnoreAction)
+                d->dropAnswer = effect;
+        } else if (d->feedback) {
+            const QPixmap pointer = d->feedback(effect);
+            if (d->drag && action != Qt::IgnoreAction)
+                d->drag->setDragCursor(pointer, action);
+        }
+    }
+    if (action != Qt::IgnoreAction) {
+        event->setDropAction(action);
+        event->accept();
+    } else if (event->type() == QEvent::DragEnter) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    } else {
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+    }
+}
+
+// ---- DragPlay ----
+
+DragPlay::DragPlay(const QMimeData* data, quint32 allowedEffects, Qt::KeyboardModifiers modifiers,
+                   Qt::MouseButtons buttons)
+    : data_(data), actions_(qtActionsFor(allowedEffects)), modifiers_(modifiers), buttons_(buttons)
+{
+}
+
+DragPlay::~DragPlay() { leave(); }
+
+QWidget* DragPlay::target() const { return target_.data(); }
+
+namespace {
+
+// The widget that takes drops at pos of window (as Qt's widget windows find it).
+QWidget* dropTargetAt(QWidget* window, const QPoint& pos)
+{
+    QWidget* w = window->childAt(pos);
+    if (!w)
+        w = window;
+    while (w && !w->isWindow() && !w->acceptDrops())
+        w = w->parentWidget();
+    if (w && !w->acceptDrops())
+        w = nullptr;
+    return w;
+}
+
+quint32 answerOf(const QDropEvent& e)
+{
+    if (lastAnswer())
+        return *lastAnswer();
+    return e.isAccepted() ? effectsOf(e.dropAction()) : 0;
+}
+
+} // namespace
+
+quint32 DragPlay::moveTo(QWidget* window, const QPoint& pos)
+{
+    window_ = window;
+    pos_ = pos;
+    QWidget* w = window ? dropTargetAt(window, pos) : nullptr;
+    if (w != target_.data())
+        leave();
+    if (!w)
+        return 0;
+    const QPointF at = w->mapFrom(window, QPointF(pos));
+    if (!target_) {
+        target_ = w;
+        QDragEnterEvent enter(at.toPoint(), actions_, data_, buttons_, modifiers_);
+        lastAnswer().reset();
+        QCoreApplication::sendEvent(w, &enter);
+        if (!target_)
+            return 0;
+    }
+    QDragMoveEvent move(at.toPoint(), actions_, data_, buttons_, modifiers_);
+    lastAnswer().reset();
+    QCoreApplication::sendEvent(target_.data(), &move);
+    lastAction_ = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
+    return answerOf(move);
+}
+
+quint32 DragPlay::drop()
+{
+    if (!target_ || !window_)
+        return 0;
+    QWidget* w = target_.data();
+    target_.clear();
+    const QPointF at = w->mapFrom(window_, QPointF(pos_));
+    QDropEvent e(at, actions_, data_, buttons_, modifiers_);
+    e.setDropAction(lastAction_ != Qt::IgnoreAction ? lastAction_ : Qt::CopyAction);
+    lastAnswer().reset();
+    QCoreApplication::sendEvent(w, &e);
+    return answerOf(e);
+}
+
+void DragPlay::leave()
+{
+    if (!target_)
+        return;
+    QWidget* w = target_.data();
+    target_.clear();
+    QDragLeaveEvent e;
+    QCoreApplication::sendEvent(w, &e);
 }
 
 } // namespace forms

@@ -8,6 +8,12 @@
 // files that are gone from their place are reported as "File_DragMove" and the
 // grid's folder is reread; files still in place (a target that copied after all, a
 // read-only medium) are not reported.
+//
+// Pointer feedback: while the grid takes a positional drag (PositionalDrag on, the
+// answer holds the positional bit, and the grid has handled a drag-over), the drag
+// shows the positional pointer, and the cell keeps it until the pointer next moves
+// over one of its labels. The forms layer calls the feedback with the effect word of
+// every answer of a target of this process.
 #include "controls/fundamentals/Trapping.h"
 #include "controls/thumbgrid/Protocol.h"
 #include "controls/thumbgrid/cell/KvTN.h"
@@ -15,9 +21,56 @@
 #include "platform/forms/DragDrop.h"
 
 #include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 
 namespace tessaly {
+
+namespace {
+
+// The positional pointer: an arrow beside a vertical insertion bar.
+const QPixmap& positionalPointer()
+{
+    static const QPixmap pointer = [] {
+        QPixmap p(32, 32);
+        p.fill(Qt::transparent);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        const QPointF arrow[] = {{1, 1}, {1, 17}, {5, 13}, {8, 20}, {10, 19}, {7, 12}, {12, 12}};
+        g.setPen(QPen(Qt::white, 1));
+        g.setBrush(Qt::black);
+        g.drawPolygon(arrow, 7);
+        g.fillRect(QRectF(18, 6, 4, 22), QColor(0x40, 0x00, 0x40));
+        g.fillRect(QRectF(15, 6, 10, 2), QColor(0x40, 0x00, 0x40));
+        g.fillRect(QRectF(15, 26, 10, 2), QColor(0x40, 0x00, 0x40));
+        return p;
+    }();
+    return pointer;
+}
+
+} // namespace
+
+void KvTN::imgTN_OLEGiveFeedback(qint32 Effect, bool& DefaultCursors)
+{
+    const QPointer<KvTN> alive(this);
+    if (!events_)
+        return;
+    bool positional = false;
+    events_->isPositionalDragOn(positional);
+    if (!alive || !positional)
+        return;
+    if (!(Effect & protocol::EffectPositional))
+        return;
+    float stamp = 0;
+    events_->getDragOverTimeStamp(stamp);
+    if (!alive)
+        return;
+    if (stamp != 0) {
+        DefaultCursors = false;
+        setCursor(QCursor(positionalPointer(), 0, 0));
+    }
+}
 
 void KvTN::startDrag()
 {
@@ -44,7 +97,15 @@ void KvTN::startDrag()
         if (!alive)
             return;
         t.at(50);
-        effect = forms::startFileDrag(this, forms::fileDropData(DraggedFiles_), quint32(allowed));
+        effect = forms::startFileDrag(this, forms::fileDropData(DraggedFiles_), quint32(allowed),
+                                      [this, alive](quint32 answer) {
+                                          bool defaultCursors = true;
+                                          if (alive)
+                                              reporting("Tessaly/KvTN/imgTN_OLEGiveFeedback", [&](automation::Trap&) {
+                                                  imgTN_OLEGiveFeedback(qint32(answer), defaultCursors);
+                                              });
+                                          return defaultCursors ? QPixmap() : positionalPointer();
+                                      });
     });
     if (!alive || !started)
         return;

@@ -328,6 +328,11 @@ bool KvTN::eventFilter(QObject* watched, QEvent* e)
         }
         return true;
     }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        return dragEventOf(static_cast<QWidget*>(watched), e);
     case QEvent::Leave:
         if (watched == pictureWidget() && hoverShown_)
             imgTN_MouseMove(0, 0, 0);

@@ -127,6 +127,8 @@ KvTN::KvTN(QWidget* parent) : QFrame(parent)
     }
     lblExclude_->setText(QString(CrossCharacter));
     lblExclude_->hide();
+    // The cross takes no drops: it takes the drag and refuses it (the no-drop pointer).
+    lblExclude_->setAcceptDrops(true);
 
     lblFlagged_ = new QLabel(this);
     lblFlagged_->setObjectName(QStringLiteral("lblFlagged"));

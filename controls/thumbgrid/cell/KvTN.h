@@ -26,6 +26,10 @@
 // grid as KeyDown. The editor and the drag are the virtual hooks openEditor and
 // startDrag.
 //
+// Drops (CellDrop.cpp): the picture, the labels and the surface take drags of file
+// lists with the grid's rules and hand a drop to the grid as TNDragDrop, with Before
+// for the left half of the cell; the excluded cross takes no drops.
+//
 // Linux mapping: the pointer positions of the picture are twips (pixels x 15) with
 // fractional pixels kept; a Leave event of the picture counts as a move to its
 // corner (0, 0), so a pointer that jumps past the margin band in one step still
@@ -41,6 +45,7 @@
 #include <QStringList>
 
 class QLabel;
+class QMimeData;
 class QLineEdit;
 class QTimer;
 
@@ -151,6 +156,11 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Drops on the cell's surface (CellDrop.cpp).
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
     // Hooks of the in-place editor and of the drag: the label's editor opens (a double
     // click, the second click, F2; CellEdit.cpp); the picture starts a drag (nothing
@@ -161,6 +171,18 @@ protected:
 
 private:
     void OLECompleteDrag(quint32 Effect);
+    // The pointer of the running drag: the custom positional pointer while the grid
+    // takes a positional drag (CellDrag.cpp).
+    void imgTN_OLEGiveFeedback(qint32 Effect, bool& DefaultCursors);
+    // drops (CellDrop.cpp): a drag event of a part (the picture, a label, the excluded
+    // mark) or of the surface (part == this); true when it was taken.
+    bool dragEventOf(QWidget* part, QEvent* e);
+    void OLEDragOver(const QMimeData* data, qint32& Effect, qint16 Button, qint16 Shift, float x, float y,
+                     qint16 State);
+    void OLEDragDrop(const QMimeData* data, qint32& Effect, qint16 Button, qint16 Shift, float x, float y);
+    // The drop rules; atDrop: the drop's repetition of the refusals (no feedback).
+    void dropRules(const QMimeData* data, qint32& Effect, qint16 Button, qint16 Shift, float x, float y,
+                   qint16 State, bool atDrop);
     void MarkTN(qint32 flags);
     void InitializeControl();
     void tmrMarkerHelp_Timer();
@@ -194,6 +216,7 @@ private:
     KvTNEvents* events_ = nullptr;
     PictureBox* imgTN_ = nullptr;
     QStringList DraggedFiles_; // the files of the last drag, kept until the next one
+    bool relayedDragOver_ = false; // the grid saw a drag-over of the running drag
     QLabel* lblSubTitle_ = nullptr;
     QLabel* lblDescription_ = nullptr;
     QLineEdit* txtDescription_ = nullptr;

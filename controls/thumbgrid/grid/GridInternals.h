@@ -81,6 +81,12 @@ public:
     void GetDragOrigin(qint32& Status) override;
     void isPositionalDragOn(bool& positional) override;
 
+    // Drops (GridDrop.cpp).
+    void OLEDragOver(const QMimeData* data, qint32& Effect, qint16& Button, qint16& Shift, float& x, float& Y,
+                     qint16& state) override;
+    void TNDragDrop(const QMimeData* data, qint32& Effect, bool& Before) override;
+    void getDragOverTimeStamp(float& stamp) override;
+
 private:
     KvTNContainer* grid_;
     qint32 index_;

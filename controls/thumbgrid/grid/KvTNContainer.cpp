@@ -27,6 +27,7 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     setFrameStyle(QFrame::NoFrame);
     setAutoFillBackground(true);
     setAcceptDrops(true);
+    setMouseTracking(true);
     setPaletteColour(this, QPalette::Window, toQColor(forms::SysWindow));
     resize(forms::twipsToPixels(6855), forms::twipsToPixels(4635));
 
@@ -48,6 +49,8 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     connect(tmrHoverClear_, &QTimer::timeout, this, [this] { tmrHoverClear_Timer(); });
     tmrPicPaste_ = makeTimer(this, "tmrPicPaste", 400);
     tmrDragScroll_ = makeTimer(this, "tmrDragScroll", 50);
+    connect(tmrPicPaste_, &QTimer::timeout, this, [this] { tmrPicPaste_Timer(); });
+    connect(tmrDragScroll_, &QTimer::timeout, this, [this] { tmrDragScroll_Timer(); });
     tmrScrollHint_ = makeTimer(this, "tmrScrollHint", 1000);
     connect(tmrScrollHint_, &QTimer::timeout, this, [this] { tmrScrollHint_Timer(); });
 

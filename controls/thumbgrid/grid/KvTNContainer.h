@@ -48,6 +48,7 @@
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Export.h"
 #include "platform/automation/Object.h"
+#include "platform/automation/Trap.h"
 
 #include <QFrame>
 #include <QList>
@@ -59,6 +60,7 @@
 #include <optional>
 #include <vector>
 
+class QMimeData;
 class QScrollBar;
 class QTimer;
 
@@ -214,6 +216,31 @@ public:
     qint32 copyMoveFolderCount() const { return CopyMoveFolderCount_; }
     qint32 copyMoveFileCount() const { return CopyMoveFileCount_; }
 
+    // ---- drops (GridDrop.cpp) ----
+    // Files dragged onto a cell or onto the grid's surface. A drop on a cell is a
+    // reorder while PositionalDrag is on and the drag holds the grid's own pictures
+    // (origin 1001): the host receives PositionalDrag with the picture dropped on, the
+    // selected ids and Before, and moves nothing itself. Any other drop copies or moves
+    // the dropped files and folders into the current folder through CopyMoveFiles
+    // (after SetDropTarget), then raises RefreshBrowserTree for folders and
+    // RefreshFolder for files. The surface refuses positional mode, the folder tree's
+    // drags, drags from outside under AllowInternalDragDropOnly, a folder that is not
+    // writable and files from the current folder or below it (whole path components);
+    // its key rule falls back to copy when a drag from the same volume allows only
+    // copy. Every drop repeats the drag-over's refusals.
+    //
+    // Feedback: a drag-over in the 250 twips at the top or the bottom of the grid
+    // scrolls one SmallChange every DragScrollDelay ms (effect: scroll only); during a
+    // positional drag the paste marker (35 twips wide, before or after the cell under
+    // the pointer) shows and hides 400 ms after the last drag-over over a cell.
+    //
+    // Linux mapping: XDND reports moves only when the pointer moves, so the scroll
+    // keeps stepping while the last position is in a zone, until the drag leaves, drops
+    // or moves out of the zone.
+    float dragOverTimeStamp() const { return DragOverTimeStamp_; }
+    qint32 dragScrollDirection() const { return DragScrollDirection_; }
+    QWidget* pasteMarker() const { return picPastePosn_; }
+
     // ---- read-only facts (for the party above and for tests) ----
     qint32 cellCount() const { return static_cast<qint32>(cells_.size()); }
     KvTN* cell(qint32 index) const;
@@ -257,6 +284,11 @@ public:
     qint32 cellOf(qint32 Id) const;
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -305,6 +337,22 @@ private:
     void TNi_HoverExit(qint32 index);
     // The files of a drag from the cell (GridDrag.cpp).
     void TNi_GetDraggedFiles(qint32 index, QStringList& Files, qint32& AllowedEffects);
+    // Drops (GridDrop.cpp).
+    void TNi_OLEDragOver(qint32 index, const QMimeData* data, qint32& Effect, qint16 Shift, float x, float Y,
+                         qint16 state);
+    void TNi_TNDragDrop(qint32 index, const QMimeData* data, qint32& Effect, bool& Before);
+    void DropFilesAndFolders(const QMimeData* data, qint32 Effect);
+    // The surface's rules; endNow: the drag is refused at once (no scroll, no stamp).
+    void surfaceRules(const QMimeData* data, qint32& Effect, qint16 Shift, bool atDrop, bool& endNow,
+                      automation::Trap& t);
+    void UserControl_OLEDragOver(const QMimeData* data, qint32& Effect, qint16 Shift, float y);
+    void UserControl_OLEDragDrop(const QMimeData* data, qint32& Effect, qint16 Shift);
+    // The scroll zones for a pointer y twips below the grid's top; true inside one.
+    bool dragScrollZone(double y, qint32& Effect);
+    void endDragScroll();
+    void tmrDragScroll_Timer();
+    void tmrPicPaste_Timer();
+    void UserControl_MouseMove();
     void tmrHoverClear_Timer();
     void GetTextSize(QPaintDevice& target, const QString& text, float& width, float& height);
     void PrintInfoText(QPaintDevice* device, QPainter* painter, const QString& text, float width, float height,
@@ -391,6 +439,9 @@ private:
     bool HoverSuppressed_ = false;
     QString HoverText_;
     QString DragStartFilename_; // the picture where the last drag started
+    float DragOverTimeStamp_ = 0;  // seconds since midnight of the last drag-over handled
+    qint32 DragScrollDirection_ = 0;
+    bool dragScrollHeld_ = false; // the last drag-over was in a scroll zone
     float HoverTextWidth_ = 0;
     float HoverTextHeight_ = 0;
     int wheelDelta_ = 0; // wheel turns short of a notch

@@ -127,9 +127,11 @@ TEST(LumoriHost, FileWorkReportsEveryChangeInOrder)
                                     "FileSystemAction File_Move " + folder + "/c.jpg -> " + sub,
                                     "RefreshFolder " + sub,
                                     "FileSystemAction File_Delete " + folder + "/d.jpg -> ",
-                                    "RefreshFolder " + folder + "/"}));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"renamed-a.jpg"});
-    EXPECT_EQ(QDir(sub).entryList(QDir::Files), (QStringList{"b.jpg", "c.jpg"}));
+                                    "RefreshFolder " + folder + "/",
+                                    "FileSystemAction File_Move " + sub + "/b.jpg -> " + folder,
+                                    "RefreshFolder " + folder}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"b.jpg", "renamed-a.jpg"}));
+    EXPECT_EQ(QDir(sub).entryList(QDir::Files), QStringList{"c.jpg"});
 }
 
 TEST(LumoriHost, MenuAndSizeDialogScreenshots)
