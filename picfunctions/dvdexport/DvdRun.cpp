@@ -11,6 +11,7 @@
 #include "platform/forms/Yield.h"
 #include "platform/imaging/Effects.h"
 #include "platform/imaging/ImageControl.h"
+#include "platform/scripting/Dictionary.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -230,8 +231,10 @@ bool ExportForDVD::GetImage(imaging::ImageControl& target)
         t.at(10, QStringLiteral("Load"));
         const bool cancel = false;
         QString errText;
-        const qint32 result =
-            utilities::GetImageFromFile(LibraryFoundation(), target, filename_, addins_, cancel, errText);
+        // A host that gave no add-in dictionary: pictures load directly.
+        static const scripting::Dictionary none;
+        const qint32 result = utilities::GetImageFromFile(LibraryFoundation(), target, filename_,
+                                                          addins_ ? addins_ : &none, cancel, errText);
         if (result == imaging::ErrFileUnavailable) {
             ++unavailableCount_;
             return false;

@@ -23,15 +23,19 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent), up_(new QToolButton(this)), d
     connect(down_, &QToolButton::clicked, this, [this] { stepDown(); });
 }
 
+QLineEdit* UpDown::buddy() const { return qobject_cast<QLineEdit*>(buddy_.data()); }
+
 void UpDown::setBuddy(QLineEdit* buddy)
 {
-    if (buddy_)
-        buddy_->removeEventFilter(this);
+    if (QLineEdit* old = this->buddy()) {
+        old->removeEventFilter(this);
+        disconnect(old, nullptr, this, nullptr);
+    }
     buddy_ = buddy;
-    if (!buddy_)
+    if (!buddy)
         return;
-    buddy_->installEventFilter(this);
-    connect(buddy_, &QLineEdit::textChanged, this, [this] {
+    buddy->installEventFilter(this);
+    connect(buddy, &QLineEdit::textChanged, this, [this] {
         if (!writing_)
             followBuddy();
     });
@@ -48,24 +52,27 @@ void UpDown::setRange(qint32 min, qint32 max)
 void UpDown::setValue(qint32 v)
 {
     value_ = std::clamp(v, min_, max_);
-    if (buddy_) {
+    if (QLineEdit* b = buddy()) {
         writing_ = true;
-        buddy_->setText(QString::number(value_));
+        b->setText(QString::number(value_));
         writing_ = false;
     }
 }
 
 void UpDown::followBuddy()
 {
+    QLineEdit* b = buddy();
+    if (!b)
+        return;
     bool ok = false;
-    const double v = QLocale().toDouble(buddy_->text().trimmed(), &ok);
+    const double v = QLocale().toDouble(b->text().trimmed(), &ok);
     if (ok && std::isfinite(v))
         value_ = std::clamp(qint32(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0)), min_, max_);
 }
 
 bool UpDown::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == buddy_ && e->type() == QEvent::KeyPress && isEnabled()) {
+    if (o == buddy_.data() && e->type() == QEvent::KeyPress && isEnabled()) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             key == Qt::Key_Up ? stepUp() : stepDown();

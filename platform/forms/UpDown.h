@@ -20,7 +20,7 @@ public:
     explicit UpDown(QWidget* parent = nullptr);
 
     void setBuddy(QLineEdit* buddy);
-    QLineEdit* buddy() const { return buddy_; }
+    QLineEdit* buddy() const;
     void setRange(qint32 min, qint32 max);
     qint32 Min() const { return min_; }
     qint32 Max() const { return max_; }
@@ -41,7 +41,7 @@ protected:
 private:
     void followBuddy();
 
-    QPointer<QLineEdit> buddy_;
+    QPointer<QObject> buddy_; // the buddy while it lives (cast on use)
     QToolButton* up_;
     QToolButton* down_;
     qint32 min_ = 0;
