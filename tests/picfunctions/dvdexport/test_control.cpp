@@ -339,6 +339,7 @@ TEST_F(DvdTest, FixedSizeSlidesAreExactAndFactorsApply)
     // Without fixed size the factors stretch the whole slide: 751.68 * 0.9.
     delete dvd;
     make();
+    QFile::remove(dir + QStringLiteral("/pic1.jpg"));
     ready(dir + QStringLiteral("/stretched"), 1, QSize(720, 540));
     EXPECT_TRUE(f().chkFixedSize->isChecked()); // kept from the export before
     f().chkFixedSize->setChecked(false);
