@@ -143,6 +143,8 @@ ExportForDVD::ExportForDVD(QWidget* parent)
 
 ExportForDVD::~ExportForDVD()
 {
+    // The focus watch ends first: the children go before the QObject part of this one.
+    disconnect(qApp, nullptr, this, nullptr);
     automation::Trap t(src("UserControl_Terminate"));
     try {
         if (f_.KvTextSel1)
