@@ -471,6 +471,8 @@ void ExportForDVD::InitializeControl()
                 w->setAutoFillBackground(true);
                 tessaly::setPaletteColour(w, QPalette::Window, c);
             }
+            // The face's gradient background (what its paint handler asks for).
+            f->FadeForm(f_.picSurface);
         } else {
             tessaly::setPaletteColour(f_.picBackground, QPalette::Window, forms::toQColor(forms::SysButtonFace));
         }

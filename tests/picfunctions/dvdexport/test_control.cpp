@@ -403,6 +403,26 @@ TEST_F(DvdTest, FailedRunStillOffersClose)
     EXPECT_EQ(host.completed, 1);
 }
 
+TEST_F(DvdTest, PermissionDeniedIsToldAsTheCDMessage)
+{
+    if (!testsupport::dropFileOverride())
+        GTEST_SKIP() << "file permissions cannot be enforced here";
+    const QString out = dir + QStringLiteral("/locked");
+    ready(out, 1);
+    const QString folder = out + QStringLiteral("/My Show");
+    QDir().mkpath(folder);
+    QFile(folder).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    services.msgboxDefault = 6;
+    dvd->pressExport();
+    QFile(folder).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_TRUE(messages().last().startsWith(QStringLiteral("Permission denied writing to ") + folder))
+        << messages().last();
+    EXPECT_EQ(services.callsTo(QStringLiteral("Msgbox")).last().args.value(2), QStringLiteral("CD Export"));
+    EXPECT_EQ(f().btnExport->text(), QStringLiteral("Close"));
+    EXPECT_TRUE(slideNames(folder).isEmpty());
+}
+
 TEST_F(DvdTest, SlideNumbersForDuplicateAndUnknownIds)
 {
     const QString out = dir + QStringLiteral("/numbers");
