@@ -130,7 +130,12 @@ void ExportForDVD::ExportSet(bool& OutputToCD)
                         if (g.resize)
                             LEADImage_->resize(qint32(RoundEven(g.fitW)), qint32(RoundEven(g.fitH)),
                                                imaging::ResizeBicubic);
-                        const QImage fitted = LEADImage_->picture();
+                        // Softened once; captions and notes are drawn on it crisp.
+                        const qint32 amount = softenAmount();
+                        QImage prepared = LEADImage_->picture().convertToFormat(QImage::Format_RGB32);
+                        if (amount != 0)
+                            prepared = imaging::sharpenImage(prepared, -amount);
+                        LEADImage_->setPicture(prepared);
 
                         if (f_.ChkGenerateSubTitles->isChecked()) {
                             QString subtitle;
@@ -151,25 +156,25 @@ void ExportForDVD::ExportSet(bool& OutputToCD)
                                 listener_->GetDescriptiveText(id, textRequired_, textDescriptor_, textPrefix_,
                                                               textSeparator_, caption);
                             if (f_.ChkOriginalImages->isChecked())
-                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-O "), name);
+                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-O "), name, false);
                             if (!caption.isEmpty()) {
                                 CaptionImage(*LEADImage_, caption);
-                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-C "), name);
+                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-C "), name, false);
                             } else if (!(f_.chkSuppressBlankCaptions->isEnabled() &&
                                          f_.chkSuppressBlankCaptions->checkState() != Qt::Unchecked)) {
-                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-C "), name);
+                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-C "), name, false);
                             }
                             if (popup) {
-                                LEADImage_->setPicture(fitted);
+                                LEADImage_->setPicture(prepared);
                                 ShowPopup(*LEADImage_, note, position);
-                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-P "), name);
+                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-P "), name, false);
                             }
                         } else {
                             if (f_.ChkOriginalImages->isChecked())
-                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-O "), name);
+                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-O "), name, false);
                             if (popup) {
                                 ShowPopup(*LEADImage_, note, position);
-                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-P "), name);
+                                WriteSlide(*LEADImage_, folder, s + QStringLiteral("-P "), name, false);
                             }
                         }
                     }

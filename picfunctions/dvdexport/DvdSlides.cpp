@@ -272,8 +272,16 @@ void ExportForDVD::ShowPopup(imaging::ImageControl& ctl, const QString& note, qi
 
 // ---- one slide ----
 
+qint32 ExportForDVD::softenAmount() const
+{
+    const double soften = RoundEven(numberOf(f_.txtSoften));
+    if (soften < -1000 || soften > 1000)
+        automation::raise(automation::ErrInvalidCall, {}, QStringLiteral("The soften amount must lie from 0 to 1000"));
+    return qint32(soften);
+}
+
 bool ExportForDVD::WriteSlide(imaging::ImageControl& source, const QString& folder, const QString& prefix,
-                              const QString& name)
+                              const QString& name, bool soften)
 {
     automation::Trap t(src("WriteSlide"));
     try {
@@ -289,9 +297,7 @@ bool ExportForDVD::WriteSlide(imaging::ImageControl& source, const QString& fold
         o.bottom = float(numberOf(f_.txtBorderBottom));
         o.factorW = numberOf(f_.txtAspectAdjWidth);
         o.factorH = numberOf(f_.txtAspectAdjHeight);
-        const double soften = RoundEven(numberOf(f_.txtSoften));
-        if (soften < -1000 || soften > 1000)
-            automation::raise(automation::ErrInvalidCall, {}, QStringLiteral("The soften amount must lie from 0 to 1000"));
+        const qint32 amount = softenAmount();
         if (o.left < 0 || o.right < 0 || o.top < 0 || o.bottom < 0 || o.left > 1000 || o.right > 1000 || o.top > 1000 ||
             o.bottom > 1000)
             automation::raise(automation::ErrInvalidCall, {}, QStringLiteral("A border percentage is out of range"));
@@ -301,8 +307,8 @@ bool ExportForDVD::WriteSlide(imaging::ImageControl& source, const QString& fold
             source.resize(qint32(RoundEven(g.fitW)), qint32(RoundEven(g.fitH)), imaging::ResizeBicubic);
         // The slide is composed from a copy: the source keeps its unsoftened picture.
         QImage pic = imaging::to24Bits(source.picture());
-        if (soften != 0)
-            pic = imaging::sharpenImage(pic, -qint32(soften));
+        if (soften && amount != 0)
+            pic = imaging::sharpenImage(pic, -amount);
         const QSize picSize(std::max(1, qint32(RoundEven(g.picW))), std::max(1, qint32(RoundEven(g.picH))));
         if (pic.size() != picSize)
             pic = pic.scaled(picSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -332,7 +338,7 @@ bool ExportForDVD::WriteSlide(imaging::ImageControl& source, const QString& fold
         const QSize shown = canvas.size().scaled(free, Qt::KeepAspectRatio);
         f_.leadThumb->hide();
         f_.leadThumb->setGeometry(QRect(at, shown));
-        f_.leadThumb->setPixmap(QPixmap::fromImage(canvas.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        f_.leadThumb->setPixmap(QPixmap::fromImage(canvas.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
         f_.leadThumb->show();
         forms::yield();
         return true;

@@ -189,7 +189,12 @@ public:
     void pressCancel();
 
     // The slide composition and drawing of the run, open to the tests.
-    bool WriteSlide(imaging::ImageControl& source, const QString& folder, const QString& prefix, const QString& name);
+    // soften false: the source was softened already (a picture softened once for all
+    // its slides, so that its caption and note are drawn crisp on it).
+    bool WriteSlide(imaging::ImageControl& source, const QString& folder, const QString& prefix, const QString& name,
+                    bool soften = true);
+    // The soften box as an amount -1000..1000 (an error for anything else).
+    qint32 softenAmount() const;
     void GenerateTitleSlide(imaging::ImageControl& ctl, const QString& kind, const QString& text);
     void CaptionImage(imaging::ImageControl& ctl, QString& caption);
     qint32 PrintText(imaging::ImageControl& ctl, const QString& text, qint16 draw);

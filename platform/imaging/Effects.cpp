@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace imaging {
 
@@ -199,14 +200,19 @@ void combineImage(QImage& destination, double left, double top, const QImage& so
     const QRect target = QRect(at, src.size()).intersected(destination.rect());
     if (target.isEmpty())
         return;
-    QImage dst = paintable(destination);
     const QRect part(src.topLeft() + (target.topLeft() - at), target.size());
-    const QImage piece = source.copy(part).convertToFormat(dst.format());
-    QPainter p(&dst);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(target.topLeft(), piece);
-    p.end();
-    destination = dst;
+    if (destination.format() != QImage::Format_RGB32 && destination.format() != QImage::Format_ARGB32)
+        destination = paintable(destination);
+    // Rows copied straight in: the destination's pixels replaced by the source's.
+    const QImage piece = source.format() == destination.format()
+                             ? source
+                             : source.copy(part).convertToFormat(destination.format());
+    const QPoint from = piece.size() == source.size() && source.format() == destination.format() ? part.topLeft()
+                                                                                                : QPoint(0, 0);
+    const qsizetype bytes = qsizetype(target.width()) * 4;
+    for (int y = 0; y < target.height(); ++y)
+        std::memcpy(destination.scanLine(target.top() + y) + qsizetype(target.left()) * 4,
+                    piece.constScanLine(from.y() + y) + qsizetype(from.x()) * 4, size_t(bytes));
 }
 
 qint32 combine(ImageControl& destination, double left, double top, const ImageControl& source, qint32 srcLeft,
@@ -233,17 +239,17 @@ QImage sharpenImage(const QImage& image, qint32 amount)
     const bool alpha = image.hasAlphaChannel();
     const QImage src = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const int radius = amount < 0 ? 1 + (-amount) * 2 / 1000 : 1; // softening grows to radius 3
-    const QImage blur = boxBlur(src, radius);
+    QImage blur = boxBlur(src, radius);
     if (amount <= -1000)
         return blur;
     // Softening mixes toward the blur; sharpening pushes away from it (up to twice the
     // difference at 1000).
     const int k = amount < 0 ? -amount : 2 * amount; // in thousandths
-    QImage out(src.size(), src.format());
+    QImage out = std::move(blur); // mixed in place: the blur is this function's own
     for (int y = 0; y < src.height(); ++y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-        const QRgb* b = reinterpret_cast<const QRgb*>(blur.constScanLine(y));
         QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const QRgb* b = o;
         for (int x = 0; x < src.width(); ++x) {
             auto mix = [&](int sv, int bv) {
                 const int v = amount < 0 ? sv + (bv - sv) * k / 1000 : sv + (sv - bv) * k / 1000;
