@@ -477,7 +477,10 @@ void ExportForDVD::InitializeControl()
             tessaly::setPaletteColour(f_.picBackground, QPalette::Window, forms::toQColor(forms::SysButtonFace));
         }
         try {
-            tessaly::moveWhatsThisIds(f_.picSurface->findChildren<QWidget*>(), whatsThisBase_);
+            // The face's own fields; the selector and the folder dialog move theirs.
+            for (QWidget* w : f_.picSurface->findChildren<QWidget*>())
+                if (!f_.KvTextSel1->isAncestorOf(w) && !f_.SelectingFolders1->isAncestorOf(w))
+                    tessaly::moveWhatsThisId(w, whatsThisBase_);
         } catch (...) {
             automation::Err().clear();
         }
