@@ -16,6 +16,7 @@
 //   lumori-host --check-updates REPLYFILE [--offscreen] [--screenshot FILE]
 //   lumori-host --error-report [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //   lumori-host --textsel [--offscreen] [--screenshot FILE]
+//   lumori-host --dvd-export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -49,10 +50,13 @@
 // the report and its masked log copy go over SMTP to a loopback sink keeping it in DIR.
 // --textsel shows the text selector with a sample offer and its "Print" settings in the
 // host's data folder; with --screenshot FILE it saves the window with the open preview.
+// --dvd-export [FOLDER] --to DIR exports FOLDER's pictures (or samples) as DVD slides
+// into DIR (host/DvdExportHost.h); --screenshot saves the face with the last slide.
 // --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
 // text, album text and sample preview (drawn side by side into OUT) and ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
+#include "host/DvdExportHost.h"
 #include "host/ExifHost.h"
 #include "host/FileWorkHost.h"
 #include "host/GridHost.h"
@@ -104,6 +108,8 @@ struct Options {
     bool sizeDialog = false;
     QString info;
     QString infoAlbum;
+    bool dvdExport = false;
+    QString dvdTo;
 };
 
 Options parse(int argc, char** argv)
@@ -164,6 +170,10 @@ Options parse(int argc, char** argv)
             o.checkUpdates = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--error-report") == 0)
             o.errorReport = true;
+        else if (std::strcmp(argv[i], "--dvd-export") == 0)
+            o.dvdExport = true;
+        else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc)
+            o.dvdTo = fsname::decode(QByteArray(argv[++i]));
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = fsname::decode(QByteArray(argv[i]));
     }
@@ -230,6 +240,8 @@ int main(int argc, char** argv)
         return lumorihost::runErrorReport(*fundamentals, opt.mailSink, opt.screenshot);
     if (opt.sendMail)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
+    if (opt.dvdExport)
+        return lumorihost::runDvdExport(app, main, *fundamentals, opt.folder, opt.dvdTo, opt.screenshot);
     if (opt.textsel)
         return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
     if (!opt.slideshow.isEmpty())
