@@ -19,6 +19,7 @@
 #include "platform/automation/Trap.h"
 #include "platform/forms/Yield.h"
 #include "platform/imaging/ImageControl.h"
+#include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
 
 #include <QCheckBox>
@@ -352,7 +353,11 @@ bool ExportPicSet::SavePhoto(const QString& outputPath)
             leadLoad->setEnableMethodErrors(false);
             const bool cancel = false;
             QString errText;
-            const qint32 r = utilities::GetImageFromFile(f, *leadLoad, mFilename, mImageFormatAddins, cancel, errText);
+            // A host that offers no image-format add-ins has an empty dictionary of them.
+            static const scripting::Dictionary noAddins;
+            const qint32 r = utilities::GetImageFromFile(f, *leadLoad, mFilename,
+                                                         mImageFormatAddins ? mImageFormatAddins : &noAddins, cancel,
+                                                         errText);
             if (r == imaging::ErrFileUnavailable) {
                 ++mUnavailableCount;
                 return false;
