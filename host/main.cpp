@@ -16,6 +16,7 @@
 //   lumori-host --check-updates REPLYFILE [--offscreen] [--screenshot FILE]
 //   lumori-host --error-report [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //   lumori-host --textsel [--offscreen] [--screenshot FILE]
+//   lumori-host --export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -49,11 +50,14 @@
 // the report and its masked log copy go over SMTP to a loopback sink keeping it in DIR.
 // --textsel shows the text selector with a sample offer and its "Print" settings in the
 // host's data folder; with --screenshot FILE it saves the window with the open preview.
+// --export [FOLDER] --to DIR exports the pictures of FOLDER (or sample pictures) as an
+// autorun disc layout into DIR through the export control (host/ExportHost.h).
 // --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
 // text, album text and sample preview (drawn side by side into OUT) and ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/ExifHost.h"
+#include "host/ExportHost.h"
 #include "host/FileWorkHost.h"
 #include "host/GridHost.h"
 #include "host/InfoHost.h"
@@ -99,6 +103,8 @@ struct Options {
     QString checkUpdates;
     bool errorReport = false;
     bool textsel = false;
+    bool exportSet = false;
+    QString exportTo;
     QString fileWork;
     qint32 menuPicture = -1;
     bool sizeDialog = false;
@@ -138,6 +144,10 @@ Options parse(int argc, char** argv)
             o.transition = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--textsel") == 0)
             o.textsel = true;
+        else if (std::strcmp(argv[i], "--export") == 0)
+            o.exportSet = true;
+        else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc)
+            o.exportTo = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--send-mail") == 0)
@@ -230,6 +240,8 @@ int main(int argc, char** argv)
         return lumorihost::runErrorReport(*fundamentals, opt.mailSink, opt.screenshot);
     if (opt.sendMail)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
+    if (opt.exportSet)
+        return lumorihost::runExport(app, main, *fundamentals, opt.folder, opt.exportTo, opt.screenshot, opt.offscreen);
     if (opt.textsel)
         return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
     if (!opt.slideshow.isEmpty())

@@ -58,7 +58,7 @@ W* place(W* w, QWidget* parent, int left, int top, int width, int height, qint32
 QLabel* label(QWidget* parent, const QString& text, int l, int t, int w, int h)
 {
     auto* lbl = place(new QLabel(text), parent, l, t, w, h);
-    lbl->setWordWrap(true);
+    lbl->setWordWrap(text.size() > 40); // the short captions stay on their line
     return lbl;
 }
 
@@ -139,6 +139,10 @@ ExportPicSet::~ExportPicSet()
 void ExportPicSet::buildForm()
 {
     setObjectName(QStringLiteral("ExportPicSet"));
+    // The dialog is laid out for a small 8-point face, as the designed sizes assume.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     resize(forms::twipsToPixels(9510), forms::twipsToPixels(8145));
     tmrPreviewWatch = new QTimer(this);
     tmrPreviewWatch->setInterval(250);
@@ -237,6 +241,7 @@ void ExportPicSet::buildForm()
     btnWhatsThis = place(new QPushButton(QStringLiteral("i")), picSurface, 4995, 0, 240, 252, 1053);
     btnWhatsThis->setToolTip(QStringLiteral("What's this help on fields      F1"));
     lblExpectedSize = label(picSurface, QStringLiteral("Expected CD output size"), 7140, 5550, 1890, 735);
+    lblExpectedSize->setWordWrap(true);
     lblSpeedInfo = label(picSurface,
                          QStringLiteral("Image re-sampling to produce high quality images at a new resolution is slow. "
                                         "Copyright options require PNG (Portable Network Graphics format which is a "
