@@ -509,3 +509,124 @@ TEST_F(ExportTest, ProtectedPicturesComeBackWithTheMasks)
     ApplyProtection(b, masks, marked + QStringLiteral("Images/pic1.png"));
     EXPECT_EQ(a, b);
 }
+
+TEST_F(ExportTest, SlideShowSettingsReachTheDialog)
+{
+    grenlow::ContextCls ss;
+    ss.Value(QStringLiteral("SS"), QStringLiteral("PicTime"), QStringLiteral("7"));
+    ss.Value(QStringLiteral("SS"), QStringLiteral("TextPerTime"), QStringLiteral("40"));
+    ss.Value(QStringLiteral("SS"), QStringLiteral("MaxMagnification"), QStringLiteral("250"));
+    ss.Value(QStringLiteral("SS"), QStringLiteral("ManualAdvance"), QStringLiteral("True"));
+    ss.Value(QStringLiteral("SS"), QStringLiteral("ShowText"), QStringLiteral("false"));
+    ss.Value(QStringLiteral("SS"), QStringLiteral("Transition"), QStringLiteral("none"));
+    ctl->Settings(&ss);
+    EXPECT_EQ(ctl->txtDisplayTime->text(), QStringLiteral("7"));
+    EXPECT_EQ(ctl->txtPerDesc->text(), QStringLiteral("40"));
+    EXPECT_EQ(ctl->maxMagnification(), 250);
+    EXPECT_TRUE(ctl->chkManualAdvance->isChecked());
+    EXPECT_FALSE(ctl->chkShowDescriptions->isChecked());
+    EXPECT_FALSE(ctl->chkSuppressTransitions->isChecked()); // "none" is not "None"
+    ss.Value(QStringLiteral("SS"), QStringLiteral("Transition"), QStringLiteral("None"));
+    ss.Value(QStringLiteral("SS"), QStringLiteral("MaxMagnification"), QStringLiteral("lots"));
+    ctl->Settings(&ss);
+    EXPECT_TRUE(ctl->chkSuppressTransitions->isChecked());
+    EXPECT_EQ(ctl->maxMagnification(), 1000); // not a number: 1000, and the work goes on
+    EXPECT_EQ(testsupport::errorMessages(svc), 0);
+}
+
+TEST_F(ExportTest, RootFieldCheck)
+{
+    struct Case {
+        const char* root;
+        std::deque<qint16> answers;
+        bool cancel;
+        QString prompt;
+    } cases[] = {
+        {"", {}, false, {}},
+        {"Disc", {}, true, QStringLiteral("The requested drive does not exist")},
+        {"/media/cdrom", {}, false, {}}, // the drive's own root
+        {"/media/cdrom/x", {1}, false, QStringLiteral("Do you wish to keep this setting?")},
+        {"/media/cdrom/x", {2}, true, QStringLiteral("Do you wish to keep this setting?")},
+    };
+    for (const Case& c : cases) {
+        svc.clear();
+        svc.msgboxAnswers = c.answers;
+        ctl->txtCDRoot->setText(QString::fromUtf8(c.root));
+        bool cancel = false;
+        ctl->txtCDRoot_Validate(cancel);
+        EXPECT_EQ(cancel, c.cancel) << c.root;
+        const QStringList p = prompts();
+        if (c.prompt.isEmpty())
+            EXPECT_TRUE(p.isEmpty()) << c.root;
+        else
+            EXPECT_TRUE(p.size() == 1 && p.first().endsWith(c.prompt)) << c.root;
+    }
+}
+
+TEST_F(ExportTest, PicturesOnOtherVolumesAndTakenNames)
+{
+    pictures(2);
+    scripting::Volume rootfs;
+    rootfs.letter = QStringLiteral("C");
+    rootfs.mountPoint = QStringLiteral("/");
+    rootfs.availableSpace = 1ull << 36;
+    rootfs.serialNumber = 0x1234;
+    rootfs.volumeName = QStringLiteral("SYSTEM");
+    scripting::Volume card;
+    card.letter = QStringLiteral("E");
+    card.mountPoint = QStringLiteral("/media/card");
+    card.ready = false;
+    scripting::setVolumeTable(std::make_shared<scripting::FixedVolumeTable>(QList<scripting::Volume>{rootfs, card}));
+    struct VolumeFeed : Feed {
+        void GetFileDetails(qint32& Id, QString& filename, qint32& rot, qint32& sn, QString& vol, qint32& a, qint32& b,
+                            qint32& c, qint32& d, QString& note, qint32& pos) override
+        {
+            Feed::GetFileDetails(Id, filename, rot, sn, vol, a, b, c, d, note, pos);
+            if (Id == 2) { // catalogued on another volume
+                sn = 0x9999;
+                vol = QStringLiteral("OTHER");
+            }
+            if (Id == 3)
+                filename = QStringLiteral("/media/card/DCIM/p.jpg"); // an unready drive
+        }
+    } volumes;
+    volumes.files = feed.files;
+    ctl->setEvents(&volumes);
+    ctl->ids(automation::IdList{1, {1, 2, 3, 1}});
+    ctl->OrigSeqIds(automation::IdList{1, {1, 2, 3}});
+    const QString root = testsupport::makeFolder(QStringLiteral("volumes")) + QLatin1Char('/');
+    // Names an earlier export left push the number up.
+    testsupport::writeFile(root + QStringLiteral("Images/pic1.jpg"), "earlier");
+    testsupport::writeFile(root + QStringLiteral("Images/pic1 (1).jpg"), "earlier");
+    fillValid(root);
+    svc.msgboxAnswers = {6};
+    ctl->btnExport_Click();
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("Images/pic1 (2).jpg")));
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("Images/pic1 (3).jpg"))); // id 1 listed twice, converted once
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("Images/pic2.jpg")));
+    EXPECT_EQ(ctl->unavailableCount(), 2);
+    EXPECT_TRUE(prompts().last().startsWith(QStringLiteral("EXPORT STATISTICS\r\n\r\nUnavailable images: \t2\r\n")));
+    EXPECT_EQ(ctl->lblStatus->text(), QStringLiteral("Processed 4 of 4 time remaining: 0:00     MISSING/BAD: 2"));
+    const QString xml = QString::fromLatin1(testsupport::readFile(root + QStringLiteral("Holiday A & B.xml")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<image filename=\"Images\\pic1 (2).jpg\">")));
+    EXPECT_EQ(xml.count(QStringLiteral("<image ")), 1);
+    ctl->setEvents(&feed);
+}
+
+TEST_F(ExportTest, DisplayedClauseStandsOnACheckerboard)
+{
+    pictures(1);
+    const QString root = testsupport::makeFolder(QStringLiteral("display")) + QLatin1Char('/');
+    fillValid(root);
+    ctl->cmbCopyrightUsage->setCurrentText(QStringLiteral("Display only"));
+    ctl->btnExport_Click();
+    const QImage out(root + QStringLiteral("Images/pic1.png"));
+    ASSERT_EQ(out.size(), QSize(800, 600));
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("Reference4"))); // no mask for display only
+    // The box bottom right is a checkerboard: some pure black pixels next to picture pixels.
+    int black = 0;
+    for (int x = 700; x < 795; ++x)
+        black += out.pixel(x, 596) == qRgb(0, 0, 0);
+    EXPECT_GT(black, 20);
+    EXPECT_TRUE(prompts().isEmpty() || !prompts().last().startsWith(QStringLiteral("Applying copyright")));
+}
