@@ -389,6 +389,7 @@ void ExportPicSet::InitializeControl()
 {
     automation::Trap t(src("InitializeControl"));
     grenlow::IAppServices* f = LibraryFoundation();
+    bool prepared = false;
     try {
         routines::SelectComboValue(QStringLiteral("90"), cmbJpegQual);
         mInitialising = true;
@@ -406,18 +407,22 @@ void ExportPicSet::InitializeControl()
         } else {
             setBackColour(picBackground, QApplication::palette().color(QPalette::Button));
         }
+        prepared = true;
     } catch (...) {
         t.capture();
         grenlow::reportError(f, t);
     }
     // The What's-this ids come from the design values, so a second initialisation
-    // gives the same ids as the first; the flags are cleared on every path.
-    const auto children = findChildren<QWidget*>();
-    for (QWidget* w : children) {
-        const qint32 design = w->property(kDesignId).toInt();
-        if (design != 0)
-            w->setProperty("WhatsThisHelpID", design + mWhatsThisStartingID);
+    // gives the same ids as the first.
+    if (prepared) {
+        const auto children = findChildren<QWidget*>();
+        for (QWidget* w : children) {
+            const qint32 design = w->property(kDesignId).toInt();
+            if (design != 0)
+                w->setProperty("WhatsThisHelpID", design + mWhatsThisStartingID);
+        }
     }
+    // The flags are cleared on every path, so the clicks compute the estimate again.
     mInitialising = false;
 }
 

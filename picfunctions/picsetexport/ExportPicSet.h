@@ -89,7 +89,7 @@ public:
     virtual ~ExportPicSetEvents() = default;
     virtual void Completed() {}
     // Declared, never raised.
-    virtual void ConductFileIntegrityCheck(bool& PicShow, bool& found, QString& FileLocn) {}
+    virtual void ConductFileIntegrityCheck(automation::ObjectPtr& rs, bool& PicShow, bool& found, QString& FileLocn) {}
     // The host fills the dictionary (caption -> default string) or puts another in its place.
     virtual void GetAvailableTextFields(std::shared_ptr<scripting::Dictionary>& txtColn) {}
     virtual void GetFileDetails(qint32& Id, QString& filename, qint32& mRotation, qint32& mSn, QString& mVolLab,

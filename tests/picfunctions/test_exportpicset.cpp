@@ -2,6 +2,7 @@
 // the size estimate, and whole exports of real pictures (events, output, XML file,
 // statistics, cancel in either pass, overwrite No, protection).
 
+#include "controls/fundamentals/Global.h"
 #include "foundation/context/ContextCls.h"
 #include "picfunctions/Global.h"
 #include "picfunctions/Utilities.h"
@@ -114,7 +115,13 @@ protected:
         ctl->Settings(&settings);
         ctl->SetContext(&svc, 5000, 2600, QStringLiteral("Lumori Test"));
     }
-    void TearDown() override { scripting::setVolumeTable(nullptr); }
+    void TearDown() override
+    {
+        scripting::setVolumeTable(nullptr);
+        delete ctl;
+        ombrell::setLibraryFoundation(nullptr);
+        tessaly::setLibraryFoundation(nullptr);
+    }
 
 public:
     QStringList prompts() const
@@ -629,4 +636,17 @@ TEST_F(ExportTest, DisplayedClauseStandsOnACheckerboard)
         black += out.pixel(x, 596) == qRgb(0, 0, 0);
     EXPECT_GT(black, 20);
     EXPECT_TRUE(prompts().isEmpty() || !prompts().last().startsWith(QStringLiteral("Applying copyright")));
+}
+
+TEST_F(ExportTest, InitialisationWithoutPreferencesIsReportedAndClearsItsFlags)
+{
+    QWidget other;
+    auto* c = new ExportPicSet(&other);
+    c->setObjectName(QStringLiteral("exportpicset1"));
+    svc.clear();
+    c->SetContext(&svc, 100, 2600, QStringLiteral("X")); // no UserContext given
+    ASSERT_EQ(testsupport::errorMessages(svc), 1);
+    EXPECT_EQ(svc.reports().last().source, QStringLiteral("Ombrell/ExportPicSet/InitializeControl"));
+    EXPECT_FALSE(c->initialising());
+    EXPECT_EQ(ExportPicSet::whatsThisId(c->txtCDRoot), 0);
 }
