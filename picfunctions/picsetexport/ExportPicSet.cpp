@@ -614,7 +614,11 @@ bool ExportPicSet::eventFilter(QObject* o, QEvent* e)
     if (e->type() == QEvent::KeyRelease) {
         auto* w = qobject_cast<QWidget*>(o);
         auto* k = static_cast<QKeyEvent*>(e);
-        if (w && (w == this || isAncestorOf(w)) && !k->isAutoRepeat() && k->key() == Qt::Key_F3)
+        // Once per key release: at the widget that has the focus (the event then travels
+        // up through its parents).
+        QWidget* focus = QApplication::focusWidget();
+        if (w && (w == this || isAncestorOf(w)) && (w == focus || (!focus && w == this)) && !k->isAutoRepeat()
+            && k->key() == Qt::Key_F3)
             UserControl_KeyUp(114);
     } else if (o == picSurface && e->type() == QEvent::Paint) {
         picsurface_Paint();
