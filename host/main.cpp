@@ -17,6 +17,7 @@
 //   lumori-host --error-report [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //   lumori-host --textsel [--offscreen] [--screenshot FILE]
 //   lumori-host --dvd-export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
+//   lumori-host --export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -52,12 +53,15 @@
 // host's data folder; with --screenshot FILE it saves the window with the open preview.
 // --dvd-export [FOLDER] --to DIR exports FOLDER's pictures (or samples) as DVD slides
 // into DIR (host/DvdExportHost.h); --screenshot saves the face with the last slide.
+// --export [FOLDER] --to DIR exports the pictures of FOLDER (or sample pictures) as an
+// autorun disc layout into DIR through the export control (host/ExportHost.h).
 // --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
 // text, album text and sample preview (drawn side by side into OUT) and ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/DvdExportHost.h"
 #include "host/ExifHost.h"
+#include "host/ExportHost.h"
 #include "host/FileWorkHost.h"
 #include "host/GridHost.h"
 #include "host/InfoHost.h"
@@ -103,6 +107,8 @@ struct Options {
     QString checkUpdates;
     bool errorReport = false;
     bool textsel = false;
+    bool exportSet = false;
+    QString exportTo;
     QString fileWork;
     qint32 menuPicture = -1;
     bool sizeDialog = false;
@@ -144,6 +150,10 @@ Options parse(int argc, char** argv)
             o.transition = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--textsel") == 0)
             o.textsel = true;
+        else if (std::strcmp(argv[i], "--export") == 0)
+            o.exportSet = true;
+        else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc)
+            o.exportTo = o.dvdTo = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--send-mail") == 0)
@@ -172,8 +182,6 @@ Options parse(int argc, char** argv)
             o.errorReport = true;
         else if (std::strcmp(argv[i], "--dvd-export") == 0)
             o.dvdExport = true;
-        else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc)
-            o.dvdTo = fsname::decode(QByteArray(argv[++i]));
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = fsname::decode(QByteArray(argv[i]));
     }
@@ -242,6 +250,8 @@ int main(int argc, char** argv)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
     if (opt.dvdExport)
         return lumorihost::runDvdExport(app, main, *fundamentals, opt.folder, opt.dvdTo, opt.screenshot);
+    if (opt.exportSet)
+        return lumorihost::runExport(app, main, *fundamentals, opt.folder, opt.exportTo, opt.screenshot, opt.offscreen);
     if (opt.textsel)
         return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
     if (!opt.slideshow.isEmpty())

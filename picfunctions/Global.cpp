@@ -1,10 +1,12 @@
 #include "picfunctions/Global.h"
 
+#include "controls/shared/SharedRoutines.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Trap.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -13,16 +15,10 @@
 
 namespace ombrell {
 
-namespace {
-grenlow::IAppServices*& foundationRef()
-{
-    static grenlow::IAppServices* ref = nullptr;
-    return ref;
-}
-} // namespace
-
-grenlow::IAppServices* LibraryFoundation() { return foundationRef(); }
-void setLibraryFoundation(grenlow::IAppServices* services) { foundationRef() = services; }
+// The reference and the forwarder are this library's copy of the shared module
+// routines (controls/shared), apart from the control library's.
+grenlow::IAppServices* LibraryFoundation() { return routines::Foundation(); }
+void setLibraryFoundation(grenlow::IAppServices* services) { routines::setFoundation(services); }
 
 namespace {
 int& controlsAlive()
@@ -50,10 +46,7 @@ utilities::LibraryState& libraryState() { return utilities::library(); }
 qint16 FoundationMsgbox(const QString& prompt, qint16 buttons, const QString& title, const QString& helpFile,
                         qint32 helpContextId)
 {
-    grenlow::IAppServices* f = LibraryFoundation();
-    if (!f)
-        automation::raise(automation::ErrObjectNotSet, QStringLiteral("Global/FoundationMsgbox"));
-    return f->Msgbox(prompt, buttons, title, helpFile, helpContextId);
+    return routines::FoundationMsgbox(prompt, buttons, title, helpFile, helpContextId);
 }
 
 QString XMLFix(const QString& text)
@@ -108,6 +101,25 @@ bool CreateFolder(const QString& path)
     } catch (...) {
         t.capture();
         grenlow::passError(LibraryFoundation(), t, grenlow::NumberForm::HexWhenNotPositive);
+    }
+}
+
+qint32 EnumFontFamProc(const QString& faceName, QComboBox* combo)
+{
+    automation::Trap t(QStringLiteral("ActiveX: Ombrell/Global/EnumFontFamProc"));
+    try {
+        if (!combo)
+            automation::raise(automation::ErrObjectNotSet);
+        const QString name = faceName.left(faceName.indexOf(QChar(0)) < 0 ? faceName.size() : faceName.indexOf(QChar(0)));
+        // A sorted list: letter case ignored, as the list box sorts.
+        int at = 0;
+        while (at < combo->count() && QString::compare(combo->itemText(at), name, Qt::CaseInsensitive) <= 0)
+            ++at;
+        combo->insertItem(at, name);
+        return 1;
+    } catch (...) {
+        t.capture();
+        grenlow::passError(LibraryFoundation(), t);
     }
 }
 

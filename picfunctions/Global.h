@@ -63,3 +63,14 @@ LUMORI_EXPORT QString XMLFix(const QString& text);
 LUMORI_EXPORT bool CreateFolder(const QString& path);
 
 } // namespace ombrell
+
+class QComboBox;
+
+namespace ombrell {
+
+// The font-family enumeration's step: adds the family's face name (cut before its first
+// NUL) to the combo box in its sorted place and answers 1 so that the enumeration goes
+// on. Every kind of font is taken. A failure is logged and passed on as 60001.
+LUMORI_EXPORT qint32 EnumFontFamProc(const QString& faceName, QComboBox* combo);
+
+} // namespace ombrell

@@ -2,6 +2,7 @@
 
 #include "foundation/utilities/LibraryState.h"
 #include "picfunctions/Global.h"
+#include "picfunctions/picsetexport/ExportPicSet.h"
 
 namespace ombrell {
 
@@ -10,7 +11,7 @@ namespace {
 // The library's public controls join the table as they are built.
 void addClasses(automation::ClassTable& table)
 {
-    Q_UNUSED(table);
+    table.add(QStringLiteral("Ombrell30a.ExportPicSet"), [] { return std::make_shared<ExportPicSet>(); });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "controls/fundamentals/Global.h"
 
 #include "controls/fundamentals/Trapping.h"
+#include "controls/shared/SharedRoutines.h"
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
@@ -12,30 +13,21 @@
 
 namespace tessaly {
 
-namespace {
-grenlow::IAppServices*& foundationRef()
-{
-    static grenlow::IAppServices* ref = nullptr;
-    return ref;
-}
-} // namespace
-
-grenlow::IAppServices* LibraryFoundation() { return foundationRef(); }
-void setLibraryFoundation(grenlow::IAppServices* services) { foundationRef() = services; }
+// The reference, the forwarder and the design-time test are this library's copy of the
+// shared module routines (controls/shared).
+grenlow::IAppServices* LibraryFoundation() { return routines::Foundation(); }
+void setLibraryFoundation(grenlow::IAppServices* services) { routines::setFoundation(services); }
 
 bool RunningInDevelopment() { return utilities::library().runningInDevelopment; }
 void setRunningInDevelopment(bool value) { utilities::library().runningInDevelopment = value; }
-bool InDevelopmentEnvironment() { return false; }
+bool InDevelopmentEnvironment() { return routines::InDevelopmentEnvironment(); }
 
 utilities::LibraryState& libraryState() { return utilities::library(); }
 
 qint16 FoundationMsgbox(const QString& prompt, qint16 buttons, const QString& title, const QString& helpFile,
                         qint32 helpContextId)
 {
-    grenlow::IAppServices* f = LibraryFoundation();
-    if (!f)
-        automation::raise(automation::ErrObjectNotSet, QStringLiteral("Global/FoundationMsgbox"));
-    return f->Msgbox(prompt, buttons, title, helpFile, helpContextId);
+    return routines::FoundationMsgbox(prompt, buttons, title, helpFile, helpContextId);
 }
 
 void memoryFigures(const os::MemoryStatus& status, qint64& installedMb, qint64& availableMb, qint64& loadPercent)

@@ -1,6 +1,7 @@
 #include "controls/modules/Utilities.h"
 
 #include "controls/fundamentals/OleColor.h"
+#include "controls/shared/SharedRoutines.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
@@ -178,47 +179,9 @@ bool SetDisplayMode(const QString& mode)
     }
 }
 
-QString AmpersandFix(const QString& text)
-{
-    automation::Trap t(QStringLiteral("Utilities/AmpersandFix"));
-    try {
-        t.at(10);
-        QString out = text;
-        out.replace(u'&', QStringLiteral("&&"));
-        return out;
-    } catch (...) {
-        const automation::Error e = t.capture();
-        automation::raise(e.number, t.source(), e.description);
-    }
-}
+QString AmpersandFix(const QString& text) { return routines::AmpersandFix(text); }
 
-void SelectComboValue(const QVariant& value, QComboBox* combo)
-{
-    automation::Trap t(QStringLiteral("Utilities/SelectComboValue"));
-    try {
-        t.at(10);
-        if (value.metaType().id() == QMetaType::Nullptr)
-            return;
-        if (!combo)
-            automation::raise(automation::ErrObjectNotSet);
-        const QString text = value.toString();
-        t.at(20);
-        for (int i = 0; i < combo->count(); ++i) {
-            if (combo->itemText(i) == text) {
-                combo->setCurrentIndex(i);
-                return;
-            }
-        }
-        t.at(30);
-        if (combo->isEditable()) {
-            combo->setCurrentIndex(-1);
-            combo->setEditText(text);
-        }
-    } catch (...) {
-        const automation::Error e = t.capture();
-        automation::raise(e.number, e.source + QStringLiteral(" -> ") + t.source(), e.description);
-    }
-}
+void SelectComboValue(const QVariant& value, QComboBox* combo) { routines::SelectComboValue(value, combo); }
 
 void CentreOnLine(qint32 y, const QList<QObject*>& controls)
 {

@@ -105,19 +105,6 @@ void copyRegular(const QString& from, const QString& to)
     }
 }
 
-// Copies a folder whole into a new folder `to`, which must not exist.
-void copyFolder(const QString& from, const QString& to)
-{
-    if (::mkdir(native(to).constData(), 0777) != 0)
-        scripting::raiseFromErrno(errno, to);
-    for (const Entry& e : entries(from)) {
-        if (S_ISREG(e.mode))
-            copyRegular(join(from, e.name), join(to, e.name));
-        else if (S_ISDIR(e.mode))
-            copyFolder(join(from, e.name), join(to, e.name));
-    }
-}
-
 } // namespace
 
 void CopySupportingFiles(const QString& source, const QString& root, const std::function<void()>& turn)
@@ -142,7 +129,7 @@ void CopySupportingFiles(const QString& source, const QString& root, const std::
             copyRegular(source + QLatin1Char('/') + player, root + QLatin1Char('/') + player);
         for (const Entry& e : list) {
             if (S_ISDIR(e.mode) && !present(join(root, e.name)))
-                copyFolder(join(source, e.name), join(root, e.name));
+                scripting::CopyFolder(join(source, e.name), join(root, e.name));
         }
         if (turn)
             turn();

@@ -97,6 +97,16 @@ LUMORI_EXPORT void DeleteFile(const QString& path, bool force = false);
 // missing, 70 destination may not be written (or is the source itself).
 LUMORI_EXPORT void CopyFile(const QString& source, const QString& destination, bool overwrite = true);
 
+// Copies a folder whole into destination, which must not exist yet (58 when anything,
+// also a link, stands there): its files and its sub-folders with everything in them,
+// the files keeping their last-modified dates. Only regular files and folders are
+// copied: a link is neither followed nor copied, and neither are FIFOs, sockets or
+// devices; every new folder and file is created exclusively, so nothing is replaced.
+// 76 when the source is no folder (a link to one included); other refusals as the
+// system reports them (70, 61 ...). What was copied before a failure stays; a file cut
+// short by it is removed.
+LUMORI_EXPORT void CopyFolder(const QString& source, const QString& destination);
+
 // One entry of a folder: its name and whether it is a folder (a link to a folder
 // counts as one).
 struct FolderEntry {

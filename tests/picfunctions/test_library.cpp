@@ -102,3 +102,22 @@ TEST(OmbrellLibrary, KeepsItsOwnLibraryWideState)
     }
     tessaly::setLibraryFoundation(nullptr);
 }
+
+TEST(OmbrellLibrary, SharedRoutinesAreEachLibrarysOwn)
+{
+    // The forwarder, the reference and the combo routine are one source set with a
+    // copy in each control library: each asks through its own object.
+    testsupport::RecordingServices mine, theirs;
+    ombrell::setLibraryFoundation(&mine);
+    tessaly::setLibraryFoundation(&theirs);
+    ombrell::FoundationMsgbox(QStringLiteral("picture functions"), 0, {}, {}, 0);
+    tessaly::FoundationMsgbox(QStringLiteral("controls"), 0, {}, {}, 0);
+    ASSERT_EQ(mine.count(QStringLiteral("Msgbox")), 1);
+    ASSERT_EQ(theirs.count(QStringLiteral("Msgbox")), 1);
+    EXPECT_EQ(mine.callsTo(QStringLiteral("Msgbox")).first().args.value(0), QStringLiteral("picture functions"));
+    EXPECT_EQ(theirs.callsTo(QStringLiteral("Msgbox")).first().args.value(0), QStringLiteral("controls"));
+    tessaly::setLibraryFoundation(nullptr);
+    EXPECT_EQ(ombrell::LibraryFoundation(), &mine);
+    EXPECT_FALSE(tessaly::InDevelopmentEnvironment());
+    ombrell::setLibraryFoundation(nullptr);
+}

@@ -1,0 +1,133 @@
+// Copying a folder whole (FileSystem.h): regular files and folders only, nothing
+// followed through a link, nothing replaced.
+
+#include "platform/automation/Error.h"
+#include "platform/scripting/FdIo.h"
+#include "platform/scripting/FileSystem.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace scripting {
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+QString join(const QString& folder, const QByteArray& name) { return folder + QLatin1Char('/') + QFile::decodeName(name); }
+
+struct Entry {
+    QByteArray name;
+    mode_t mode = 0;
+};
+
+std::vector<Entry> entriesOf(const QString& folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        raiseFromErrno(errno == ENOTDIR || errno == ELOOP ? ENOENT : errno, folder);
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        const int e = errno;
+        ::close(fd);
+        raiseFromErrno(e, folder);
+    }
+    std::vector<Entry> out;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            out.push_back({name, st.st_mode});
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return out;
+}
+
+void copyRegular(const QString& from, const QString& to)
+{
+    const int in = ::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        raiseFromErrno(errno, from);
+    struct stat src {};
+    if (::fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
+        ::close(in);
+        automation::raise(automation::ErrFileNotFound, QString(), QStringLiteral("File not found: ") + from);
+    }
+    const int out = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        raiseFromErrno(e, to);
+    }
+    int failure = 0;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : 0;
+            break;
+        }
+        if ((failure = writeAll(out, buf, n)) != 0)
+            break;
+    }
+    if (!failure) {
+        const struct timespec times[2] = {src.st_atim, src.st_mtim};
+        ::futimens(out, times);
+    }
+    if (::close(out) != 0 && !failure)
+        failure = errno;
+    ::close(in);
+    if (failure) {
+        ::unlink(native(to).constData());
+        raiseFromErrno(failure, to);
+    }
+}
+
+void copyTree(const QString& from, const QString& to)
+{
+    const std::vector<Entry> list = entriesOf(from);
+    if (::mkdir(native(to).constData(), 0777) != 0)
+        raiseFromErrno(errno, to);
+    for (const Entry& e : list) {
+        if (S_ISREG(e.mode))
+            copyRegular(join(from, e.name), join(to, e.name));
+        else if (S_ISDIR(e.mode))
+            copyTree(join(from, e.name), join(to, e.name));
+    }
+}
+
+} // namespace
+
+void CopyFolder(const QString& source, const QString& destination)
+{
+    QString from = source, to = destination;
+    while (from.size() > 1 && from.endsWith(QLatin1Char('/')))
+        from.chop(1);
+    while (to.size() > 1 && to.endsWith(QLatin1Char('/')))
+        to.chop(1);
+    struct stat st {};
+    if (::lstat(native(from).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        automation::raise(automation::ErrPathNotFound, QString(), QStringLiteral("Path not found: ") + source);
+    if (::lstat(native(to).constData(), &st) == 0)
+        automation::raise(automation::ErrFileExists, QString(), QStringLiteral("File already exists: ") + destination);
+    // A destination inside the source would copy itself without end.
+    const QString canonFrom = QFileInfo(from).canonicalFilePath();
+    const QString canonParent = QFileInfo(QFileInfo(to).absolutePath()).canonicalFilePath();
+    if (canonFrom == QLatin1String("/") || canonParent == canonFrom || canonParent.startsWith(canonFrom + QLatin1Char('/')))
+        automation::raise(automation::ErrPermissionDenied, QString(), QStringLiteral("Permission denied: ") + destination);
+    copyTree(from, to);
+}
+
+} // namespace scripting
