@@ -2,6 +2,7 @@
 
 #include "foundation/utilities/LibraryState.h"
 #include "picfunctions/Global.h"
+#include "picfunctions/emailimages/EmailImages.h"
 
 namespace ombrell {
 
@@ -10,7 +11,7 @@ namespace {
 // The library's public controls join the table as they are built.
 void addClasses(automation::ClassTable& table)
 {
-    Q_UNUSED(table);
+    table.add(QStringLiteral("Ombrell30a.EmailImages"), [] { return std::make_shared<EmailImages>(); });
 }
 
 } // namespace
