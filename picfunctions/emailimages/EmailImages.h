@@ -49,7 +49,9 @@
 // description, the sender line) and the names in messages are drawn and shown as plain
 // text: the markup's angle quotes in them are escaped, so markup comes only from the
 // host's description through the shared renderer. Copies are written with QSaveFile
-// under a single-component name inside the work area.
+// under a single-component name inside the work area. The direct SMTP transport has no
+// window in which the user addresses the message, so there the message goes to the
+// account's own address; every other mail program leaves the addressing to the user.
 
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Export.h"
@@ -220,6 +222,10 @@ public:
     void Form_KeyUp(int keyCode, Qt::KeyboardModifiers shift);
     void tmrPreviewWatch_Timer();
 
+    // ---- settings (Send saves them; set-up restores them) ----
+    void SaveFormSettings();
+    void RestoreFormSettings();
+
     // ---- text styles ----
     void SetTextOptions(LeadView& drawing, const QString& part);
     void ShowTextSample(LeadView& drawing, const QString& part);
@@ -242,8 +248,6 @@ protected:
 private:
     void buildFace();
     void InitializeControl();
-    void RestoreFormSettings();
-    void SaveFormSettings();
     void EnableDisableControls(bool enabled);
     void EmailPhotos();
     void chooseBackground(LeadView& sample, const QString& part);

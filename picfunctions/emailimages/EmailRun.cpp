@@ -9,6 +9,8 @@
 #include "foundation/utilities/PictureLoader.h"
 #include "picfunctions/emailimages/EmailInternal.h"
 #include "picfunctions/emailimages/EmailRules.h"
+#include "platform/mail/Clients.h"
+#include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
 
 #include <QCheckBox>
@@ -27,6 +29,29 @@ namespace ombrell {
 namespace {
 
 const QString ValidationTitle = QStringLiteral("Email Validation");
+
+// The direct SMTP transport gives the user no chance to address the message, as a mail
+// program's window does: there it goes to the account's own address, from where the
+// user forwards it. Every other transport leaves the addressing to the user.
+QString ownAddressFor(const QString& app, const QString& client)
+{
+    const mail::ClientTable table = mail::clientTable(app);
+    QString name = client;
+    if (name.isEmpty() || name == QLatin1String("[System Default]"))
+        name = table.defaultName;
+    QString account;
+    if (name == QLatin1String("Microsoft Outlook - CDO")) {
+        account = mail::defaultSmtpAccount(app);
+    } else if (const mail::Client* c = table.find(name); c && c->transport == mail::Transport::Smtp) {
+        account = c->account;
+    }
+    if (account.isEmpty())
+        return {};
+    const std::optional<mail::SmtpAccount> a = mail::smtpAccount(app, account);
+    if (!a)
+        return {};
+    return a->from.isEmpty() ? a->user : a->from;
+}
 
 double secondsSinceMidnight()
 {
@@ -180,7 +205,11 @@ void EmailImages::EmailPhotos()
                     f->SessionLogAddVerbose(emailSource("EmailPhotos") + QStringLiteral(" Image = ") + filename);
                 const bool noCancel = false;
                 QString errText;
-                loaded = utilities::GetImageFromFile(f, leadLoad, filename, addins_, noCancel, errText) == 0
+                // Without the host's add-ins the pictures load by the imaging layer alone.
+                static const scripting::Dictionary noAddins;
+                loaded = utilities::GetImageFromFile(f, leadLoad, filename, addins_ ? addins_ : &noAddins, noCancel,
+                                                     errText)
+                        == 0
                     && leadLoad.hasPicture();
                 if (loaded && rotation > 0)
                     leadLoad.rotate(rotation * 100, imaging::RotateResize | imaging::RotateResample, 0);
@@ -222,10 +251,11 @@ void EmailImages::EmailPhotos()
             email.SetApplicationContext(f);
             const QString stored = context_ ? context_->Value(QStringLiteral("User"), QStringLiteral("EmailClient"))
                                             : QString();
-            email.ClientToUse(chosenClient(mailClient_, stored));
+            const QString client = chosenClient(mailClient_, stored);
+            email.ClientToUse(client);
             email.AlternateAttachmentMessage(copiesNote());
             picSurface->update();
-            lastSent_ = email.Send(QString(), automation::TextList::text(QString()),
+            lastSent_ = email.Send(QString(), automation::TextList::text(ownAddressFor(app(), client)),
                                    automation::TextList::text(QString()), automation::TextList::text(QString()),
                                    txtEmailSubject->text(), QString(), automation::TextList::array(preparedFiles_), 1,
                                    true);

@@ -1,0 +1,337 @@
+// The run: offscreen runs with a recording host and a recording mail program, the
+// work area's copies, cancels, the manual description and the SMTP sink.
+
+#include "EmailFixture.h"
+
+#include "platform/mail/LoopbackSink.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+
+using namespace ombrell;
+using namespace emailtest;
+
+namespace {
+
+class EmailRun : public EmailFixture {
+protected:
+    QImage copy(const QString& name) { return QImage(workArea + "/" + name); }
+};
+
+TEST_F(EmailRun, SetBelowSendsEveryCopyThroughTheMailProgram)
+{
+    EmailImages& c = make();
+    pictures(3);
+    options();
+    c.txtEmailSubject->setText("Our trip");
+    services.msgboxAnswers = {6}; // create the work area
+    c.btnEmail_Click();
+    EXPECT_TRUE(services.reports().isEmpty());
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png", "picture 2.png", "picture 3.png"}));
+    EXPECT_EQ(host.detailsAsked, QList<qint32>({100, 101, 102}));
+    EXPECT_EQ(host.textAsked, QList<qint32>({100, 101, 102}));
+    EXPECT_EQ(host.completed, 1);
+    EXPECT_TRUE(c.lastSent());
+    EXPECT_FALSE(c.busy());
+    // Sent: the inputs stay disabled.
+    EXPECT_FALSE(c.btnEmail->isEnabled());
+    const QImage first = copy("picture 1.png");
+    EXPECT_EQ(first.width(), 320);
+    EXPECT_GT(first.height(), 240 + 2); // both blocks
+    EXPECT_EQ(c.ProgressBar1->value(), 3);
+    EXPECT_TRUE(c.lblStatus->text().startsWith("Processed 3 of 3 time remaining: 0:00")) << c.lblStatus->text();
+    EXPECT_TRUE(c.lblExpectedSize->text().startsWith("Running estimate of the size of the output images is "));
+    const auto calls = composerCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(attachmentsOf(calls[0]), c.preparedFiles());
+    EXPECT_TRUE(calls[0].contains("Our trip"));
+    EXPECT_EQ(c.preparedFiles().size(), 3);
+}
+
+TEST_F(EmailRun, BlockHeightsForNoneAndABlankSender)
+{
+    EmailImages& c = make();
+    pictures(1, 800, 600);
+    options();
+    QDir().mkpath(workArea);
+    c.leadSourceSample->setBackColor(imaging::rgb(0, 0, 255));
+    c.leadDescSample->setBackColor(imaging::rgb(255, 0, 0));
+
+    // None and a blank sender: the picture alone.
+    c.optDescription[1]->setChecked(true);
+    c.txtSource->setText("   ");
+    c.btnEmail_Click();
+    EXPECT_EQ(copy("picture 1.png").size(), QSize(320, 240));
+
+    // None with a sender: the sender block alone, in its colour.
+    make();
+    options();
+    ctl->optDescription[1]->setChecked(true);
+    ctl->txtSource->setText("From Sam & Kim");
+    ctl->leadSourceSample->setBackColor(imaging::rgb(0, 0, 255));
+    ctl->btnEmail_Click();
+    QImage img = copy("picture 1.png");
+    ASSERT_GT(img.height(), 242);
+    EXPECT_EQ(QColor(img.pixel(1, 241)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(img.pixel(1, img.height() - 1)), QColor(0, 0, 255));
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png"})); // the earlier copy was replaced
+
+    // An empty description from the host adds no description block either.
+    make();
+    options();
+    host.descriptions = {""};
+    ctl->optDescription[2]->setChecked(true);
+    ctl->txtSource->setText("");
+    ctl->btnEmail_Click();
+    EXPECT_EQ(copy("picture 1.png").size(), QSize(320, 240));
+
+    // A description: its block in its colour right under the picture.
+    host.descriptions = {"A red block \u00ABbold\u00BBwith markup\u00AB/bold\u00BB"};
+    make();
+    options();
+    ctl->optDescription[2]->setChecked(true);
+    ctl->leadDescSample->setBackColor(imaging::rgb(255, 0, 0));
+    ctl->btnEmail_Click();
+    EXPECT_EQ(host.textAsked.size(), 2);
+    img = copy("picture 1.png");
+    ASSERT_GT(img.height(), 240);
+    EXPECT_EQ(QColor(img.pixel(0, 240)), QColor(255, 0, 0));
+}
+
+TEST_F(EmailRun, JpegCopiesAtTheChosenQuality)
+{
+    EmailImages& c = make();
+    pictures(2, 1000, 1500);
+    options("jpg");
+    c.cmbJpegQual->setCurrentText("60");
+    c.cmbImageSize->setCurrentText("640 x 480");
+    QDir().mkpath(workArea);
+    c.btnEmail_Click();
+    ASSERT_EQ(filesIn(workArea), QStringList({"picture 1.jpg", "picture 2.jpg"}));
+    EXPECT_EQ(copy("picture 1.jpg").width(), 320); // the height follows from the width
+    EXPECT_EQ(c.maxWidth(), 640);
+    EXPECT_EQ(c.maxHeight(), 480);
+}
+
+TEST_F(EmailRun, WorkAreaKeepsForeignFilesAndLinks)
+{
+    EmailImages& c = make();
+    pictures(2);
+    options();
+    QDir().mkpath(workArea);
+    const QString outside = testsupport::writeFile(root + "/outside.png", "precious");
+    testsupport::writeFile(workArea + "/notes.txt", "mine");
+    QFile::link(outside, workArea + "/planted.png");
+    c.btnEmail_Click();
+    EXPECT_EQ(filesIn(workArea), QStringList({"notes.txt", "picture 1.png", "picture 2.png", "planted.png"}));
+    // A second Send replaces the earlier copies, nothing else; a link planted under a
+    // copy's name stays a link and the copy takes the next name.
+    QFile::remove(workArea + "/picture 2.png");
+    QFile::link(outside, workArea + "/picture 2.png");
+    make();
+    options();
+    ctl->btnEmail_Click();
+    EXPECT_EQ(filesIn(workArea), QStringList({"notes.txt", "picture 1.png", "picture 2 (1).png", "picture 2.png",
+                                              "planted.png"}));
+    EXPECT_TRUE(QFileInfo(workArea + "/picture 2.png").isSymLink());
+    EXPECT_EQ(testsupport::readFile(outside), "precious");
+    EXPECT_EQ(testsupport::readFile(workArea + "/notes.txt"), "mine");
+    // The mailto note and the advice name the copies, not the folder's other files.
+    path.add("xdg-email", 1);
+    path.add("xdg-open", 1);
+    make();
+    options();
+    services.clear();
+    ctl->btnEmail_Click();
+    EXPECT_FALSE(ctl->lastSent());
+    ASSERT_FALSE(messages().isEmpty());
+    const QString advice = messages().last();
+    EXPECT_TRUE(advice.startsWith("Lumori Email Error|The mail interface failed.")) << advice;
+    EXPECT_TRUE(advice.contains("picture 1.png, picture 2 (1).png")) << advice;
+    EXPECT_FALSE(advice.contains("notes.txt"));
+    // Nothing was sent: the inputs come back.
+    EXPECT_TRUE(ctl->btnEmail->isEnabled());
+    EXPECT_EQ(host.completed, 3);
+}
+
+TEST_F(EmailRun, SkippedPicturesStepTheProgressAndAreNamed)
+{
+    EmailImages& c = make();
+    pictures(3);
+    host.files[1] = disk + "/pics/gone.jpg";
+    testsupport::writeFile(disk + "/pics/broken.jpg", "not a picture");
+    host.files[2] = disk + "/pics/broken.jpg";
+    options();
+    QDir().mkpath(workArea);
+    int progressSeen = 0;
+    host.onDetails = [&](int) { progressSeen = c.ProgressBar1->value(); };
+    c.btnEmail_Click();
+    EXPECT_EQ(progressSeen, 2); // the skipped second picture stepped the bar
+    EXPECT_EQ(c.ProgressBar1->value(), 3);
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png"}));
+    EXPECT_EQ(c.skippedFiles(), QStringList({disk + "/pics/gone.jpg", disk + "/pics/broken.jpg"}));
+    const QStringList shown = messages();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), "Email Images|These pictures could not be read and are not in the message:\r\n\r\n" + disk
+                                + "/pics/gone.jpg\r\n" + disk + "/pics/broken.jpg");
+    EXPECT_EQ(attachmentsOf(composerCalls().value(0)).size(), 1);
+}
+
+TEST_F(EmailRun, HostAnswersDoNotCarryOver)
+{
+    EmailImages& c = make();
+    pictures(3);
+    options();
+    QDir().mkpath(workArea);
+    host.onDetails = [&](int i) {
+        if (i == 0)
+            host.answer = false; // answers the first picture only
+    };
+    c.btnEmail_Click();
+    EXPECT_EQ(host.filenameOnEntry, QList<QString>({"", "", ""}));
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png"}));
+    EXPECT_EQ(c.skippedFiles(), QStringList({"(picture 101)", "(picture 102)"}));
+}
+
+TEST_F(EmailRun, ManualDescriptionsWithGo)
+{
+    EmailImages& c = make();
+    pictures(3);
+    options();
+    QDir().mkpath(workArea);
+    c.optDescription[0]->setChecked(true);
+    int waits = 0;
+    host.onDetails = [&](int i) {
+        QTimer::singleShot(0, &c, [&, i] {
+            EXPECT_TRUE(c.waitingForDescription());
+            EXPECT_TRUE(!c.btnGo->isHidden() && c.btnGo->isEnabled());
+            EXPECT_FALSE(c.btnEmail->isEnabled());
+            ++waits;
+            c.txtDescription->setPlainText(QStringLiteral("Typed \u00ABbold\u00BB %1 & more").arg(i));
+            c.btnGo->click();
+        });
+    };
+    c.btnEmail_Click();
+    EXPECT_EQ(waits, 3);
+    EXPECT_TRUE(host.textAsked.isEmpty());
+    EXPECT_EQ(filesIn(workArea).size(), 3);
+    EXPECT_GT(copy("picture 3.png").height(), 242);
+    EXPECT_FALSE(c.btnGo->isEnabled());
+    EXPECT_FALSE(c.btnGo->isHidden());
+    EXPECT_EQ(host.completed, 1);
+}
+
+TEST_F(EmailRun, CancelWhileTheThirdDescriptionIsAwaited)
+{
+    EmailImages& c = make();
+    pictures(4);
+    options();
+    QDir().mkpath(workArea);
+    c.optDescription[0]->setChecked(true);
+    host.onDetails = [&](int i) {
+        QTimer::singleShot(0, &c, [&, i] {
+            if (i == 2)
+                c.btnCancel->click();
+            else
+                c.btnGo->click();
+        });
+    };
+    c.btnEmail_Click();
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png", "picture 2.png"}));
+    EXPECT_EQ(host.detailsAsked.size(), 3);
+    EXPECT_EQ(host.completed, 0);
+    EXPECT_TRUE(composerCalls().isEmpty());
+    EXPECT_FALSE(c.busy());
+    EXPECT_TRUE(c.btnGo->isEnabled());
+    EXPECT_TRUE(c.txtDescription->isEnabled());
+    // Nothing was sent: the inputs are back, and the next Send runs whole.
+    EXPECT_TRUE(c.btnEmail->isEnabled());
+    host.onDetails = [&](int) { QTimer::singleShot(0, &c, [&] { c.btnGo->click(); }); };
+    host.detailsAsked.clear();
+    c.btnEmail_Click();
+    EXPECT_EQ(host.detailsAsked.size(), 4);
+    EXPECT_EQ(filesIn(workArea).size(), 4);
+    EXPECT_EQ(host.completed, 1);
+}
+
+TEST_F(EmailRun, CancelMidRunThenASecondSend)
+{
+    EmailImages& c = make();
+    pictures(4);
+    options();
+    QDir().mkpath(workArea);
+    host.onDetails = [&](int i) {
+        if (i == 1)
+            QTimer::singleShot(0, &c, [&] { c.btnCancel->click(); });
+    };
+    c.btnEmail_Click();
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png", "picture 2.png"}));
+    EXPECT_EQ(host.completed, 0);
+    EXPECT_TRUE(c.cancelRequested());
+    EXPECT_TRUE(c.btnEmail->isEnabled());
+    host.onDetails = {};
+    c.btnEmail_Click();
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png", "picture 2.png", "picture 3.png", "picture 4.png"}));
+    EXPECT_EQ(host.completed, 1);
+    EXPECT_EQ(attachmentsOf(composerCalls().value(0)).size(), 4);
+}
+
+TEST_F(EmailRun, StoredClientDecidesOnlyWhenSet)
+{
+    path.add("mailcli", 0);
+    mail::ClientTable t;
+    t.clients = {mail::Client{"Desktop mail", mail::Transport::Composer, {}},
+                 mail::Client{"Other mail", mail::Transport::CommandLine, {}}};
+    t.defaultName = "Desktop mail";
+    mail::setClientTableForTests(t);
+    settings::saveSetting(services.applicationName, "Mail Command", "Program", path.bin() + "/mailcli");
+    EmailImages& c = make();
+    pictures(1);
+    options();
+    QDir().mkpath(workArea);
+    ctx.Value("User", "EmailClient", "Other mail");
+    c.btnEmail_Click();
+    EXPECT_TRUE(composerCalls().isEmpty());
+    EXPECT_EQ(path.calls("mailcli").size(), 1);
+    settings::deleteSetting(services.applicationName, "Mail Command");
+}
+
+TEST_F(EmailRun, SmtpSinkReceivesEveryCopyByteForByte)
+{
+    mail::LoopbackSink sink;
+    ASSERT_TRUE(sink.listen());
+    mail::SmtpAccount a;
+    a.name = "Sink";
+    a.server = "127.0.0.1";
+    a.port = sink.port();
+    a.security = mail::Security::None;
+    a.from = "me@localhost";
+    a.timeoutSeconds = 30;
+    mail::saveSmtpAccount(services.applicationName, a, true);
+    mail::ClientTable t;
+    t.clients = {mail::Client{"Sink (SMTP)", mail::Transport::Smtp, "Sink"}};
+    t.defaultName = "Sink (SMTP)";
+    mail::setClientTableForTests(t);
+    EmailImages& c = make();
+    c.MailClient("Sink (SMTP)");
+    pictures(3);
+    options("jpg");
+    c.cmbJpegQual->setCurrentText("85");
+    c.txtEmailSubject->setText("Pictures");
+    QDir().mkpath(workArea);
+    forms::queueClick("OK"); // the direct transport's confirmation
+    c.btnEmail_Click();
+    EXPECT_TRUE(c.lastSent());
+    const auto received = sink.received();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].rcptTo, QStringList({"<me@localhost>"}));
+    QByteArray flat = received[0].data;
+    flat.replace("\r\n", "");
+    ASSERT_EQ(c.preparedFiles().size(), 3);
+    for (const QString& f : c.preparedFiles())
+        EXPECT_TRUE(flat.contains(testsupport::readFile(f).toBase64())) << f;
+    settings::deleteSetting(services.applicationName, "SMTP Sink");
+    settings::deleteSetting(services.applicationName, "Mail Accounts");
+}
+
+} // namespace
