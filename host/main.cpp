@@ -16,6 +16,7 @@
 //   lumori-host --check-updates REPLYFILE [--offscreen] [--screenshot FILE]
 //   lumori-host --error-report [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //   lumori-host --textsel [--offscreen] [--screenshot FILE]
+//   lumori-host --email-images [FOLDER] [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -49,10 +50,13 @@
 // the report and its masked log copy go over SMTP to a loopback sink keeping it in DIR.
 // --textsel shows the text selector with a sample offer and its "Print" settings in the
 // host's data folder; with --screenshot FILE it saves the window with the open preview.
+// --email-images mails the pictures of FOLDER (or of sample pictures) as reduced,
+// captioned copies through EmailImages; see host/EmailImagesHost.h.
 // --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
 // text, album text and sample preview (drawn side by side into OUT) and ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
+#include "host/EmailImagesHost.h"
 #include "host/ExifHost.h"
 #include "host/FileWorkHost.h"
 #include "host/GridHost.h"
@@ -99,6 +103,7 @@ struct Options {
     QString checkUpdates;
     bool errorReport = false;
     bool textsel = false;
+    bool emailImages = false;
     QString fileWork;
     qint32 menuPicture = -1;
     bool sizeDialog = false;
@@ -164,6 +169,8 @@ Options parse(int argc, char** argv)
             o.checkUpdates = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--error-report") == 0)
             o.errorReport = true;
+        else if (std::strcmp(argv[i], "--email-images") == 0)
+            o.emailImages = true;
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = fsname::decode(QByteArray(argv[i]));
     }
@@ -230,6 +237,8 @@ int main(int argc, char** argv)
         return lumorihost::runErrorReport(*fundamentals, opt.mailSink, opt.screenshot);
     if (opt.sendMail)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
+    if (opt.emailImages)
+        return lumorihost::runEmailImages(app, main, *fundamentals, opt.folder, opt.mailSink, opt.screenshot);
     if (opt.textsel)
         return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
     if (!opt.slideshow.isEmpty())

@@ -118,6 +118,10 @@ QString EmailImages::app() const
 void EmailImages::buildFace()
 {
     picSurface = new QWidget(this);
+    // The form's own font is a small one (8 points), as the positions expect.
+    QFont small = font();
+    small.setPointSizeF(8);
+    picSurface->setFont(small);
     picSurface->setObjectName(QStringLiteral("picSurface"));
     place(picSurface, 0, 0, 9450, 8145);
     picSurface->installEventFilter(this);
