@@ -2,6 +2,7 @@
 
 #include "foundation/utilities/WindowsRoutines.h"
 #include "picfunctions/picsetexport/ExportPaths.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/Drives.h"
 #include "platform/settings/Settings.h"
 
@@ -102,7 +103,9 @@ qint32 jpegQualityFactor(qint32 quality)
 
 QString copyName(const QString& workArea, const QString& pictureFile, const QString& extension)
 {
-    QString base = ExportBaseName(pictureFile);
+    // A name that is not valid UTF-8 gives the copy its readable form: the copy is a new
+    // file, and its name travels in messages and mail headers.
+    QString base = ExportBaseName(fsname::display(pictureFile));
     if (base.trimmed().isEmpty() || !IsOneComponent(base + extension))
         base = QStringLiteral("Picture");
     return UniqueOutputName(workArea, base, extension);

@@ -9,6 +9,7 @@
 #include "foundation/utilities/PictureLoader.h"
 #include "picfunctions/emailimages/EmailInternal.h"
 #include "picfunctions/emailimages/EmailRules.h"
+#include "platform/automation/FileNames.h"
 #include "platform/mail/Clients.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
@@ -218,7 +219,7 @@ void EmailImages::EmailPhotos()
             }
             t.at(130, QStringLiteral("File"));
             if (!loaded) {
-                skipped_ << (filename.isEmpty() ? QStringLiteral("(picture %1)").arg(id) : filename);
+                skipped_ << (filename.isEmpty() ? QStringLiteral("(picture %1)").arg(id) : fsname::display(filename));
             } else {
                 t.at(140, QStringLiteral("ProcessImage: ") + filename);
                 const QString name = copyName(workArea_, filename, extension);

@@ -5,8 +5,15 @@
 
 #include "platform/mail/LoopbackSink.h"
 
+#include "platform/automation/FileNames.h"
+
+#include <QBuffer>
 #include <QCheckBox>
 #include <QProgressBar>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ombrell;
 using namespace emailtest;
@@ -332,6 +339,78 @@ TEST_F(EmailRun, SmtpSinkReceivesEveryCopyByteForByte)
         EXPECT_TRUE(flat.contains(testsupport::readFile(f).toBase64())) << f;
     settings::deleteSetting(services.applicationName, "SMTP Sink");
     settings::deleteSetting(services.applicationName, "Mail Accounts");
+}
+
+} // namespace
+
+namespace {
+
+class EmailWildFiles : public emailtest::EmailFixture {};
+
+// Pictures as other programs and old disks leave them: a grey PNG, a 16-bit PNG, a
+// Latin-1 name, a FIFO, an empty and a truncated JPEG, and a PNG named .jpg.
+TEST_F(EmailWildFiles, PicturesFromTheWild)
+{
+    ombrell::EmailImages& c = make();
+    const QString pics = disk + "/wild";
+    QDir().mkpath(pics);
+    QImage grey(400, 300, QImage::Format_Grayscale8);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            grey.scanLine(y)[x] = uchar((x + y) % 256);
+    grey.save(pics + "/grey.png");
+    QImage deep(400, 300, QImage::Format_RGBA64);
+    deep.fill(QColor::fromRgbF(0.2f, 0.4f, 0.6f));
+    deep.save(pics + "/deep.png");
+    QImage colour(500, 400, QImage::Format_RGB32);
+    colour.fill(Qt::darkGreen);
+    const QByteArray latin1 = QFile::encodeName(pics) + "/caf\xe9 au lait.jpg";
+    {
+        QFile f;
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        colour.save(&buf, "JPEG", 90);
+        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+        testsupport::writeFile(pics + "/truncated.jpg", bytes.left(bytes.size() / 3));
+    }
+    colour.save(pics + "/lying.jpg", "PNG");
+    testsupport::writeFile(pics + "/empty.jpg", "");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pics + "/fifo.jpg").constData(), 0644), 0);
+
+    host.files = {pics + "/grey.png", pics + "/deep.png", fsname::decode(latin1), pics + "/lying.jpg",
+                  pics + "/fifo.jpg", pics + "/empty.jpg", pics + "/truncated.jpg"};
+    host.descriptions = QStringList(host.files.size(), QStringLiteral("From the wild"));
+    QList<qint32> all;
+    for (int i = 0; i < host.files.size(); ++i)
+        all << 100 + i;
+    c.ids(all);
+    options();
+    c.cmbImageSize->setCurrentText("640 x 480");
+    c.leadSourceSample->setBackColor(imaging::rgb(40, 40, 40));
+    QDir().mkpath(workArea);
+    c.btnEmail_Click();
+    // A truncated JPEG shows what it holds, as viewers show it; the imaging layer does not
+    // read a PNG under a JPEG name.
+    EXPECT_EQ(filesIn(workArea),
+              QStringList({QStringLiteral("caf\u00e9 au lait.png"), "deep.png", "grey.png", "truncated.png"}));
+    EXPECT_EQ(c.skippedFiles(), QStringList({pics + "/lying.jpg", pics + "/fifo.jpg", pics + "/empty.jpg"}));
+    // The grey picture between grey blocks stays grey, 8 bits; the others keep colour.
+    const QImage g(workArea + "/grey.png");
+    EXPECT_EQ(g.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(g.width(), 400);
+    EXPECT_GT(g.height(), 300);
+    EXPECT_FALSE(QImage(workArea + "/truncated.png").isGrayscale());
+    EXPECT_EQ(QImage(workArea + "/deep.png").width(), 400);
+    const auto calls = composerCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(attachmentsOf(calls[0]).size(), 4);
+    EXPECT_EQ(host.completed, 1);
+    ::unlink(QFile::encodeName(pics + "/fifo.jpg").constData());
+    ::unlink(latin1.constData());
 }
 
 } // namespace
