@@ -17,6 +17,7 @@
 //   lumori-host --error-report [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //   lumori-host --textsel [--offscreen] [--screenshot FILE]
 //   lumori-host --email-images [FOLDER] [--mail-sink DIR] [--offscreen] [--screenshot FILE]
+//   lumori-host --dvd-export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -52,11 +53,14 @@
 // host's data folder; with --screenshot FILE it saves the window with the open preview.
 // --email-images mails the pictures of FOLDER (or of sample pictures) as reduced,
 // captioned copies through EmailImages; see host/EmailImagesHost.h.
+// --dvd-export [FOLDER] --to DIR exports FOLDER's pictures (or samples) as DVD slides
+// into DIR (host/DvdExportHost.h); --screenshot saves the face with the last slide.
 // --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
 // text, album text and sample preview (drawn side by side into OUT) and ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/EmailImagesHost.h"
+#include "host/DvdExportHost.h"
 #include "host/ExifHost.h"
 #include "host/FileWorkHost.h"
 #include "host/GridHost.h"
@@ -109,6 +113,8 @@ struct Options {
     bool sizeDialog = false;
     QString info;
     QString infoAlbum;
+    bool dvdExport = false;
+    QString dvdTo;
 };
 
 Options parse(int argc, char** argv)
@@ -171,6 +177,10 @@ Options parse(int argc, char** argv)
             o.errorReport = true;
         else if (std::strcmp(argv[i], "--email-images") == 0)
             o.emailImages = true;
+        else if (std::strcmp(argv[i], "--dvd-export") == 0)
+            o.dvdExport = true;
+        else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc)
+            o.dvdTo = fsname::decode(QByteArray(argv[++i]));
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = fsname::decode(QByteArray(argv[i]));
     }
@@ -239,6 +249,8 @@ int main(int argc, char** argv)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
     if (opt.emailImages)
         return lumorihost::runEmailImages(app, main, *fundamentals, opt.folder, opt.mailSink, opt.screenshot);
+    if (opt.dvdExport)
+        return lumorihost::runDvdExport(app, main, *fundamentals, opt.folder, opt.dvdTo, opt.screenshot);
     if (opt.textsel)
         return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
     if (!opt.slideshow.isEmpty())

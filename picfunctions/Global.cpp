@@ -24,6 +24,24 @@ grenlow::IAppServices*& foundationRef()
 grenlow::IAppServices* LibraryFoundation() { return foundationRef(); }
 void setLibraryFoundation(grenlow::IAppServices* services) { foundationRef() = services; }
 
+namespace {
+int& controlsAlive()
+{
+    static int n = 0;
+    return n;
+}
+} // namespace
+
+void libraryControlStarted() { ++controlsAlive(); }
+void libraryControlEnded()
+{
+    if (controlsAlive() > 0)
+        --controlsAlive();
+    if (controlsAlive() == 0)
+        setLibraryFoundation(nullptr);
+}
+int libraryControlsAlive() { return controlsAlive(); }
+
 bool RunningInDevelopment() { return utilities::library().runningInDevelopment; }
 void setRunningInDevelopment(bool value) { utilities::library().runningInDevelopment = value; }
 

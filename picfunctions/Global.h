@@ -23,6 +23,13 @@ namespace ombrell {
 LUMORI_EXPORT grenlow::IAppServices* LibraryFoundation();
 LUMORI_EXPORT void setLibraryFoundation(grenlow::IAppServices* services);
 
+// The library's controls that live: each counts itself in when it is made and out
+// when it ends; the last one to end empties the library-wide reference (ending one
+// control leaves the others their application-services object).
+LUMORI_EXPORT void libraryControlStarted();
+LUMORI_EXPORT void libraryControlEnded();
+LUMORI_EXPORT int libraryControlsAlive();
+
 // True only inside the development environment; procedures arm their traps while false.
 LUMORI_EXPORT bool RunningInDevelopment();
 LUMORI_EXPORT void setRunningInDevelopment(bool value);
