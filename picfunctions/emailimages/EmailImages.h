@@ -56,6 +56,7 @@
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Export.h"
 #include "platform/automation/Object.h"
+#include "platform/forms/ColorDialog.h"
 #include "platform/imaging/ImageControl.h"
 
 #include <QList>
@@ -200,6 +201,7 @@ public:
     QPushButton* btnGo = nullptr;
     imaging::ImageControl leadLoad{QStringLiteral("leadLoad")};
     imaging::ImageControl LeadOutput{QStringLiteral("LeadOutput")};
+    forms::ColorDialog cdlgOpen;
     QTimer* tmrPreviewWatch = nullptr;
     tessaly::SelectingFolders* SelectingFolders1 = nullptr;
 
@@ -276,7 +278,6 @@ private:
     QStringList infoDescriptor_, infoPrefix_, infoSeparator_;
     qint32 maxWidth_ = 0;
     qint32 maxHeight_ = 0;
-    quint32 lastChosenColour_ = 0;
     QString workArea_; // the folder of the run, with its closing "/"
     QStringList copyNames_;
     struct Styles;

@@ -7,6 +7,7 @@
 #include "picfunctions/emailimages/EmailInternal.h"
 #include "picfunctions/emailimages/StyledText.h"
 #include "platform/forms/TextStyleDialog.h"
+#include "platform/imaging/Effects.h"
 
 #include <QEventLoop>
 #include <QLocale>
@@ -108,7 +109,7 @@ void EmailImages::ShowTextSample(LeadView& drawing, const QString& part)
         drawing.text().rect = QRect(0, 0, w * 15 * 5, h * 15 * 5);
         drawing.text().wordWrap = false;
         drawing.text().alignment = Qt::AlignLeft | Qt::AlignTop;
-        drawStyledText(drawing, QStringLiteral("Sample"), appliedStyle(drawing));
+        imaging::drawStyledText(drawing, QStringLiteral("Sample"), appliedStyle(drawing));
     } catch (...) {
         passEmail(t);
     }
@@ -184,11 +185,10 @@ void EmailImages::SetTextOptions(LeadView& drawing, const QString& part)
 
 void EmailImages::chooseBackground(LeadView& sample, const QString& part)
 {
-    quint32 colour = lastChosenColour_;
-    if (!forms::chooseColour(colour, this, QStringLiteral("Background")))
+    // The chooser opens on the colour chosen last in it, by either button.
+    if (!cdlgOpen.ShowColor(this, QStringLiteral("Background")))
         return;
-    lastChosenColour_ = colour;
-    sample.setBackColor(colour);
+    sample.setBackColor(cdlgOpen.Color());
     ShowTextSample(sample, part);
 }
 

@@ -1,8 +1,8 @@
 #include "platform/forms/TextStyleDialog.h"
 
+#include "platform/forms/ColorDialog.h"
 #include "platform/forms/Modal.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
@@ -20,11 +20,6 @@ namespace {
 QColor qcolour(quint32 c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-quint32 olecolour(const QColor& c)
-{
-    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
 }
 
 } // namespace
@@ -171,23 +166,12 @@ void TextStyleDialog::updateSample()
 
 void TextStyleDialog::pickColour(quint32& colour, const QString& title)
 {
-    chooseColour(colour, this, title);
+    ColorDialog chooser;
+    chooser.Color(colour);
+    if (chooser.ShowColor(this, title))
+        colour = chooser.Color();
     showColours();
     updateSample();
-}
-
-bool chooseColour(quint32& colour, QWidget* owner, const QString& title)
-{
-    QColorDialog dialog(qcolour(colour), owner);
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    dialog.setWindowTitle(title.isEmpty() ? QStringLiteral("Colour") : title);
-    bool chosen = false;
-    QObject::connect(&dialog, &QColorDialog::colorSelected, &dialog, [&](const QColor& c) {
-        colour = olecolour(c);
-        chosen = true;
-    });
-    execModal(dialog);
-    return chosen;
 }
 
 } // namespace forms

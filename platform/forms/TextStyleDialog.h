@@ -1,7 +1,8 @@
 #pragma once
 // The text-style dialog: one text style with its shadow depths, font, text, highlight
-// and shadow colours, shown over a sample text; and the colour chooser it and the
-// controls use. Both are modal through Modal.h, so a test answers them from the queue.
+// and shadow colours, shown over a sample text. It is modal through Modal.h, so a test
+// answers it from the queue; its colour buttons open the colour dialog (ColorDialog.h)
+// on the colour they set.
 //
 // The caller hands the dialog its values (setValues), the list of style codes with
 // their names, the part name it is for and the sample text, shows it (showModal) and
@@ -78,9 +79,5 @@ private:
     QString sampleText_;
     bool accepted_ = false;
 };
-
-// The colour chooser: opens on colour; true and colour set when the user chose one,
-// false (colour unchanged) when cancelled.
-LUMORI_EXPORT bool chooseColour(quint32& colour, QWidget* owner = nullptr, const QString& title = {});
 
 } // namespace forms

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QProgressBar>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -297,8 +298,13 @@ TEST_F(EmailRun, StoredClientDecidesOnlyWhenSet)
     options();
     QDir().mkpath(workArea);
     ctx.Value("User", "EmailClient", "Other mail");
+    services.msgboxAnswers = {6}; // the command-line client's "is it in the outbox?"
     c.btnEmail_Click();
+    EXPECT_TRUE(c.lastSent()) << services.logLines.join("\n").toStdString();
     EXPECT_TRUE(composerCalls().isEmpty());
+    // The client may still be writing its record when the hand-over counts as done.
+    for (int i = 0; i < 100 && path.calls("mailcli").isEmpty(); ++i)
+        QThread::msleep(50);
     EXPECT_EQ(path.calls("mailcli").size(), 1);
     settings::deleteSetting(services.applicationName, "Mail Command");
 }

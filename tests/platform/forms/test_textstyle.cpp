@@ -77,23 +77,26 @@ TEST(TextStyleDialog, OkKeepsTheChangesEveryCancelPutsTheGivenValuesBack)
     EXPECT_EQ(d.values(), given());
 }
 
-TEST(TextStyleDialog, ColourChooser)
+TEST(TextStyleDialog, ColourButtonsOpenOnTheirColour)
 {
     forms::clearAnswers();
-    quint32 colour = 0x102030;
+    forms::TextStyleDialog d;
+    prepared(d);
     QColor opened;
     forms::queueAnswer([&](QWidget& w) {
-        auto& dlg = static_cast<QColorDialog&>(w);
-        opened = dlg.currentColor();
-        dlg.setCurrentColor(QColor(1, 2, 3));
-        dlg.accept();
+        auto& dlg = static_cast<forms::TextStyleDialog&>(w);
+        forms::queueAnswer([&](QWidget& c) {
+            auto& chooser = static_cast<QColorDialog&>(c);
+            opened = chooser.currentColor();
+            chooser.setCurrentColor(QColor(1, 2, 3));
+            chooser.accept();
+        });
+        dlg.btnShadowColor->click();
+        dlg.btnOK->click();
     });
-    EXPECT_TRUE(forms::chooseColour(colour));
-    EXPECT_EQ(opened, QColor(0x30, 0x20, 0x10));
-    EXPECT_EQ(colour, 0x030201u);
-    forms::queueClose();
-    EXPECT_FALSE(forms::chooseColour(colour));
-    EXPECT_EQ(colour, 0x030201u);
+    EXPECT_TRUE(d.showModal());
+    EXPECT_EQ(opened, QColor(0x19, 0x19, 0x19));
+    EXPECT_EQ(d.values().shadowColor, 0x030201u);
 }
 
 } // namespace
