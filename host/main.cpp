@@ -16,6 +16,7 @@
 //   lumori-host --check-updates REPLYFILE [--offscreen] [--screenshot FILE]
 //   lumori-host --error-report [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //   lumori-host --textsel [--offscreen] [--screenshot FILE]
+//   lumori-host --email-images [FOLDER] [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //   lumori-host --dvd-export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //   lumori-host --export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //
@@ -51,6 +52,8 @@
 // the report and its masked log copy go over SMTP to a loopback sink keeping it in DIR.
 // --textsel shows the text selector with a sample offer and its "Print" settings in the
 // host's data folder; with --screenshot FILE it saves the window with the open preview.
+// --email-images mails the pictures of FOLDER (or of sample pictures) as reduced,
+// captioned copies through EmailImages; see host/EmailImagesHost.h.
 // --dvd-export [FOLDER] --to DIR exports FOLDER's pictures (or samples) as DVD slides
 // into DIR (host/DvdExportHost.h); --screenshot saves the face with the last slide.
 // --export [FOLDER] --to DIR exports the pictures of FOLDER (or sample pictures) as an
@@ -59,6 +62,7 @@
 // text, album text and sample preview (drawn side by side into OUT) and ends.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
+#include "host/EmailImagesHost.h"
 #include "host/DvdExportHost.h"
 #include "host/ExifHost.h"
 #include "host/ExportHost.h"
@@ -109,6 +113,7 @@ struct Options {
     bool textsel = false;
     bool exportSet = false;
     QString exportTo;
+    bool emailImages = false;
     QString fileWork;
     qint32 menuPicture = -1;
     bool sizeDialog = false;
@@ -180,6 +185,8 @@ Options parse(int argc, char** argv)
             o.checkUpdates = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--error-report") == 0)
             o.errorReport = true;
+        else if (std::strcmp(argv[i], "--email-images") == 0)
+            o.emailImages = true;
         else if (std::strcmp(argv[i], "--dvd-export") == 0)
             o.dvdExport = true;
         else if (argv[i][0] != '-' && o.folder.isEmpty())
@@ -248,6 +255,8 @@ int main(int argc, char** argv)
         return lumorihost::runErrorReport(*fundamentals, opt.mailSink, opt.screenshot);
     if (opt.sendMail)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
+    if (opt.emailImages)
+        return lumorihost::runEmailImages(app, main, *fundamentals, opt.folder, opt.mailSink, opt.screenshot);
     if (opt.dvdExport)
         return lumorihost::runDvdExport(app, main, *fundamentals, opt.folder, opt.dvdTo, opt.screenshot);
     if (opt.exportSet)

@@ -3,6 +3,8 @@
 #include "foundation/utilities/LibraryState.h"
 #include "picfunctions/Global.h"
 #include "picfunctions/picsetexport/ExportPicSet.h"
+#include "picfunctions/dvdexport/ExportForDVD.h"
+#include "picfunctions/emailimages/EmailImages.h"
 
 namespace ombrell {
 
@@ -12,6 +14,8 @@ namespace {
 void addClasses(automation::ClassTable& table)
 {
     table.add(QStringLiteral("Ombrell30a.ExportPicSet"), [] { return std::make_shared<ExportPicSet>(); });
+    table.add(QStringLiteral("Ombrell30a.ExportForDVD"), [] { return std::make_shared<ExportForDVD>(); });
+    table.add(QStringLiteral("Ombrell30a.EmailImages"), [] { return std::make_shared<EmailImages>(); });
 }
 
 } // namespace

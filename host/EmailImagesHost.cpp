@@ -1,0 +1,180 @@
+#include "host/EmailImagesHost.h"
+
+#include "controls/fundamentals/Fundamentals.h"
+#include "foundation/context/ContextCls.h"
+#include "host/BrowserHost.h"
+#include "host/HeadlessRun.h"
+#include "picfunctions/emailimages/EmailImages.h"
+#include "platform/forms/Modal.h"
+#include "platform/mail/Clients.h"
+#include "platform/mail/LoopbackSink.h"
+#include "platform/scripting/Dictionary.h"
+#include "platform/settings/Settings.h"
+#include "platform/system/System.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace lumorihost {
+
+namespace {
+
+const QString SinkAccount = QStringLiteral("Picture mail sink");
+
+// Answers the control from the pictures of one folder: ids 1, 2, ... in name order.
+class FolderFeed : public ombrell::EmailImagesEvents {
+public:
+    explicit FolderFeed(const QString& folder)
+    {
+        const QStringList patterns = {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp", "*.tif", "*.tiff", "*.webp"};
+        QDir dir(folder);
+        for (const QFileInfo& fi : dir.entryInfoList(patterns, QDir::Files | QDir::System, QDir::Name | QDir::IgnoreCase))
+            files << fi.absoluteFilePath();
+    }
+    QStringList files;
+    bool completed = false;
+
+    void GetFileDetails(qint32& Id, QString& filename, qint32&, qint32&, QString&, qint32&, qint32&, qint32&, qint32&,
+                        QString&, qint32&) override
+    {
+        filename = files.value(Id - 1);
+    }
+    void GetAvailableTextFields(scripting::Dictionary& txtColn) override
+    {
+        txtColn.Add(QStringLiteral("Description"), QStringLiteral("; "));
+    }
+    void GetDescriptiveText(qint32 Id, QList<bool>&, QStringList&, QStringList&, QStringList&,
+                            QString& displayInfo) override
+    {
+        displayInfo = QFileInfo(files.value(Id - 1)).completeBaseName();
+    }
+    void Completed() override { completed = true; }
+};
+
+} // namespace
+
+int runEmailImages(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
+                   const QString& sinkFolder, const QString& screenshot)
+{
+    const QString appName = fundamentals.ApplicationName();
+    QString pictures = folder;
+    if (pictures.isEmpty()) {
+        pictures = os::privateDataFolder(QStringLiteral("lumori/email-samples"));
+        if (QDir(pictures).entryList(QDir::Files).isEmpty())
+            makeSamplePictures(pictures);
+    }
+    FolderFeed feed(pictures);
+    std::printf("Pictures: %lld from %s\n", static_cast<long long>(feed.files.size()), qPrintable(pictures));
+
+    mail::LoopbackSink sink;
+    const bool useSink = !sinkFolder.isEmpty();
+    QString workArea = os::privateDataFolder(QStringLiteral("lumori/email-work-area"));
+    if (useSink) {
+        QDir().mkpath(sinkFolder);
+        workArea = QDir(sinkFolder).absoluteFilePath(QStringLiteral("work-area"));
+        sink.setFolder(sinkFolder);
+        if (!sink.listen()) {
+            std::fprintf(stderr, "lumori-host: the loopback SMTP sink could not start\n");
+            return 1;
+        }
+        mail::SmtpAccount a;
+        a.name = SinkAccount;
+        a.server = QStringLiteral("127.0.0.1");
+        a.port = sink.port();
+        a.security = mail::Security::None;
+        a.user = QStringLiteral("demo");
+        a.password = QStringLiteral("demo-password");
+        a.from = QStringLiteral("lumori-host@localhost");
+        a.timeoutSeconds = 60;
+        mail::saveSmtpAccount(appName, a, false);
+        std::printf("SMTP sink listening on 127.0.0.1:%u, keeping messages in %s\n", unsigned(sink.port()),
+                    qPrintable(sinkFolder));
+    }
+    QDir().mkpath(workArea);
+
+    // The control's settings live in a context file of the host's data folder.
+    grenlow::ContextCls ctx;
+    ctx.SetApplicationContext(&fundamentals);
+    const QString ctxFile = QDir(fundamentals.ApplicationPath()).filePath(QStringLiteral("emailimages.kvx"));
+    if (!ctx.Load(ctxFile))
+        ctx.Save(ctxFile);
+    scripting::Dictionary addins;
+
+    auto* central = new QWidget(&main);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* control = new ombrell::EmailImages(central);
+    control->setObjectName(QStringLiteral("emailimages1"));
+    layout->addWidget(control);
+    fundamentals.setParent(central);
+    fundamentals.hide();
+    main.setCentralWidget(central);
+    main.resize(control->size());
+    main.show();
+
+    control->setEvents(&feed);
+    control->UserContext(&ctx);
+    control->ImageFormatAddins(&addins);
+    control->MailClient(useSink ? SinkAccount + QStringLiteral(" (SMTP)") : QString());
+    control->SetContext(&fundamentals, 40000, 2700, appName);
+    QList<qint32> ids;
+    for (qint32 i = 1; i <= feed.files.size(); ++i)
+        ids << i;
+    control->ids(ids);
+    control->txtEmailWorkArea->setText(workArea);
+    control->txtEmailSubject->setText(QStringLiteral("Pictures from Lumori"));
+    control->cmbImageSize->setCurrentText(QStringLiteral("640 x 480"));
+    control->optImageFormat[1]->setChecked(true);
+    control->cmbJpegQual->setCurrentText(QStringLiteral("85"));
+    control->optDescription[2]->setChecked(true);
+    control->txtSource->setText(QStringLiteral("Sent by lumori-host & friends"));
+
+    if (useSink)
+        forms::queueClick(QStringLiteral("OK")); // the direct transport's confirmation
+    app.processEvents();
+    // The run happens inside the click, giving the message loop a turn per picture.
+    control->btnEmail->click();
+    app.processEvents();
+    forms::clearAnswers();
+
+    std::printf("Copies: %lld in %s\n", static_cast<long long>(control->preparedFiles().size()), qPrintable(workArea));
+    for (const QString& f : control->preparedFiles())
+        std::printf("  %s (%lld bytes)\n", qPrintable(QFileInfo(f).fileName()),
+                    static_cast<long long>(QFileInfo(f).size()));
+    for (const QString& f : control->skippedFiles())
+        std::printf("Skipped: %s\n", qPrintable(f));
+    std::printf("Send: %s, Completed: %s\n", control->lastSent() ? "True" : "False", feed.completed ? "yes" : "no");
+
+    if (!screenshot.isEmpty()) {
+        if (!main.grab().save(screenshot))
+            std::fprintf(stderr, "lumori-host: the screenshot could not be written\n");
+    }
+    int code = control->lastSent() ? 0 : 1;
+    if (useSink) {
+        settings::deleteSetting(appName, QStringLiteral("SMTP ") + SinkAccount);
+        const QStringList accounts = mail::smtpAccountNames(appName);
+        QStringList kept;
+        for (const QString& a : accounts)
+            if (a != SinkAccount)
+                kept << a;
+        settings::saveSetting(appName, QStringLiteral("Mail Accounts"), QStringLiteral("SMTP"), kept.join(u';'));
+        const auto received = sink.received();
+        for (const auto& r : received)
+            std::printf("Delivered: %s (to %s, %lld bytes)\n", qPrintable(r.file), qPrintable(r.rcptTo.join(", ")),
+                        static_cast<long long>(r.data.size()));
+        if (received.isEmpty())
+            code = 1;
+    }
+    return code;
+}
+
+} // namespace lumorihost

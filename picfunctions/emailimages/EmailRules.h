@@ -1,0 +1,89 @@
+#pragma once
+// The rules of picture e-mailing that need no form: the size estimate, the reduction
+// of a picture to the chosen maximum, the JPEG factor, the copies' names, the time
+// left, the choice of mail program and the work-area checks. The control
+// (EmailImages.h) reads its inputs from its face and hands them here.
+//
+// How the work-area checks map onto Linux:
+// - a drive is a mounted volume: a work area that is a mount root ("/", "/media/u/CARD")
+//   is "a drive" and refused as one; drive existence, readiness and free space come
+//   from the volume table (platform/scripting/Drives.h);
+// - the "Windows folder" is the system layer's per-user data folder; a work area is
+//   inside it when it is that folder or lies below it, compared by whole path
+//   components (the picture-set export's IsWithinRoot), so a sibling whose name merely
+//   starts with the same characters passes. The "my documents" and "profiles"
+//   exception of the original platform has no counterpart here.
+
+#include "platform/automation/Export.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace ombrell {
+
+// Size estimate in megabytes, as the label shows it: PNG 1.787 bytes per pixel, JPEG
+// twice the factor of its quality entry; products in single precision in the order
+// height x (width x bytes) x n / 1048576. Negative when the quality is not in the list.
+LUMORI_EXPORT float estimateMegabytes(const QString& resolution, bool png, const QString& quality, qint32 pictures);
+// The label text of an estimate ("Size of the output images will be of the order of
+// 0.52 Mb.").
+LUMORI_EXPORT QString estimateText(float megabytes);
+
+// Width and height of a resolution entry ("640 x 480"); invalid when it is not one.
+LUMORI_EXPORT QSize resolutionOf(const QString& entry);
+
+// The requested size of a reduced picture of w x h within maxW x maxH: the height
+// follows from the width unless the picture is relatively taller than the box. The
+// picture's own size when it fits (nothing is enlarged) or when reduce is off.
+struct ReducedSize {
+    float width = 0;
+    float height = 0;
+    bool reduced = false;
+};
+LUMORI_EXPORT ReducedSize reducedSize(qint32 w, qint32 h, qint32 maxW, qint32 maxH, bool reduce);
+// Whole pixels of a requested size (rounded, at least 1).
+LUMORI_EXPORT QSize wholePixels(const ReducedSize& s);
+
+// The imaging kit's JPEG quality factor of a quality entry: Int(257 - q x 2.55).
+LUMORI_EXPORT qint32 jpegQualityFactor(qint32 quality);
+
+// The copy's file name (one path component) for a picture file in the work area:
+// base name (ExportBaseName; "Picture" when nothing is left), then " (n)" when the
+// name is taken in the folder.
+LUMORI_EXPORT QString copyName(const QString& workArea, const QString& pictureFile, const QString& extension);
+
+// Seconds elapsed since startSeconds (seconds since midnight), across midnight.
+LUMORI_EXPORT double elapsedSeconds(double startSeconds, double nowSeconds);
+// "m:ss" of a time left in seconds.
+LUMORI_EXPORT QString timeLeftText(double secondsLeft);
+// The status line after picture i (0-based) of n.
+LUMORI_EXPORT QString statusText(qint32 i, qint32 n, double elapsed);
+
+// The mail program a run uses: the stored "User"/"EmailClient" when it is not empty,
+// else the control's MailClient.
+LUMORI_EXPORT QString chosenClient(const QString& mailClient, const QString& storedClient);
+
+// The work-area checks of Send, in order; empty when the path passes them, else the
+// message to show. folderWithSlash receives the path with one closing "/".
+enum class WorkAreaFault { None, Empty, Drive, SystemFolder, NoDrive, NotReady, NoSpace };
+LUMORI_EXPORT WorkAreaFault checkWorkArea(const QString& path, QString& driveName);
+LUMORI_EXPORT QString workAreaMessage(WorkAreaFault fault, const QString& driveName);
+// True when path is the system folder or lies below it (whole components).
+LUMORI_EXPORT bool inSystemFolder(const QString& path);
+// True when path is the root of a mounted volume.
+LUMORI_EXPORT bool isDriveRoot(const QString& path);
+
+// The per-user record of the copies a control wrote into a work area (application's
+// section "Email Images": "Work Area" and "Copies", names joined by "/").
+LUMORI_EXPORT QStringList recordedCopies(const QString& app, const QString& workArea);
+LUMORI_EXPORT void recordCopies(const QString& app, const QString& workArea, const QStringList& names);
+// Deletes the recorded copies of that work area: plain names directly in it that are
+// regular files (never a link, a folder or anything outside it). Returns the name that
+// could not be deleted, or empty; what was deleted before it stays deleted.
+LUMORI_EXPORT QString deleteRecordedCopies(const QString& app, const QString& workArea);
+
+// Typed text drawn as text: the markup's angle quotes written as its escapes.
+LUMORI_EXPORT QString plainForMarkup(const QString& text);
+
+} // namespace ombrell

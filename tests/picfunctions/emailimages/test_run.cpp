@@ -1,0 +1,422 @@
+// The run: offscreen runs with a recording host and a recording mail program, the
+// work area's copies, cancels, the manual description and the SMTP sink.
+
+#include "EmailFixture.h"
+
+#include "platform/mail/LoopbackSink.h"
+
+#include "platform/automation/FileNames.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ombrell;
+using namespace emailtest;
+
+namespace {
+
+class EmailRun : public EmailFixture {
+protected:
+    QImage copy(const QString& name) { return QImage(workArea + "/" + name); }
+};
+
+TEST_F(EmailRun, SetBelowSendsEveryCopyThroughTheMailProgram)
+{
+    EmailImages& c = make();
+    pictures(3);
+    options();
+    c.txtEmailSubject->setText("Our trip");
+    services.msgboxAnswers = {6}; // create the work area
+    c.btnEmail_Click();
+    EXPECT_TRUE(services.reports().isEmpty());
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png", "picture 2.png", "picture 3.png"}));
+    EXPECT_EQ(host.detailsAsked, QList<qint32>({100, 101, 102}));
+    EXPECT_EQ(host.textAsked, QList<qint32>({100, 101, 102}));
+    EXPECT_EQ(host.completed, 1);
+    EXPECT_TRUE(c.lastSent());
+    EXPECT_FALSE(c.busy());
+    // Sent: the inputs stay disabled.
+    EXPECT_FALSE(c.btnEmail->isEnabled());
+    const QImage first = copy("picture 1.png");
+    EXPECT_EQ(first.width(), 320);
+    EXPECT_GT(first.height(), 240 + 2); // both blocks
+    EXPECT_EQ(c.ProgressBar1->value(), 3);
+    EXPECT_TRUE(c.lblStatus->text().startsWith("Processed 3 of 3 time remaining: 0:00")) << c.lblStatus->text();
+    EXPECT_TRUE(c.lblExpectedSize->text().startsWith("Running estimate of the size of the output images is "));
+    const auto calls = composerCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(attachmentsOf(calls[0]), c.preparedFiles());
+    EXPECT_TRUE(calls[0].contains("Our trip"));
+    EXPECT_EQ(c.preparedFiles().size(), 3);
+}
+
+TEST_F(EmailRun, BlockHeightsForNoneAndABlankSender)
+{
+    EmailImages& c = make();
+    pictures(1, 800, 600);
+    options();
+    QDir().mkpath(workArea);
+    c.leadSourceSample->setBackColor(imaging::rgb(0, 0, 255));
+    c.leadDescSample->setBackColor(imaging::rgb(255, 0, 0));
+
+    // None and a blank sender: the picture alone.
+    c.optDescription[1]->setChecked(true);
+    c.txtSource->setText("   ");
+    c.btnEmail_Click();
+    EXPECT_EQ(copy("picture 1.png").size(), QSize(320, 240));
+
+    // None with a sender: the sender block alone, in its colour.
+    make();
+    options();
+    ctl->optDescription[1]->setChecked(true);
+    ctl->txtSource->setText("From Sam & Kim");
+    ctl->leadSourceSample->setBackColor(imaging::rgb(0, 0, 255));
+    ctl->btnEmail_Click();
+    QImage img = copy("picture 1.png");
+    ASSERT_GT(img.height(), 242);
+    EXPECT_EQ(QColor(img.pixel(1, 241)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(img.pixel(1, img.height() - 1)), QColor(0, 0, 255));
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png"})); // the earlier copy was replaced
+
+    // An empty description from the host adds no description block either.
+    make();
+    options();
+    host.descriptions = {""};
+    ctl->optDescription[2]->setChecked(true);
+    ctl->txtSource->setText("");
+    ctl->btnEmail_Click();
+    EXPECT_EQ(copy("picture 1.png").size(), QSize(320, 240));
+
+    // A description: its block in its colour right under the picture.
+    host.descriptions = {"A red block \u00ABbold\u00BBwith markup\u00AB/bold\u00BB"};
+    make();
+    options();
+    ctl->optDescription[2]->setChecked(true);
+    ctl->leadDescSample->setBackColor(imaging::rgb(255, 0, 0));
+    ctl->btnEmail_Click();
+    EXPECT_EQ(host.textAsked.size(), 2);
+    img = copy("picture 1.png");
+    ASSERT_GT(img.height(), 240);
+    EXPECT_EQ(QColor(img.pixel(0, 240)), QColor(255, 0, 0));
+}
+
+TEST_F(EmailRun, JpegCopiesAtTheChosenQuality)
+{
+    EmailImages& c = make();
+    pictures(2, 1000, 1500);
+    options("jpg");
+    c.cmbJpegQual->setCurrentText("60");
+    c.cmbImageSize->setCurrentText("640 x 480");
+    QDir().mkpath(workArea);
+    c.btnEmail_Click();
+    ASSERT_EQ(filesIn(workArea), QStringList({"picture 1.jpg", "picture 2.jpg"}));
+    EXPECT_EQ(copy("picture 1.jpg").width(), 320); // the height follows from the width
+    EXPECT_EQ(c.maxWidth(), 640);
+    EXPECT_EQ(c.maxHeight(), 480);
+}
+
+TEST_F(EmailRun, WorkAreaKeepsForeignFilesAndLinks)
+{
+    EmailImages& c = make();
+    pictures(2);
+    options();
+    QDir().mkpath(workArea);
+    const QString outside = testsupport::writeFile(root + "/outside.png", "precious");
+    testsupport::writeFile(workArea + "/notes.txt", "mine");
+    QFile::link(outside, workArea + "/planted.png");
+    c.btnEmail_Click();
+    EXPECT_EQ(filesIn(workArea), QStringList({"notes.txt", "picture 1.png", "picture 2.png", "planted.png"}));
+    // A second Send replaces the earlier copies, nothing else; a link planted under a
+    // copy's name stays a link and the copy takes the next name.
+    QFile::remove(workArea + "/picture 2.png");
+    QFile::link(outside, workArea + "/picture 2.png");
+    make();
+    options();
+    ctl->btnEmail_Click();
+    EXPECT_EQ(filesIn(workArea), QStringList({"notes.txt", "picture 1.png", "picture 2 (1).png", "picture 2.png",
+                                              "planted.png"}));
+    EXPECT_TRUE(QFileInfo(workArea + "/picture 2.png").isSymLink());
+    EXPECT_EQ(testsupport::readFile(outside), "precious");
+    EXPECT_EQ(testsupport::readFile(workArea + "/notes.txt"), "mine");
+    // The mailto note and the advice name the copies, not the folder's other files.
+    path.add("xdg-email", 1);
+    path.add("xdg-open", 1);
+    make();
+    options();
+    services.clear();
+    ctl->btnEmail_Click();
+    EXPECT_FALSE(ctl->lastSent());
+    ASSERT_FALSE(messages().isEmpty());
+    const QString advice = messages().last();
+    EXPECT_TRUE(advice.startsWith("Lumori Email Error|The mail interface failed.")) << advice;
+    EXPECT_TRUE(advice.contains("picture 1.png, picture 2 (1).png")) << advice;
+    EXPECT_FALSE(advice.contains("notes.txt"));
+    // Nothing was sent: the inputs come back.
+    EXPECT_TRUE(ctl->btnEmail->isEnabled());
+    EXPECT_EQ(host.completed, 3);
+}
+
+TEST_F(EmailRun, SkippedPicturesStepTheProgressAndAreNamed)
+{
+    EmailImages& c = make();
+    pictures(3);
+    host.files[1] = disk + "/pics/gone.jpg";
+    testsupport::writeFile(disk + "/pics/broken.jpg", "not a picture");
+    host.files[2] = disk + "/pics/broken.jpg";
+    options();
+    QDir().mkpath(workArea);
+    int progressSeen = 0;
+    host.onDetails = [&](int) { progressSeen = c.ProgressBar1->value(); };
+    c.btnEmail_Click();
+    EXPECT_EQ(progressSeen, 2); // the skipped second picture stepped the bar
+    EXPECT_EQ(c.ProgressBar1->value(), 3);
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png"}));
+    EXPECT_EQ(c.skippedFiles(), QStringList({disk + "/pics/gone.jpg", disk + "/pics/broken.jpg"}));
+    const QStringList shown = messages();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), "Email Images|These pictures could not be read and are not in the message:\r\n\r\n" + disk
+                                + "/pics/gone.jpg\r\n" + disk + "/pics/broken.jpg");
+    EXPECT_EQ(attachmentsOf(composerCalls().value(0)).size(), 1);
+}
+
+TEST_F(EmailRun, HostAnswersDoNotCarryOver)
+{
+    EmailImages& c = make();
+    pictures(3);
+    options();
+    QDir().mkpath(workArea);
+    host.onDetails = [&](int i) {
+        if (i == 0)
+            host.answer = false; // answers the first picture only
+    };
+    c.btnEmail_Click();
+    EXPECT_EQ(host.filenameOnEntry, QList<QString>({"", "", ""}));
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png"}));
+    EXPECT_EQ(c.skippedFiles(), QStringList({"(picture 101)", "(picture 102)"}));
+}
+
+TEST_F(EmailRun, ManualDescriptionsWithGo)
+{
+    EmailImages& c = make();
+    pictures(3);
+    options();
+    QDir().mkpath(workArea);
+    c.optDescription[0]->setChecked(true);
+    int waits = 0;
+    host.onDetails = [&](int i) {
+        QTimer::singleShot(0, &c, [&, i] {
+            EXPECT_TRUE(c.waitingForDescription());
+            EXPECT_TRUE(!c.btnGo->isHidden() && c.btnGo->isEnabled());
+            EXPECT_FALSE(c.btnEmail->isEnabled());
+            ++waits;
+            c.txtDescription->setPlainText(QStringLiteral("Typed \u00ABbold\u00BB %1 & more").arg(i));
+            c.btnGo->click();
+        });
+    };
+    c.btnEmail_Click();
+    EXPECT_EQ(waits, 3);
+    EXPECT_TRUE(host.textAsked.isEmpty());
+    EXPECT_EQ(filesIn(workArea).size(), 3);
+    EXPECT_GT(copy("picture 3.png").height(), 242);
+    EXPECT_FALSE(c.btnGo->isEnabled());
+    EXPECT_FALSE(c.btnGo->isHidden());
+    EXPECT_EQ(host.completed, 1);
+}
+
+TEST_F(EmailRun, CancelWhileTheThirdDescriptionIsAwaited)
+{
+    EmailImages& c = make();
+    pictures(4);
+    options();
+    QDir().mkpath(workArea);
+    c.optDescription[0]->setChecked(true);
+    host.onDetails = [&](int i) {
+        QTimer::singleShot(0, &c, [&, i] {
+            if (i == 2)
+                c.btnCancel->click();
+            else
+                c.btnGo->click();
+        });
+    };
+    c.btnEmail_Click();
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png", "picture 2.png"}));
+    EXPECT_EQ(host.detailsAsked.size(), 3);
+    EXPECT_EQ(host.completed, 0);
+    EXPECT_TRUE(composerCalls().isEmpty());
+    EXPECT_FALSE(c.busy());
+    EXPECT_TRUE(c.btnGo->isEnabled());
+    EXPECT_TRUE(c.txtDescription->isEnabled());
+    // Nothing was sent: the inputs are back, and the next Send runs whole.
+    EXPECT_TRUE(c.btnEmail->isEnabled());
+    host.onDetails = [&](int) { QTimer::singleShot(0, &c, [&] { c.btnGo->click(); }); };
+    host.detailsAsked.clear();
+    c.btnEmail_Click();
+    EXPECT_EQ(host.detailsAsked.size(), 4);
+    EXPECT_EQ(filesIn(workArea).size(), 4);
+    EXPECT_EQ(host.completed, 1);
+}
+
+TEST_F(EmailRun, CancelMidRunThenASecondSend)
+{
+    EmailImages& c = make();
+    pictures(4);
+    options();
+    QDir().mkpath(workArea);
+    host.onDetails = [&](int i) {
+        if (i == 1)
+            QTimer::singleShot(0, &c, [&] { c.btnCancel->click(); });
+    };
+    c.btnEmail_Click();
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png", "picture 2.png"}));
+    EXPECT_EQ(host.completed, 0);
+    EXPECT_TRUE(c.cancelRequested());
+    EXPECT_TRUE(c.btnEmail->isEnabled());
+    host.onDetails = {};
+    c.btnEmail_Click();
+    EXPECT_EQ(filesIn(workArea), QStringList({"picture 1.png", "picture 2.png", "picture 3.png", "picture 4.png"}));
+    EXPECT_EQ(host.completed, 1);
+    EXPECT_EQ(attachmentsOf(composerCalls().value(0)).size(), 4);
+}
+
+TEST_F(EmailRun, StoredClientDecidesOnlyWhenSet)
+{
+    path.add("mailcli", 0);
+    mail::ClientTable t;
+    t.clients = {mail::Client{"Desktop mail", mail::Transport::Composer, {}},
+                 mail::Client{"Other mail", mail::Transport::CommandLine, {}}};
+    t.defaultName = "Desktop mail";
+    mail::setClientTableForTests(t);
+    settings::saveSetting(services.applicationName, "Mail Command", "Program", path.bin() + "/mailcli");
+    EmailImages& c = make();
+    pictures(1);
+    options();
+    QDir().mkpath(workArea);
+    ctx.Value("User", "EmailClient", "Other mail");
+    services.msgboxAnswers = {6}; // the command-line client's "is it in the outbox?"
+    c.btnEmail_Click();
+    EXPECT_TRUE(c.lastSent()) << services.logLines.join("\n").toStdString();
+    EXPECT_TRUE(composerCalls().isEmpty());
+    // The client may still be writing its record when the hand-over counts as done.
+    for (int i = 0; i < 100 && path.calls("mailcli").isEmpty(); ++i)
+        QThread::msleep(50);
+    EXPECT_EQ(path.calls("mailcli").size(), 1);
+    settings::deleteSetting(services.applicationName, "Mail Command");
+}
+
+TEST_F(EmailRun, SmtpSinkReceivesEveryCopyByteForByte)
+{
+    mail::LoopbackSink sink;
+    ASSERT_TRUE(sink.listen());
+    mail::SmtpAccount a;
+    a.name = "Sink";
+    a.server = "127.0.0.1";
+    a.port = sink.port();
+    a.security = mail::Security::None;
+    a.from = "me@localhost";
+    a.timeoutSeconds = 30;
+    mail::saveSmtpAccount(services.applicationName, a, true);
+    mail::ClientTable t;
+    t.clients = {mail::Client{"Sink (SMTP)", mail::Transport::Smtp, "Sink"}};
+    t.defaultName = "Sink (SMTP)";
+    mail::setClientTableForTests(t);
+    EmailImages& c = make();
+    c.MailClient("Sink (SMTP)");
+    pictures(3);
+    options("jpg");
+    c.cmbJpegQual->setCurrentText("85");
+    c.txtEmailSubject->setText("Pictures");
+    QDir().mkpath(workArea);
+    forms::queueClick("OK"); // the direct transport's confirmation
+    c.btnEmail_Click();
+    EXPECT_TRUE(c.lastSent());
+    const auto received = sink.received();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].rcptTo, QStringList({"<me@localhost>"}));
+    QByteArray flat = received[0].data;
+    flat.replace("\r\n", "");
+    ASSERT_EQ(c.preparedFiles().size(), 3);
+    for (const QString& f : c.preparedFiles())
+        EXPECT_TRUE(flat.contains(testsupport::readFile(f).toBase64())) << f;
+    settings::deleteSetting(services.applicationName, "SMTP Sink");
+    settings::deleteSetting(services.applicationName, "Mail Accounts");
+}
+
+} // namespace
+
+namespace {
+
+class EmailWildFiles : public emailtest::EmailFixture {};
+
+// Pictures as other programs and old disks leave them: a grey PNG, a 16-bit PNG, a
+// Latin-1 name, a FIFO, an empty and a truncated JPEG, and a PNG named .jpg.
+TEST_F(EmailWildFiles, PicturesFromTheWild)
+{
+    ombrell::EmailImages& c = make();
+    const QString pics = disk + "/wild";
+    QDir().mkpath(pics);
+    QImage grey(400, 300, QImage::Format_Grayscale8);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            grey.scanLine(y)[x] = uchar((x + y) % 256);
+    grey.save(pics + "/grey.png");
+    QImage deep(400, 300, QImage::Format_RGBA64);
+    deep.fill(QColor::fromRgbF(0.2f, 0.4f, 0.6f));
+    deep.save(pics + "/deep.png");
+    QImage colour(500, 400, QImage::Format_RGB32);
+    colour.fill(Qt::darkGreen);
+    const QByteArray latin1 = QFile::encodeName(pics) + "/caf\xe9 au lait.jpg";
+    {
+        QFile f;
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        colour.save(&buf, "JPEG", 90);
+        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+        testsupport::writeFile(pics + "/truncated.jpg", bytes.left(bytes.size() / 3));
+    }
+    colour.save(pics + "/lying.jpg", "PNG");
+    testsupport::writeFile(pics + "/empty.jpg", "");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pics + "/fifo.jpg").constData(), 0644), 0);
+
+    host.files = {pics + "/grey.png", pics + "/deep.png", fsname::decode(latin1), pics + "/lying.jpg",
+                  pics + "/fifo.jpg", pics + "/empty.jpg", pics + "/truncated.jpg"};
+    host.descriptions = QStringList(host.files.size(), QStringLiteral("From the wild"));
+    QList<qint32> all;
+    for (int i = 0; i < host.files.size(); ++i)
+        all << 100 + i;
+    c.ids(all);
+    options();
+    c.cmbImageSize->setCurrentText("640 x 480");
+    c.leadSourceSample->setBackColor(imaging::rgb(40, 40, 40));
+    QDir().mkpath(workArea);
+    c.btnEmail_Click();
+    // A truncated JPEG shows what it holds, as viewers show it; the imaging layer does not
+    // read a PNG under a JPEG name.
+    EXPECT_EQ(filesIn(workArea),
+              QStringList({QStringLiteral("caf\u00e9 au lait.png"), "deep.png", "grey.png", "truncated.png"}));
+    EXPECT_EQ(c.skippedFiles(), QStringList({pics + "/lying.jpg", pics + "/fifo.jpg", pics + "/empty.jpg"}));
+    // The grey picture between grey blocks stays grey, 8 bits; the others keep colour.
+    const QImage g(workArea + "/grey.png");
+    EXPECT_EQ(g.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(g.width(), 400);
+    EXPECT_GT(g.height(), 300);
+    EXPECT_FALSE(QImage(workArea + "/truncated.png").isGrayscale());
+    EXPECT_EQ(QImage(workArea + "/deep.png").width(), 400);
+    const auto calls = composerCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(attachmentsOf(calls[0]).size(), 4);
+    EXPECT_EQ(host.completed, 1);
+    ::unlink(QFile::encodeName(pics + "/fifo.jpg").constData());
+    ::unlink(latin1.constData());
+}
+
+} // namespace
