@@ -2,7 +2,7 @@
 // the tree and the grid goes to the host unchanged; the grid's reports also keep the
 // browser's FileList and FileDates (and the grid's count) in step until the folder is
 // scanned anew. The grid's questions about the album, drag effects and flagging are
-// answered here.
+// answered here, and the drag codes kept.
 //
 // On Linux a report's item is a full path with "/" separators; its file name is the
 // part after the last "/". Dest of a grid copy or move is the destination folder, of
@@ -128,6 +128,53 @@ void KvTNBrowser::TNContainer1_FlagImage(qint32 Index, bool& CurrentSetting, boo
         if (listEmptyOrBeyond(Index))
             return;
         host().FlagImage(FileList_[Index], CurrentSetting, Cancel);
+    });
+}
+
+// ---- drag codes ----
+// A child starting a drag calls SetDragOrigin with its code (the grid 1001, the tree
+// 1002), a child receiving a drop SetDropTarget; when the drag ends the source asks
+// GetDropTarget and calls SetDragOrigin with 0. Every SetDragOrigin clears the drop
+// target and tells the host (DragStart).
+
+void KvTNBrowser::fldView_SetDragOrigin(qint32 Status)
+{
+    reporting("Tessaly/KvTNBrowser/fldView_SetDragOrigin", [&](automation::Trap& t) {
+        t.at(10);
+        DropTarget_ = 0;
+        DragOrigin_ = Status;
+        host().DragStart();
+    });
+}
+
+void KvTNBrowser::fldView_GetDragOrigin(qint32& Status)
+{
+    reporting("Tessaly/KvTNBrowser/fldView_GetDragOrigin", [&](automation::Trap& t) {
+        t.at(10);
+        Status = DragOrigin_;
+    });
+}
+
+void KvTNBrowser::TNContainer1_SetDragOrigin(qint32 Status)
+{
+    reporting("Tessaly/KvTNBrowser/TNContainer1_SetDragOrigin", [&](automation::Trap& t) {
+        t.at(10);
+        if (!isPathStillOK())
+            return;
+        t.at(20);
+        DropTarget_ = 0;
+        DragOrigin_ = Status;
+        host().DragStart();
+    });
+}
+
+void KvTNBrowser::TNContainer1_GetDragOrigin(qint32& Status)
+{
+    reporting("Tessaly/KvTNBrowser/TNContainer1_GetDragOrigin", [&](automation::Trap& t) {
+        t.at(10);
+        if (!isPathStillOK())
+            return;
+        Status = DragOrigin_;
     });
 }
 
