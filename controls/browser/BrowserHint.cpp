@@ -141,6 +141,8 @@ QImage drawLogo(const QFont& base)
     QFont name = base;
     name.setBold(true);
     name.setPixelSize(40);
+    // Smoothed letters would blend with the key colour at their edges.
+    name.setStyleStrategy(QFont::NoAntialias);
     p.setFont(name);
     p.setPen(QColor(45, 55, 80));
     p.drawText(QRect(0, h * 3 / 4 - 10, w, 50), Qt::AlignCenter, QStringLiteral("Lumori"));
