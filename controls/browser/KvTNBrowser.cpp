@@ -5,6 +5,7 @@
 #include "controls/browser/KvTNBrowser.h"
 
 #include "controls/browser/BrowserInternals.h"
+#include "controls/browser/BrowserRules.h"
 #include "controls/browser/ImagingView.h"
 #include "controls/foldertree/KvFolderTreeView.h"
 #include "controls/fundamentals/ControlSupport.h"
@@ -155,7 +156,8 @@ QIcon sortOrderIcon()
 
 KvTNBrowser::KvTNBrowser(QWidget* parent)
     : QWidget(parent), treeRelay_(std::make_unique<TreeRelay>(*this)), gridRelay_(std::make_unique<GridRelay>(*this)),
-      LeadThumb_(std::make_unique<imaging::ImageControl>(QStringLiteral("LeadThumb")))
+      LeadThumb_(std::make_unique<imaging::ImageControl>(QStringLiteral("LeadThumb"))),
+      nameIndex_(std::make_unique<browser::FileListIndex>())
 {
     setObjectName(QStringLiteral("KvTNBrowser"));
     resize(px(11475), px(8085));

@@ -95,6 +95,9 @@ class Dictionary;
 }
 
 namespace tessaly {
+namespace browser {
+class FileListIndex;
+}
 
 class KvFolderTreeView;
 class KvTNContainer;
@@ -384,6 +387,10 @@ private:
     bool scanning_ = false;
     bool firstLayoutDone_ = false;
     bool sliderDrag_ = false;
+    // Where each name of FileList_ stands (for the grid's reports); reset by a scan and
+    // a sort, which change the list while listWork_ is above 0.
+    std::unique_ptr<browser::FileListIndex> nameIndex_;
+    int listWork_ = 0;
     qint32 DragOrigin_ = 0;
     qint32 DropTarget_ = 0;
     int chosenHint_ = -1;
