@@ -1,7 +1,8 @@
 // The browser control: its children, life cycle, context hand-over, configuration,
 // the members that pass a call on, the sort-order check box, the layout and the
-// splitter. The folder change is in BrowserFolders.cpp, the thumbnail supply in
-// BrowserSupply.cpp, the hint picture in BrowserHint.cpp.
+// splitter, the F1 key. The folder change is in BrowserFolders.cpp, the thumbnail
+// supply in BrowserSupply.cpp, the hint pictures in BrowserHint.cpp, the pop-up menus
+// in BrowserMenus.cpp, the file-system reports and drag codes in BrowserActions.cpp.
 #include "controls/browser/KvTNBrowser.h"
 
 #include "controls/browser/BrowserInternals.h"
