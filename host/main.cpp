@@ -4,6 +4,8 @@
 //   lumori-host --grid FOLDER [--offscreen] [--screenshot FILE]
 //               [--select FIRST-LAST] [--focus N] [--hover N] [--fullscreen N]
 //               [--menu N] [--size-dialog]
+//   lumori-host FOLDER --menu grid|tree [--offscreen] [--screenshot FILE]
+//   lumori-host --hint N [--offscreen] [--screenshot FILE]
 //   lumori-host --file-work FOLDER
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
@@ -31,6 +33,8 @@
 // size dialog (host/FileWorkHost.h); the screenshot then shows it over the window.
 // --file-work FOLDER renames, cuts, pastes, deletes and drops back pictures of FOLDER through the
 // grid and prints every FileSystemAction.
+// FOLDER --menu grid|tree and --hint N: the browser's pop-up menus and hint pictures
+// (host/BrowserMenuHost.h).
 // --welcome shows the welcome message box instead; --screenshot FILE then answers it
 // by saving a picture of it to FILE and pressing OK, then ends.
 // --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
@@ -64,6 +68,7 @@
 #include "host/BrowserHost.h"
 #include "host/EmailImagesHost.h"
 #include "host/DvdExportHost.h"
+#include "host/BrowserMenuHost.h"
 #include "host/ExifHost.h"
 #include "host/ExportHost.h"
 #include "host/FileWorkHost.h"
@@ -116,6 +121,8 @@ struct Options {
     bool emailImages = false;
     QString fileWork;
     qint32 menuPicture = -1;
+    QString browserMenu; // "grid" or "tree"
+    int hint = -1;
     bool sizeDialog = false;
     QString info;
     QString infoAlbum;
@@ -141,8 +148,13 @@ Options parse(int argc, char** argv)
             o.interaction.hover = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--fullscreen") == 0 && i + 1 < argc)
             o.interaction.fullscreen = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc &&
+                 (std::strcmp(argv[i + 1], "grid") == 0 || std::strcmp(argv[i + 1], "tree") == 0))
+            o.browserMenu = QString::fromLatin1(argv[++i]);
         else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc)
             o.menuPicture = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--hint") == 0 && i + 1 < argc)
+            o.hint = std::max(0, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--file-work") == 0 && i + 1 < argc)
             o.fileWork = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--size-dialog") == 0)
@@ -272,6 +284,11 @@ int main(int argc, char** argv)
         return lumorihost::runSelectFolder(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
     if (!opt.treeWork.isEmpty())
         return lumorihost::runTreeWork(app, main, *fundamentals, opt.treeWork);
+    if (opt.hint >= 0)
+        return lumorihost::runBrowserHint(app, main, *fundamentals, opt.hint, opt.screenshot, opt.offscreen);
+    if (!opt.browserMenu.isEmpty())
+        return lumorihost::runBrowserMenu(app, main, *fundamentals, opt.folder, opt.browserMenu, opt.screenshot,
+                                          opt.offscreen);
     if (!opt.fileWork.isEmpty())
         return lumorihost::runFileWork(app, main, *fundamentals, opt.fileWork);
     if (!opt.gridFolder.isEmpty() && (opt.menuPicture >= 0 || opt.sizeDialog))

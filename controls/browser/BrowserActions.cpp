@@ -2,7 +2,7 @@
 // the tree and the grid goes to the host unchanged; the grid's reports also keep the
 // browser's FileList and FileDates (and the grid's count) in step until the folder is
 // scanned anew. The grid's questions about the album, drag effects and flagging are
-// answered here.
+// answered here, and the drag codes kept.
 //
 // On Linux a report's item is a full path with "/" separators; its file name is the
 // part after the last "/". Dest of a grid copy or move is the destination folder, of
@@ -10,9 +10,12 @@
 #include "controls/browser/KvTNBrowser.h"
 
 #include "controls/browser/BrowserInternals.h"
+#include "controls/browser/BrowserRules.h"
 #include "controls/foldertree/KvFolderTreeView.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "platform/automation/Error.h"
+
+#include <QScopeGuard>
 
 namespace tessaly {
 
@@ -52,6 +55,9 @@ void KvTNBrowser::TNContainer1_FileSystemAction(const QString& item, const QStri
     });
 }
 
+// The list's changes find their entries through the name index (built from the list
+// at the first report after a scan or sort), so a report costs no pass over the list;
+// while a scan or sort is under way the index is built for the one report.
 void KvTNBrowser::applyGridAction(const QString& item, const QString& Dest, const QString& action)
 {
     const qsizetype cut = action.indexOf(u'_');
@@ -59,6 +65,15 @@ void KvTNBrowser::applyGridAction(const QString& item, const QString& Dest, cons
     const QString verb = cut < 0 ? QString() : action.mid(cut + 1);
     const QString name = namePart(item);
     const bool emptyMarker = FileList_.size() == 1 && FileList_.first().isEmpty();
+    browser::FileListIndex& index = *nameIndex_;
+    auto ensureIndex = [&] {
+        if (listWork_ > 0 || !index.built())
+            index.build(FileList_);
+    };
+    const auto transient = qScopeGuard([&] {
+        if (listWork_ > 0)
+            index.reset();
+    });
 
     if (kind == QLatin1String("File")) {
         if (verb == QLatin1String("Copy") || verb == QLatin1String("Move")) {
@@ -69,40 +84,61 @@ void KvTNBrowser::applyGridAction(const QString& item, const QString& Dest, cons
                 FileList_.clear();
                 FileDates_.clear();
             }
+            ensureIndex();
             FileList_.append(name);
             FileDates_.append(QDateTime());
+            index.append(name);
             if (emptyMarker)
                 HideLogo();
             TNContainer1_->ModifyImageCount(qint32(FileList_.size()));
         } else if (verb == QLatin1String("Delete") || verb == QLatin1String("DragMove")) {
             if (emptyMarker)
                 return;
-            QStringList names;
-            QList<QDateTime> dates;
-            names.reserve(FileList_.size());
-            dates.reserve(FileDates_.size());
-            for (qsizetype k = 0; k < FileList_.size(); ++k) {
-                if (FileList_[k] == name)
-                    continue;
-                names.append(FileList_[k]);
-                dates.append(k < FileDates_.size() ? FileDates_[k] : QDateTime());
-            }
-            if (names.size() == FileList_.size())
+            ensureIndex();
+            const QList<qint32> at = index.find(name);
+            if (at.isEmpty())
                 return; // not in the list: nothing changes
-            if (!names.isEmpty()) {
-                FileList_ = std::move(names);
-                FileDates_ = std::move(dates);
+            if (at.size() < FileList_.size()) {
+                // Every entry of the name goes; the rest keep their order.
+                if (at.size() == 1) {
+                    FileList_.removeAt(at.first());
+                    if (at.first() < FileDates_.size())
+                        FileDates_.removeAt(at.first());
+                } else {
+                    qsizetype to = at.first();
+                    qsizetype next = 0;
+                    for (qsizetype from = at.first(); from < FileList_.size(); ++from) {
+                        if (next < at.size() && from == at[next]) {
+                            ++next;
+                            continue;
+                        }
+                        FileList_[to] = std::move(FileList_[from]);
+                        if (from < FileDates_.size() && to < FileDates_.size())
+                            FileDates_[to] = FileDates_[from];
+                        ++to;
+                    }
+                    FileList_.resize(to);
+                    FileDates_.resize(std::min(FileDates_.size(), to));
+                }
+                index.removeAll(name);
                 TNContainer1_->ModifyImageCount(qint32(FileList_.size()));
             } else {
                 FileList_ = QStringList{QString()};
                 FileDates_ = QList<QDateTime>{QDateTime()};
+                index.reset();
                 TNContainer1_->ImageCount(0);
                 ShowLogo();
             }
         } else if (verb == QLatin1String("Rename")) {
-            const qsizetype at = emptyMarker ? -1 : FileList_.indexOf(name);
-            if (at >= 0)
-                FileList_[at] = namePart(Dest);
+            if (emptyMarker)
+                return;
+            ensureIndex();
+            const QList<qint32> at = index.find(name);
+            if (!at.isEmpty()) {
+                const QString newName = namePart(Dest);
+                FileList_[at.first()] = newName;
+                index.renameFirst(name, newName);
+            }
         }
     } else if (kind == QLatin1String("Folder") && verb == QLatin1String("Move")) {
         fldView_->FolderDeleted(item);
@@ -128,6 +164,53 @@ void KvTNBrowser::TNContainer1_FlagImage(qint32 Index, bool& CurrentSetting, boo
         if (listEmptyOrBeyond(Index))
             return;
         host().FlagImage(FileList_[Index], CurrentSetting, Cancel);
+    });
+}
+
+// ---- drag codes ----
+// A child starting a drag calls SetDragOrigin with its code (the grid 1001, the tree
+// 1002), a child receiving a drop SetDropTarget; when the drag ends the source asks
+// GetDropTarget and calls SetDragOrigin with 0. Every SetDragOrigin clears the drop
+// target and tells the host (DragStart).
+
+void KvTNBrowser::fldView_SetDragOrigin(qint32 Status)
+{
+    reporting("Tessaly/KvTNBrowser/fldView_SetDragOrigin", [&](automation::Trap& t) {
+        t.at(10);
+        DropTarget_ = 0;
+        DragOrigin_ = Status;
+        host().DragStart();
+    });
+}
+
+void KvTNBrowser::fldView_GetDragOrigin(qint32& Status)
+{
+    reporting("Tessaly/KvTNBrowser/fldView_GetDragOrigin", [&](automation::Trap& t) {
+        t.at(10);
+        Status = DragOrigin_;
+    });
+}
+
+void KvTNBrowser::TNContainer1_SetDragOrigin(qint32 Status)
+{
+    reporting("Tessaly/KvTNBrowser/TNContainer1_SetDragOrigin", [&](automation::Trap& t) {
+        t.at(10);
+        if (!isPathStillOK())
+            return;
+        t.at(20);
+        DropTarget_ = 0;
+        DragOrigin_ = Status;
+        host().DragStart();
+    });
+}
+
+void KvTNBrowser::TNContainer1_GetDragOrigin(qint32& Status)
+{
+    reporting("Tessaly/KvTNBrowser/TNContainer1_GetDragOrigin", [&](automation::Trap& t) {
+        t.at(10);
+        if (!isPathStillOK())
+            return;
+        Status = DragOrigin_;
     });
 }
 

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -242,6 +243,16 @@ void KvTNBrowser::showOtherFiles()
 
 void KvTNBrowser::GetGraphicsFiles(QString& path)
 {
+    // The list changes here (and the message loop runs): the name index is not used
+    // meanwhile and is built anew afterwards.
+    ++listWork_;
+    nameIndex_->reset();
+    const auto listDone = qScopeGuard([this, guard = QPointer<KvTNBrowser>(this)] {
+        if (guard) {
+            --listWork_;
+            nameIndex_->reset();
+        }
+    });
     automation::Trap t(QStringLiteral("Tessaly/KvTNBrowser/GetGraphicsFiles"));
     const QPointer<KvTNBrowser> alive(this);
     qsizetype examined = -1; // the entry under way, for the section label
@@ -396,6 +407,16 @@ void KvTNBrowser::readFileDates()
 
 void KvTNBrowser::SortGraphicsFiles()
 {
+    // The list changes here (and the message loop runs): the name index is not used
+    // meanwhile and is built anew afterwards.
+    ++listWork_;
+    nameIndex_->reset();
+    const auto listDone = qScopeGuard([this, guard = QPointer<KvTNBrowser>(this)] {
+        if (guard) {
+            --listWork_;
+            nameIndex_->reset();
+        }
+    });
     automation::Trap t(QStringLiteral("Tessaly/KvTNBrowser/SortGraphicsFiles"));
     const QPointer<KvTNBrowser> alive(this);
     try {

@@ -134,4 +134,88 @@ AlbumFit fitAlbumThumbnail(QSize picture, QSize cell)
     return fit;
 }
 
+// ---------------------------------------------------------------------------
+// The file list's name index
+
+void FileListIndex::reset()
+{
+    slots_.clear();
+    tree_.clear();
+    nextSlot_ = 0;
+    built_ = false;
+}
+
+void FileListIndex::build(const QStringList& names)
+{
+    reset();
+    const bool marker = names.size() == 1 && names.first().isEmpty();
+    const qint32 n = marker ? 0 : qint32(names.size());
+    slots_.reserve(n);
+    for (qint32 k = 0; k < n; ++k)
+        slots_[names[k]].append(k);
+    nextSlot_ = n;
+    // Room for as many appended names again; beyond that the index is built anew.
+    tree_.assign(std::size_t(std::max(1024, 2 * n)) + 1, 0);
+    built_ = true;
+}
+
+qint32 FileListIndex::removedBefore(qint32 slot) const
+{
+    qint32 sum = 0;
+    for (qint32 i = slot; i > 0; i -= i & -i)
+        sum += tree_[std::size_t(i)];
+    return sum;
+}
+
+void FileListIndex::markRemoved(qint32 slot)
+{
+    for (qint32 i = slot + 1; i < qint32(tree_.size()); i += i & -i)
+        ++tree_[std::size_t(i)];
+}
+
+QList<qint32> FileListIndex::find(const QString& name) const
+{
+    QList<qint32> at;
+    const auto it = slots_.constFind(name);
+    if (it == slots_.constEnd())
+        return at;
+    at.reserve(it->size());
+    for (qint32 slot : *it)
+        at.append(slot - removedBefore(slot));
+    return at;
+}
+
+void FileListIndex::removeAll(const QString& name)
+{
+    const auto it = slots_.find(name);
+    if (it == slots_.end())
+        return;
+    for (qint32 slot : std::as_const(*it))
+        markRemoved(slot);
+    slots_.erase(it);
+}
+
+void FileListIndex::append(const QString& name)
+{
+    if (!built_)
+        return;
+    if (nextSlot_ + 1 >= qint32(tree_.size())) {
+        reset(); // full: built anew at the next report
+        return;
+    }
+    slots_[name].append(nextSlot_++);
+}
+
+void FileListIndex::renameFirst(const QString& oldName, const QString& newName)
+{
+    const auto it = slots_.find(oldName);
+    if (it == slots_.end() || oldName == newName)
+        return;
+    const qint32 slot = it->takeFirst();
+    if (it->isEmpty())
+        slots_.erase(it);
+    QList<qint32>& target = slots_[newName];
+    target.insert(std::lower_bound(target.begin(), target.end(), slot) - target.begin(), slot);
+}
+
 } // namespace tessaly::browser

@@ -8,12 +8,14 @@
 #include "platform/imaging/ImageControl.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <vector>
 
 class QProgressBar;
 
@@ -81,5 +83,41 @@ inline constexpr imaging::Color FrameKept = imaging::rgb(0, 200, 0);
 inline constexpr imaging::Color FrameReduced = imaging::rgb(0, 0, 180);
 inline constexpr imaging::Color FrameEnlarged = imaging::rgb(255, 255, 0);
 LUMORI_EXPORT AlbumFit fitAlbumThumbnail(QSize picture, QSize cell);
+
+// ---- the file list's name index ----
+
+// Where each name stands in the browser's file list, so that the grid's reports (a
+// file deleted, moved away, renamed or added) are applied without a pass over the
+// whole list. The owner changes the list itself and tells the index each change
+// (append, removeAll, rename); anything else that changes the list resets it, and
+// the next report builds it anew from the list.
+//
+// Each entry keeps the slot it got when it was indexed (its position then; appended
+// names the next free slot); the order of slots is the order of the list, so an
+// entry's position is its slot less the removed slots before it (a Fenwick tree).
+class LUMORI_EXPORT FileListIndex {
+public:
+    bool built() const { return built_; }
+    void reset();
+    // Indexes every name of the list (none for the empty-folder marker "").
+    void build(const QStringList& names);
+    // The positions of the entries equal to name (exact comparison), ascending.
+    QList<qint32> find(const QString& name) const;
+    // Every entry equal to name was removed from the list.
+    void removeAll(const QString& name);
+    // name was appended at the end of the list.
+    void append(const QString& name);
+    // The first entry of oldName (at its position) now holds newName.
+    void renameFirst(const QString& oldName, const QString& newName);
+
+private:
+    qint32 removedBefore(qint32 slot) const;
+    void markRemoved(qint32 slot);
+
+    QHash<QString, QList<qint32>> slots_; // by name, ascending
+    std::vector<qint32> tree_;            // removed slots; tree_[0] unused
+    qint32 nextSlot_ = 0;
+    bool built_ = false;
+};
 
 } // namespace tessaly::browser

@@ -1,10 +1,12 @@
 // The browser control: its children, life cycle, context hand-over, configuration,
 // the members that pass a call on, the sort-order check box, the layout and the
-// splitter. The folder change is in BrowserFolders.cpp, the thumbnail supply in
-// BrowserSupply.cpp, the hint picture in BrowserHint.cpp.
+// splitter, the F1 key. The folder change is in BrowserFolders.cpp, the thumbnail
+// supply in BrowserSupply.cpp, the hint pictures in BrowserHint.cpp, the pop-up menus
+// in BrowserMenus.cpp, the file-system reports and drag codes in BrowserActions.cpp.
 #include "controls/browser/KvTNBrowser.h"
 
 #include "controls/browser/BrowserInternals.h"
+#include "controls/browser/BrowserRules.h"
 #include "controls/browser/ImagingView.h"
 #include "controls/foldertree/KvFolderTreeView.h"
 #include "controls/fundamentals/ControlSupport.h"
@@ -16,10 +18,13 @@
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/Twips.h"
+#include "platform/help/Help.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/settings/Settings.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +32,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QWhatsThis>
 
 #include <algorithm>
 #include <optional>
@@ -49,6 +55,15 @@ public:
     }
     // The host answers the tree's own by-reference Status.
     void IsAlbumOpen(bool& Status) override { b_.host().IsAlbumOpen(Status); }
+    void MenuRequest(const QString& path) override { b_.fldView_MenuRequest(path); }
+    void MenuHit(const QString& path, const QString& MenuItem, bool& Cancel) override
+    {
+        b_.fldView_MenuHit(path, MenuItem, Cancel);
+    }
+    void SetDragOrigin(qint32 Status) override { b_.fldView_SetDragOrigin(Status); }
+    void GetDragOrigin(qint32& Status) override { b_.fldView_GetDragOrigin(Status); }
+    void SetDropTarget() override { b_.DropTarget_ = 1002; }
+    void GetDropTarget(qint32& Status) override { Status = b_.DropTarget_; }
 
 private:
     KvTNBrowser& b_;
@@ -82,6 +97,16 @@ public:
     {
         b_.TNContainer1_FlagImage(Index, CurrentSetting, Cancel);
     }
+    void MenuTNRequest(qint32 IDOver, QList<qint32>& IDs) override { b_.TNContainer1_MenuTNRequest(IDOver, IDs); }
+    void MenuTNHit(qint32 IDOver, QList<qint32>& IDs, QString& MenuItem, bool& Cancel) override
+    {
+        b_.TNContainer1_MenuTNHit(IDOver, IDs, MenuItem, Cancel);
+    }
+    void MenuEditHit(qint32 IDOver, const QString& MenuItem) override { b_.TNContainer1_MenuEditHit(IDOver, MenuItem); }
+    void SetDragOrigin(qint32 Status) override { b_.TNContainer1_SetDragOrigin(Status); }
+    void GetDragOrigin(qint32& Status) override { b_.TNContainer1_GetDragOrigin(Status); }
+    void SetDropTarget() override { b_.DropTarget_ = 1001; }
+    void GetDropTarget(qint32& Status) override { Status = b_.DropTarget_; }
 
 private:
     KvTNBrowser& b_;
@@ -132,7 +157,8 @@ QIcon sortOrderIcon()
 
 KvTNBrowser::KvTNBrowser(QWidget* parent)
     : QWidget(parent), treeRelay_(std::make_unique<TreeRelay>(*this)), gridRelay_(std::make_unique<GridRelay>(*this)),
-      LeadThumb_(std::make_unique<imaging::ImageControl>(QStringLiteral("LeadThumb")))
+      LeadThumb_(std::make_unique<imaging::ImageControl>(QStringLiteral("LeadThumb"))),
+      nameIndex_(std::make_unique<browser::FileListIndex>())
 {
     setObjectName(QStringLiteral("KvTNBrowser"));
     resize(px(11475), px(8085));
@@ -198,6 +224,8 @@ KvTNBrowser::KvTNBrowser(QWidget* parent)
     LEAD1_ = new ImagingView(QStringLiteral("LEAD1"), this);
     LEAD1_->QWidget::resize(px(1308), px(1164));
     LEAD1_->hide();
+    makeHintPictures();
+    connect(btnVoteNow_, &QPushButton::clicked, this, [this] { btnVoteNow_Click(); });
 
     tmrSelectionChange_ = makeTimer(this, "tmrSelectionChange", 1);
     connect(tmrSelectionChange_, &QTimer::timeout, this, [this] { tmrSelectionChange_Timer(); });
@@ -217,10 +245,13 @@ KvTNBrowser::KvTNBrowser(QWidget* parent)
     TNContainer1_->Clear();
     TNContainer1_->ScrollHeightAdjust(forms::pixelsToTwips(chkSortOrder_->height()));
     RequestActive_ = false;
+    // The browser sees its children's keys before they do (F1).
+    qApp->installEventFilter(this);
 }
 
 KvTNBrowser::~KvTNBrowser()
 {
+    qApp->removeEventFilter(this);
     for (QTimer* t : {tmrSelectionChange_, tmrPreRead_})
         t->stop();
     ScanCancel_ = true;
@@ -610,6 +641,18 @@ void KvTNBrowser::placeBelowGrid()
 // The splitter: pressed, dragged sideways (the grid keeps its layout suspended), let go.
 bool KvTNBrowser::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (w == this || isAncestorOf(w))) {
+            // Consumed; a failure to show the help is ignored.
+            try {
+                showWhatsThis();
+            } catch (...) {
+                automation::Err().clear();
+            }
+            return true;
+        }
+    }
     if (watched != btnSlider_)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
@@ -653,6 +696,24 @@ bool KvTNBrowser::eventFilter(QObject* watched, QEvent* event)
     default:
         return QWidget::eventFilter(watched, event);
     }
+}
+
+// The What's-this help of the child that has the focus (the grid when none of the
+// browser's children has it): the pop-up of the nearest What's-this help id from the
+// library's help file, else the child's own What's-this text, shown beside it.
+void KvTNBrowser::showWhatsThis()
+{
+    QWidget* active = QApplication::focusWidget();
+    if (!active || !isAncestorOf(active))
+        active = TNContainer1_;
+    qint32 id = 0;
+    for (QObject* o = active; o && id == 0; o = o->parent())
+        id = o->property(WhatsThisProperty).toInt();
+    QString text = id != 0 ? help::textPopup(libraryState().helpFile, id) : QString();
+    for (QWidget* w = active; text.isEmpty() && w; w = w == this ? nullptr : w->parentWidget())
+        text = w->whatsThis();
+    if (!text.isEmpty())
+        QWhatsThis::showText(active->mapToGlobal(QPoint(0, 0)), text, active);
 }
 
 // The grid re-lays its page out at once between these two: it is not repainted

@@ -41,9 +41,28 @@
 // A stored position that no longer fits is clamped so that tree and grid each keep
 // more than 500 twips and the count label its room.
 //
-// Pop-up menus, drag codes and the hint pictures chosen by the host's milestones build
-// on this control; their events are declared here, their work is not done yet (the
-// tree's and grid's menu and drag events are left unanswered).
+// Pop-up menus (BrowserMenus.cpp): the grid's 27 entries and the tree's 18 are built
+// for each request from the selection, the clipboard's file list, the free space of
+// the folder's volume, the pictures found and the host's album state (IsAlbumOpen,
+// CountImagesInAlbum, GetEditMenu); choices go to the host (MenuTNHit, MenuEditHit,
+// MenuFldHit), and "Copy image to clipboard" is done here. "Writable" is space
+// available to this user on the volume holding the folder. The tree's "Cut", "Delete
+// folder" and "Rename folder" are handed over disabled for a volume's root, the home
+// folder and the documents folder, which the tree refuses to move, delete or rename.
+//
+// Drag codes: who started the current drag (1001 the grid, 1002 the tree, 0 none) and
+// where the last drop inside the browser landed; a new drag clears the drop target and
+// raises DragStart.
+//
+// Hint pictures (BrowserHint.cpp): when the grid has nothing to show, the picture for
+// the first milestone the user has not reached (settings of application "Lumori",
+// section "Standard Checks") is shown centred over the grid with a short fade-in, or
+// the logo once all are reached; magenta pixels are transparent. Now and then (a draw
+// of at most 0.01 from a source tests can seed) the host is offered the vote button,
+// which opens the project's fixed vote page and nothing else.
+//
+// Keys: the browser sees key presses of its children first; F1 is consumed and shows
+// the What's-this help of the child that has the focus.
 //
 // Everything runs on the user-interface thread.
 
@@ -76,6 +95,9 @@ class Dictionary;
 }
 
 namespace tessaly {
+namespace browser {
+class FileListIndex;
+}
 
 class KvFolderTreeView;
 class KvTNContainer;
@@ -182,6 +204,19 @@ public:
     QTimer* tmrSelectionChange() const { return tmrSelectionChange_; }
     QTimer* tmrPreRead() const { return tmrPreRead_; }
     std::shared_ptr<grenlow::TNCache> cache() const { return cache_; }
+    // The hint pictures (index 0 to 6) and the logo, as kept for SetupLogo.
+    QLabel* imgHelp(int index) const { return imgHelp_.value(index); }
+    QLabel* picLogo() const { return picLogo_; }
+    // The picture SetupLogo chose last: 0 to 6 a hint, 7 the logo, -1 none yet.
+    int chosenHint() const { return chosenHint_; }
+    // The vote button's draw: a seed makes the draws repeatable (no seed: seeded
+    // from the clock at each showing).
+    void seedVoteDraw(std::optional<quint64> seed);
+    // The vote page: the only address the vote button opens.
+    static const QString& VoteAddress();
+    // Drag codes: 1001 the grid, 1002 the tree, 0 none.
+    qint32 dragOrigin() const { return DragOrigin_; }
+    qint32 dropTarget() const { return DropTarget_; }
 
     const QStringList& FileList() const { return FileList_; }
     // Parallel to FileList; dates are read only for a listing ordered by date (the
@@ -267,6 +302,24 @@ private:
     void TNContainer1_GetPossibleDragDropEffects(qint32& Effects);
     void TNContainer1_RefreshBrowserTree(const QString& path);
     void TNContainer1_FlagImage(qint32 Index, bool& CurrentSetting, bool& Cancel);
+    void fldView_SetDragOrigin(qint32 Status);
+    void fldView_GetDragOrigin(qint32& Status);
+    void TNContainer1_SetDragOrigin(qint32 Status);
+    void TNContainer1_GetDragOrigin(qint32& Status);
+
+    // Pop-up menus (BrowserMenus.cpp).
+    void TNContainer1_MenuTNRequest(qint32 IDOver, const QList<qint32>& IDs);
+    void TNContainer1_MenuTNHit(qint32 IDOver, const QList<qint32>& IDs, const QString& MenuItem, bool& Cancel);
+    void TNContainer1_MenuEditHit(qint32 IDOver, const QString& MenuItem);
+    void fldView_MenuRequest(const QString& path);
+    void fldView_MenuHit(const QString& path, const QString& MenuItem, bool& Cancel);
+    QStringList selectionNames(const QList<qint32>& IDs) const;
+    QString nameOrEmpty(qint32 Id) const;
+    void CopyImageToClipBoard(imaging::ImageControl& leadCtrl, const QString& path);
+    void CreateErrorImage(imaging::ImageControl& leadCtrl, const QString& path, qint32 errorCode);
+
+    // F1 (the browser sees its children's keys first).
+    void showWhatsThis();
 
     // The empty-folder hint picture.
     void ShowLogo();
@@ -274,6 +327,11 @@ private:
     void HideLogo();
     // The hint picture centred over the grid.
     void centreHint();
+    // The hint pictures and the logo drawn into imgHelp and picLogo.
+    void makeHintPictures();
+    void fadeInHint();
+    double drawVote();
+    void btnVoteNow_Click();
 
     KvTNBrowserEvents* events_ = nullptr;
     std::unique_ptr<TreeRelay> treeRelay_;
@@ -292,6 +350,8 @@ private:
     QPushButton* btnVoteNow_ = nullptr;
     QTimer* tmrSelectionChange_ = nullptr;
     QTimer* tmrPreRead_ = nullptr;
+    QList<QLabel*> imgHelp_;
+    QLabel* picLogo_ = nullptr;
 
     // state
     QStringList FileList_;
@@ -327,6 +387,15 @@ private:
     bool scanning_ = false;
     bool firstLayoutDone_ = false;
     bool sliderDrag_ = false;
+    // Where each name of FileList_ stands (for the grid's reports); reset by a scan and
+    // a sort, which change the list while listWork_ is above 0.
+    std::unique_ptr<browser::FileListIndex> nameIndex_;
+    int listWork_ = 0;
+    qint32 DragOrigin_ = 0;
+    qint32 DropTarget_ = 0;
+    int chosenHint_ = -1;
+    std::optional<quint64> voteSeed_;
+    quint64 voteState_ = 0; // the seeded draw's state
 };
 
 } // namespace tessaly

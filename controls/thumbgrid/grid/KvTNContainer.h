@@ -180,6 +180,9 @@ public:
     void TNi_RightMouse(qint32 index);
     qint32 menuCell() const { return MenuCell_; }
     const QList<qint32>& menuIDs() const { return MenuIDs_; }
+    // The host's last answer to MenuTNRequest.
+    const QStringList& menuEntries() const { return menuEntries_; }
+    const QStringList& editEntries() const { return editEntries_; }
 
     // ---- file commands (GridFileWork.cpp) ----
     // The pop-up menu's file commands on a list of picture ids (the menu's id list:

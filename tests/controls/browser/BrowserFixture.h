@@ -17,6 +17,7 @@
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
+#include "platform/settings/Settings.h"
 #include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WidgetTestSupport.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace browsertest {
 
@@ -63,6 +65,11 @@ struct Host : tessaly::KvTNBrowserEvents {
     QString changeOrderTo;                          // SortOrderChanged answers this when set
     bool albumOpen = false;                         // IsAlbumOpen answers this
     bool flagAnswer = true;                         // FlagImage sets CurrentSetting to this
+    QStringList editors;                            // GetEditMenu answers these when not empty
+    std::optional<qint32> inAlbum;                  // CountImagesInAlbum answers this when set
+    bool cancelMenu = false;                        // MenuTNHit and MenuFldHit set Cancel to this
+    bool showVote = false;                          // ShowVoteButton answers this
+    QStringList lastSelFiles;                       // selFiles of the last MenuTNHit
 
     void add(const QString& line)
     {
@@ -105,6 +112,40 @@ struct Host : tessaly::KvTNBrowserEvents {
     {
         add(QStringLiteral("FlagImage ") + filename);
         CurrentSetting = flagAnswer;
+    }
+    void GetEditMenu(QStringList& e) override
+    {
+        add(QStringLiteral("GetEditMenu ") + e.join(u','));
+        if (!editors.isEmpty())
+            e = editors;
+    }
+    void CountImagesInAlbum(const QString& filename, QStringList& selFiles, qint32& count) override
+    {
+        add(QStringLiteral("CountImagesInAlbum %1 [%2] %3").arg(filename, selFiles.join(u','), QString::number(count)));
+        if (inAlbum)
+            count = *inAlbum;
+    }
+    void MenuTNHit(const QString& filename, QStringList& selFiles, const QString& MenuItem, bool& Cancel) override
+    {
+        add(QStringLiteral("MenuTNHit %1 [%2] %3 %4")
+                .arg(filename, selFiles.join(u','), MenuItem, Cancel ? QStringLiteral("cancel") : QStringLiteral("go")));
+        lastSelFiles = selFiles;
+        Cancel = cancelMenu;
+    }
+    void MenuEditHit(const QString& filename, const QString& MenuItem) override
+    {
+        add(QStringLiteral("MenuEditHit %1 %2").arg(filename, MenuItem));
+    }
+    void MenuFldHit(const QString& path, const QString& MenuItem, bool& Cancel) override
+    {
+        add(QStringLiteral("MenuFldHit %1 %2 %3").arg(path, MenuItem, Cancel ? QStringLiteral("cancel") : QStringLiteral("go")));
+        Cancel = cancelMenu;
+    }
+    void DragStart() override { add(QStringLiteral("DragStart")); }
+    void ShowVoteButton(bool& Status) override
+    {
+        add(QStringLiteral("ShowVoteButton"));
+        Status = showVote;
     }
     void getImageDetails(const QString& filename, QString& details) override
     {
@@ -185,6 +226,16 @@ struct GridTap : tessaly::KvTNContainerEvents {
     void IsAlbumOpen(bool& s) override { inner->IsAlbumOpen(s); }
     void RefreshBrowserTree(const QString& p) override { inner->RefreshBrowserTree(p); }
     void FlagImage(qint32 i, bool& s, bool& c) override { inner->FlagImage(i, s, c); }
+    void MenuTNRequest(qint32 over, QList<qint32>& ids) override { inner->MenuTNRequest(over, ids); }
+    void MenuTNHit(qint32 over, QList<qint32>& ids, QString& item, bool& c) override
+    {
+        inner->MenuTNHit(over, ids, item, c);
+    }
+    void MenuEditHit(qint32 over, const QString& item) override { inner->MenuEditHit(over, item); }
+    void SetDragOrigin(qint32 s) override { inner->SetDragOrigin(s); }
+    void GetDragOrigin(qint32& s) override { inner->GetDragOrigin(s); }
+    void SetDropTarget() override { inner->SetDropTarget(); }
+    void GetDropTarget(qint32& s) override { inner->GetDropTarget(s); }
 };
 
 inline scripting::Volume volume(const QString& letter, const QString& mount, scripting::DriveType type,
@@ -226,6 +277,8 @@ protected:
     std::unique_ptr<KvTNBrowser> browser;
     // The host's image-format add-ins: none.
     std::shared_ptr<scripting::Dictionary> addins = std::make_shared<scripting::Dictionary>();
+    // The vote button's draws, seeded before the first showing when set.
+    std::optional<quint64> voteSeed;
 
     void SetUp() override
     {
@@ -241,6 +294,8 @@ protected:
         scripting::setVolumeTable(table);
         host.log = &log;
         services.msgboxDefault = 1;
+        // Each test starts without a splitter position stored by an earlier one.
+        settings::deleteSetting(QStringLiteral("Lumori Test"), QStringLiteral("WindowState"));
     }
 
     void TearDown() override
@@ -256,6 +311,8 @@ protected:
     {
         browser = std::make_unique<KvTNBrowser>();
         browser->setEventListener(&host);
+        if (voteSeed)
+            browser->seedVoteDraw(voteSeed);
         browser->SetContext(&services, 0, 0, QStringLiteral("Lumori Test"));
         browser->ImageFormatAddins(addins);
         if (!order.isNull())

@@ -2,6 +2,7 @@
 // reports applied to the browser's file list, its dates and the grid's count; the
 // grid's questions about the album, drag effects, the tree and flagging.
 #include "BrowserFixture.h"
+#include "controls/browser/BrowserRules.h"
 #include "controls/foldertree/TreeView.h"
 
 namespace browsertest {
@@ -63,6 +64,11 @@ TEST_F(Actions, GridReportsKeepTheListInStep)
         {"delete of a missing name", {"a.jpg"}, {{"q.jpg", "", "File_Delete"}}, {"a.jpg"}, 1, false},
         {"folder delete and unknown words", {"a.jpg"},
          {{"a.jpg", "", "Folder_Delete"}, {"a.jpg", "", "File_Touch"}, {"a.jpg", "", "Other"}}, {"a.jpg"}, 1, false},
+        {"rename onto a doubled name, then its delete", {"a.jpg", "b.jpg", "c.jpg"},
+         {{"a.jpg", "=/c.jpg", "File_Rename"}, {"c.jpg", "", "File_Delete"}}, {"b.jpg"}, 1, false},
+        {"rename, then the new name moved away by drag", {"a.jpg", "b.jpg"},
+         {{"b.jpg", "=/x.jpg", "File_Rename"}, {"x.jpg", "/elsewhere", "File_DragMove"}, {"b.jpg", "", "File_Delete"}},
+         {"a.jpg"}, 1, false},
         {"copy into an emptied folder", {"a.jpg"},
          {{"a.jpg", "", "File_Delete"}, {"/elsewhere/n.jpg", "=", "File_Copy"}}, {"n.jpg"}, 1, false},
     };
@@ -92,6 +98,60 @@ TEST_F(Actions, GridReportsKeepTheListInStep)
         EXPECT_EQ(browser->LEAD1()->isVisible(), c.hint);
         EXPECT_EQ(errorMessages(), 0);
     }
+}
+
+// The name index answers as a pass over the list would, through a long mixed run of
+// appends (doubled names among them), removals and renames.
+TEST(FileListIndex, FindsWhatAPassOverTheListFinds)
+{
+    tessaly::browser::FileListIndex index;
+    QStringList list;
+    for (int i = 0; i < 300; ++i)
+        list.append(QStringLiteral("n%1.jpg").arg(i % 250)); // 50 names twice
+    index.build(list);
+    quint32 s = 12345;
+    auto next = [&s](quint32 m) {
+        s = s * 1103515245u + 12345u;
+        return (s >> 8) % m;
+    };
+    auto pass = [&list](const QString& n) {
+        QList<qint32> at;
+        for (qint32 k = 0; k < list.size(); ++k)
+            if (list[k] == n)
+                at.append(k);
+        return at;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const QString n = QStringLiteral("n%1.jpg").arg(next(400));
+        switch (next(3)) {
+        case 0:
+            list.append(n);
+            index.append(n);
+            break;
+        case 1: {
+            const QList<qint32> at = pass(n);
+            for (qsizetype k = at.size() - 1; k >= 0; --k)
+                list.removeAt(at[k]);
+            index.removeAll(n);
+            break;
+        }
+        default: {
+            const QString to = QStringLiteral("n%1.jpg").arg(next(400));
+            const QList<qint32> at = pass(n);
+            if (!at.isEmpty()) {
+                list[at.first()] = to;
+                index.renameFirst(n, to);
+            }
+        }
+        }
+        if (!index.built())
+            index.build(list); // full: built anew, as the browser does
+        const QString probe = QStringLiteral("n%1.jpg").arg(next(400));
+        ASSERT_EQ(index.find(probe), pass(probe)) << "step " << step << " " << probe.toStdString();
+    }
+    // The empty-folder marker indexes nothing.
+    index.build({QString()});
+    EXPECT_TRUE(index.find(QString()).isEmpty());
 }
 
 TEST_F(Actions, AReportAfterTheVolumeChangedIsNeitherPassedNorApplied)

@@ -108,3 +108,49 @@ TEST(LumoriHostBrowser, WritesOddFilesAndShowsThem)
     ::unlink((dir + "/Gr\xfc\xdf" "e/S\xe9ville.png").constData());
     ::rmdir((dir + "/Gr\xfc\xdf" "e").constData());
 }
+
+// The browser's pop-up menus opened by the host over a folder of pictures (no album,
+// no editors), and the hint picture of an empty folder by the milestones reached.
+TEST(LumoriHostBrowser, ShowsTheMenusAndTheHintPictures)
+{
+    const QString folder = testsupport::makeFolder(QStringLiteral("menu pictures"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(browsertest::picture(QColor(40 + 60 * i, 120, 200 - 50 * i), 300, 200)
+                        .save(QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i))));
+    const QString gridShot = QDir(testsupport::testRoot()).filePath(QStringLiteral("menu-grid.png"));
+    const testsupport::ProgramRun g =
+        runHost({folder, QStringLiteral("--menu"), QStringLiteral("grid"), QStringLiteral("--offscreen"),
+                 QStringLiteral("--screenshot"), gridShot});
+    ASSERT_EQ(g.exitCode, 0) << g.err;
+    // Two selected: the single-picture entries disabled; no album, no editors.
+    for (const char* entry : {"_View", "_Rename image", "Delete selected images", "_Add images to album", "_Edit   . . .",
+                              "More Options   . . ./_Copy image to clipboard", "Email selected images"})
+        EXPECT_TRUE(g.out.contains(QStringLiteral("  ") + QLatin1String(entry) + u'\n')) << entry << "\n" << g.out;
+    EXPECT_FALSE(QImage(gridShot).isNull());
+
+    const QString treeShot = QDir(testsupport::testRoot()).filePath(QStringLiteral("menu-tree.png"));
+    const testsupport::ProgramRun t =
+        runHost({folder, QStringLiteral("--menu"), QStringLiteral("tree"), QStringLiteral("--offscreen"),
+                 QStringLiteral("--screenshot"), treeShot});
+    ASSERT_EQ(t.exitCode, 0) << t.err;
+    for (const char* entry : {"  Copy\n", "  _Add folder to album\n", "  Print all images in folder\n"})
+        EXPECT_TRUE(t.out.contains(QLatin1String(entry))) << entry << "\n" << t.out;
+    EXPECT_FALSE(QImage(treeShot).isNull());
+
+    // The hint pictures: none reached, three, all six.
+    const std::pair<int, const char*> hints[] = {{0, "hint picture 0 shown"}, {3, "hint picture 4 shown"},
+                                                 {6, "the logo shown"}};
+    QImage previous;
+    for (const auto& [n, text] : hints) {
+        const QString shot = QDir(testsupport::testRoot()).filePath(QStringLiteral("hint%1.png").arg(n));
+        const testsupport::ProgramRun h = runHost(
+            {QStringLiteral("--hint"), QString::number(n), QStringLiteral("--offscreen"), QStringLiteral("--screenshot"), shot});
+        ASSERT_EQ(h.exitCode, 0) << h.err;
+        EXPECT_TRUE(h.out.contains(QLatin1String(text))) << h.out;
+        const QImage picture(shot);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_FALSE(shows(picture, QColor(255, 0, 255))) << "the key colour is transparent";
+        EXPECT_NE(picture, previous);
+        previous = picture;
+    }
+}
