@@ -37,6 +37,7 @@
 
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Export.h"
+#include "platform/automation/Object.h"
 #include "platform/forms/ColorDialog.h"
 
 #include <QList>
@@ -95,10 +96,11 @@ public:
     virtual void GetSubTitle(qint32& posn, QString& SubTitleInfo) {}
 };
 
-class LUMORI_EXPORT ExportForDVD : public QWidget {
+class LUMORI_EXPORT ExportForDVD : public QWidget, public automation::Object {
 public:
     explicit ExportForDVD(QWidget* parent = nullptr);
     ~ExportForDVD() override;
+    QString typeName() const override { return QStringLiteral("ExportForDVD"); }
 
     void setListener(ExportForDVDEvents* listener) { listener_ = listener; }
 
