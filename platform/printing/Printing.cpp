@@ -98,6 +98,7 @@ Printer::Printer(const QString& name)
         printer_->setOutputFileName(pdfDestinations().value(name));
         printer_->setPageSize(QPageSize(QPageSize::A4));
         printer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+        printer_->setResolution(PdfResolution);
         pdf_ = true;
     } else {
         const QPrinterInfo info = QPrinterInfo::printerInfo(name);
