@@ -42,6 +42,7 @@
 #include "platform/automation/Export.h"
 #include "platform/forms/DrawSurface.h"
 #include "platform/imaging/ImageControl.h"
+#include "platform/scripting/Dictionary.h"
 
 #include <QList>
 #include <QPointer>
@@ -55,9 +56,6 @@ class QLabel;
 class QProgressBar;
 class QWidget;
 
-namespace scripting {
-class Dictionary;
-}
 namespace printing {
 class PrinterSurface;
 }
@@ -309,6 +307,7 @@ private:
     PrintEvents noEvents_;
     std::shared_ptr<grenlow::TextFormatting> formatter_;
     const scripting::Dictionary* addins_ = nullptr;
+    scripting::Dictionary noAddins_;
     imaging::ImageControl lead_;
     PrintForm form_;
     bool runAborted_ = false;

@@ -229,7 +229,7 @@ void PrintEngine::RenderImage(forms::DrawSurface& target, const QString& path, q
             bool cancel = false;
             QString errText;
             const qint32 loaded =
-                utilities::GetImageFromFile(LibraryFoundation(), lead_, path, addins_, cancel, errText);
+                utilities::GetImageFromFile(LibraryFoundation(), lead_, path, addins_ ? addins_ : &noAddins_, cancel, errText);
             lead_.setDecodeBox({});
             if (loaded != 0) {
                 sessionLog(logSource + QStringLiteral(" Lead load error ") + QString::number(loaded)
@@ -431,7 +431,7 @@ void PrintEngine::DisplayHdrFtrImage(forms::DrawSurface& target, bool isHeader)
         lead_.setDecodeBox(QSize(std::max(1, int(std::ceil(width))), std::max(1, int(std::ceil(height)))));
         bool cancel = false;
         QString errText;
-        const qint32 loaded = utilities::GetImageFromFile(LibraryFoundation(), lead_, path, addins_, cancel, errText);
+        const qint32 loaded = utilities::GetImageFromFile(LibraryFoundation(), lead_, path, addins_ ? addins_ : &noAddins_, cancel, errText);
         lead_.setDecodeBox({});
         if (loaded != 0 || !lead_.hasPicture()) {
             // Skipped for the rest of this run with one message; the setting stays.
