@@ -126,7 +126,10 @@ qint32 PrintEngine::pageCount() const
 
 qint32 PrintEngine::lastPageOfList() const
 {
-    const qint64 perPage = qint64(rowsPerPage) * columnsPerPage;
+    // From the boxes: the command computes its range before laying the page out.
+    qint64 perPage = qint64(rowsPerPage) * columnsPerPage;
+    if (isNumber(settings.rows) && isNumber(settings.columns))
+        perPage = qint64(std::nearbyint(number(settings.rows))) * qint64(std::nearbyint(number(settings.columns)));
     if (perPage <= 0)
         return 0;
     // The upper bound of the list plus a page, in whole pages.

@@ -2,6 +2,7 @@
 
 #include "platform/automation/Error.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -130,11 +131,15 @@ void PrinterSurface::killDoc()
         jobPages_ = 0;
         return;
     }
-    if (jobPrinter_)
-        jobPrinter_->abort();
+    QPrinter* printer = jobPrinter_;
+    const bool aborted = printer && printer->abort();
     endPainter();
     jobPrinter_ = nullptr;
     jobPages_ = 0;
+    // A PDF writer cannot abort: the killed job's file, which replaced any earlier one
+    // when the job began, is removed instead.
+    if (printer && !aborted && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        QFile::remove(printer->outputFileName());
 }
 
 PrinterSurface& printerSurface()

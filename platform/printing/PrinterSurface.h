@@ -9,7 +9,7 @@
 //
 // A job begins with the first drawing after the last endDoc()/killDoc(); newPage() is
 // QPrinter::newPage(), endDoc() ends the painter (one job per call), killDoc() is
-// QPrinter::abort(). A begin or newPage() that returns false, and a printer in the
+// QPrinter::abort() (a PDF file, which cannot be aborted, is removed). A begin or newPage() that returns false, and a printer in the
 // error or aborted state while a job is drawn or ended, raise error 482. Reading the
 // sheet or metrics of a printer that cannot be read raises 485 (the printer layer's).
 
