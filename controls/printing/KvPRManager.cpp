@@ -388,8 +388,10 @@ QList<QWidget*> KvPRManager::taggedControls() const { return tagged_controls_; }
 void KvPRManager::connectHandlers()
 {
     connect(btnClose, &QPushButton::clicked, this, [this] { btnClose_Click(); });
-    connect(cmbFonts, qOverload<int>(&QComboBox::activated), this, [this](int) { cmbFonts_Click(); });
-    connect(cmbFonts, &QComboBox::currentTextChanged, this, [this](const QString&) { cmbFonts_Click(); });
+    connect(cmbFonts, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (!fontListBusy_)
+            cmbFonts_Click();
+    });
     connect(cmbRevertPrinter, &QComboBox::currentIndexChanged, this, [this](int) { cmbRevertPrinter_Click(); });
     connect(cmbUsePrinter, qOverload<int>(&QComboBox::activated), this, [this](int) { cmbUsePrinter_Click(); });
     connect(btnPrinterSetup, &QPushButton::clicked, this, [this] { btnPrinterSetup_Click(); });

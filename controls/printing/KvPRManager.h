@@ -282,8 +282,14 @@ private:
     void LockForm();
     void UnLockForm();
     // Steps 7 and 8 of the print command: lock, lay out for the printer, spool check and
-    // the print run over the chosen range.
-    void runPrint(qint32 firstPage, qint32 lastPage);
+    // the print run over chosenPageRange (read after the layout, which sets the rows and
+    // columns). The print command unlocks the form afterwards.
+    void runPrint();
+    // The pages the print command prints: all pages, or the dialog's range kept within
+    // the current page count.
+    void chosenPageRange(qint32& first, qint32& last) const;
+    void setRotateCaption();
+    void setCheckCaption(QCheckBox* box, const QString& caption);
 
     PrintState st_;
     KvPRManagerEvents* events_ = nullptr;
@@ -299,6 +305,8 @@ private:
     double minWidth_ = 0, minHeight_ = 0;
     QString foundDefault_; // the user's default printer when the set-up started
     bool keeperArmed_ = false;
+    bool fontListBusy_ = false; // ShowPrinterInformation refills the font list
+    bool holdUnguarded_ = false; // a layout load writes the fields: the text position keeps txtLines
     QList<QWidget*> tagged_controls_;
 };
 

@@ -55,13 +55,14 @@ void KvPRManager::LockForm() {}
 
 void KvPRManager::UnLockForm() {}
 
-void KvPRManager::runPrint(qint32 firstPage, qint32 lastPage)
+void KvPRManager::runPrint()
 {
     LockForm();
     DetermineLayout(nullptr);
     if (checkSpoolSpace()) {
-        qint32 s = firstPage, e = lastPage;
-        PrintDocument(nullptr, s, e);
+        qint32 first = 0, last = 0;
+        chosenPageRange(first, last);
+        PrintDocument(nullptr, first, last);
     }
 }
 
