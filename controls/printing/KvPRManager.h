@@ -127,6 +127,9 @@ public:
     // The tagged child controls of the print layout record, in the form's order.
     QList<QWidget*> taggedControls() const;
     static QRectF twips(const QWidget* child);
+    // The pages the print command prints: all pages, or the dialog's range kept within
+    // the current page count.
+    void chosenPageRange(qint32& first, qint32& last) const;
 
     // ---- child controls (the form's names) ----
     KvTextSel* KvTextSel1;
@@ -285,9 +288,6 @@ private:
     // the print run over chosenPageRange (read after the layout, which sets the rows and
     // columns). The print command unlocks the form afterwards.
     void runPrint();
-    // The pages the print command prints: all pages, or the dialog's range kept within
-    // the current page count.
-    void chosenPageRange(qint32& first, qint32& last) const;
     void setRotateCaption();
     void setCheckCaption(QCheckBox* box, const QString& caption);
 
