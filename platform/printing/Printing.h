@@ -46,6 +46,10 @@ LUMORI_EXPORT QStringList printerNames();
 LUMORI_EXPORT void addPdfDestination(const QString& name, const QString& pdfFile);
 LUMORI_EXPORT void removePdfDestinations();
 LUMORI_EXPORT bool isPdfDestination(const QString& name);
+// Where a printer's jobs go: CUPS's device URI of the queue ("lpstat -v", run without a
+// shell), "file:" + the file of a PDF destination; "" for an unknown or invalid name or
+// when CUPS does not answer.
+LUMORI_EXPORT QString printerPort(const QString& name);
 
 // A printer name as CUPS accepts it: 1 to 127 characters, no space, control character,
 // "/", "\\", "#", "'" or '"'.
