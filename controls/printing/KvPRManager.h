@@ -290,6 +290,12 @@ private:
     void runPrint();
     void setRotateCaption();
     void setCheckCaption(QCheckBox* box, const QString& caption);
+    // The page machinery behind the entry points (PrintRunHooks.cpp), made when first used.
+    struct Machinery;
+    Machinery& machinery();
+    void syncMachinery();
+    void takeMachineryResults();
+    std::shared_ptr<Machinery> machinery_;
 
     PrintState st_;
     KvPRManagerEvents* events_ = nullptr;

@@ -120,9 +120,9 @@ void PrintEngine::DetermineLayout(forms::DrawSurface& target)
         if (preview_ && target.hdc() == preview_->hdc())
             target.cls();
         PrinterSetOrientation(settings.portrait ? 1 : 2);
-        if (printer_)
-            GetPrinterDetails(); // the orientation may have turned the sheet
         const bool onPrinter = isPrinter(target);
+        if (onPrinter)
+            GetPrinterDetails(); // the orientation may have turned the sheet
         t.at(20);
         const double scale = onPrinter ? 1.0 : previewScale;
         float topM = float(toTwips(settings.margins[0], false) * scale);

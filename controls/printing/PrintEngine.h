@@ -187,6 +187,9 @@ public:
     std::function<bool()> printerChosen;
     // Called when the text-line limit rewrote txtLines (settings.lines).
     std::function<void()> linesRewritten;
+    // Read after each picture's message-loop turn: true when the user asked to cancel
+    // (the control's Cancel button); cancelRequested itself works without it.
+    std::function<bool()> cancelPoll;
 
     // ---- state shared with the control ----
     PageSettings settings;

@@ -385,6 +385,8 @@ void PrintEngine::PrintPage(forms::DrawSurface& obj, qint32 page)
             if (preview_ && obj.hdc() == preview_->hdc())
                 obj.refresh();
             forms::yield();
+            if (cancelPoll && cancelPoll())
+                cancelRequested = true;
             if (cancelRequested) {
                 tessaly::verboseLine(source("PrintPage") + QStringLiteral(" Cancel Print"));
                 endRun(obj, true);

@@ -3,7 +3,7 @@
 // folder; the printer surface's own job operations.
 
 #include "tests/controls/printpages/PrintPagesSupport.h"
-#include "tests/common/PrivateCups.h"
+#include "tests/controls/printing/PrivateCups.h"
 
 #include "platform/printing/PrinterSurface.h"
 #include "platform/printing/Printing.h"
@@ -156,13 +156,15 @@ TEST_F(Pdf, PicturesAreEmbeddedAtThePrintedResolution)
 
 TEST(PrintPagesCups, AJobLandsInTheQueueAsAPdf)
 {
-    testsupport::PrivateCups cups;
-    if (!cups.available())
-        GTEST_SKIP() << "cups-daemon and cups-client are not installed";
-    QString why;
-    ASSERT_TRUE(cups.start({"Capture-Pages"}, &why)) << qPrintable(why);
+    printtest::PrivateCups cups;
+    if (!cups.start()) {
+        cups.stop();
+        if (!cups.skipReason.isEmpty())
+            GTEST_SKIP() << qPrintable(cups.skipReason);
+        FAIL() << "the private scheduler did not start";
+    }
     printtest::ServicesScope scope;
-    ASSERT_TRUE(printing::selectPrinterObject("Capture-Pages"));
+    ASSERT_TRUE(printing::selectPrinterObject("Capture-One"));
     PrintEngine e;
     printtest::Host host(e);
     e.setEvents(&host);
@@ -174,11 +176,17 @@ TEST(PrintPagesCups, AJobLandsInTheQueueAsAPdf)
         host.files[i] = printtest::writeJpeg(dir + QStringLiteral("/p%1.jpg").arg(i), 300, 200, QColor(40, 160, 40));
     }
     e.RunPrint(1, 2);
-    const QStringList jobs = cups.captured(1);
+    QStringList jobs;
+    QElapsedTimer clock;
+    clock.start();
+    while (jobs.isEmpty() && clock.elapsed() < 20000) {
+        jobs = QDir(cups.root + "/out").entryList({"job-*.out"}, QDir::Files);
+        QThread::msleep(100);
+    }
     ASSERT_EQ(jobs.size(), 1);
-    const QByteArray head = testsupport::readFile(jobs[0]).left(5);
-    EXPECT_EQ(head, "%PDF-");
+    const QString job = cups.root + "/out/" + jobs[0];
+    EXPECT_EQ(testsupport::readFile(job).left(5), "%PDF-");
     if (havePoppler())
-        EXPECT_TRUE(info(jobs[0]).contains(QRegularExpression("Pages:\\s+2\\n")));
-    EXPECT_TRUE(printing::selectPrinterObject(printing::printerNames().value(0)) || true);
+        EXPECT_TRUE(info(job).contains(QRegularExpression("Pages:\\s+2\\n"))) << qPrintable(info(job));
+    cups.stop();
 }
