@@ -16,6 +16,7 @@
 //   lumori-host --check-updates REPLYFILE [--offscreen] [--screenshot FILE]
 //   lumori-host --error-report [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //   lumori-host --textsel [--offscreen] [--screenshot FILE]
+//   lumori-host --print [FOLDER] --pdf FILE [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -51,6 +52,9 @@
 // host's data folder; with --screenshot FILE it saves the window with the open preview.
 // --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
 // text, album text and sample preview (drawn side by side into OUT) and ends.
+// --print [FOLDER] --pdf FILE prints FOLDER's pictures with the print manager's default
+// layout to the PDF file through its Print command (host/PrintHost.h); --screenshot FILE
+// first saves the window with the preview of page 1.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/ExifHost.h"
@@ -58,6 +62,7 @@
 #include "host/GridHost.h"
 #include "host/InfoHost.h"
 #include "host/MailHost.h"
+#include "host/PrintHost.h"
 #include "host/SelectFolderHost.h"
 #include "host/ServicesHost.h"
 #include "host/SlideShowHost.h"
@@ -104,6 +109,8 @@ struct Options {
     bool sizeDialog = false;
     QString info;
     QString infoAlbum;
+    bool print = false;
+    QString pdf;
 };
 
 Options parse(int argc, char** argv)
@@ -164,6 +171,10 @@ Options parse(int argc, char** argv)
             o.checkUpdates = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--error-report") == 0)
             o.errorReport = true;
+        else if (std::strcmp(argv[i], "--print") == 0)
+            o.print = true;
+        else if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc)
+            o.pdf = fsname::decode(QByteArray(argv[++i]));
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = fsname::decode(QByteArray(argv[i]));
     }
@@ -230,6 +241,8 @@ int main(int argc, char** argv)
         return lumorihost::runErrorReport(*fundamentals, opt.mailSink, opt.screenshot);
     if (opt.sendMail)
         return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
+    if (opt.print)
+        return lumorihost::runPrint(app, main, *fundamentals, opt.folder, opt.pdf, opt.screenshot, opt.offscreen);
     if (opt.textsel)
         return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
     if (!opt.slideshow.isEmpty())
