@@ -300,6 +300,8 @@ private:
     qint32 xOffset_ = 0, yOffset_ = 0;
     std::unique_ptr<grenlow::ContextCls> ctx_;
     std::unique_ptr<scripting::Dictionary> tagged_;
+    std::unique_ptr<scripting::Dictionary> offered_; // a copy of the host's information items
+    void offerTextChoice(); // the selector takes the settings context's text choice
     QString layoutFolder_;
     QString applicationName_;
     double minWidth_ = 0, minHeight_ = 0;
