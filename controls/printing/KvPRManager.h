@@ -310,6 +310,7 @@ private:
     bool fontListBusy_ = false; // ShowPrinterInformation refills the font list
     bool holdUnguarded_ = false; // a layout load writes the fields: the text position keeps txtLines
     QList<QWidget*> tagged_controls_;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace tessaly
