@@ -17,6 +17,7 @@
 //   lumori-host --error-report [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //   lumori-host --textsel [--offscreen] [--screenshot FILE]
 //   lumori-host --print [FOLDER] --pdf FILE [--offscreen] [--screenshot FILE]
+//   lumori-host --print-manager [FOLDER] [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -50,6 +51,8 @@
 // the report and its masked log copy go over SMTP to a loopback sink keeping it in DIR.
 // --textsel shows the text selector with a sample offer and its "Print" settings in the
 // host's data folder; with --screenshot FILE it saves the window with the open preview.
+// --print-manager [FOLDER] shows the print manager with FOLDER's pictures and a PDF
+// destination beside the CUPS printers (host/PrintManagerHost.h).
 // --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
 // text, album text and sample preview (drawn side by side into OUT) and ends.
 // --print [FOLDER] --pdf FILE prints FOLDER's pictures with the print manager's default
@@ -63,6 +66,7 @@
 #include "host/InfoHost.h"
 #include "host/MailHost.h"
 #include "host/PrintHost.h"
+#include "host/PrintManagerHost.h"
 #include "host/SelectFolderHost.h"
 #include "host/ServicesHost.h"
 #include "host/SlideShowHost.h"
@@ -104,6 +108,7 @@ struct Options {
     QString checkUpdates;
     bool errorReport = false;
     bool textsel = false;
+    bool printManager = false;
     QString fileWork;
     qint32 menuPicture = -1;
     bool sizeDialog = false;
@@ -145,6 +150,8 @@ Options parse(int argc, char** argv)
             o.transition = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--textsel") == 0)
             o.textsel = true;
+        else if (std::strcmp(argv[i], "--print-manager") == 0)
+            o.printManager = true;
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--send-mail") == 0)
@@ -245,6 +252,8 @@ int main(int argc, char** argv)
         return lumorihost::runPrint(app, main, *fundamentals, opt.folder, opt.pdf, opt.screenshot, opt.offscreen);
     if (opt.textsel)
         return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
+    if (opt.printManager)
+        return lumorihost::runPrintManager(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
     if (!opt.slideshow.isEmpty())
         return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
                                         opt.offscreen);

@@ -134,6 +134,7 @@ KvPRManager::KvPRManager(QWidget* parent) : QWidget(parent)
 
 KvPRManager::~KvPRManager()
 {
+    disconnect(focusWatch_);
     tmrPreviewWatch->stop();
     restoreDefaultPrinter();
     if (!st_.SetupPending)
@@ -143,6 +144,11 @@ KvPRManager::~KvPRManager()
 
 void KvPRManager::buildForm()
 {
+    // The form's design font is a small dialog font; the captions are laid out for it.
+    QFont small = font();
+    small.setPointSizeF(7.5);
+    setFont(small);
+
     // ---- Printer Setup ----
     framePrinterSetup = frame(this, "framePrinterSetup", QStringLiteral("Printer Setup"), 5840, 30, 4740, 2175);
     QWidget* p = framePrinterSetup;
@@ -191,30 +197,30 @@ void KvPRManager::buildForm()
     // ---- Image Layout ----
     FrameImageLayout = frame(this, "FrameImageLayout", QStringLiteral("Image Layout"), 5840, 2300, 2310, 1845);
     p = FrameImageLayout;
-    Label4 = label(p, "Label4", QStringLiteral("Rows"), 100, 300, 800);
-    Label5 = label(p, "Label5", QStringLiteral("Columns"), 100, 660, 800);
+    Label4 = label(p, "Label4", QStringLiteral("Rows"), 100, 280, 800);
+    Label5 = label(p, "Label5", QStringLiteral("Columns"), 100, 590, 800);
     const char* rowKeys[2] = {"Rows", "Columns"};
     for (int i = 0; i < 2; ++i) {
         txtRows[i] = box(p, indexed("txtRows", i), i == 0 ? QStringLiteral("3") : QStringLiteral("2"), 1000,
-                         270 + i * 360, 450);
+                         250 + i * 310, 450);
         tag(txtRows[i], QLatin1String(rowKeys[i]));
-        UpDownRows[i] = placed(new UpDown(p, txtRows[i], 1, 20), 1450, 270 + i * 360, 240, 285);
+        UpDownRows[i] = placed(new UpDown(p, txtRows[i], 1, 20), 1450, 250 + i * 310, 240, 285);
         UpDownRows[i]->setObjectName(indexed("UpDownRows", i));
     }
-    Label18 = label(p, "Label18", QStringLiteral("Frame Width"), 100, 1020, 900);
-    txtFrameWidth = box(p, QStringLiteral("txtFrameWidth"), QStringLiteral("0"), 1000, 990, 450);
+    Label18 = label(p, "Label18", QStringLiteral("Frame Width"), 100, 900, 900);
+    txtFrameWidth = box(p, QStringLiteral("txtFrameWidth"), QStringLiteral("0"), 1000, 870, 450);
     tag(txtFrameWidth, QStringLiteral("FrameWidth"));
-    UpDown2 = placed(new UpDown(p, txtFrameWidth, 0, 72), 1450, 990, 240, 285);
+    UpDown2 = placed(new UpDown(p, txtFrameWidth, 0, 72), 1450, 870, 240, 285);
     UpDown2->setObjectName(QStringLiteral("UpDown2"));
-    label(p, "lblPoints", QStringLiteral("Points"), 1720, 1020, 560);
-    optDropShadow = placed(new QCheckBox(QStringLiteral("Drop Shadow"), p), 100, 1310, 1050, 240);
+    label(p, "lblPoints", QStringLiteral("Points"), 1720, 900, 560);
+    optDropShadow = placed(new QCheckBox(QStringLiteral("Drop Shadow"), p), 100, 1190, 2150, 220);
     optDropShadow->setObjectName(QStringLiteral("optDropShadow"));
     optDropShadow->setEnabled(false);
     tag(optDropShadow, QStringLiteral("DropShadow"));
-    chkDisplyGrid = placed(new QCheckBox(QStringLiteral("Display Layout Grid"), p), 1150, 1310, 1150, 240);
+    chkDisplyGrid = placed(new QCheckBox(QStringLiteral("Display Layout Grid"), p), 100, 1410, 2150, 220);
     chkDisplyGrid->setObjectName(QStringLiteral("chkDisplyGrid"));
     tag(chkDisplyGrid, QStringLiteral("DisplayLayoutGrid"), false);
-    chkRotatemages = placed(new QCheckBox(QStringLiteral("Rotate L/P Images"), p), 100, 1560, 2150, 240);
+    chkRotatemages = placed(new QCheckBox(QStringLiteral("Rotate L/P Images"), p), 100, 1620, 2150, 220);
     chkRotatemages->setObjectName(QStringLiteral("chkRotatemages"));
     tag(chkRotatemages, QStringLiteral("RotateImages"));
 
@@ -222,12 +228,13 @@ void KvPRManager::buildForm()
     frameTextOrientation =
         frame(this, "frameTextOrientation", QStringLiteral("Text Orientation"), 8330, 2300, 2250, 1575);
     p = frameTextOrientation;
-    Label12 = label(p, "Label12", QStringLiteral("Text position relative to image"), 100, 250, 2050);
+    Label12 = label(p, "Label12", QStringLiteral("Text position relative to image"), 100, 230, 2050, 380);
+    Label12->setWordWrap(true);
     const char* posNames[4] = {"Above", "Right", "Below", "Left"};
     const char* posKeys[4] = {"TextAbove", "TextRHS", "TextBelow", "TextLHS"};
     for (int i = 0; i < 4; ++i) {
         optTextPosition[i] = placed(new QRadioButton(QLatin1String(posNames[i]), p), i % 2 ? 1150 : 100,
-                                    i < 2 ? 560 : 860, 1000, 240);
+                                    i < 2 ? 640 : 900, 1000, 240);
         optTextPosition[i]->setObjectName(indexed("optTextPosition", i));
         tag(optTextPosition[i], QLatin1String(posKeys[i]));
     }
@@ -429,7 +436,7 @@ void KvPRManager::connectHandlers()
     for (UpDown* u : {UpDownRows[0], UpDownRows[1], UpDownRows[3], UpDownRowsText, UpDown2})
         u->onChange = [this, u] { UpDown_Change(u->buddy()); };
     connect(tmrPreviewWatch, &QTimer::timeout, this, [this] { tmrPreviewWatch_Timer(); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         const bool wasIn = old && (old == KvTextSel1 || KvTextSel1->isAncestorOf(old));
         const bool isIn = now && (now == KvTextSel1 || KvTextSel1->isAncestorOf(now));
         if (isIn && !wasIn)

@@ -306,6 +306,8 @@ private:
     qint32 xOffset_ = 0, yOffset_ = 0;
     std::unique_ptr<grenlow::ContextCls> ctx_;
     std::unique_ptr<scripting::Dictionary> tagged_;
+    std::unique_ptr<scripting::Dictionary> offered_; // a copy of the host's information items
+    void offerTextChoice(); // the selector takes the settings context's text choice
     QString layoutFolder_;
     QString applicationName_;
     double minWidth_ = 0, minHeight_ = 0;
@@ -314,6 +316,7 @@ private:
     bool fontListBusy_ = false; // ShowPrinterInformation refills the font list
     bool holdUnguarded_ = false; // a layout load writes the fields: the text position keeps txtLines
     QList<QWidget*> tagged_controls_;
+    QMetaObject::Connection focusWatch_;
 };
 
 } // namespace tessaly

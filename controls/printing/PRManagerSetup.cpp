@@ -186,6 +186,8 @@ void KvPRManager::InitializeControl()
         scripting::Dictionary* given = offer.get();
         if (events_)
             events_->GetAvailableTextFields(given);
+        // Kept for the layout loads, which hand their text choice to the selector too.
+        offered_ = std::make_unique<scripting::Dictionary>(given ? *given : scripting::Dictionary());
         KvTextSel1->ContextTag(QStringLiteral("Print"));
         KvTextSel1->TextInfo(QStringLiteral("Cataloging Information"));
         KvTextSel1->DefaultOptions(given);
@@ -299,6 +301,14 @@ void KvPRManager::CompleteConfigChange()
     optDropShadow->setEnabled(framed);
 }
 
+void KvPRManager::offerTextChoice()
+{
+    scripting::Dictionary offer = offered_ ? *offered_ : scripting::Dictionary();
+    KvTextSel1->DefaultOptions(&offer);
+    KvTextSel1->setPreviousSettings(*ctx_);
+    KvTextSel1->DefaultOptions(nullptr);
+}
+
 // After a layout load: every value the control keeps beside its fields follows them.
 void KvPRManager::refreshKeptValues()
 {
@@ -355,7 +365,7 @@ void KvPRManager::btnLoadPrintConfig_Click()
         CompleteConfigChange();
         refreshKeptValues();
         // The text choice of the layout goes to the selector, so that a later Save keeps it.
-        KvTextSel1->setPreviousSettings(*ctx_);
+        offerTextChoice();
         if (chosen != before || portraitBefore != optOrientation[0]->isChecked()) {
             ShowPrinterInformation(true);
             UserControl_Resize();

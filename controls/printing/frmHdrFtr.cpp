@@ -12,6 +12,7 @@
 #include "platform/forms/Twips.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/printing/Printing.h"
+#include "platform/scripting/Dictionary.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -411,8 +412,9 @@ void frmHdrFtr::btnBrowse_Click()
             imaging::ImageControl lead(QStringLiteral("LEAD1"));
             const bool cancel = false;
             QString errText;
-            result = utilities::GetImageFromFile(LibraryFoundation(), lead, path, addIns, cancel, errText,
-                                                 utilities::Reporting::Quiet);
+            const scripting::Dictionary none; // a host without add-ins
+            result = utilities::GetImageFromFile(LibraryFoundation(), lead, path, addIns ? addIns : &none, cancel,
+                                                 errText, utilities::Reporting::Quiet);
         }
         if (result != 0) {
             FoundationMsgbox(QStringLiteral("Could not open the selected image."), 0, QString(), QString(), 0);
