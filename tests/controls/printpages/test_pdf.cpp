@@ -154,6 +154,23 @@ TEST_F(Pdf, PicturesAreEmbeddedAtThePrintedResolution)
     EXPECT_GT(w, 100);
 }
 
+TEST_F(Pdf, MonochromePrinterPrintsGrey)
+{
+    printing::printerObject().qprinter()->setColorMode(QPrinter::GrayScale);
+    e.pictureIds = {1};
+    host.files[1] = printtest::writeJpeg(dir + "/red.jpg", 600, 400, QColor(230, 30, 30));
+    e.RunPrint(1, 1);
+    const QImage page = renderPage(pdf, 1, 60);
+    ASSERT_FALSE(page.isNull());
+    const LayoutRect c = e.innerCells[0];
+    const LayoutRect pr = e.cellLayout.pictureRect;
+    const QColor mid = page.pixelColor(int((c.Left + (pr.Left + pr.Right) / 2) * 60 / 1440),
+                                       int((c.Top + (pr.Top + pr.Bottom) / 2) * 60 / 1440));
+    EXPECT_LT(std::abs(mid.red() - mid.green()), 8);
+    EXPECT_LT(std::abs(mid.red() - mid.blue()), 8);
+    EXPECT_LT(mid.red(), 200);
+}
+
 TEST(PrintPagesCups, AJobLandsInTheQueueAsAPdf)
 {
     printtest::PrivateCups cups;
