@@ -103,8 +103,8 @@ public:
     void ImageFormatAddins(scripting::Dictionary* addIns);
     void SetContext(grenlow::IAppServices* FoundationApp, qint32 WhatsThisStartingID, qint32 HelpContextBaseId,
                     const QString& ApplicationName);
-    // lowerBound: the index of the list's first entry as the host numbers it; a bound of
-    // 1 or more is rebased to 0.
+    // lowerBound: the index of the list's first entry as the host numbers it; the list is
+    // always stored from 0.
     void ImageArray(const QList<qint32>& imageLst, qint32 lowerBound = 0);
     void Show();
     void SetFileName(const QString& strFilename, qint32 rotation, qint32 driveSerial, const QString& volLab);
@@ -247,6 +247,7 @@ public:
     void UpDown_Change(QLineEdit* box);
     void optOrientation_Click(int Index);
     void btnHeader_Click(qint16 Index);
+    void picPrintStatus_MouseMove(double x);
 
     // ---- printer information (PRManagerPrinter.cpp) ----
     bool IsPrinterAccessible() const;
@@ -260,6 +261,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void buildForm();

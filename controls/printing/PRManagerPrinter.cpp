@@ -408,6 +408,8 @@ void KvPRManager::ShowPrinterInformation(bool keepCopies)
         t.section(QStringLiteral("rotate"));
         setRotateCaption();
 
+        // The font list is sorted (the printer's own order is not kept), as the sorted
+        // drop-down list of the form holds it.
         t.section(QStringLiteral("PrinterFonts"));
         {
             const QString remembered =

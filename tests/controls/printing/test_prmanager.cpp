@@ -140,9 +140,10 @@ TEST_F(PrManagerTest, InterfaceBasics)
     pm->ImageArray({7, 8, 9, 10, 11}, 1); // bounds 1 to 5: stored from 0
     EXPECT_EQ(pm->state().pictureLowerBound, 0);
     EXPECT_EQ(pm->state().upperBound(), 4);
-    pm->ImageArray({7, 8}, -1);
-    EXPECT_EQ(pm->state().pictureLowerBound, -1);
-    EXPECT_EQ(pm->state().upperBound(), 0);
+    pm->ImageArray({7, 8}, -1); // stored from 0 as well
+    EXPECT_EQ(pm->state().pictureLowerBound, 0);
+    EXPECT_EQ(pm->state().upperBound(), 1);
+    EXPECT_EQ(pm->state().pictureIds, (QList<qint32>{7, 8}));
 
     pm->SetFileName("/p/a.jpg", 90, 1234, "VOL");
     EXPECT_EQ(pm->state().details.filename, "/p/a.jpg");
