@@ -310,6 +310,7 @@ private:
     QString foundDefault_; // the user's default printer when the set-up started
     bool keeperArmed_ = false;
     bool fontListBusy_ = false; // ShowPrinterInformation refills the font list
+    bool quietPrinter_ = false;  // the set-up without a usable printer: printer messages only logged
     bool holdUnguarded_ = false; // a layout load writes the fields: the text position keeps txtLines
     QList<QWidget*> tagged_controls_;
     QMetaObject::Connection focusWatch_;

@@ -75,7 +75,7 @@ void KvPRManager::InitializeControl()
         try {
             body();
         } catch (...) {
-            const automation::ErrState e = automation::Err();
+            const automation::Error e = automation::currentException();
             if (f)
                 f->log(QStringLiteral("Print set-up step \"") + QLatin1String(name) + QStringLiteral("\" failed: Error ")
                        + QString::number(e.number) + QStringLiteral(" ") + e.description);
@@ -155,7 +155,7 @@ void KvPRManager::InitializeControl()
             }
         }
     } catch (...) {
-        if (automation::Err().number == automation::ErrOutOfMemory)
+        if (t.capture().number == automation::ErrOutOfMemory)
             throw;
         reportTrapped(t);
         if (events_)
@@ -230,7 +230,7 @@ void KvPRManager::InitializeControl()
         try {
             rest();
         } catch (...) {
-            if (automation::Err().number == automation::ErrOutOfMemory)
+            if (t.capture().number == automation::ErrOutOfMemory)
                 throw;
             reportTrapped(t);
             if (events_)
@@ -238,7 +238,9 @@ void KvPRManager::InitializeControl()
             return;
         }
     } else {
+        quietPrinter_ = true;
         step("PrinterInformation", rest);
+        quietPrinter_ = false;
     }
     // 19, 20.
     st_.SetupPending = false;

@@ -109,6 +109,24 @@ TEST_F(PrManagerTest, WithoutAnyPrinterTheSetUpCompletesSilently)
     EXPECT_NEAR(pm->state().PreviewScale, box.width() / (8.5 * 1440), 1e-4);
 }
 
+TEST_F(PrManagerTest, PrinterInformationThatCannotBeReadIsToldOnceTheSetUpIsDone)
+{
+    setUpControl();
+    EXPECT_EQ(services.count("Msgbox"), 0);
+    EXPECT_FALSE(services.linesOf("log").filter("retrieving font list").isEmpty());
+    pm->ShowPrinterInformation(false);
+    const auto boxes = services.callsTo("Msgbox");
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes[0].args.value(0),
+              "There was a problem getting printer information from your system.\n"
+              "Make sure the printer is set up correctly and\n"
+              "if it is a network printer you have the correct permissions to access it.");
+    EXPECT_EQ(boxes[0].args.value(2), "Printer Error Altering Orientation");
+    EXPECT_EQ(pm->cmbFonts->itemText(0), "<Printer Error retrieving font list>");
+    EXPECT_EQ(pm->cmbFonts->currentIndex(), -1);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
 TEST_F(PrManagerTest, ASecondContextRefillsTheListsAndMovesIdsOnce)
 {
     addPdf("Alpha-PDF");
