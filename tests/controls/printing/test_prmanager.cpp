@@ -7,6 +7,9 @@
 #include "controls/printing/MsetDefaultPrinter.h"
 #include "controls/printing/PrinterInformation.h"
 
+#include "platform/automation/Error.h"
+
+#include <QApplication>
 #include <QGroupBox>
 #include <QLocale>
 #include <QPushButton>
@@ -125,6 +128,26 @@ TEST_F(PrManagerTest, PrinterInformationThatCannotBeReadIsToldOnceTheSetUpIsDone
     EXPECT_EQ(pm->cmbFonts->itemText(0), "<Printer Error retrieving font list>");
     EXPECT_EQ(pm->cmbFonts->currentIndex(), -1);
     EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
+TEST_F(PrManagerTest, ASetUpStepThatFailsIsLoggedWithItsName)
+{
+    struct FailingHost : RecordingHost {
+        void GetAvailableTextFields(scripting::Dictionary*&) override
+        {
+            throw automation::Error(5, "Invalid procedure call or argument", "host");
+        }
+    } failing;
+    addDefaultPdf("Alpha-PDF");
+    pm = new tessaly::KvPRManager(form.get());
+    pm->setEvents(&failing);
+    pm->SetContext(&services, 1000, 2000, kApp);
+    EXPECT_FALSE(pm->state().SetupPending); // the set-up went on
+    EXPECT_EQ(pm->cmbUsePrinter->currentText(), "Alpha-PDF");
+    const QStringList lines = services.linesOf("log").filter("TextSelector");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("Error 5")) << qPrintable(lines[0]);
+    EXPECT_EQ(services.count("Msgbox"), 0);
 }
 
 TEST_F(PrManagerTest, ASecondContextRefillsTheListsAndMovesIdsOnce)
@@ -553,4 +576,27 @@ TEST_F(PrManagerTest, PortraitLayoutPlacesTheColumnAndFitsThePreview)
     pm->UserControl_Resize();
     const QRectF wide = KvPRManager::twips(pm->picPreview);
     EXPECT_NEAR(wide.top(), 0, 1);
+}
+
+TEST_F(PrManagerTest, TheTextPreviewLivesOnlyWhileTheSelectorHasTheFocus)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ParentFormAndOffSet(form.get(), 0, 0);
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    QApplication::processEvents();
+    pm->KvTextSel1->row(0)->txtPrefix->setFocus();
+    QApplication::processEvents();
+    if (!pm->KvTextSel1->row(0)->txtPrefix->hasFocus())
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    EXPECT_TRUE(pm->tmrPreviewWatch->isActive());
+    pm->txtCopies->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(pm->KvTextSel1->preview(), nullptr);
+    // The watch stops at its next tick and writes its verbose line.
+    EXPECT_TRUE(testsupport::fire(pm->tmrPreviewWatch));
+    EXPECT_FALSE(pm->tmrPreviewWatch->isActive());
+    EXPECT_FALSE(services.linesOf("SessionLogAddVerbose").filter("Tessaly/KvPRManager/tmrPreviewWatch_Timer").isEmpty());
 }
