@@ -20,7 +20,9 @@
 // paging, printer information), PRManagerFields.cpp (field handlers and checks),
 // PRManagerResize.cpp (form layout), PRManagerHeader.cpp (header and footer hand-over),
 // PrintRunHooks.cpp (the entry points of the page machinery: page layout, preview page,
-// print run, form lock). PrintState.h holds the state both halves share.
+// print run, form lock). PrintState.h holds the state both halves share; UpDown.h the
+// spin buttons; frmHdrFtr the header and footer editor; MsetDefaultPrinter the default
+// printer; PrinterInformation the paper, quality, range and unit texts.
 //
 // Linux mapping. The printers are the CUPS destinations Qt PrintSupport lists plus the
 // PDF destinations a host adds (platform/printing); the platform's printer object is

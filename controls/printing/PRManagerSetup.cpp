@@ -406,8 +406,14 @@ void KvPRManager::btnSavePrintConfig_Click()
                                               *tagged_, changed);
         ctx_->BuildFromCollection(QStringLiteral("Print"), *tagged_);
         KvTextSel1->setNewSettings(*ctx_);
-        if (!printmanager::saveLayout(*ctx_, layoutFolder_, name))
-            return; // the context reported why; the name is not remembered
+        if (!printmanager::saveLayout(*ctx_, layoutFolder_, name)) {
+            // A folder that cannot be made is told here; a file that cannot be written
+            // the context has reported itself. The name is not remembered either way.
+            if (!QFileInfo(layoutFolder_).isDir())
+                FoundationMsgbox(QStringLiteral("The print layout folder could not be created: ") + layoutFolder_, 0,
+                                 QString(), QString(), 0);
+            return;
+        }
         settings::saveSetting(applicationName_, kPrefs, QStringLiteral("LastPrintConfig"), name);
         if (cmbPrintConfig->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
             cmbPrintConfig->addItem(name);
