@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -187,6 +188,7 @@ void KvPRManager::buildForm()
         QStringLiteral("Info: Paper Size"), QStringLiteral("Info: Quality")};
     for (int i = 0; i < 4; ++i) {
         lblInfo[i] = label(p, "lblInfo", infoCaptions[i], 100 + i * 1160, 1750, 1120, 330);
+        lblInfo[i]->setTextFormat(Qt::PlainText); // printer texts are shown as they are
         lblInfo[i]->setObjectName(indexed("lblInfo", i));
         QFont f = lblInfo[i]->font();
         f.setPointSizeF(7);
@@ -356,12 +358,15 @@ void KvPRManager::buildForm()
     static_cast<QFrame*>(picPrintStatus)->setFrameShape(QFrame::Box);
     picPrintStatus->setAutoFillBackground(true);
     lblPrintTo = label(picPrintStatus, "lblPrintTo", QStringLiteral("Printing to ..."), 200, 300, 4900, 300);
+    lblPrintTo->setTextFormat(Qt::PlainText);
     lblPageProgress = label(picPrintStatus, "lblPageProgress", QStringLiteral("Page 1 of n"), 200, 800, 4900, 300);
     prgPrintProgress = placed(new QProgressBar(picPrintStatus), 200, 1300, 4900, 300);
     prgPrintProgress->setObjectName(QStringLiteral("prgPrintProgress"));
     btnPrintCancel = button(picPrintStatus, QStringLiteral("btnPrintCancel"), QStringLiteral("Cancel"), 2150, 2000,
                             1020, 468);
     picPrintStatus->setVisible(false);
+    picPrintStatus->setMouseTracking(true);
+    picPrintStatus->installEventFilter(this);
 
     tmrPreviewWatch = makeTimer(this, "tmrPreviewWatch", 250);
 
@@ -501,9 +506,11 @@ void KvPRManager::SetContext(grenlow::IAppServices* FoundationApp, qint32 WhatsT
 
 void KvPRManager::ImageArray(const QList<qint32>& imageLst, qint32 lowerBound)
 {
-    // A list whose lower bound is 0 or less keeps its bounds; any other is stored from 0.
+    // Every list is stored from 0, whatever its lower bound, so that page p always holds
+    // the entries R*C*(p-1) to R*C*p-1.
+    Q_UNUSED(lowerBound);
     st_.pictureIds = imageLst;
-    st_.pictureLowerBound = lowerBound <= 0 ? lowerBound : 0;
+    st_.pictureLowerBound = 0;
 }
 
 void KvPRManager::Show()
@@ -608,6 +615,22 @@ void KvPRManager::cmbFonts_Click()
 }
 
 void KvPRManager::cmbRevertPrinter_Click() { cmbRevertPrinter_Change(); }
+
+bool KvPRManager::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == picPrintStatus && e->type() == QEvent::MouseMove)
+        picPrintStatus_MouseMove(static_cast<QMouseEvent*>(e)->position().x());
+    return QWidget::eventFilter(o, e);
+}
+
+void KvPRManager::picPrintStatus_MouseMove(double x)
+{
+    reporting("Tessaly/KvPRManager/picPrintStatus_MouseMove", [&](automation::Trap&) {
+        // The arrow over the status panel (its Cancel button must look usable), the
+        // hourglass at its very edge.
+        setCursor(x != 0 ? Qt::ArrowCursor : Qt::WaitCursor);
+    });
+}
 
 void KvPRManager::resizeEvent(QResizeEvent* e)
 {

@@ -20,7 +20,9 @@
 // paging, printer information), PRManagerFields.cpp (field handlers and checks),
 // PRManagerResize.cpp (form layout), PRManagerHeader.cpp (header and footer hand-over),
 // PrintRunHooks.cpp (the entry points of the page machinery: page layout, preview page,
-// print run, form lock). PrintState.h holds the state both halves share.
+// print run, form lock). PrintState.h holds the state both halves share; UpDown.h the
+// spin buttons; frmHdrFtr the header and footer editor; MsetDefaultPrinter the default
+// printer; PrinterInformation the paper, quality, range and unit texts.
 //
 // Linux mapping. The printers are the CUPS destinations Qt PrintSupport lists plus the
 // PDF destinations a host adds (platform/printing); the platform's printer object is
@@ -103,8 +105,8 @@ public:
     void ImageFormatAddins(scripting::Dictionary* addIns);
     void SetContext(grenlow::IAppServices* FoundationApp, qint32 WhatsThisStartingID, qint32 HelpContextBaseId,
                     const QString& ApplicationName);
-    // lowerBound: the index of the list's first entry as the host numbers it; a bound of
-    // 1 or more is rebased to 0.
+    // lowerBound: the index of the list's first entry as the host numbers it; the list is
+    // always stored from 0.
     void ImageArray(const QList<qint32>& imageLst, qint32 lowerBound = 0);
     void Show();
     void SetFileName(const QString& strFilename, qint32 rotation, qint32 driveSerial, const QString& volLab);
@@ -247,6 +249,7 @@ public:
     void UpDown_Change(QLineEdit* box);
     void optOrientation_Click(int Index);
     void btnHeader_Click(qint16 Index);
+    void picPrintStatus_MouseMove(double x);
 
     // ---- printer information (PRManagerPrinter.cpp) ----
     bool IsPrinterAccessible() const;
@@ -260,6 +263,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void buildForm();
@@ -314,6 +318,7 @@ private:
     QString foundDefault_; // the user's default printer when the set-up started
     bool keeperArmed_ = false;
     bool fontListBusy_ = false; // ShowPrinterInformation refills the font list
+    bool quietPrinter_ = false;  // the set-up without a usable printer: printer messages only logged
     bool holdUnguarded_ = false; // a layout load writes the fields: the text position keeps txtLines
     QList<QWidget*> tagged_controls_;
     QMetaObject::Connection focusWatch_;

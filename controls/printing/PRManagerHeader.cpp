@@ -87,7 +87,7 @@ void KvPRManager::btnHeader_Click(qint16 Index)
             txtHFDisplay[Index]->setText(bandSummary(Index));
         }
     } catch (...) {
-        if (automation::Err().number == automation::ErrOutOfMemory) {
+        if (t.capture().number == automation::ErrOutOfMemory) {
             FoundationMsgbox(QStringLiteral("Out of Memory"), forms::MbCritical, QString(), QString(), 0);
             automation::Err().clear();
             return;

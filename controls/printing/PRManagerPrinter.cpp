@@ -66,6 +66,13 @@ qint32 wholeNumber(const QString& text, bool* ok)
 
 void KvPRManager::showPrinterMessage()
 {
+    if (quietPrinter_) {
+        // Without a usable printer the set-up only logs what it could not read.
+        if (grenlow::IAppServices* f = LibraryFoundation())
+            f->log(QStringLiteral("Printer information not available: ") + automation::Err().description);
+        automation::Err().clear();
+        return;
+    }
     FoundationMsgbox(PrinterInformationMessage, 0, QStringLiteral("Printer Error Altering Orientation"), QString(), 0);
     automation::Err().clear();
 }
@@ -114,7 +121,7 @@ void KvPRManager::cmbUsePrinter_Click()
         ShowPrinterInformation(false);
     } catch (...) {
         busy.reset();
-        if (automation::Err().number == printing::ErrPrinterInformation) {
+        if (t.capture().number == printing::ErrPrinterInformation) {
             showPrinterMessage();
             return;
         }
@@ -231,7 +238,7 @@ void KvPRManager::btnPrinterSetup_Click()
         UserControl_Resize();
     } catch (...) {
         busy.reset();
-        if (automation::Err().number == printing::ErrPrinterInformation) {
+        if (t.capture().number == printing::ErrPrinterInformation) {
             showPrinterMessage();
             return;
         }
@@ -297,15 +304,17 @@ void KvPRManager::btnPrint_Click()
         busy.reset();
         log(QStringLiteral("Print -"), QStringLiteral("Finish"));
     } catch (...) {
+        const automation::Error e = t.capture();
         // The form is unlocked and the pointer restored after a failed run as well.
         if (locked) {
             try {
                 UnLockForm();
             } catch (...) {
             }
+            automation::Err().set(e);
         }
         busy.reset();
-        if (automation::Err().number == printing::ErrPrinterInformation) {
+        if (e.number == printing::ErrPrinterInformation) {
             showPrinterMessage();
             return;
         }
@@ -366,7 +375,7 @@ void KvPRManager::GetPrinterDetails()
         st_.PrinterMinMargins.Left = st_.printer.minMarginLeft;
         st_.PrinterMinMargins.Right = st_.printer.minMarginRight;
     } catch (...) {
-        if (automation::Err().number == printing::ErrPrinterInformation) {
+        if (t.capture().number == printing::ErrPrinterInformation) {
             showPrinterMessage();
             return;
         }
@@ -393,7 +402,7 @@ QVariant KvPRManager::GetPrinterPaperSize()
             return name;
         return MeasuredPaperSize(printer().width(), printer().height());
     } catch (...) {
-        if (automation::Err().number == printing::ErrPrinterInformation) {
+        if (t.capture().number == printing::ErrPrinterInformation) {
             showPrinterMessage();
             return QVariant();
         }
@@ -408,6 +417,8 @@ void KvPRManager::ShowPrinterInformation(bool keepCopies)
         t.section(QStringLiteral("rotate"));
         setRotateCaption();
 
+        // The font list is sorted (the printer's own order is not kept), as the sorted
+        // drop-down list of the form holds it.
         t.section(QStringLiteral("PrinterFonts"));
         {
             const QString remembered =
@@ -420,7 +431,7 @@ void KvPRManager::ShowPrinterInformation(bool keepCopies)
                 cmbFonts->addItems(fonts);
                 cmbFonts->setCurrentIndex(-1);
             } catch (...) {
-                const automation::ErrState e = automation::Err();
+                const automation::Error e = automation::currentException();
                 QString device;
                 try {
                     device = printer().deviceName();
@@ -476,7 +487,7 @@ void KvPRManager::ShowPrinterInformation(bool keepCopies)
         lblInfo[2]->setText(GetPrinterPaperSize().toString());
         lblInfo[3]->setText(PrintQualityName(printer().printQuality()));
     } catch (...) {
-        if (automation::Err().number == printing::ErrPrinterInformation) {
+        if (t.capture().number == printing::ErrPrinterInformation) {
             showPrinterMessage();
             return;
         }

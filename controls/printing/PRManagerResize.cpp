@@ -164,7 +164,7 @@ void KvPRManager::UserControl_Resize()
         KvTextSel1->LeftOffset(qint32(std::nearbyint(L(KvTextSel1) + L(frameIncludedText))));
         KvTextSel1->TopOffset(qint32(std::nearbyint(T(KvTextSel1) + T(frameIncludedText))));
     } catch (...) {
-        if (automation::Err().number == printing::ErrPrinterInformation) {
+        if (t.capture().number == printing::ErrPrinterInformation) {
             showPrinterMessage();
             return;
         }

@@ -75,7 +75,7 @@ void KvPRManager::InitializeControl()
         try {
             body();
         } catch (...) {
-            const automation::ErrState e = automation::Err();
+            const automation::Error e = automation::currentException();
             if (f)
                 f->log(QStringLiteral("Print set-up step \"") + QLatin1String(name) + QStringLiteral("\" failed: Error ")
                        + QString::number(e.number) + QStringLiteral(" ") + e.description);
@@ -155,7 +155,7 @@ void KvPRManager::InitializeControl()
             }
         }
     } catch (...) {
-        if (automation::Err().number == automation::ErrOutOfMemory)
+        if (t.capture().number == automation::ErrOutOfMemory)
             throw;
         reportTrapped(t);
         if (events_)
@@ -230,7 +230,7 @@ void KvPRManager::InitializeControl()
         try {
             rest();
         } catch (...) {
-            if (automation::Err().number == automation::ErrOutOfMemory)
+            if (t.capture().number == automation::ErrOutOfMemory)
                 throw;
             reportTrapped(t);
             if (events_)
@@ -238,7 +238,9 @@ void KvPRManager::InitializeControl()
             return;
         }
     } else {
+        quietPrinter_ = true;
         step("PrinterInformation", rest);
+        quietPrinter_ = false;
     }
     // 19, 20.
     st_.SetupPending = false;
@@ -404,8 +406,14 @@ void KvPRManager::btnSavePrintConfig_Click()
                                               *tagged_, changed);
         ctx_->BuildFromCollection(QStringLiteral("Print"), *tagged_);
         KvTextSel1->setNewSettings(*ctx_);
-        if (!printmanager::saveLayout(*ctx_, layoutFolder_, name))
-            return; // the context reported why; the name is not remembered
+        if (!printmanager::saveLayout(*ctx_, layoutFolder_, name)) {
+            // A folder that cannot be made is told here; a file that cannot be written
+            // the context has reported itself. The name is not remembered either way.
+            if (!QFileInfo(layoutFolder_).isDir())
+                FoundationMsgbox(QStringLiteral("The print layout folder could not be created: ") + layoutFolder_, 0,
+                                 QString(), QString(), 0);
+            return;
+        }
         settings::saveSetting(applicationName_, kPrefs, QStringLiteral("LastPrintConfig"), name);
         if (cmbPrintConfig->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
             cmbPrintConfig->addItem(name);

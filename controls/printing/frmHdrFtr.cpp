@@ -137,6 +137,7 @@ frmHdrFtr::frmHdrFtr(QWidget* parent) : QDialog(parent)
         lblSample[i] = placed(new QLabel(QStringLiteral("Preview"), this), xs[i], 3312, 2532, 444);
         lblSample[i]->setObjectName(QStringLiteral("lblSample(%1)").arg(i));
         lblSample[i]->setAlignment(align[i] | Qt::AlignVCenter);
+        lblSample[i]->setTextFormat(Qt::PlainText); // region texts are plain text
         lblSample[i]->setAutoFillBackground(true);
         setPaletteColour(lblSample[i], QPalette::Window, toQColor(forms::SysWindow));
         setPaletteColour(lblSample[i], QPalette::WindowText, toQColor(forms::SysWindowText));

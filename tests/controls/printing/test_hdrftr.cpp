@@ -52,7 +52,7 @@ TEST_F(PrManagerTest, SamplesReplaceExactTokensOnly)
     // The preview label follows the box.
     dlg.txtHdr[0]->setText("{PS}!");
     EXPECT_EQ(dlg.lblSample[0]->text(), "My Picture Set!");
-    EXPECT_EQ(dlg.lblSample[0]->textFormat() == Qt::RichText, false);
+    EXPECT_EQ(dlg.lblSample[0]->textFormat(), Qt::PlainText);
 }
 
 TEST_F(PrManagerTest, FieldsAreSplicedAtTheCaret)

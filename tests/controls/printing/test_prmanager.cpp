@@ -7,6 +7,9 @@
 #include "controls/printing/MsetDefaultPrinter.h"
 #include "controls/printing/PrinterInformation.h"
 
+#include "platform/automation/Error.h"
+
+#include <QApplication>
 #include <QGroupBox>
 #include <QLocale>
 #include <QPushButton>
@@ -109,6 +112,44 @@ TEST_F(PrManagerTest, WithoutAnyPrinterTheSetUpCompletesSilently)
     EXPECT_NEAR(pm->state().PreviewScale, box.width() / (8.5 * 1440), 1e-4);
 }
 
+TEST_F(PrManagerTest, PrinterInformationThatCannotBeReadIsToldOnceTheSetUpIsDone)
+{
+    setUpControl();
+    EXPECT_EQ(services.count("Msgbox"), 0);
+    EXPECT_FALSE(services.linesOf("log").filter("retrieving font list").isEmpty());
+    pm->ShowPrinterInformation(false);
+    const auto boxes = services.callsTo("Msgbox");
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes[0].args.value(0),
+              "There was a problem getting printer information from your system.\n"
+              "Make sure the printer is set up correctly and\n"
+              "if it is a network printer you have the correct permissions to access it.");
+    EXPECT_EQ(boxes[0].args.value(2), "Printer Error Altering Orientation");
+    EXPECT_EQ(pm->cmbFonts->itemText(0), "<Printer Error retrieving font list>");
+    EXPECT_EQ(pm->cmbFonts->currentIndex(), -1);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
+TEST_F(PrManagerTest, ASetUpStepThatFailsIsLoggedWithItsName)
+{
+    struct FailingHost : RecordingHost {
+        void GetAvailableTextFields(scripting::Dictionary*&) override
+        {
+            throw automation::Error(5, "Invalid procedure call or argument", "host");
+        }
+    } failing;
+    addDefaultPdf("Alpha-PDF");
+    pm = new tessaly::KvPRManager(form.get());
+    pm->setEvents(&failing);
+    pm->SetContext(&services, 1000, 2000, kApp);
+    EXPECT_FALSE(pm->state().SetupPending); // the set-up went on
+    EXPECT_EQ(pm->cmbUsePrinter->currentText(), "Alpha-PDF");
+    const QStringList lines = services.linesOf("log").filter("TextSelector");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("Error 5")) << qPrintable(lines[0]);
+    EXPECT_EQ(services.count("Msgbox"), 0);
+}
+
 TEST_F(PrManagerTest, ASecondContextRefillsTheListsAndMovesIdsOnce)
 {
     addPdf("Alpha-PDF");
@@ -140,9 +181,10 @@ TEST_F(PrManagerTest, InterfaceBasics)
     pm->ImageArray({7, 8, 9, 10, 11}, 1); // bounds 1 to 5: stored from 0
     EXPECT_EQ(pm->state().pictureLowerBound, 0);
     EXPECT_EQ(pm->state().upperBound(), 4);
-    pm->ImageArray({7, 8}, -1);
-    EXPECT_EQ(pm->state().pictureLowerBound, -1);
-    EXPECT_EQ(pm->state().upperBound(), 0);
+    pm->ImageArray({7, 8}, -1); // stored from 0 as well
+    EXPECT_EQ(pm->state().pictureLowerBound, 0);
+    EXPECT_EQ(pm->state().upperBound(), 1);
+    EXPECT_EQ(pm->state().pictureIds, (QList<qint32>{7, 8}));
 
     pm->SetFileName("/p/a.jpg", 90, 1234, "VOL");
     EXPECT_EQ(pm->state().details.filename, "/p/a.jpg");
@@ -534,4 +576,27 @@ TEST_F(PrManagerTest, PortraitLayoutPlacesTheColumnAndFitsThePreview)
     pm->UserControl_Resize();
     const QRectF wide = KvPRManager::twips(pm->picPreview);
     EXPECT_NEAR(wide.top(), 0, 1);
+}
+
+TEST_F(PrManagerTest, TheTextPreviewLivesOnlyWhileTheSelectorHasTheFocus)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ParentFormAndOffSet(form.get(), 0, 0);
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    QApplication::processEvents();
+    pm->KvTextSel1->row(0)->txtPrefix->setFocus();
+    QApplication::processEvents();
+    if (!pm->KvTextSel1->row(0)->txtPrefix->hasFocus())
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    EXPECT_TRUE(pm->tmrPreviewWatch->isActive());
+    pm->txtCopies->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(pm->KvTextSel1->preview(), nullptr);
+    // The watch stops at its next tick and writes its verbose line.
+    EXPECT_TRUE(testsupport::fire(pm->tmrPreviewWatch));
+    EXPECT_FALSE(pm->tmrPreviewWatch->isActive());
+    EXPECT_FALSE(services.linesOf("SessionLogAddVerbose").filter("Tessaly/KvPRManager/tmrPreviewWatch_Timer").isEmpty());
 }
