@@ -156,11 +156,14 @@ void PrintEngine::DetermineLayout(forms::DrawSurface& target)
         headerTop = contentTop;
         footerTop = contentTop + (H - topM - bottomM) - footerHeight - 2.0f;
         if (rowsPerPage <= 0 || columnsPerPage <= 0) {
-            // No grid to divide the page into: say so instead of dividing by nothing.
+            // No grid to divide the page into: nothing is laid out instead of dividing by
+            // nothing. Printing says so; the preview, laid out at every change of the
+            // boxes, stays empty (the box's own check tells the user on leaving it).
             cells.clear();
             innerCells.clear();
-            FoundationMsgbox(QStringLiteral("The number of rows and of columns must be at least 1."), 0,
-                             QStringLiteral("Print Layout Setup"), QString(), 0);
+            if (onPrinter)
+                FoundationMsgbox(QStringLiteral("The number of rows and of columns must be at least 1."), 0,
+                                 QStringLiteral("Print Layout Setup"), QString(), 0);
             return;
         }
         t.at(50);

@@ -490,7 +490,11 @@ TEST_F(PrManagerTest, FieldChecksOnLeavingABox)
     };
     for (const Case& c : cases) {
         services.calls.clear();
+        // The text is typed with the change handlers held: their page layout would
+        // otherwise limit the text lines to what fits before the check runs.
+        pm->state().SuppressFieldEvents = true;
         c.box->setText(c.text);
+        pm->state().SuppressFieldEvents = false;
         bool cancel = false;
         c.validate(cancel);
         EXPECT_EQ(cancel, c.refused) << qPrintable(c.box->objectName() + " " + c.text);

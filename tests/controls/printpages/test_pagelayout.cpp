@@ -187,6 +187,12 @@ TEST_F(Layout, ZeroRowsOrColumnsEndWithAMessage)
     EXPECT_TRUE(scope.prompts()[0].contains("rows and of columns"));
     // A layout outline before any layout fails as an error of its own (60001).
     EXPECT_EQ(testsupport::raisedError([&] { e.DisplayLayout(printer); }), 60001);
+    // The preview, laid out at every change of the boxes, stays empty without a message.
+    e.settings.rows = "0";
+    e.settings.columns = "2";
+    EXPECT_NO_THROW(e.DetermineLayout(preview));
+    EXPECT_TRUE(e.cells.isEmpty());
+    EXPECT_EQ(scope.prompts().size(), 1);
 }
 
 TEST_F(Layout, NonNumericSettingsFailTheLayout)

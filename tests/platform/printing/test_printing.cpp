@@ -186,7 +186,8 @@ TEST_F(PdfFixture, WritesOnePdfPagePerPrintedPage)
         QProcess info;
         info.start(pdfinfo, {pdf});
         ASSERT_TRUE(info.waitForFinished());
-        EXPECT_TRUE(info.readAllStandardOutput().contains("Pages:          2"));
+        // pdfinfo pads its keys to the longest one it prints.
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("\\nPages:\\s+2\\n")));
     } else {
         EXPECT_EQ(pdfPages(bytes), 2);
     }
