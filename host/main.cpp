@@ -21,6 +21,8 @@
 //   lumori-host --email-images [FOLDER] [--mail-sink DIR] [--offscreen] [--screenshot FILE]
 //   lumori-host --dvd-export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //   lumori-host --export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
+//   lumori-host --print [FOLDER] --pdf FILE [--offscreen] [--screenshot FILE]
+//   lumori-host --print-manager [FOLDER] [--offscreen] [--screenshot FILE]
 //
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -62,8 +64,13 @@
 // into DIR (host/DvdExportHost.h); --screenshot saves the face with the last slide.
 // --export [FOLDER] --to DIR exports the pictures of FOLDER (or sample pictures) as an
 // autorun disc layout into DIR through the export control (host/ExportHost.h).
+// --print-manager [FOLDER] shows the print manager with FOLDER's pictures and a PDF
+// destination beside the CUPS printers (host/PrintManagerHost.h).
 // --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
 // text, album text and sample preview (drawn side by side into OUT) and ends.
+// --print [FOLDER] --pdf FILE prints FOLDER's pictures with the print manager's default
+// layout to the PDF file through its Print command (host/PrintHost.h); --screenshot FILE
+// first saves the window with the preview of page 1.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
 #include "host/EmailImagesHost.h"
@@ -75,6 +82,8 @@
 #include "host/GridHost.h"
 #include "host/InfoHost.h"
 #include "host/MailHost.h"
+#include "host/PrintHost.h"
+#include "host/PrintManagerHost.h"
 #include "host/SelectFolderHost.h"
 #include "host/ServicesHost.h"
 #include "host/SlideShowHost.h"
@@ -119,6 +128,7 @@ struct Options {
     bool exportSet = false;
     QString exportTo;
     bool emailImages = false;
+    bool printManager = false;
     QString fileWork;
     qint32 menuPicture = -1;
     QString browserMenu; // "grid" or "tree"
@@ -128,6 +138,8 @@ struct Options {
     QString infoAlbum;
     bool dvdExport = false;
     QString dvdTo;
+    bool print = false;
+    QString pdf;
 };
 
 Options parse(int argc, char** argv)
@@ -171,6 +183,8 @@ Options parse(int argc, char** argv)
             o.exportSet = true;
         else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc)
             o.exportTo = o.dvdTo = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--print-manager") == 0)
+            o.printManager = true;
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--send-mail") == 0)
@@ -201,6 +215,10 @@ Options parse(int argc, char** argv)
             o.emailImages = true;
         else if (std::strcmp(argv[i], "--dvd-export") == 0)
             o.dvdExport = true;
+        else if (std::strcmp(argv[i], "--print") == 0)
+            o.print = true;
+        else if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc)
+            o.pdf = fsname::decode(QByteArray(argv[++i]));
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = fsname::decode(QByteArray(argv[i]));
     }
@@ -273,8 +291,12 @@ int main(int argc, char** argv)
         return lumorihost::runDvdExport(app, main, *fundamentals, opt.folder, opt.dvdTo, opt.screenshot);
     if (opt.exportSet)
         return lumorihost::runExport(app, main, *fundamentals, opt.folder, opt.exportTo, opt.screenshot, opt.offscreen);
+    if (opt.print)
+        return lumorihost::runPrint(app, main, *fundamentals, opt.folder, opt.pdf, opt.screenshot, opt.offscreen);
     if (opt.textsel)
         return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
+    if (opt.printManager)
+        return lumorihost::runPrintManager(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
     if (!opt.slideshow.isEmpty())
         return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
                                         opt.offscreen);

@@ -1,4 +1,5 @@
 #include "platform/imaging/ImageControl.h"
+
 #include "platform/imaging/MagickCodec.h"
 
 #include "platform/automation/Error.h"
@@ -19,6 +20,7 @@
 #include <QSaveFile>
 #include <QTransform>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -746,6 +748,39 @@ qint32 ImageControl::gammaCorrect(qint32 gamma)
     if (gamma == 0 || gamma == 100)
         return Ok;
     assign(applyGamma(image_, gamma));
+    return Ok;
+}
+
+qint32 ImageControl::grayScale()
+{
+    if (qint32 c = needPicture())
+        return c;
+    if (image_.format() != QImage::Format_Grayscale8)
+        assign(image_.convertToFormat(QImage::Format_Grayscale8));
+    return Ok;
+}
+
+bool ImageControl::isGrayscale() const
+{
+    if (image_.isNull())
+        return false;
+    if (image_.format() == QImage::Format_Grayscale8 || image_.format() == QImage::Format_Grayscale16)
+        return true;
+    if (image_.format() == QImage::Format_Indexed8 || image_.format() == QImage::Format_Mono
+        || image_.format() == QImage::Format_MonoLSB) {
+        const QList<QRgb> table = image_.colorTable();
+        return std::all_of(table.begin(), table.end(),
+                           [](QRgb c) { return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c); });
+    }
+    return false;
+}
+
+qint32 ImageControl::convertTo24Bit()
+{
+    if (qint32 c = needPicture())
+        return c;
+    if (image_.format() != QImage::Format_RGB888)
+        assign(image_.convertToFormat(QImage::Format_RGB888));
     return Ok;
 }
 

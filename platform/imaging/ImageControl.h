@@ -228,6 +228,13 @@ public:
     qint32 trim(qint32 left, qint32 top, qint32 width, qint32 height);
     // Gamma in hundredths: 100 and 0 change nothing, above 100 brightens, below darkens.
     qint32 gammaCorrect(qint32 gamma);
+    // Converts the picture to 8-bit grey scale.
+    qint32 grayScale();
+    // True when the picture holds grey levels only (an 8- or 16-bit grey format, or an
+    // indexed picture whose colour table is grey).
+    bool isGrayscale() const;
+    // Converts the picture to 24 bits per pixel (opaque RGB, alpha dropped).
+    qint32 convertTo24Bit();
 
     // ---- drawing onto the picture ----
     TextSettings& text() { return text_; }

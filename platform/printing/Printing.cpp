@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtGlobal>
@@ -83,6 +84,30 @@ void removePdfDestinations()
     pdfOrder().clear();
 }
 
+QString printerPort(const QString& name)
+{
+    if (!isValidPrinterName(name))
+        return {};
+    if (pdfDestinations().contains(name))
+        return QStringLiteral("file:") + pdfDestinations().value(name);
+    if (!QPrinterInfo::availablePrinterNames().contains(name))
+        return {};
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-v"), name});
+    if (!lpstat.waitForFinished(10000) || lpstat.exitStatus() != QProcess::NormalExit) {
+        lpstat.kill();
+        lpstat.waitForFinished();
+        return {};
+    }
+    // "device for NAME: URI"
+    const QString prefix = QStringLiteral("device for ") + name + QStringLiteral(": ");
+    for (const QString& line : QString::fromLocal8Bit(lpstat.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed();
+    }
+    return {};
+}
+
 bool isPdfDestination(const QString& name)
 {
     return pdfDestinations().contains(name);
@@ -98,6 +123,7 @@ Printer::Printer(const QString& name)
         printer_->setOutputFileName(pdfDestinations().value(name));
         printer_->setPageSize(QPageSize(QPageSize::A4));
         printer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+        printer_->setResolution(PdfResolution);
         pdf_ = true;
     } else {
         const QPrinterInfo info = QPrinterInfo::printerInfo(name);

@@ -15,7 +15,7 @@
 //   printQuality the resolution in dots per inch (there are no draft codes here);
 //   fonts        the font families of the system, sorted.
 // A PDF destination prints on A4 whatever the locale, so that its pages are the same
-// everywhere.
+// everywhere, at 300 dots per inch (pictures are embedded at that resolution).
 //
 // Errors: 485 when a destination or its page layout cannot be read (an unknown name, no
 // printer chosen, a refused orientation); 482 when a job operation fails.
@@ -37,6 +37,7 @@ namespace printing {
 
 inline constexpr qint32 ErrPrinterJob = 482;
 inline constexpr qint32 ErrPrinterInformation = 485;
+inline constexpr qint32 PdfResolution = 300;
 
 // Every printer: CUPS's destinations, then the added PDF destinations.
 LUMORI_EXPORT QStringList printerNames();
@@ -45,6 +46,10 @@ LUMORI_EXPORT QStringList printerNames();
 LUMORI_EXPORT void addPdfDestination(const QString& name, const QString& pdfFile);
 LUMORI_EXPORT void removePdfDestinations();
 LUMORI_EXPORT bool isPdfDestination(const QString& name);
+// Where a printer's jobs go: CUPS's device URI of the queue ("lpstat -v", run without a
+// shell), "file:" + the file of a PDF destination; "" for an unknown or invalid name or
+// when CUPS does not answer.
+LUMORI_EXPORT QString printerPort(const QString& name);
 
 // A printer name as CUPS accepts it: 1 to 127 characters, no space, control character,
 // "/", "\\", "#", "'" or '"'.

@@ -441,3 +441,34 @@ TEST(ImageSave, FilesReloadAndClipboardPastes)
     EXPECT_EQ(back.paste(0), 0);
     EXPECT_EQ(back.picture().size(), QSize(40, 20));
 }
+
+TEST(ImagingColour, GreyScaleAndTwentyFourBits)
+{
+    imaging::ImageControl c;
+    QImage img(6, 4, QImage::Format_ARGB32);
+    img.fill(QColor(200, 30, 30, 255));
+    c.setPicture(img);
+    EXPECT_FALSE(c.isGrayscale());
+    EXPECT_EQ(c.bitsPerPixel(), 32);
+    EXPECT_EQ(c.grayScale(), 0);
+    EXPECT_TRUE(c.isGrayscale());
+    EXPECT_EQ(c.bitsPerPixel(), 8);
+    const QColor g = c.picture().pixelColor(2, 2);
+    EXPECT_EQ(g.red(), g.green());
+    EXPECT_EQ(c.convertTo24Bit(), 0);
+    EXPECT_EQ(c.bitsPerPixel(), 24);
+    EXPECT_EQ(c.picture().format(), QImage::Format_RGB888);
+    EXPECT_EQ(c.picture().pixelColor(2, 2), g);
+    // An indexed picture with a grey table counts as grey scale, a coloured one does not.
+    QImage indexed(2, 2, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(0, 0, 0), qRgb(128, 128, 128)});
+    indexed.fill(1);
+    c.setPicture(indexed);
+    EXPECT_TRUE(c.isGrayscale());
+    indexed.setColorTable({qRgb(0, 0, 0), qRgb(128, 0, 128)});
+    c.setPicture(indexed);
+    EXPECT_FALSE(c.isGrayscale());
+    imaging::ImageControl empty;
+    EXPECT_EQ(empty.grayScale(), imaging::ErrNoBitmap);
+    EXPECT_EQ(empty.convertTo24Bit(), imaging::ErrNoBitmap);
+}

@@ -1,0 +1,360 @@
+// KvPRManager: the layout fields, their checks and units, the text position and the
+// page orientation.
+//
+// Ranges. Besides being numbers, the fields are held to what the page layout can use:
+// rows and columns 1 to 20, frame width 0 to 72 points, font size 6 and up, text lines
+// 0 to 25 (above or below) or 30 to 70 percent (beside), copies 1 and up. A box is
+// checked when the user leaves it; a loaded layout's values are brought into range.
+
+#include "controls/printing/KvPRManager.h"
+
+#include "controls/fundamentals/ControlSupport.h"
+#include "controls/fundamentals/Global.h"
+#include "controls/fundamentals/Trapping.h"
+#include "controls/printing/PrinterInformation.h"
+#include "controls/printing/UpDown.h"
+#include "controls/textsel/KvTextSel.h"
+#include "platform/forms/Twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+bool number(const QString& text, double* v = nullptr)
+{
+    bool ok = false;
+    const double d = QLocale().toDouble(text.trimmed(), &ok);
+    if (v)
+        *v = d;
+    return ok;
+}
+
+qint32 whole(double v) { return qint32(std::nearbyint(v)); }
+
+double twipsPerUnit(const QString& unit)
+{
+    if (unit == QLatin1String("cm"))
+        return 1440.0 / 2.54;
+    if (unit == QLatin1String("points"))
+        return 20.0;
+    if (unit == QLatin1String("pixels"))
+        return forms::TwipsPerPixel; // the screen's twips per pixel, across and down alike
+    return 1440.0;
+}
+
+void say(const QString& prompt, const QString& title)
+{
+    FoundationMsgbox(prompt, 0, title, QString(), 0);
+}
+
+const QString kTextLines = QStringLiteral("Text Lines");
+
+} // namespace
+
+qint32 KvPRManager::toTwips(const QString& text, const QString& unit, bool, bool* ok) const
+{
+    double v = 0;
+    const bool isNumber = number(text, &v);
+    if (ok)
+        *ok = isNumber;
+    return isNumber ? whole(double(float(v)) * twipsPerUnit(unit)) : 0;
+}
+
+QString KvPRManager::fromTwips(qint32 twips, const QString& unit, bool) const
+{
+    return UnitText(double(twips) / twipsPerUnit(unit));
+}
+
+void KvPRManager::txtMargins_Validate(int Index, bool& Cancel)
+{
+    if (st_.SuppressFieldEvents)
+        return;
+    reporting("Tessaly/KvPRManager/txtMargins_Validate", [&](automation::Trap&) {
+        bool ok = false;
+        const qint32 V = toTwips(txtMargins[Index]->text(), st_.MarginUnit, Index < 2, &ok);
+        if (!ok) {
+            Cancel = true;
+            say(QStringLiteral("Margin settings must be numeric."), QStringLiteral("Image Printing"));
+            return;
+        }
+        const qint32 M = st_.PrinterMinMargins.side(Index);
+        if (M > V) {
+            static const char* sides[4] = {"top", "bottom", "left", "right"};
+            const qint16 answer = FoundationMsgbox(QStringLiteral("This ") + QLatin1String(sides[Index])
+                    + QStringLiteral(" margin setting is outside the print area, do you wish to set the margin to "
+                                     "the printer minimum?"),
+                4, QStringLiteral("Image Printing"), QString(), 0);
+            if (answer == 6) {
+                txtMargins[Index]->setText(fromTwips(M, st_.MarginUnit, Index < 2));
+                st_.PageMargins.side(Index) = M;
+                return;
+            }
+            // Kept as typed: the margin the box shows is the one the unit change keeps.
+            st_.PageMargins.side(Index) = V;
+            return;
+        }
+        st_.PageMargins.side(Index) = V;
+    });
+}
+
+void KvPRManager::cmbUnits_Click() { cmbUnits_Change(); }
+
+void KvPRManager::cmbUnits_Change()
+{
+    reporting("Tessaly/KvPRManager/cmbUnits_Change", [&](automation::Trap&) {
+        const QString unit = cmbUnits->currentText();
+        if (st_.SuppressFieldEvents || st_.MarginUnit.isEmpty()) {
+            st_.MarginUnit = unit;
+            return;
+        }
+        for (QLabel* l : lblUnits)
+            l->setText(unit);
+        txtInternalMargin->setText(fromTwips(st_.InternalMarginTwips, unit, false));
+        for (int i = 0; i < 4; ++i)
+            txtMargins[i]->setText(fromTwips(st_.PageMargins.side(i), unit, i < 2));
+        st_.MarginUnit = unit;
+    });
+}
+
+void KvPRManager::txtInternalMargin_Validate(bool& Cancel)
+{
+    if (st_.SuppressFieldEvents)
+        return;
+    reporting("Tessaly/KvPRManager/txtInternalMargin_Validate", [&](automation::Trap&) {
+        bool ok = false;
+        const qint32 v = toTwips(txtInternalMargin->text(), cmbUnits->currentText(), false, &ok);
+        if (!ok) {
+            Cancel = true;
+            say(QStringLiteral("The internal margin setting must be numeric"), QStringLiteral("Print Layout Setup"));
+            return;
+        }
+        st_.InternalMarginTwips = v;
+    });
+}
+
+void KvPRManager::txtFontSize_Validate(bool& Cancel)
+{
+    reporting("Tessaly/KvPRManager/txtFontSize_Validate", [&](automation::Trap&) {
+        double v = 0;
+        if (!number(txtFontSize->text(), &v)) {
+            Cancel = true;
+            say(QStringLiteral("The text font size must be numeric"), QStringLiteral("Print Form Validation"));
+            return;
+        }
+        const qint32 n = whole(v);
+        if (n <= 5) {
+            Cancel = true;
+            say(QStringLiteral("The minimum font size that can be set is 6"), QStringLiteral("Print Form Validation"));
+            return;
+        }
+        KvTextSel1->FontSizeSetting(float(n));
+    });
+}
+
+void KvPRManager::txtFrameWidth_Change()
+{
+    if (st_.SuppressFieldEvents)
+        return;
+    reporting("Tessaly/KvPRManager/txtFrameWidth_Change", [&](automation::Trap&) {
+        double v = 0;
+        if (!number(txtFrameWidth->text(), &v))
+            return;
+        if (whole(v) != 0) {
+            optDropShadow->setEnabled(true);
+        } else {
+            optDropShadow->setEnabled(false);
+            optDropShadow->setChecked(false);
+        }
+    });
+}
+
+void KvPRManager::txtFrameWidth_Validate(bool& Cancel)
+{
+    if (st_.SuppressFieldEvents)
+        return;
+    reporting("Tessaly/KvPRManager/txtFrameWidth_Validate", [&](automation::Trap&) {
+        double v = 0;
+        if (!number(txtFrameWidth->text(), &v)) {
+            Cancel = true;
+            say(QStringLiteral("The frame width must be numeric"), QStringLiteral("Print Layout Setup"));
+            return;
+        }
+        if (whole(v) < 0 || whole(v) > 72) {
+            Cancel = true;
+            say(QStringLiteral("The frame width must be between 0 and 72 points"), QStringLiteral("Print Layout Setup"));
+        }
+    });
+}
+
+void KvPRManager::txtLines_Change()
+{
+    if (st_.SuppressFieldEvents)
+        return;
+    reporting("Tessaly/KvPRManager/txtLines_Change", [&](automation::Trap&) {
+        double v = 0;
+        const QString text = txtLines->text();
+        if (number(text, &v)) {
+            if (lblTextLines->text() != kTextLines)
+                st_.TextWidthPercent = whole(v);
+            else
+                st_.TextLineCount = whole(v);
+            DetermineLayout(nullptr);
+        } else if (!text.isEmpty()) {
+            say(QStringLiteral("The number of text lines must be numeric"), QStringLiteral("Print Layout Setup"));
+        }
+    });
+}
+
+void KvPRManager::txtLines_Validate(bool& Cancel)
+{
+    if (st_.SuppressFieldEvents)
+        return;
+    reporting("Tessaly/KvPRManager/txtLines_Validate", [&](automation::Trap&) {
+        double v = 0;
+        if (!number(txtLines->text(), &v)) {
+            Cancel = true;
+            say(QStringLiteral("The number of text lines must be numeric"), QStringLiteral("Print Layout Setup"));
+            return;
+        }
+        const qint32 n = whole(v);
+        if (lblTextLines->text() == kTextLines) {
+            if (n < 0 || n > 25) {
+                Cancel = true;
+                say(QStringLiteral("The number of text lines must be between 0 and 25"),
+                    QStringLiteral("Print Layout Setup"));
+            }
+        } else if (n < 30 || n > 70) {
+            Cancel = true;
+            say(QStringLiteral("The text width must be between 30 and 70 percent"), QStringLiteral("Print Layout Setup"));
+        }
+    });
+}
+
+void KvPRManager::optTextPosition_Click(int Index)
+{
+    reporting("Tessaly/KvPRManager/optTextPosition_Click", [&](automation::Trap&) {
+        st_.TextPosition = qint16(Index);
+        // While a layout load writes the fields, the loaded text-lines value stays.
+        if (Index == 1 || Index == 3) {
+            UpDownRowsText->setMax(70);
+            lblTextLines->setText(QStringLiteral("% width"));
+            if (!holdUnguarded_)
+                txtLines->setText(QString::number(st_.TextWidthPercent));
+            UpDownRowsText->setMin(30);
+        } else {
+            UpDownRowsText->setMin(0);
+            lblTextLines->setText(kTextLines);
+            if (!holdUnguarded_)
+                txtLines->setText(QString::number(st_.TextLineCount));
+            UpDownRowsText->setMax(25);
+        }
+    });
+}
+
+void KvPRManager::txtRows_Change(int Index)
+{
+    if (st_.SetupPending)
+        return;
+    reporting("Tessaly/KvPRManager/txtRows_Change", [&](automation::Trap&) {
+        if (!number(txtRows[Index]->text())) {
+            if (!txtRows[Index]->text().isEmpty())
+                txtRows[Index]->clear();
+            return;
+        }
+        st_.CurrentPreviewPage = 1;
+        DetermineLayout(nullptr);
+        setRotateCaption();
+    });
+}
+
+void KvPRManager::txtRows_Validate(int Index, bool& Cancel)
+{
+    reporting("Tessaly/KvPRManager/txtRows_Validate", [&](automation::Trap&) {
+        double v = 0;
+        if (!number(txtRows[Index]->text(), &v)) {
+            txtRows[Index]->setFocus();
+            Cancel = true;
+            say(QStringLiteral("Rows and columns must be numeric"), QStringLiteral("Grid Validation"));
+            return;
+        }
+        if (whole(v) < 1 || whole(v) > 20) {
+            Cancel = true;
+            say(QStringLiteral("Rows and columns must be between 1 and 20"), QStringLiteral("Grid Validation"));
+        }
+    });
+}
+
+void KvPRManager::txtCopies_Validate(bool& Cancel)
+{
+    reporting("Tessaly/KvPRManager/txtCopies_Validate", [&](automation::Trap&) {
+        double v = 0;
+        if (!number(txtCopies->text(), &v)) {
+            Cancel = true;
+            say(QStringLiteral("Number of copies must be numeric"), QString());
+            return;
+        }
+        if (whole(v) <= 0)
+            txtCopies->setText(QStringLiteral("1"));
+    });
+}
+
+void KvPRManager::UpDown_Change(QLineEdit* box)
+{
+    if (st_.SetupPending)
+        return;
+    reporting("Tessaly/KvPRManager/UpDownRows_Change", [&](automation::Trap&) { box->setFocus(); });
+}
+
+void KvPRManager::optOrientation_Click(int Index)
+{
+    if (st_.LayoutInProgress)
+        return;
+    reporting("Tessaly/KvPRManager/optOrientation_Click", [&](automation::Trap&) {
+        Hourglass busy(this);
+        PrinterSetOrientation(Index == 0 ? 1 : 2);
+        picPreview->clear();
+        ShowPrinterInformation(false);
+        UserControl_Resize();
+        DetermineLayout(nullptr);
+    });
+}
+
+// Brings loaded field values into the ranges the checks hold the user to; a value that
+// is no number takes the field's start value.
+void KvPRManager::applyLoadedChecks()
+{
+    const auto fix = [](QLineEdit* box, qint32 lo, qint32 hi, qint32 fallback) {
+        double v = 0;
+        if (!number(box->text(), &v))
+            box->setText(QString::number(fallback));
+        else if (whole(v) < lo || whole(v) > hi)
+            box->setText(QString::number(qBound(lo, whole(v), hi)));
+    };
+    fix(txtRows[0], 1, 20, 3);
+    fix(txtRows[1], 1, 20, 2);
+    fix(txtFrameWidth, 0, 72, 0);
+    fix(txtCopies, 1, 9999, 1);
+    double v = 0;
+    if (!number(txtFontSize->text(), &v) || whole(v) < 6)
+        txtFontSize->setText(QStringLiteral("8"));
+    if (lblTextLines->text() == kTextLines)
+        fix(txtLines, 0, 25, 1);
+    else
+        fix(txtLines, 30, 70, 40);
+    for (QLineEdit* m : txtMargins)
+        if (!m->text().isEmpty() && !number(m->text()))
+            m->clear();
+    if (!number(txtInternalMargin->text()))
+        txtInternalMargin->setText(fromTwips(216, cmbUnits->currentText(), false));
+}
+
+} // namespace tessaly

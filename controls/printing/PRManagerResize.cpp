@@ -1,0 +1,175 @@
+// KvPRManager: the form layout pass (portrait and landscape arrangements, the preview
+// box fitted to the printer's page, the paging buttons, the selector's offsets).
+
+#include "controls/printing/KvPRManager.h"
+
+#include "controls/fundamentals/Trapping.h"
+#include "controls/textsel/KvTextSel.h"
+#include "platform/automation/Error.h"
+#include "platform/forms/Twips.h"
+#include "platform/printing/Printing.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+// Moves a child in twips; width or height below 0 keep the current one.
+void place(QWidget* w, double l, double t, double wd = -1, double h = -1)
+{
+    QRectF r = KvPRManager::twips(w);
+    r = QRectF(l, t, wd < 0 ? r.width() : wd, h < 0 ? r.height() : h);
+    w->setProperty("twipsRect", r);
+    w->setGeometry(forms::twipsToPixels(r.left()), forms::twipsToPixels(r.top()), forms::twipsToPixels(r.width()),
+                   forms::twipsToPixels(r.height()));
+}
+double L(const QWidget* w) { return KvPRManager::twips(w).left(); }
+double T(const QWidget* w) { return KvPRManager::twips(w).top(); }
+double W(const QWidget* w) { return KvPRManager::twips(w).width(); }
+double H(const QWidget* w) { return KvPRManager::twips(w).height(); }
+
+} // namespace
+
+void KvPRManager::UserControl_Resize()
+{
+    if (st_.SetupPending)
+        return;
+    automation::Trap t(QStringLiteral("Tessaly/KvPRManager/UserControl_Resize"));
+    try {
+        st_.LayoutInProgress = true;
+        // The flag clears on every path (a failed pass would otherwise keep the
+        // orientation options dead).
+        struct Clear {
+            bool& f;
+            ~Clear() { f = false; }
+        } clear{st_.LayoutInProgress};
+        picPreview->clear();
+        picPreview->setPixmap(QPixmap());
+
+        const double cw = width() * double(forms::TwipsPerPixel);
+        const double ch = height() * double(forms::TwipsPerPixel);
+        float PW = 0, PH = 0;
+        if (optOrientation[0]->isChecked()) {
+            // Portrait: one column of frames at the right.
+            const double X = cw - W(framePrinterSetup) - 100;
+            place(framePrinterSetup, X, T(framePrinterSetup));
+            place(FrameImageLayout, X, T(FrameImageLayout));
+            place(frameTextOrientation, X + W(framePrinterSetup) - W(frameTextOrientation), T(frameTextOrientation));
+            place(frameIncludedText, X, T(frameIncludedText));
+            place(frameMargins, X, ch - H(frameMargins) - 60);
+            const double fh = 2 * H(txtHFDisplay[0]) + 180 + 300;
+            place(frameHdrFtr, 100, ch - fh - 60, X - 200, fh);
+            const double fw = W(frameHdrFtr);
+            place(lblHeader, 100, 280);
+            double left = L(lblHeader) + W(lblHeader) + 100;
+            place(txtHFDisplay[0], left, T(lblHeader), fw - left - 200 - W(btnHeader[0]));
+            place(btnHeader[0], fw - 100 - W(btnHeader[0]), T(txtHFDisplay[0]));
+            place(lblFooter, 100, T(lblHeader) + H(lblHeader) + 60 + 100);
+            left = L(lblFooter) + W(lblFooter) + 100;
+            place(txtHFDisplay[1], left, T(lblFooter), fw - left - 200 - W(btnHeader[1]));
+            place(btnHeader[1], fw - 100 - W(btnHeader[1]), T(txtHFDisplay[1]));
+            for (QPushButton* b : {btnPrint, btnPreview, btnClose})
+                place(b, cw - W(b) - 100, T(b));
+            const float G = float(ch - H(framePrinterSetup) - H(FrameImageLayout) - H(frameIncludedText)
+                                  - H(frameMargins)) / 5.0f;
+            place(framePrinterSetup, L(framePrinterSetup), G);
+            place(FrameImageLayout, L(FrameImageLayout), T(framePrinterSetup) + H(framePrinterSetup) + G);
+            place(frameTextOrientation, L(frameTextOrientation), T(FrameImageLayout));
+            place(frameIncludedText, L(frameIncludedText), T(FrameImageLayout) + H(FrameImageLayout) + G);
+            place(btnClose, L(btnClose), ch - H(btnClose) - 60);
+            place(btnPrint, L(btnPrint), T(btnClose) - 60 - H(btnPrint));
+            place(btnPreview, L(btnPreview), T(btnPrint) - 60 - H(btnPreview));
+            PH = float(T(frameHdrFtr) - 60);
+            PW = float(X - 100);
+        } else {
+            // Landscape: three frames at the right above the buttons, the printer and
+            // text frames side by side at the bottom left over a one-row header frame.
+            const double X = cw - W(FrameImageLayout) - 100;
+            place(FrameImageLayout, X, T(FrameImageLayout));
+            place(frameTextOrientation, X, T(frameTextOrientation));
+            place(frameMargins, X, T(frameMargins));
+            for (QPushButton* b : {btnPrint, btnPreview, btnClose})
+                place(b, cw - W(b) - 100, T(b));
+            // The gap is measured to the top the printer frame takes below (above the text
+            // frame over the header frame), so that the arrangement depends on the size alone.
+            const double printerTop = ch - (H(txtHFDisplay[0]) + 120 + 300) - 60 - H(frameIncludedText) - 60;
+            float G = float(printerTop - 60 - H(FrameImageLayout) - H(frameTextOrientation) - H(frameMargins)
+                            - H(btnPrint)) / 5.0f;
+            if (G < 0)
+                G = 0;
+            place(FrameImageLayout, X, G);
+            place(frameTextOrientation, X, T(FrameImageLayout) + G + H(FrameImageLayout));
+            place(frameMargins, X, T(frameTextOrientation) + G + H(frameTextOrientation));
+            place(btnClose, L(btnClose), ch - H(btnClose) - 60);
+            place(btnPrint, L(btnPrint), T(btnClose) - 60 - H(btnPrint));
+            place(btnPreview, L(btnPreview), T(btnPrint) - 60 - H(btnPreview));
+            float K = float(L(btnPrint) - W(framePrinterSetup) - W(frameIncludedText)) / 3.0f;
+            if (K < 0)
+                K = 0;
+            place(framePrinterSetup, K, T(framePrinterSetup));
+            place(frameIncludedText, L(framePrinterSetup) + K + W(framePrinterSetup), T(frameIncludedText));
+            const double fh = H(txtHFDisplay[0]) + 120 + 300;
+            place(frameHdrFtr, L(framePrinterSetup), ch - fh - 60,
+                 L(frameIncludedText) + W(frameIncludedText) - L(framePrinterSetup), fh);
+            const double F = W(frameHdrFtr);
+            place(lblHeader, 100, 280);
+            double left = L(lblHeader) + W(lblHeader) + 100;
+            place(txtHFDisplay[0], left, T(lblHeader), F / 2 - left - 200 - W(btnHeader[0]));
+            place(btnHeader[0], F / 2 - 100 - W(btnHeader[0]), T(txtHFDisplay[0]));
+            place(lblFooter, F / 2 + 100, T(lblHeader));
+            left = L(lblFooter) + W(lblFooter) + 100;
+            place(txtHFDisplay[1], left, T(lblFooter), F - left - 200 - W(btnHeader[1]));
+            place(btnHeader[1], F - 100 - W(btnHeader[1]), T(txtHFDisplay[1]));
+            place(frameIncludedText, L(frameIncludedText), T(frameHdrFtr) - H(frameIncludedText) - 60);
+            place(framePrinterSetup, L(framePrinterSetup), T(frameIncludedText));
+            PW = float(L(FrameImageLayout) - 60);
+            PH = float(T(framePrinterSetup) - 60);
+        }
+
+        // The preview box takes the page's proportions (Letter when the printer cannot be read).
+        const bool readable = IsPrinterAccessible();
+        const float pw = readable ? float(printing::printerObject().width()) : 8.5f * 1440.0f;
+        const float ph = readable ? float(printing::printerObject().height()) : 11.0f * 1440.0f;
+        float h = PH;
+        float w = pw * PH / ph;
+        if (w > PW) {
+            w = PW;
+            h = ph * PW / pw;
+        }
+        place(picPreview, (PW - w) / 2, (PH - h) / 2, w, h);
+        st_.PreviewScale = w / pw;
+
+        // Paging buttons at the box's bottom corners, outside when there is room.
+        if (L(picPreview) > W(btnPreviewPrior)) {
+            place(btnPreviewPrior, L(picPreview) - W(btnPreviewPrior), 0);
+            place(btnPreviewNext, L(picPreview) + W(picPreview), 0);
+        } else {
+            place(btnPreviewPrior, L(picPreview), 0);
+            place(btnPreviewNext, L(picPreview) + W(picPreview) - W(btnPreviewNext), 0);
+        }
+        for (QPushButton* b : {btnPreviewPrior, btnPreviewNext})
+            place(b, L(b), T(picPreview) + H(picPreview) - H(b));
+        btnPreviewPrior->raise();
+        btnPreviewNext->raise();
+
+        // The selector's place, measured from the control's outer corner.
+        KvTextSel1->LeftOffset(qint32(std::nearbyint(L(KvTextSel1) + L(frameIncludedText))));
+        KvTextSel1->TopOffset(qint32(std::nearbyint(T(KvTextSel1) + T(frameIncludedText))));
+    } catch (...) {
+        if (t.capture().number == printing::ErrPrinterInformation) {
+            showPrinterMessage();
+            return;
+        }
+        reportTrapped(t);
+    }
+}
+
+} // namespace tessaly

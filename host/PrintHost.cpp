@@ -1,0 +1,125 @@
+#include "host/PrintHost.h"
+
+#include "controls/fundamentals/Fundamentals.h"
+#include "controls/printing/KvPRManager.h"
+#include "host/BrowserHost.h"
+#include "host/HeadlessRun.h"
+#include "platform/printing/Printing.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTimer>
+#include <cstdio>
+
+namespace lumorihost {
+
+namespace {
+
+const QString PdfPrinter = QStringLiteral("Lumori-PDF");
+
+struct PrintHostEvents : tessaly::KvPRManagerEvents {
+    tessaly::KvPRManager* pm = nullptr;
+    QStringList files;
+    QString setName;
+
+    void GetFileDetails(qint32& Id, QString& filename, qint32& rotation, qint32& sn, QString& volLab, qint32&,
+                        qint32&, qint32& srcHeight, qint32&, QString&, qint32&) override
+    {
+        filename = files.value(Id);
+        rotation = 0;
+        sn = 0; // no volume check: the folder is on a mounted drive
+        volLab.clear();
+        srcHeight = 0;
+    }
+    void RequireDescriptiveText(qint32 Id, QList<bool>&, QStringList&, QStringList&, QStringList&) override
+    {
+        pm->SetDescriptiveText(QStringLiteral("«bold»") + QFileInfo(files.value(Id)).fileName()
+                               + QStringLiteral("«/bold»"));
+    }
+    void GetTitleInformation(const QString& TitleDetails) override
+    {
+        QString t = TitleDetails;
+        t.replace(QStringLiteral("{PS}"), setName);
+        t.replace(QStringLiteral("{Lumori}"), QStringLiteral("Lumori Deluxe 3.0"));
+        pm->SetTitleText(t);
+    }
+};
+
+QStringList pictures(const QString& folder)
+{
+    QStringList out;
+    const QStringList filters = {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif", "*.tif", "*.tiff", "*.webp",
+                                 "*.JPG", "*.JPEG", "*.PNG"};
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(filters, QDir::Files, QDir::Name))
+        out << fi.absoluteFilePath();
+    return out;
+}
+
+} // namespace
+
+int runPrint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
+             const QString& pdf, const QString& screenshot, bool offscreen)
+{
+    const QString from = folder.isEmpty() ? defaultFolder() : folder;
+    PrintHostEvents events;
+    events.files = pictures(from);
+    events.setName = QDir(from).dirName();
+    if (pdf.isEmpty()) {
+        std::fprintf(stderr, "lumori-host: --print needs --pdf FILE\n");
+        return 2;
+    }
+    printing::addPdfDestination(PdfPrinter, QFileInfo(pdf).absoluteFilePath());
+
+    clearWelcome(main);
+    main.resize(1000, 720);
+    auto* pm = new tessaly::KvPRManager(main.centralWidget());
+    events.pm = pm;
+    pm->setEvents(&events);
+    pm->setGeometry(main.centralWidget()->rect());
+    pm->SetContext(&fundamentals, 1000, 2000, QStringLiteral("Lumori Deluxe"));
+    pm->Title(events.setName);
+    QList<qint32> ids;
+    for (int i = 0; i < events.files.size(); ++i)
+        ids << i;
+    pm->ImageArray(ids);
+    // The PDF file is this run's printer; the user's default printer stays as it is.
+    pm->cmbUsePrinter->setCurrentIndex(pm->cmbUsePrinter->findText(PdfPrinter));
+    printing::selectPrinterObject(PdfPrinter);
+    pm->ShowPrinterInformation(false);
+    main.show();
+    pm->resize(main.centralWidget()->size());
+    pm->UserControl_Resize();
+    QApplication::processEvents();
+    pm->Show();
+    QApplication::processEvents();
+
+    int code = 0;
+    if (!screenshot.isEmpty()) {
+        if (!main.grab().save(screenshot, "PNG")) {
+            std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
+            code = 1;
+        }
+    }
+    pm->btnPrint_Click();
+    const QFileInfo out(pdf);
+    if (!out.exists() || out.size() == 0) {
+        std::fprintf(stderr, "lumori-host: nothing was printed to %s\n", qPrintable(pdf));
+        code = 1;
+    } else {
+        std::printf("lumori-host: %lld pictures of %s printed to %s (%lld bytes)\n",
+                    static_cast<long long>(events.files.size()), qPrintable(from), qPrintable(pdf),
+                    static_cast<long long>(out.size()));
+    }
+    if (!screenshot.isEmpty() || offscreen) {
+        pm->btnClose_Click();
+        return code;
+    }
+    return app.exec();
+}
+
+} // namespace lumorihost

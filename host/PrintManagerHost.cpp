@@ -1,0 +1,152 @@
+#include "host/PrintManagerHost.h"
+
+#include "controls/fundamentals/Fundamentals.h"
+#include "controls/printing/KvPRManager.h"
+#include "platform/printing/Printing.h"
+#include "platform/scripting/Dictionary.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace lumorihost {
+
+namespace {
+
+class PrintHost : public tessaly::KvPRManagerEvents {
+public:
+    PrintHost(tessaly::KvPRManager& pm, QStringList files, QString setName, QString product)
+        : pm_(pm), files_(std::move(files)), setName_(std::move(setName)), product_(std::move(product))
+    {
+    }
+    void GetAvailableTextFields(scripting::Dictionary*& txtColn) override
+    {
+        txtColn->Add(QStringLiteral("Filename"), QStringLiteral("\\b[]; "));
+        txtColn->Add(QStringLiteral("Size"), QStringLiteral("[Size: ]; "));
+        txtColn->Add(QStringLiteral("Date Modified"), QStringLiteral("\\i[Changed ]; "));
+    }
+    void GetFileDetails(qint32& Id, QString& filename, qint32& rotation, qint32&, QString&, qint32&, qint32&,
+                        qint32&, qint32&, QString&, qint32&) override
+    {
+        if (Id >= 0 && Id < files_.size()) {
+            filename = files_[Id];
+            rotation = 0;
+        }
+    }
+    void RequireDescriptiveText(qint32 Id, QList<bool>& required, QStringList& descriptor, QStringList& prefix,
+                                QStringList& separator) override
+    {
+        if (Id < 0 || Id >= files_.size())
+            return;
+        const QFileInfo fi(files_[Id]);
+        QString text;
+        for (int i = 0; i < required.size() && i < descriptor.size(); ++i) {
+            if (!required[i])
+                continue;
+            QString value;
+            if (descriptor[i] == QLatin1String("Filename"))
+                value = fi.fileName();
+            else if (descriptor[i] == QLatin1String("Size"))
+                value = QLocale().formattedDataSize(fi.size());
+            else if (descriptor[i] == QLatin1String("Date Modified"))
+                value = QLocale().toString(fi.lastModified(), QLocale::ShortFormat);
+            if (!text.isEmpty())
+                text += separator.value(i);
+            text += prefix.value(i) + value;
+        }
+        pm_.SetDescriptiveText(text);
+    }
+    void GetTitleInformation(const QString& TitleDetails) override
+    {
+        QString t = TitleDetails;
+        t.replace(QStringLiteral("{PS}"), setName_);
+        t.replace(QStringLiteral("{Lumori}"), product_);
+        pm_.SetTitleText(t);
+    }
+    void Completed() override { QApplication::quit(); }
+
+private:
+    tessaly::KvPRManager& pm_;
+    QStringList files_;
+    QString setName_;
+    QString product_;
+};
+
+QStringList pictureFiles(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    QStringList out;
+    const QStringList filters = {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp", "*.tif", "*.tiff", "*.webp",
+        "*.JPG", "*.JPEG", "*.PNG"};
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(filters, QDir::Files, QDir::Name))
+        out << fi.absoluteFilePath();
+    return out;
+}
+
+} // namespace
+
+int runPrintManager(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
+                    const QString& screenshot, bool offscreen)
+{
+    const QString pdf = QDir(fundamentals.ApplicationPath()).filePath(QStringLiteral("print-manager.pdf"));
+    printing::addPdfDestination(QStringLiteral("Lumori-PDF"), pdf);
+    // Printed on when the user has no default printer (the set-up follows a default).
+    printing::selectPrinterObject(QStringLiteral("Lumori-PDF"));
+
+    auto* central = new QWidget(&main);
+    fundamentals.setParent(central);
+    fundamentals.hide();
+    main.setCentralWidget(central);
+    auto* pm = new tessaly::KvPRManager(central);
+    const QStringList files = pictureFiles(folder);
+    const QString setName = folder.isEmpty() ? QStringLiteral("My Picture Set") : QFileInfo(folder).fileName();
+    PrintHost host(*pm, files, setName,
+                   fundamentals.ApplicationName() + QStringLiteral(" V") + QStringLiteral("3.0"));
+    pm->setEvents(&host);
+    pm->SetContext(&fundamentals, 30000, 0, fundamentals.ApplicationName());
+    QList<qint32> ids;
+    for (int i = 0; i < files.size(); ++i)
+        ids << i;
+    pm->ImageArray(ids);
+    pm->Title(setName);
+    pm->ParentFormAndOffSet(&main, 0, 0);
+    qint32 w = 0, h = 0;
+    pm->GetOptimalSize(w, h);
+    main.resize(pm->size());
+    main.move(40, 40);
+    main.show();
+    pm->Show();
+    if (!screenshot.isEmpty() || offscreen)
+        QTimer::singleShot(300, &main, [&] {
+        int rc = 0;
+        if (!screenshot.isEmpty())
+            rc = main.grab().save(screenshot) ? 0 : 1;
+        QStringList printers;
+        for (int i = 0; i < pm->cmbUsePrinter->count(); ++i)
+            printers << pm->cmbUsePrinter->itemText(i);
+        std::printf("lumori-host: print manager with %d pictures (%d pages of %d x %d), printers: %s, chosen: %s, "
+                    "layouts: %d, header: \"%s\", footer: \"%s\"%s%s\n",
+                    int(files.size()), int(pm->pageCount()), int(pm->state().LayoutRows),
+                    int(pm->state().LayoutColumns), qPrintable(printers.join(", ")),
+                    qPrintable(pm->cmbUsePrinter->currentText()), int(pm->cmbPrintConfig->count()),
+                    qPrintable(pm->txtHFDisplay[0]->text()), qPrintable(pm->txtHFDisplay[1]->text()),
+                    screenshot.isEmpty() ? "" : ", saved to ", qPrintable(screenshot));
+        app.exit(rc);
+    });
+    const int rc = app.exec();
+    pm->setEvents(nullptr);
+    delete pm; // the control's end gives the user's default printer back
+    return rc;
+}
+
+} // namespace lumorihost

@@ -1,0 +1,606 @@
+// The print manager: set-up with and without printers, the host interface, printer
+// choice, copies and passes, page counts and ranges, units, field checks, orientation,
+// the form layout and the printer information texts.
+
+#include "PrManagerFixture.h"
+
+#include "controls/printing/MsetDefaultPrinter.h"
+#include "controls/printing/PrinterInformation.h"
+
+#include "platform/automation/Error.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace printtest;
+using tessaly::KvPRManager;
+
+namespace {
+
+QString inches(qint32 twips) { return tessaly::UnitText(double(twips) / 1440.0); }
+
+} // namespace
+
+// ---- set-up ----
+
+TEST_F(PrManagerTest, FirstSetUpShowsTheStartValuesAndTheUsersDefaultPrinter)
+{
+    addPdf("Alpha-PDF");
+    addPdf("Beta-PDF");
+    testsupport::writeFile(printing::userOptionsFile(), "Default Beta-PDF\n");
+    setUpControl();
+
+    EXPECT_FALSE(pm->state().SetupPending);
+    EXPECT_FALSE(pm->state().SuppressFieldEvents);
+    EXPECT_EQ(host.events, QStringList{"GetAvailableTextFields"});
+    EXPECT_EQ(pm->txtRows[0]->text(), "3");
+    EXPECT_EQ(pm->txtRows[1]->text(), "2");
+    EXPECT_TRUE(pm->optTextPosition[2]->isChecked());
+    EXPECT_EQ(pm->lblTextLines->text(), "Text Lines");
+    EXPECT_EQ(pm->txtLines->text(), "1");
+    EXPECT_EQ(pm->state().TextLineCount, 1);
+    EXPECT_EQ(pm->txtInternalMargin->text(), QLocale().toString(0.15));
+    EXPECT_EQ(pm->state().InternalMarginTwips, 216);
+    EXPECT_EQ(pm->cmbUnits->currentText(), "inches");
+    EXPECT_EQ(pm->state().MarginUnit, "inches");
+    for (QLabel* l : pm->lblUnits)
+        EXPECT_EQ(l->text(), "inches");
+    EXPECT_EQ(pm->txtHFDisplay[0]->text(), " | {PS} | ");
+    EXPECT_EQ(pm->txtHFDisplay[1]->text(), "{Lumori} | Page {#} | {Date}");
+    EXPECT_EQ(pm->txtPrintRange->text(), "All");
+    EXPECT_TRUE(pm->state().PrintAllPages);
+
+    // The user's default is chosen and printed on; the default itself is left alone.
+    EXPECT_EQ(pm->cmbUsePrinter->currentText(), "Beta-PDF");
+    EXPECT_EQ(printing::printerObject().deviceName(), "Beta-PDF");
+    EXPECT_EQ(testsupport::readFile(printing::userOptionsFile()), "Default Beta-PDF\n");
+    EXPECT_EQ(pm->cmbUsePrinter->count(), 2);
+    EXPECT_EQ(pm->cmbUsePrinter->itemText(0), "Alpha-PDF");
+    // The revert list starts at the default found, and storing nothing during set-up.
+    EXPECT_EQ(pm->cmbRevertPrinter->currentText(), "Beta-PDF");
+    EXPECT_EQ(setting("RevertPrinter"), "");
+
+    // Margins are the printer's unprintable strips, in inches.
+    const printing::PrinterDetails d = printing::printerObject().details();
+    EXPECT_EQ(pm->txtMargins[0]->text(), inches(d.minMarginTop));
+    EXPECT_EQ(pm->txtMargins[3]->text(), inches(d.minMarginRight));
+    EXPECT_EQ(pm->state().PageMargins.Top, d.minMarginTop);
+    EXPECT_EQ(pm->state().PrinterMinMargins.Left, d.minMarginLeft);
+    EXPECT_EQ(pm->lblInfo[2]->text(), "A4");
+    EXPECT_EQ(pm->lblInfo[1]->text(), "Color Output");
+    // The picture-text font is "Times New Roman" when the printer has it, else none.
+    EXPECT_GT(pm->cmbFonts->count(), 0);
+    EXPECT_TRUE(pm->cmbFonts->currentText() == "Times New Roman" || pm->cmbFonts->currentIndex() == -1);
+
+    // What's-this ids moved by the base; frames without one keep none.
+    EXPECT_EQ(pm->txtLines->property("WhatsThisHelpID").toInt(), 1012);
+    EXPECT_EQ(pm->frameMargins->property("WhatsThisHelpID").toInt(), 0);
+    EXPECT_EQ(services.linesOf("userInteraction").size(), services.count("userInteraction"));
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
+TEST_F(PrManagerTest, WithoutAnyPrinterTheSetUpCompletesSilently)
+{
+    setUpControl();
+    EXPECT_FALSE(pm->state().SetupPending);
+    EXPECT_EQ(pm->cmbUsePrinter->count(), 0);
+    EXPECT_EQ(pm->cmbRevertPrinter->count(), 0);
+    EXPECT_EQ(pm->cmbUsePrinter->currentIndex(), -1);
+    EXPECT_EQ(services.count("Msgbox"), 0);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+    EXPECT_TRUE(forms::shownLog().isEmpty());
+    EXPECT_FALSE(host.events.contains("FatalError"));
+
+    // Print says what is missing and starts nothing.
+    pm->btnPrint_Click();
+    EXPECT_EQ(msgboxPrompts(), QStringList{"You must select a printer first."});
+    EXPECT_EQ(host.printStarts, 0);
+    EXPECT_TRUE(services.logLines.join("\n").contains("Print Start -"));
+    // Show draws nothing and raises nothing; it reads the rows and columns.
+    host.events.clear();
+    pm->Show();
+    EXPECT_TRUE(host.events.isEmpty());
+    EXPECT_EQ(pm->state().LayoutRows, 3);
+    EXPECT_EQ(pm->state().LayoutColumns, 2);
+    // The layout pass takes Letter proportions.
+    pm->UserControl_Resize();
+    const QRectF box = KvPRManager::twips(pm->picPreview);
+    EXPECT_NEAR(box.width() / box.height(), 8.5 / 11.0, 0.01);
+    EXPECT_NEAR(pm->state().PreviewScale, box.width() / (8.5 * 1440), 1e-4);
+}
+
+TEST_F(PrManagerTest, PrinterInformationThatCannotBeReadIsToldOnceTheSetUpIsDone)
+{
+    setUpControl();
+    EXPECT_EQ(services.count("Msgbox"), 0);
+    EXPECT_FALSE(services.linesOf("log").filter("retrieving font list").isEmpty());
+    pm->ShowPrinterInformation(false);
+    const auto boxes = services.callsTo("Msgbox");
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes[0].args.value(0),
+              "There was a problem getting printer information from your system.\n"
+              "Make sure the printer is set up correctly and\n"
+              "if it is a network printer you have the correct permissions to access it.");
+    EXPECT_EQ(boxes[0].args.value(2), "Printer Error Altering Orientation");
+    EXPECT_EQ(pm->cmbFonts->itemText(0), "<Printer Error retrieving font list>");
+    EXPECT_EQ(pm->cmbFonts->currentIndex(), -1);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
+TEST_F(PrManagerTest, ASetUpStepThatFailsIsLoggedWithItsName)
+{
+    struct FailingHost : RecordingHost {
+        void GetAvailableTextFields(scripting::Dictionary*&) override
+        {
+            throw automation::Error(5, "Invalid procedure call or argument", "host");
+        }
+    } failing;
+    addDefaultPdf("Alpha-PDF");
+    pm = new tessaly::KvPRManager(form.get());
+    pm->setEvents(&failing);
+    pm->SetContext(&services, 1000, 2000, kApp);
+    EXPECT_FALSE(pm->state().SetupPending); // the set-up went on
+    EXPECT_EQ(pm->cmbUsePrinter->currentText(), "Alpha-PDF");
+    const QStringList lines = services.linesOf("log").filter("TextSelector");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("Error 5")) << qPrintable(lines[0]);
+    EXPECT_EQ(services.count("Msgbox"), 0);
+}
+
+TEST_F(PrManagerTest, ASecondContextRefillsTheListsAndMovesIdsOnce)
+{
+    addPdf("Alpha-PDF");
+    setUpControl();
+    pm->SetContext(&services, 1000, 2000, kApp);
+    EXPECT_EQ(pm->cmbUsePrinter->count(), 1);
+    EXPECT_EQ(pm->cmbRevertPrinter->count(), 1);
+    EXPECT_EQ(pm->txtLines->property("WhatsThisHelpID").toInt(), 1012);
+    EXPECT_EQ(host.events.count("GetAvailableTextFields"), 2);
+}
+
+// ---- the host interface ----
+
+TEST_F(PrManagerTest, InterfaceBasics)
+{
+    setUpControl();
+    EXPECT_EQ(pm->Title(), "My Picture Set");
+    pm->resize(100, 100);
+    qint32 w = 0, h = 0;
+    pm->GetOptimalSize(w, h);
+    EXPECT_EQ(w, 10710);
+    EXPECT_EQ(h, 8700);
+    EXPECT_EQ(pm->width(), 714);
+    EXPECT_EQ(pm->height(), 580);
+    pm->resize(900, 700);
+    pm->GetOptimalSize(w, h);
+    EXPECT_EQ(pm->width(), 900);
+
+    pm->ImageArray({7, 8, 9, 10, 11}, 1); // bounds 1 to 5: stored from 0
+    EXPECT_EQ(pm->state().pictureLowerBound, 0);
+    EXPECT_EQ(pm->state().upperBound(), 4);
+    pm->ImageArray({7, 8}, -1); // stored from 0 as well
+    EXPECT_EQ(pm->state().pictureLowerBound, 0);
+    EXPECT_EQ(pm->state().upperBound(), 1);
+    EXPECT_EQ(pm->state().pictureIds, (QList<qint32>{7, 8}));
+
+    pm->SetFileName("/p/a.jpg", 90, 1234, "VOL");
+    EXPECT_EQ(pm->state().details.filename, "/p/a.jpg");
+    EXPECT_EQ(pm->state().details.rotation, 90);
+    pm->SetTitleText("T");
+    pm->SetDescriptiveText("D");
+    EXPECT_EQ(pm->state().titleText, "T");
+    EXPECT_EQ(pm->state().descriptiveText, "D");
+
+    host.events.clear();
+    pm->btnClose->click();
+    EXPECT_EQ(host.events, QStringList{"Completed"});
+}
+
+TEST(PrintState, PageCountsAndTheRecordKeys)
+{
+    struct Case {
+        qint32 upper, rows, cols, pages;
+    } cases[] = {{-1, 3, 2, 0}, {0, 3, 2, 1}, {5, 3, 2, 1}, {6, 3, 2, 2}, {11, 3, 2, 2}, {12, 3, 2, 3},
+        {0, 0, 2, 0}, {99, 20, 20, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(tessaly::PageCount(c.upper, c.rows, c.cols), c.pages) << c.upper << " " << c.rows << "x" << c.cols;
+    const QStringList keys = tessaly::PrintLayoutKeys();
+    EXPECT_EQ(keys.size(), 52);
+    EXPECT_TRUE(keys.contains("HdrContentCentre"));
+    EXPECT_TRUE(keys.contains("HdrFontCENTRE"));
+    EXPECT_TRUE(keys.contains("DisplayLayoutGrid"));
+    EXPECT_FALSE(keys.contains("HdrContentCENTRE"));
+}
+
+// ---- copies, passes, ranges ----
+
+TEST_F(PrManagerTest, CopiesAndPassesFollowCollateAndThePrinter)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({1, 2, 3, 4, 5, 6, 7});
+    const bool takesCopies = printing::printerObject().supportsMultipleCopies();
+    struct Case {
+        bool collate, doesCopies;
+        qint32 passes;
+        qint32 printerCopies; // 0: not set by the command
+    } cases[] = {{false, true, 1, 2}, {false, false, 2, 0}, {true, true, 2, 1}, {true, false, 2, 0}};
+    for (const Case& c : cases) {
+        if (c.doesCopies && !takesCopies)
+            continue;
+        printing::printerObject().setCopies(1);
+        pm->txtCopies->setText("2");
+        pm->chkCollate->setChecked(c.collate);
+        pm->state().PrinterDoesCopies = c.doesCopies;
+        host.printStarts = 0;
+        pm->btnPrint_Click();
+        EXPECT_EQ(host.printStarts, 1);
+        EXPECT_EQ(pm->state().PrintPasses, c.passes) << c.collate << c.doesCopies;
+        if (c.printerCopies) {
+            EXPECT_EQ(printing::printerObject().copies(), c.printerCopies);
+        }
+        EXPECT_FALSE(pm->state().CancelPrint);
+    }
+    const QStringList lines = services.logLines.filter("Print -");
+    EXPECT_FALSE(lines.filter("Finish").isEmpty());
+    EXPECT_FALSE(services.logLines.filter("Alpha-PDF (PDF) Pages: All").isEmpty());
+}
+
+TEST_F(PrManagerTest, RangesAreShownAndKeptWithinThePageCount)
+{
+    EXPECT_EQ(tessaly::PrintRangeText(3, 3), "3");
+    EXPECT_EQ(tessaly::PrintRangeText(2, 5), "2 - 5");
+    EXPECT_EQ(tessaly::PrintRangeText(5, 2), "5");
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}); // 13 pictures, 3 x 2: 3 pages
+    pm->state().LayoutRows = 3;
+    pm->state().LayoutColumns = 2;
+    EXPECT_EQ(pm->pageCount(), 3);
+    qint32 first = 0, last = 0;
+    pm->chosenPageRange(first, last);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 3);
+    pm->state().PrintAllPages = false;
+    pm->state().PrintFromPage = 2;
+    pm->state().PrintToPage = 9;
+    pm->chosenPageRange(first, last);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 3);
+    pm->ImageArray({});
+    pm->state().PrintAllPages = true;
+    pm->chosenPageRange(first, last);
+    EXPECT_EQ(last, 0); // an empty list prints no page
+}
+
+TEST_F(PrManagerTest, PagingAndCancel)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    pm->btnPreview_Click();
+    EXPECT_EQ(host.previewStarts, 1);
+    EXPECT_FALSE(pm->btnPreviewPrior->isEnabled());
+    EXPECT_TRUE(pm->btnPreviewNext->isEnabled());
+    EXPECT_EQ(pm->btnPreviewNext->toolTip(), "Page 2");
+    pm->btnPreviewNext_Click();
+    pm->btnPreviewNext_Click();
+    EXPECT_EQ(pm->state().CurrentPreviewPage, 3);
+    EXPECT_FALSE(pm->btnPreviewNext->isEnabled());
+    EXPECT_EQ(pm->btnPreviewPrior->toolTip(), "Page 2");
+    EXPECT_EQ(pm->picPreview->toolTip(), "Page 3 of 3");
+    pm->btnPrintCancel_Click();
+    EXPECT_TRUE(pm->state().CancelPrint);
+    EXPECT_FALSE(services.logLines.filter("Cancel").isEmpty());
+}
+
+// ---- printer choice ----
+
+TEST_F(PrManagerTest, ChoosingAPrinterMakesItTheUsersDefaultAndTheEndGivesItBack)
+{
+    addPdf("Alpha-PDF");
+    addPdf("Beta-PDF");
+    testsupport::writeFile(printing::userOptionsFile(), "# mine\nDefault Alpha-PDF\n");
+    setUpControl();
+    pm->txtCopies->setText("5");
+    choosePrinter("Beta-PDF");
+    EXPECT_EQ(printing::printerObject().deviceName(), "Beta-PDF");
+    EXPECT_EQ(printing::userDefaultPrinter(), "Beta-PDF");
+    if (pm->state().PrinterDoesCopies) {
+        EXPECT_EQ(pm->txtCopies->text(), "1");
+    }
+    // Choosing the current printer again changes nothing.
+    pm->txtCopies->setText("4");
+    choosePrinter("Beta-PDF");
+    EXPECT_EQ(pm->txtCopies->text(), "4");
+    form.reset();
+    EXPECT_EQ(printing::userDefaultPrinter(), "Alpha-PDF");
+    EXPECT_TRUE(testsupport::readFile(printing::userOptionsFile()).startsWith("# mine\nDefault Alpha-PDF\n"));
+}
+
+TEST_F(PrManagerTest, TheRevertPrinterIsStoredAndMadeTheDefaultAtTheEnd)
+{
+    addPdf("Alpha-PDF");
+    addPdf("Beta-PDF");
+    testsupport::writeFile(printing::userOptionsFile(), "Default Alpha-PDF\n");
+    setUpControl();
+    pm->cmbRevertPrinter->setCurrentIndex(pm->cmbRevertPrinter->findText("Beta-PDF"));
+    EXPECT_EQ(setting("RevertPrinter"), "Beta-PDF");
+    form.reset();
+    EXPECT_EQ(printing::userDefaultPrinter(), "Beta-PDF");
+    EXPECT_FALSE(services.linesOf("SessionLogAddVerbose").filter("Revert to printer: Beta-PDF").isEmpty());
+    // The next set-up selects the stored revert printer.
+    form = std::make_unique<QWidget>();
+    testsupport::writeFile(printing::userOptionsFile(), "Default Alpha-PDF\n");
+    setUpControl();
+    EXPECT_EQ(pm->cmbRevertPrinter->currentText(), "Beta-PDF");
+}
+
+TEST(DefaultPrinter, SplitDriverAndPort)
+{
+    struct Case {
+        QString entry, driver, port;
+    } cases[] = {{"winspool,Ne00:,15,45", "winspool", "Ne00:"}, {"drv,port,", "drv", "port"},
+        {"drv,port", "drv", ""}, {"drv", "", ""}, {"", "", ""}, {",,", "", ""}, {",p,", "", "p"}};
+    for (const Case& c : cases) {
+        QString d = "x", p = "y";
+        tessaly::SplitDriverAndPort(c.entry, d, p);
+        EXPECT_EQ(d, c.driver) << qPrintable(c.entry);
+        EXPECT_EQ(p, c.port) << qPrintable(c.entry);
+    }
+}
+
+TEST(DefaultPrinter, PdfDestinationsHaveAProfileEntryAndUnknownNamesNone)
+{
+    const QString file = testsupport::makeFolder("pdfprofile") + "/a.pdf";
+    printing::addPdfDestination("Alpha-PDF", file);
+    EXPECT_EQ(tessaly::PrinterPortsEntry("Alpha-PDF"), "PDF,file:" + file);
+    EXPECT_EQ(tessaly::PrinterPortsEntry("Nobody"), "");
+    EXPECT_EQ(tessaly::PrinterPortsEntry("alpha-pdf"), "");
+    // Not the default: the object only.
+    tessaly::SetDefaultPrinter("Alpha-PDF", false);
+    EXPECT_EQ(printing::printerObject().deviceName(), "Alpha-PDF");
+    EXPECT_EQ(printing::userDefaultPrinter(), "");
+    tessaly::SetDefaultPrinter("", true);
+    tessaly::SetDefaultPrinter("Nobody", true);
+    EXPECT_EQ(printing::userDefaultPrinter(), "");
+    tessaly::SetDefaultPrinter("Alpha-PDF", true);
+    EXPECT_EQ(printing::userDefaultPrinter(), "Alpha-PDF");
+    printing::removePdfDestinations();
+}
+
+// ---- printer information texts ----
+
+TEST(PrinterInformation, PaperNamesQualitiesAndMeasuredSizes)
+{
+    const QPair<qint32, QString> papers[] = {{1, "Letter"}, {9, "A4"}, {10, "Small"}, {28, "Envelope C5"},
+        {29, "Envelope C3"}, {41, "German Legal Fanfold"}, {256, "User-defined"}, {0, ""}, {42, ""}, {118, ""}};
+    for (const auto& [code, name] : papers)
+        EXPECT_EQ(tessaly::PaperSizeName(code), name) << code;
+    EXPECT_EQ(tessaly::MeasuredPaperSize(11906, 16838), "210mm x 297mm");
+    EXPECT_EQ(tessaly::PrintQualityName(-4), "High resolution");
+    EXPECT_EQ(tessaly::PrintQualityName(-1), "Draft resolution");
+    EXPECT_EQ(tessaly::PrintQualityName(600), "");
+    EXPECT_EQ(tessaly::UnitText(240 / 1440.0), "0.17");
+    EXPECT_EQ(tessaly::UnitText(300 / 1440.0), "0.21");
+    EXPECT_EQ(tessaly::UnitText(1.0), "1");
+}
+
+// ---- units and field checks ----
+
+TEST_F(PrManagerTest, UnitsRoundTripUnderTwoLocales)
+{
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+        QLocale::setDefault(locale);
+        form = std::make_unique<QWidget>();
+        addPdf("Alpha-PDF");
+        setUpControl();
+        EXPECT_EQ(pm->txtInternalMargin->text(), locale.toString(0.15));
+        pm->txtMargins[0]->setText(locale.toString(1.5));
+        bool cancel = false;
+        pm->txtMargins_Validate(0, cancel);
+        EXPECT_FALSE(cancel);
+        EXPECT_EQ(pm->state().PageMargins.Top, 2160);
+        pm->cmbUnits->setCurrentIndex(1); // cm
+        // Shown values are the kept twips plus 0.005, rounded to two decimals.
+        EXPECT_EQ(pm->txtMargins[0]->text(), locale.toString(3.82));
+        EXPECT_EQ(pm->lblUnits[1]->text(), "cm");
+        EXPECT_EQ(pm->txtInternalMargin->text(), locale.toString(0.39));
+        pm->cmbUnits->setCurrentIndex(3); // points
+        EXPECT_EQ(pm->txtMargins[0]->text(), "108");
+        pm->cmbUnits->setCurrentIndex(0);
+        EXPECT_EQ(pm->txtMargins[0]->text(), locale.toString(1.5));
+        EXPECT_EQ(pm->txtInternalMargin->text(), locale.toString(0.16)); // 216 twips: 0.155 rounds up
+        EXPECT_EQ(pm->state().InternalMarginTwips, 216);
+        printing::removePdfDestinations();
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(PrManagerTest, MarginsBelowThePrinterMinimumAsk)
+{
+    addPdf("Alpha-PDF");
+    setUpControl();
+    pm->state().PrinterMinMargins.Top = 300;
+    pm->state().PrinterMinMargins.Bottom = 300;
+    bool cancel = false;
+    pm->txtMargins[0]->setText(tessaly::UnitText(300 / 1440.0)); // 0.21 in: 302 twips, inside
+    pm->txtMargins_Validate(0, cancel);
+    EXPECT_TRUE(msgboxPrompts().isEmpty());
+    pm->txtMargins[0]->setText("0.1");
+    services.msgboxAnswers.push_back(6); // Yes
+    pm->txtMargins_Validate(0, cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(msgboxPrompts().value(0),
+              "This top margin setting is outside the print area, do you wish to set the margin to the printer minimum?");
+    EXPECT_EQ(pm->txtMargins[0]->text(), "0.21");
+    EXPECT_EQ(pm->state().PageMargins.Top, 300);
+    // No keeps the typed margin, also for the unit change.
+    pm->txtMargins[1]->setText("0.1");
+    services.msgboxAnswers.push_back(7);
+    pm->txtMargins_Validate(1, cancel);
+    EXPECT_TRUE(msgboxPrompts().value(1).startsWith("This bottom margin"));
+    EXPECT_EQ(pm->txtMargins[1]->text(), "0.1");
+    EXPECT_EQ(pm->state().PageMargins.Bottom, 144);
+    pm->txtMargins[2]->setText("abc");
+    pm->txtMargins_Validate(2, cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_EQ(msgboxPrompts().last(), "Margin settings must be numeric.");
+}
+
+TEST_F(PrManagerTest, FieldChecksOnLeavingABox)
+{
+    addPdf("Alpha-PDF");
+    setUpControl();
+    struct Case {
+        QLineEdit* box;
+        std::function<void(bool&)> validate;
+        QString text;
+        bool refused;
+        QString message;   // "" none
+        QString afterText; // the box afterwards
+    };
+    auto rows = [this](bool& c) { pm->txtRows_Validate(0, c); };
+    auto frame = [this](bool& c) { pm->txtFrameWidth_Validate(c); };
+    auto font = [this](bool& c) { pm->txtFontSize_Validate(c); };
+    auto copies = [this](bool& c) { pm->txtCopies_Validate(c); };
+    auto lines = [this](bool& c) { pm->txtLines_Validate(c); };
+    auto internal = [this](bool& c) { pm->txtInternalMargin_Validate(c); };
+    const Case cases[] = {
+        {pm->txtRows[0], rows, "", true, "Rows and columns must be numeric", ""},
+        {pm->txtRows[0], rows, "21", true, "Rows and columns must be between 1 and 20", "21"},
+        {pm->txtRows[0], rows, "0", true, "Rows and columns must be between 1 and 20", "0"},
+        {pm->txtRows[0], rows, "20", false, "", "20"},
+        {pm->txtFrameWidth, frame, "x", true, "The frame width must be numeric", "x"},
+        {pm->txtFrameWidth, frame, "73", true, "The frame width must be between 0 and 72 points", "73"},
+        {pm->txtFrameWidth, frame, "72", false, "", "72"},
+        {pm->txtFontSize, font, "big", true, "The text font size must be numeric", "big"},
+        {pm->txtFontSize, font, "5.4", true, "The minimum font size that can be set is 6", "5.4"},
+        {pm->txtFontSize, font, "5.6", false, "", "5.6"},
+        {pm->txtCopies, copies, "0", false, "", "1"},
+        {pm->txtCopies, copies, "-3", false, "", "1"},
+        {pm->txtCopies, copies, "two", true, "Number of copies must be numeric", "two"},
+        {pm->txtLines, lines, "", true, "The number of text lines must be numeric", ""},
+        {pm->txtLines, lines, "26", true, "The number of text lines must be between 0 and 25", "26"},
+        {pm->txtLines, lines, "25", false, "", "25"},
+        {pm->txtInternalMargin, internal, "wide", true, "The internal margin setting must be numeric", "wide"},
+    };
+    for (const Case& c : cases) {
+        services.calls.clear();
+        // The text is typed with the change handlers held: their page layout would
+        // otherwise limit the text lines to what fits before the check runs.
+        pm->state().SuppressFieldEvents = true;
+        c.box->setText(c.text);
+        pm->state().SuppressFieldEvents = false;
+        bool cancel = false;
+        c.validate(cancel);
+        EXPECT_EQ(cancel, c.refused) << qPrintable(c.box->objectName() + " " + c.text);
+        EXPECT_EQ(msgboxPrompts().value(0), c.message) << qPrintable(c.text);
+        EXPECT_EQ(c.box->text(), c.afterText) << qPrintable(c.text);
+    }
+    // The side positions hold the text width to 30..70 percent.
+    pm->optTextPosition[1]->setChecked(true);
+    pm->txtLines->setText("75");
+    bool cancel = false;
+    pm->txtLines_Validate(cancel);
+    EXPECT_TRUE(cancel);
+    // Typing a letter into the rows box empties it.
+    pm->txtRows[1]->setText("q");
+    EXPECT_EQ(pm->txtRows[1]->text(), "");
+    // The frame width drives the drop shadow.
+    pm->txtFrameWidth->setText("3");
+    EXPECT_TRUE(pm->optDropShadow->isEnabled());
+    pm->optDropShadow->setChecked(true);
+    pm->txtFrameWidth->setText("0");
+    EXPECT_FALSE(pm->optDropShadow->isEnabled());
+    EXPECT_FALSE(pm->optDropShadow->isChecked());
+}
+
+TEST_F(PrManagerTest, TextPositionSwitchesBetweenLinesAndWidth)
+{
+    addPdf("Alpha-PDF");
+    setUpControl();
+    pm->txtLines->setText("3");
+    EXPECT_EQ(pm->state().TextLineCount, 3);
+    pm->optTextPosition[1]->setChecked(true);
+    EXPECT_EQ(pm->lblTextLines->text(), "% width");
+    EXPECT_EQ(pm->txtLines->text(), "40");
+    pm->txtLines->setText("55");
+    EXPECT_EQ(pm->state().TextWidthPercent, 55);
+    pm->optTextPosition[2]->setChecked(true);
+    EXPECT_EQ(pm->lblTextLines->text(), "Text Lines");
+    EXPECT_EQ(pm->txtLines->text(), "3");
+    EXPECT_EQ(pm->state().TextPosition, 2);
+}
+
+// ---- orientation and the layout pass ----
+
+TEST_F(PrManagerTest, OrientationTurnsThePrinterAndTheForm)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    const QRectF portraitBox = KvPRManager::twips(pm->picPreview);
+    EXPECT_LT(portraitBox.width(), portraitBox.height());
+    pm->optOrientation[1]->setChecked(true);
+    EXPECT_EQ(printing::printerObject().orientation(), 2);
+    EXPECT_FALSE(pm->state().LayoutInProgress);
+    const QRectF landscapeBox = KvPRManager::twips(pm->picPreview);
+    EXPECT_GT(landscapeBox.width(), landscapeBox.height());
+    EXPECT_NEAR(pm->state().PreviewScale, landscapeBox.width() / 16838.0, 1e-4);
+    // The landscape arrangement depends on the size alone.
+    const QRectF frame = KvPRManager::twips(pm->FrameImageLayout);
+    pm->UserControl_Resize();
+    EXPECT_EQ(KvPRManager::twips(pm->FrameImageLayout), frame);
+    EXPECT_GE(frame.top(), 0);
+    // A click while a pass runs is ignored.
+    pm->state().LayoutInProgress = true;
+    pm->optOrientation[0]->setChecked(true);
+    EXPECT_EQ(printing::printerObject().orientation(), 2);
+    pm->state().LayoutInProgress = false;
+}
+
+TEST_F(PrManagerTest, PortraitLayoutPlacesTheColumnAndFitsThePreview)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->UserControl_Resize();
+    const double W = 10710, H = 8700;
+    EXPECT_EQ(KvPRManager::twips(pm->framePrinterSetup).left(), W - 4740 - 100);
+    EXPECT_EQ(KvPRManager::twips(pm->frameMargins).top(), H - 1920 - 60);
+    EXPECT_EQ(KvPRManager::twips(pm->btnClose).top(), H - 468 - 60);
+    const QRectF box = KvPRManager::twips(pm->picPreview);
+    EXPECT_NEAR(box.width() / box.height(), 11906.0 / 16838.0, 0.01);
+    const QRectF prior = KvPRManager::twips(pm->btnPreviewPrior);
+    EXPECT_EQ(prior.bottom(), box.bottom());
+    // Wide and low: the preview takes the full height and is centred across.
+    pm->resize(1400, 580);
+    pm->UserControl_Resize();
+    const QRectF wide = KvPRManager::twips(pm->picPreview);
+    EXPECT_NEAR(wide.top(), 0, 1);
+}
+
+TEST_F(PrManagerTest, TheTextPreviewLivesOnlyWhileTheSelectorHasTheFocus)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ParentFormAndOffSet(form.get(), 0, 0);
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    QApplication::processEvents();
+    pm->KvTextSel1->row(0)->txtPrefix->setFocus();
+    QApplication::processEvents();
+    if (!pm->KvTextSel1->row(0)->txtPrefix->hasFocus())
+        GTEST_SKIP() << "the platform gives no keyboard focus";
+    EXPECT_TRUE(pm->tmrPreviewWatch->isActive());
+    pm->txtCopies->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(pm->KvTextSel1->preview(), nullptr);
+    // The watch stops at its next tick and writes its verbose line.
+    EXPECT_TRUE(testsupport::fire(pm->tmrPreviewWatch));
+    EXPECT_FALSE(pm->tmrPreviewWatch->isActive());
+    EXPECT_FALSE(services.linesOf("SessionLogAddVerbose").filter("Tessaly/KvPRManager/tmrPreviewWatch_Timer").isEmpty());
+}

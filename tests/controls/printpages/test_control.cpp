@@ -1,0 +1,110 @@
+// The page machinery inside the print manager control: the preview box shows the page,
+// the Print command prints to the chosen destination with the form locked, Cancel
+// from the progress panel ends the job.
+
+#include "tests/controls/printing/PrManagerFixture.h"
+#include "tests/controls/printpages/PrintPagesSupport.h"
+
+#include <QFileInfo>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+struct FileHost : printtest::RecordingHost {
+    tessaly::KvPRManager* pm = nullptr;
+    QStringList files;
+    std::function<void(qint32)> during;
+    void GetFileDetails(qint32& Id, QString& filename, qint32&, qint32&, QString&, qint32&, qint32&, qint32&,
+                        qint32&, QString&, qint32&) override
+    {
+        filename = files.value(Id);
+        if (during)
+            during(Id);
+    }
+    void RequireDescriptiveText(qint32 Id, QList<bool>&, QStringList&, QStringList&, QStringList&) override
+    {
+        pm->SetDescriptiveText(QStringLiteral("Picture %1").arg(Id));
+    }
+};
+
+struct Wiring : printtest::PrManagerTest {
+    FileHost files;
+    QString pdf;
+
+    void prepare(int count)
+    {
+        pdf = addPdf("Alpha-PDF");
+        setUpControl();
+        files.pm = pm;
+        pm->setEvents(&files);
+        choosePrinter("Alpha-PDF");
+        const QString dir = testsupport::makeFolder("wiring");
+        QList<qint32> ids;
+        for (int i = 0; i < count; ++i) {
+            files.files << printtest::writeJpeg(dir + QStringLiteral("/w%1.jpg").arg(i), 300, 200, QColor(230, 30, 30));
+            ids << i;
+        }
+        pm->ImageArray(ids);
+    }
+};
+
+} // namespace
+
+TEST_F(Wiring, PreviewShowsThePageInTheBox)
+{
+    prepare(7);
+    pm->Show();
+    const QPixmap shown = pm->picPreview->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), pm->picPreview->size());
+    const QImage img = shown.toImage();
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90;
+        }
+    EXPECT_GT(red, 100);
+    EXPECT_EQ(pm->picPreview->toolTip(), "Page 1 of 2");
+    EXPECT_TRUE(pm->btnPreviewNext->isEnabled());
+    pm->btnPreviewNext_Click();
+    EXPECT_EQ(pm->state().CurrentPreviewPage, 2);
+    EXPECT_EQ(pm->picPreview->toolTip(), "Page 2 of 2");
+}
+
+TEST_F(Wiring, PrintCommandPrintsWithTheFormLocked)
+{
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    prepare(7);
+    bool printLocked = false, cancelUsable = false;
+    files.during = [&](qint32) {
+        printLocked = !pm->btnPrint->isEnabled();
+        cancelUsable = pm->btnPrintCancel->isEnabled() && !pm->picPrintStatus->isHidden();
+    };
+    pm->btnPrint_Click();
+    EXPECT_TRUE(printLocked);
+    EXPECT_TRUE(cancelUsable);
+    EXPECT_TRUE(pm->btnPrint->isEnabled());
+    EXPECT_TRUE(pm->picPrintStatus->isHidden());
+    const QString info = printtest::runTool("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\n"))) << qPrintable(info);
+    EXPECT_EQ(pm->prgPrintProgress->value(), 7);
+}
+
+TEST_F(Wiring, CancelFromThePanelEndsTheJob)
+{
+    prepare(7);
+    files.during = [&](qint32 id) {
+        if (id == 2)
+            pm->btnPrintCancel_Click();
+    };
+    pm->btnPrint_Click();
+    EXPECT_FALSE(QFileInfo::exists(pdf)); // the killed job leaves no file
+    EXPECT_TRUE(pm->btnPrint->isEnabled());
+    EXPECT_TRUE(pm->picPrintStatus->isHidden());
+}
