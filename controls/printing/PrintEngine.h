@@ -38,6 +38,7 @@
 // (/var/spool/cups) when it exists, else the temporary folder; its file system's free
 // space is the available space.
 
+#include "controls/printing/PrintState.h"
 #include "foundation/imageinfo/TextFormatting.h"
 #include "platform/automation/Export.h"
 #include "platform/forms/DrawSurface.h"
@@ -74,19 +75,8 @@ struct CellLayout {
     LayoutRect textRect;
 };
 
-// The host's answer to GetFileDetails for one picture.
-struct PictureDetails {
-    QString filename;
-    qint32 rotation = 0;
-    qint32 sn = 0;
-    QString volLab;
-    qint32 srcTop = 0;
-    qint32 srcLeft = 0;
-    qint32 srcHeight = 0;
-    qint32 srcWidth = 0;
-    QString PopUpNote;
-    qint32 PopupPosition = 0;
-};
+// The host's answer to GetFileDetails for one picture: the control's own record.
+using PictureDetails = tessaly::PictureDetails;
 
 // The text selector's four arrays.
 struct TextArrays {

@@ -79,16 +79,7 @@ public:
         if (KvPRManagerEvents* ev = c_.events())
             ev->GetFileDetails(Id, s.filename, s.rotation, s.sn, s.volLab, s.srcTop, s.srcLeft, s.srcHeight,
                                s.srcWidth, s.PopUpNote, s.PopupPosition);
-        d.filename = s.filename;
-        d.rotation = s.rotation;
-        d.sn = s.sn;
-        d.volLab = s.volLab;
-        d.srcTop = s.srcTop;
-        d.srcLeft = s.srcLeft;
-        d.srcHeight = s.srcHeight;
-        d.srcWidth = s.srcWidth;
-        d.PopUpNote = s.PopUpNote;
-        d.PopupPosition = s.PopupPosition;
+        d = s;
     }
     void RequireDescriptiveText(qint32 Id, printmanager::TextArrays& a) override
     {

@@ -61,49 +61,6 @@ std::vector<Entry> entries(const QString& folder)
     return out;
 }
 
-// Copies a regular file to a new file; neither end is reached through a link and no
-// existing file is replaced. A failed copy leaves no part of the new file.
-void copyRegular(const QString& from, const QString& to)
-{
-    const int in = ::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0)
-        scripting::raiseFromErrno(errno, from);
-    struct stat src {};
-    if (::fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
-        ::close(in);
-        automation::raise(automation::ErrFileNotFound, QString(), QStringLiteral("File not found: ") + from);
-    }
-    const int out = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        scripting::raiseFromErrno(e, to);
-    }
-    int failure = 0;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failure = n < 0 ? errno : 0;
-            break;
-        }
-        if ((failure = scripting::writeAll(out, buf, n)) != 0)
-            break;
-    }
-    if (!failure) {
-        const struct timespec times[2] = {src.st_atim, src.st_mtim};
-        ::futimens(out, times);
-    }
-    if (::close(out) != 0 && !failure)
-        failure = errno;
-    ::close(in);
-    if (failure) {
-        ::unlink(native(to).constData());
-        scripting::raiseFromErrno(failure, to);
-    }
-}
 
 } // namespace
 
@@ -120,13 +77,13 @@ void CopySupportingFiles(const QString& source, const QString& root, const std::
             if (S_ISDIR(e.mode))
                 continue;
             if (S_ISREG(e.mode) && !present(join(root, e.name)))
-                copyRegular(join(source, e.name), join(root, e.name));
+                scripting::CopyNewFile(join(source, e.name), join(root, e.name));
             if (turn)
                 turn();
         }
         const QString player = QStringLiteral("_ISource2.dll");
         if (!present(root + QLatin1Char('/') + player))
-            copyRegular(source + QLatin1Char('/') + player, root + QLatin1Char('/') + player);
+            scripting::CopyNewFile(source + QLatin1Char('/') + player, root + QLatin1Char('/') + player);
         for (const Entry& e : list) {
             if (S_ISDIR(e.mode) && !present(join(root, e.name)))
                 scripting::CopyFolder(join(source, e.name), join(root, e.name));

@@ -107,6 +107,11 @@ LUMORI_EXPORT void CopyFile(const QString& source, const QString& destination, b
 // short by it is removed.
 LUMORI_EXPORT void CopyFolder(const QString& source, const QString& destination);
 
+// Copies one regular file to a new file: neither end is reached through a link, no
+// existing file is replaced (58), and a failed copy leaves no part of the new file. The
+// copy keeps the source's last-modified date. 53 when the source is no regular file.
+LUMORI_EXPORT void CopyNewFile(const QString& source, const QString& destination);
+
 // One entry of a folder: its name and whether it is a folder (a link to a folder
 // counts as one).
 struct FolderEntry {

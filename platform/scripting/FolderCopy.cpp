@@ -53,7 +53,23 @@ std::vector<Entry> entriesOf(const QString& folder)
     return out;
 }
 
-void copyRegular(const QString& from, const QString& to)
+
+void copyTree(const QString& from, const QString& to)
+{
+    const std::vector<Entry> list = entriesOf(from);
+    if (::mkdir(native(to).constData(), 0777) != 0)
+        raiseFromErrno(errno, to);
+    for (const Entry& e : list) {
+        if (S_ISREG(e.mode))
+            CopyNewFile(join(from, e.name), join(to, e.name));
+        else if (S_ISDIR(e.mode))
+            copyTree(join(from, e.name), join(to, e.name));
+    }
+}
+
+} // namespace
+
+void CopyNewFile(const QString& from, const QString& to)
 {
     const int in = ::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0)
@@ -94,21 +110,6 @@ void copyRegular(const QString& from, const QString& to)
         raiseFromErrno(failure, to);
     }
 }
-
-void copyTree(const QString& from, const QString& to)
-{
-    const std::vector<Entry> list = entriesOf(from);
-    if (::mkdir(native(to).constData(), 0777) != 0)
-        raiseFromErrno(errno, to);
-    for (const Entry& e : list) {
-        if (S_ISREG(e.mode))
-            copyRegular(join(from, e.name), join(to, e.name));
-        else if (S_ISDIR(e.mode))
-            copyTree(join(from, e.name), join(to, e.name));
-    }
-}
-
-} // namespace
 
 void CopyFolder(const QString& source, const QString& destination)
 {
