@@ -2,6 +2,7 @@
 // Shared by the files of EmailImages: the ends of its trapping procedures, its source
 // texts and the text options of the two blocks.
 
+#include "controls/shared/Trapping.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "picfunctions/Global.h"
 #include "platform/automation/Trap.h"
@@ -17,24 +18,10 @@ inline QString emailSource(const char* procedure)
 }
 
 // A reporting procedure's end, inside its catch block.
-inline void reportEmail(const automation::Trap& t)
-{
-    const automation::Error e = t.capture();
-    if (grenlow::IAppServices* f = LibraryFoundation()) {
-        grenlow::reportError(f, t);
-        return;
-    }
-    qWarning("%s (%s): error %d - %s", qPrintable(t.source()), qPrintable(t.section()), e.number,
-             qPrintable(e.description));
-    automation::Err().clear();
-}
+inline void reportEmail(const automation::Trap& t) { routines::reportTrapped(t); }
 
 // A passing procedure's end, inside its catch block: 60001 to the caller.
-[[noreturn]] inline void passEmail(const automation::Trap& t)
-{
-    t.capture();
-    grenlow::passError(LibraryFoundation(), t);
-}
+[[noreturn]] inline void passEmail(const automation::Trap& t) { routines::passTrapped(t); }
 
 inline const QString EmailTag = QStringLiteral("Email");
 inline const QString SampleDialogText =
