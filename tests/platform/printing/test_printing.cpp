@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 
 using testsupport::raisedError;
@@ -98,7 +99,11 @@ TEST(UserDefaultPrinter, RefusesNamesThatAreNotPrinterNames)
 TEST(UserDefaultPrinter, AnUnwritableFileIsReportedAndLeftAlone)
 {
     testsupport::writeFile(options(), "Default Lab\n");
-    QFile::setPermissions(QFileInfo(options()).absolutePath(), QFile::ReadOwner | QFile::ExeOwner);
+    const QString folder = QFileInfo(options()).absolutePath();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    // The folder is writable again at the end, so the test's temporary folder can go.
+    const std::unique_ptr<const QString, void (*)(const QString*)> writableAgain(
+        &folder, [](const QString* f) { QFile::setPermissions(*f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
     if (!testsupport::dropFileOverride())
         GTEST_SKIP() << "file permissions cannot be enforced";
     EXPECT_EQ(raisedError([] { printing::setUserDefaultPrinter("Office"); }), 75);
