@@ -162,7 +162,7 @@ QString ShortenName(const QString& name, int limit)
 // ---- slide geometry ----
 
 namespace {
-// The Part's fit test and size: resized when larger in either direction or smaller in
+// The export's fit test and size: resized when larger in either direction or smaller in
 // both; to the full width when the box is relatively taller, else to the full height.
 void fit(float w, float h, float W0, float H0, SlideGeometry& g)
 {

@@ -94,7 +94,7 @@ QString cdRomQuestion(const QString& drive, const QString& ending)
 {
     return QStringLiteral("The specified disk drive (") + drive + QStringLiteral(") is a CD-ROM. To create an") + CRLF
            + QStringLiteral("autorun CD the output files must go in the CD root. The") + CRLF
-           + QStringLiteral("folder specification will normally look like ") + withSlash(drive) + CRLF + CRLF + ending;
+           + QStringLiteral("folder path will normally look like ") + withSlash(drive) + CRLF + CRLF + ending;
 }
 
 // A CD-ROM root other than the drive's own root.
@@ -223,7 +223,7 @@ bool ExportPicSet::validateForm()
                                      + CRLF
                                      + QStringLiteral("This can be an area of your hard disk where you can stage and test")
                                      + CRLF
-                                     + QStringLiteral("it or the drive specification of a write enabled CD_ROM (e.g. E:\\)")
+                                     + QStringLiteral("it or the drive path of a write enabled CD_ROM (e.g. E:\\)")
                                      + CRLF);
     // 3, 4. program and system areas
     grenlow::IAppServices* f = LibraryFoundation();
@@ -262,14 +262,14 @@ bool ExportPicSet::validateForm()
         return refuse(txtImageFolder, QStringLiteral("A sub-folder name must be specified to place the images in, they "
                                                      "are not allowed to be placed in the root directory."));
     if (folder.contains(QLatin1Char(':')))
-        return refuse(txtImageFolder, QStringLiteral("The image folder specification cannot contain colons (:) as it is "
+        return refuse(txtImageFolder, QStringLiteral("The image folder name cannot contain colons (:) as it is "
                                                      "expected to be immediately under the root directory"));
     if (folder.contains(QLatin1Char('\\')) || folder.contains(QLatin1Char('/')))
         return refuse(txtImageFolder,
-                      QStringLiteral("The image folder specification cannot contain backslashes (\\) as it is expected "
+                      QStringLiteral("The image folder name cannot contain backslashes (\\) as it is expected "
                                      "to be one level down immediately under the root directory"));
     if (!IsOneComponent(folder))
-        return refuse(txtImageFolder, QStringLiteral("The image folder specification must be a folder name immediately "
+        return refuse(txtImageFolder, QStringLiteral("The image folder name must be a folder name immediately "
                                                      "under the root directory."));
     // 12-14
     if (chkShowDescriptions->isChecked() && !chkExportDescriptions->isChecked())

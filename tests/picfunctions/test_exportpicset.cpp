@@ -273,11 +273,11 @@ TEST_F(ExportTest, ChecksInTheirOrder)
         {"no image folder", [](ExportTest& t) { t.ctl->txtImageFolder->setText(QStringLiteral(" ")); },
          "A sub-folder name must be specified", {}},
         {"colon", [](ExportTest& t) { t.ctl->txtImageFolder->setText(QStringLiteral("a:b")); },
-         "The image folder specification cannot contain colons", {}},
+         "The image folder name cannot contain colons", {}},
         {"slash", [](ExportTest& t) { t.ctl->txtImageFolder->setText(QStringLiteral("a/b")); },
-         "The image folder specification cannot contain backslashes", {}},
+         "The image folder name cannot contain backslashes", {}},
         {"dot dot", [](ExportTest& t) { t.ctl->txtImageFolder->setText(QStringLiteral("..")); },
-         "The image folder specification must be a folder name", {}},
+         "The image folder name must be a folder name", {}},
         {"show but not export, no size",
          [](ExportTest& t) {
              t.ctl->chkExportDescriptions->setChecked(false);

@@ -155,7 +155,7 @@ TEST(DvdGeometry, FitCanvasBordersAndFactors)
         EXPECT_FLOAT_EQ(g.fitW, f.fw) << f.w << "x" << f.h;
         EXPECT_FLOAT_EQ(g.fitH, f.fh) << f.w << "x" << f.h;
     }
-    // Borders without fixed size: the Part's sizes.
+    // Borders without fixed size: the given slide sizes.
     o.left = 2.2f;
     o.right = 2.2f;
     o.top = 3.8f;
