@@ -1,5 +1,6 @@
 #include "picfunctions/Global.h"
 
+#include "controls/shared/Trapping.h"
 #include "controls/shared/SharedRoutines.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/LibraryState.h"
@@ -64,8 +65,7 @@ QString XMLFix(const QString& text)
         s.replace(QChar(0x00BB), QStringLiteral("\\}"));
         return s;
     } catch (...) {
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t, grenlow::NumberForm::Decimal);
+        routines::passTrapped(t);
     }
 }
 
@@ -99,8 +99,7 @@ bool CreateFolder(const QString& path)
         }
         return true;
     } catch (...) {
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t, grenlow::NumberForm::HexWhenNotPositive);
+        routines::passTrapped(t, grenlow::NumberForm::HexWhenNotPositive);
     }
 }
 
@@ -118,8 +117,7 @@ qint32 EnumFontFamProc(const QString& faceName, QComboBox* combo)
         combo->insertItem(at, name);
         return 1;
     } catch (...) {
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t);
+        routines::passTrapped(t);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "picfunctions/picsetexport/ExportPicSet.h"
 
+#include "controls/shared/Trapping.h"
 #include "controls/foldertree/SelectingFolders.h"
 #include "controls/textsel/KvTextSel.h"
 #include "foundation/services/ErrorProtocol.h"
@@ -378,8 +379,7 @@ void ExportPicSet::txtCDRoot_Validate(bool& Cancel)
             && ask(cdRomQuestion(driveName, QStringLiteral("Do you wish to keep this setting?")), 1) == 2)
             Cancel = true;
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -416,8 +416,7 @@ void ExportPicSet::btnCDRoot_Click()
             btnBrowseImageFolder->setEnabled(true);
         }
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -447,8 +446,7 @@ void ExportPicSet::btnBrowseImageFolder_Click()
         else
             ask(QStringLiteral("Specified sub-folder must be a subfolder of the CD root folder."), 0);
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -462,8 +460,7 @@ void ExportPicSet::btnCancel_Click()
         if (!mExportStarted && events_)
             events_->Completed();
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -482,8 +479,7 @@ void ExportPicSet::optImageFormat_Click(int Index)
         if (!mInitialising)
             EstimateSize();
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -494,8 +490,7 @@ void ExportPicSet::cmbCopyrightUsage_Click()
         if (cmbCopyrightUsage->currentText() != QLatin1String("Not used"))
             optImageFormat[0]->setChecked(true);
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -506,8 +501,7 @@ void ExportPicSet::cmbImageSize_Click()
         if (!mInitialising)
             EstimateSize();
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -518,8 +512,7 @@ void ExportPicSet::cmbJpegQual_Click()
         if (!mInitialising)
             EstimateSize();
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -544,8 +537,7 @@ void ExportPicSet::EstimateSize()
         lblExpectedSize->setText(QStringLiteral("Size of the output images will be of the order of ") + text
                                  + QStringLiteral(" Mb."));
     } catch (...) {
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t);
+        routines::passTrapped(t);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "picfunctions/picsetexport/ExportPicSet.h"
 
+#include "controls/shared/Trapping.h"
 #include "controls/foldertree/SelectingFolders.h"
 #include "controls/shared/SharedRoutines.h"
 #include "controls/textsel/KvTextSel.h"
@@ -116,8 +117,7 @@ ExportPicSet::ExportPicSet(QWidget* parent) : QWidget(parent), leadLoad(std::mak
             try {
                 KvTextSel1->RemovePreview();
             } catch (...) {
-                t.capture();
-                grenlow::reportError(LibraryFoundation(), t);
+                routines::reportTrapped(t);
             }
         }
     });
@@ -131,8 +131,7 @@ ExportPicSet::~ExportPicSet()
         if (KvTextSel1)
             KvTextSel1->RemovePreview();
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -342,8 +341,7 @@ void ExportPicSet::PictureSetName(const QString& name)
     try {
         txtShowTitle->setText(name);
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -380,8 +378,7 @@ void ExportPicSet::SetContext(grenlow::IAppServices* FoundationApp, qint32 Whats
         KvTextSel1->FormattingOptions(255);
         InitializeControl();
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -449,8 +446,7 @@ void ExportPicSet::SaveFormSettings()
         put("CopyrightFontSize", cmbCopyrightFontSize->currentText());
         put("CopyrightFontWeight", cmbCopyrightFontWeight->currentText());
     } catch (...) {
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t);
+        routines::passTrapped(t);
     }
 }
 
@@ -484,8 +480,7 @@ void ExportPicSet::RestoreFormSettings()
         chkExportDescriptions_Click();
         chkAutoStart->setChecked(false);
     } catch (...) {
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t);
+        routines::passTrapped(t);
     }
 }
 
@@ -498,8 +493,7 @@ void ExportPicSet::FillListWithFonts(QComboBox* combo)
             EnumFontFamProc(family, combo);
         combo->setCurrentIndex(-1);
     } catch (...) {
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t);
+        routines::passTrapped(t);
     }
 }
 
@@ -512,8 +506,7 @@ void ExportPicSet::KvTextSel1_GotFocus()
         KvTextSel1->ShowPreview();
         tmrPreviewWatch->start();
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 
@@ -527,8 +520,7 @@ void ExportPicSet::KvTextSel1_LostFocus()
         tmrPreviewWatch->stop();
         KvTextSel1->RemovePreview();
     } catch (...) {
-        t.capture();
-        grenlow::reportError(LibraryFoundation(), t);
+        routines::reportTrapped(t);
     }
 }
 

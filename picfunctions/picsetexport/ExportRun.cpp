@@ -4,6 +4,7 @@
 
 #include "picfunctions/picsetexport/ExportPicSet.h"
 
+#include "controls/shared/Trapping.h"
 #include "controls/textsel/KvTextSel.h"
 #include "foundation/context/ContextCls.h"
 #include "foundation/services/ErrorProtocol.h"
@@ -455,8 +456,7 @@ QString ExportPicSet::CopyRightImage(QImage& picture, const QString& outputPath)
         t.section(QStringLiteral("LeadBack"));
         return {};
     } catch (...) {
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t);
+        routines::passTrapped(t);
     }
 }
 
@@ -469,8 +469,7 @@ void ExportPicSet::CreateMasks(QString& maskName)
         masks_.frame = BuildFrameMask(target);
         maskName = SaveClauseMask(masks_.clause, txtCDRoot->text());
     } catch (...) {
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t);
+        routines::passTrapped(t);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "picfunctions/picsetexport/SupportingFiles.h"
 
+#include "controls/shared/Trapping.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "picfunctions/Global.h"
 #include "platform/automation/Error.h"
@@ -91,8 +92,7 @@ void CopySupportingFiles(const QString& source, const QString& root, const std::
         if (turn)
             turn();
     } catch (...) {
-        t.capture();
-        grenlow::passError(LibraryFoundation(), t, grenlow::NumberForm::Decimal);
+        routines::passTrapped(t);
     }
 }
 
