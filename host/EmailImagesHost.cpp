@@ -1,4 +1,5 @@
 #include "host/EmailImagesHost.h"
+#include "host/GridHost.h"
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "foundation/context/ContextCls.h"
@@ -35,10 +36,8 @@ class FolderFeed : public ombrell::EmailImagesEvents {
 public:
     explicit FolderFeed(const QString& folder)
     {
-        const QStringList patterns = {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp", "*.tif", "*.tiff", "*.webp"};
-        QDir dir(folder);
-        for (const QFileInfo& fi : dir.entryInfoList(patterns, QDir::Files | QDir::System, QDir::Name | QDir::IgnoreCase))
-            files << fi.absoluteFilePath();
+        for (const QString& name : pictureFiles(folder))
+            files << QDir(folder).absoluteFilePath(name);
     }
     QStringList files;
     bool completed = false;

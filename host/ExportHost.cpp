@@ -1,4 +1,5 @@
 #include "host/ExportHost.h"
+#include "host/GridHost.h"
 
 #include "controls/fundamentals/DiscoveryGuide.h"
 #include "controls/fundamentals/Fundamentals.h"
@@ -69,17 +70,11 @@ public:
     QVariant Index(QString&, QString&, QString&) override { return QVariant(0); }
 };
 
-QStringList pictureFiles(const QString& folder)
+QStringList picturePaths(const QString& folder)
 {
-    static const QStringList kinds = {"jpg", "jpeg", "png", "bmp", "gif", "tif", "tiff", "webp"};
     QStringList out;
-    QDirIterator it(folder, QDir::Files);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (kinds.contains(QFileInfo(path).suffix().toLower()))
-            out << path;
-    }
-    out.sort();
+    for (const QString& name : pictureFiles(folder))
+        out << QDir(folder).absoluteFilePath(name);
     return out;
 }
 
@@ -121,7 +116,7 @@ int runExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& funda
         source = samples.path();
         makeSamplePictures(source);
     }
-    const QStringList files = pictureFiles(source);
+    const QStringList files = picturePaths(source);
     if (files.isEmpty()) {
         std::fprintf(stderr, "lumori-host: no pictures in %s\n", qPrintable(source));
         return 1;

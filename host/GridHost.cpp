@@ -4,30 +4,54 @@
 #include "foundation/utilities/PictureLoader.h"
 #include "foundation/utilities/Thumbnails.h"
 #include "host/HeadlessRun.h"
+#include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
+#include "platform/scripting/FileSystem.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMainWindow>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumorihost {
 
 QStringList pictureFiles(const QString& folder)
 {
-    static const QStringList patterns = {
-        QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpe"), QStringLiteral("*.png"),
-        QStringLiteral("*.gif"), QStringLiteral("*.bmp"),  QStringLiteral("*.tif"), QStringLiteral("*.tiff"),
-        QStringLiteral("*.webp"), QStringLiteral("*.pcx"), QStringLiteral("*.psd"), QStringLiteral("*.tga"),
-        QStringLiteral("*.ppm"), QStringLiteral("*.pgm"),  QStringLiteral("*.pbm"), QStringLiteral("*.xpm"),
+    static const QStringList kinds = {
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe"), QStringLiteral("png"),
+        QStringLiteral("gif"), QStringLiteral("bmp"),  QStringLiteral("tif"), QStringLiteral("tiff"),
+        QStringLiteral("webp"), QStringLiteral("pcx"), QStringLiteral("psd"), QStringLiteral("tga"),
+        QStringLiteral("ppm"), QStringLiteral("pgm"),  QStringLiteral("pbm"), QStringLiteral("xpm"),
     };
-    QDir dir(folder);
-    dir.setNameFilters(patterns);
-    dir.setFilter(QDir::Files | QDir::Readable);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    return dir.entryList();
+    // Read through the file-system layer, so that a name that is not valid UTF-8 comes
+    // back as a name the controls can open again.
+    QStringList out;
+    std::vector<scripting::FolderEntry> entries;
+    try {
+        entries = scripting::readFolderEntries(folder);
+    } catch (...) {
+        automation::Err().clear();
+        return out;
+    }
+    for (const scripting::FolderEntry& e : entries) {
+        const qsizetype dot = e.name.lastIndexOf(QLatin1Char('.'));
+        if (e.folder || dot < 0 || !kinds.contains(e.name.mid(dot + 1).toLower()))
+            continue;
+        struct stat st {};
+        const QByteArray path = fsname::encode(folder + QLatin1Char('/') + e.name);
+        if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.constData(), R_OK) == 0)
+            out << e.name;
+    }
+    std::sort(out.begin(), out.end(),
+              [](const QString& x, const QString& y) { return x.compare(y, Qt::CaseInsensitive) < 0; });
+    return out;
 }
 
 FolderGridHost::FolderGridHost(tessaly::KvTNContainer& grid, grenlow::IAppServices& services, QString folder,

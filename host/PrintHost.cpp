@@ -1,4 +1,5 @@
 #include "host/PrintHost.h"
+#include "host/GridHost.h"
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/printing/KvPRManager.h"
@@ -53,10 +54,8 @@ struct PrintHostEvents : tessaly::KvPRManagerEvents {
 QStringList pictures(const QString& folder)
 {
     QStringList out;
-    const QStringList filters = {"*.jpg", "*.jpeg", "*.png", "*.bmp", "*.gif", "*.tif", "*.tiff", "*.webp",
-                                 "*.JPG", "*.JPEG", "*.PNG"};
-    for (const QFileInfo& fi : QDir(folder).entryInfoList(filters, QDir::Files, QDir::Name))
-        out << fi.absoluteFilePath();
+    for (const QString& name : pictureFiles(folder))
+        out << QDir(folder).absoluteFilePath(name);
     return out;
 }
 

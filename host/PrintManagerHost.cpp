@@ -1,4 +1,5 @@
 #include "host/PrintManagerHost.h"
+#include "host/GridHost.h"
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/printing/KvPRManager.h"
@@ -81,15 +82,12 @@ private:
     QString product_;
 };
 
-QStringList pictureFiles(const QString& folder)
+QStringList picturePaths(const QString& folder)
 {
-    if (folder.isEmpty())
-        return {};
     QStringList out;
-    const QStringList filters = {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp", "*.tif", "*.tiff", "*.webp",
-        "*.JPG", "*.JPEG", "*.PNG"};
-    for (const QFileInfo& fi : QDir(folder).entryInfoList(filters, QDir::Files, QDir::Name))
-        out << fi.absoluteFilePath();
+    if (!folder.isEmpty())
+        for (const QString& name : pictureFiles(folder))
+            out << QDir(folder).absoluteFilePath(name);
     return out;
 }
 
@@ -108,7 +106,7 @@ int runPrintManager(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
     fundamentals.hide();
     main.setCentralWidget(central);
     auto* pm = new tessaly::KvPRManager(central);
-    const QStringList files = pictureFiles(folder);
+    const QStringList files = picturePaths(folder);
     const QString setName = folder.isEmpty() ? QStringLiteral("My Picture Set") : QFileInfo(folder).fileName();
     PrintHost host(*pm, files, setName,
                    fundamentals.ApplicationName() + QStringLiteral(" V") + QStringLiteral("3.0"));
