@@ -4,6 +4,7 @@
 #include "foundation/context/ContextCls.h"
 #include "host/BrowserHost.h"
 #include "host/GridHost.h"
+#include "host/RunReport.h"
 #include "picfunctions/dvdexport/ExportForDVD.h"
 #include "platform/forms/Modal.h"
 #include "platform/scripting/Dictionary.h"
@@ -126,6 +127,7 @@ int runDvdExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
 
     // Every question of the Export chain is answered Yes (delete earlier slides, go on);
     // the statistics box has no Yes and is closed.
+    RunReport report(fundamentals);
     for (int i = 0; i < 8; ++i)
         forms::queueClick(QStringLiteral("Yes"));
     dvd->pressExport();
@@ -141,7 +143,11 @@ int runDvdExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
         if (!dvd->grab().save(screenshot))
             return 1;
     }
-    const bool ok = dvd->ExportStarted() && !dvd->writtenSlides().isEmpty();
+    // The run's own report decides: an error, a refused folder ("CD Export") or
+    // pictures left out (the statistics) make it a failed run.
+    const int failed = report.finish(QStringLiteral("--dvd-export"),
+                                     {QStringLiteral("CD Export"), QStringLiteral("Lumori: Export for DVD")});
+    const bool ok = dvd->ExportStarted() && !dvd->writtenSlides().isEmpty() && failed == 0;
     delete dvd;
     return ok ? 0 : 1;
 }

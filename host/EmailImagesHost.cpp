@@ -5,7 +5,9 @@
 #include "foundation/context/ContextCls.h"
 #include "host/BrowserHost.h"
 #include "host/HeadlessRun.h"
+#include "host/RunReport.h"
 #include "picfunctions/emailimages/EmailImages.h"
+#include "platform/automation/SaveFailure.h"
 #include "platform/forms/Modal.h"
 #include "platform/mail/Clients.h"
 #include "platform/mail/LoopbackSink.h"
@@ -94,7 +96,13 @@ int runEmailImages(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
         a.password = QStringLiteral("demo-password");
         a.from = QStringLiteral("lumori-host@localhost");
         a.timeoutSeconds = 60;
-        mail::saveSmtpAccount(appName, a, false);
+        try {
+            mail::saveSmtpAccount(appName, a, false);
+        } catch (const files::SaveError& e) {
+            std::fprintf(stderr, "lumori-host: --email-images failed: the sink's mail account could not be saved: %s\n",
+                         qPrintable(automation::saveFailure(e.status()).description));
+            return 1;
+        }
         std::printf("SMTP sink listening on 127.0.0.1:%u, keeping messages in %s\n", unsigned(sink.port()),
                     qPrintable(sinkFolder));
     }
@@ -139,6 +147,7 @@ int runEmailImages(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
 
     if (useSink)
         forms::queueClick(QStringLiteral("OK")); // the direct transport's confirmation
+    RunReport report(fundamentals);
     app.processEvents();
     // The run happens inside the click, giving the message loop a turn per picture.
     control->btnEmail->click();
@@ -157,15 +166,27 @@ int runEmailImages(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
         if (!main.grab().save(screenshot))
             std::fprintf(stderr, "lumori-host: the screenshot could not be written\n");
     }
-    int code = control->lastSent() ? 0 : 1;
+    // The run's own report decides: an error (a copy not written whole among them: then
+    // nothing is mailed), a failed mail interface or pictures left out.
+    int code = control->lastSent() && feed.completed ? 0 : 1;
+    if (report.finish(QStringLiteral("--email-images"),
+                      {QStringLiteral("Lumori Email Error"), QStringLiteral("Email Images")})
+        != 0)
+        code = 1;
     if (useSink) {
-        settings::deleteSetting(appName, QStringLiteral("SMTP ") + SinkAccount);
-        const QStringList accounts = mail::smtpAccountNames(appName);
-        QStringList kept;
-        for (const QString& a : accounts)
-            if (a != SinkAccount)
-                kept << a;
-        settings::saveSetting(appName, QStringLiteral("Mail Accounts"), QStringLiteral("SMTP"), kept.join(u';'));
+        try {
+            settings::deleteSetting(appName, QStringLiteral("SMTP ") + SinkAccount);
+            const QStringList accounts = mail::smtpAccountNames(appName);
+            QStringList kept;
+            for (const QString& a : accounts)
+                if (a != SinkAccount)
+                    kept << a;
+            settings::saveSetting(appName, QStringLiteral("Mail Accounts"), QStringLiteral("SMTP"), kept.join(u';'));
+        } catch (const files::SaveError& e) {
+            std::fprintf(stderr, "lumori-host: the sink's mail account could not be removed: %s\n",
+                         qPrintable(automation::saveFailure(e.status()).description));
+            code = 1;
+        }
         const auto received = sink.received();
         for (const auto& r : received)
             std::printf("Delivered: %s (to %s, %lld bytes)\n", qPrintable(r.file), qPrintable(r.rcptTo.join(", ")),

@@ -5,6 +5,7 @@
 #include "controls/fundamentals/Fundamentals.h"
 #include "foundation/context/ContextCls.h"
 #include "host/BrowserHost.h"
+#include "host/RunReport.h"
 #include "picfunctions/picsetexport/ExportPicSet.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Yield.h"
@@ -173,6 +174,7 @@ int runExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& funda
         std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
 
     // Every question of the export answered Yes, every message OK.
+    RunReport report(fundamentals);
     QStringList asked;
     for (int i = 0; i < 12; ++i)
         forms::queueAnswer([&asked](QWidget& window) {
@@ -204,7 +206,11 @@ int runExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& funda
                 qPrintable(to), qPrintable(export1->lblStatus->text()));
     export1->btnExport->click(); // Close
     (void)offscreen;
-    return feed.completed && export1->btnExport->text() == QLatin1String("Close") ? 0 : 1;
+    // The run's own report decides: an error, a refused disc root ("CD Export") or
+    // pictures left out (the statistics, "Lumori: CD Export") make it a failed run.
+    const int failed = report.finish(QStringLiteral("--export"),
+                                     {QStringLiteral("CD Export"), QStringLiteral("Lumori: CD Export")});
+    return feed.completed && export1->btnExport->text() == QLatin1String("Close") && failed == 0 ? 0 : 1;
 }
 
 } // namespace lumorihost

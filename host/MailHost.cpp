@@ -1,7 +1,10 @@
 #include "host/MailHost.h"
 
+#include "controls/fundamentals/Fundamentals.h"
 #include "foundation/mail/Email.h"
 #include "foundation/services/AppServices.h"
+#include "host/RunReport.h"
+#include "platform/automation/SaveFailure.h"
 #include "platform/forms/Modal.h"
 #include "platform/mail/Clients.h"
 #include "platform/mail/LoopbackSink.h"
@@ -41,8 +44,9 @@ QStringList makeAttachments(const QString& folder)
 
 } // namespace
 
-int runSendMail(grenlow::IAppServices& services, const QString& sinkFolder, const QString& to)
+int runSendMail(tessaly::Fundamentals& services, const QString& sinkFolder, const QString& to)
 {
+    RunReport report(services);
     const QString app = services.ApplicationName();
     // The samples stay: the user's mail program may read them after Send returns.
     const QStringList attachments = makeAttachments(os::privateDataFolder(QStringLiteral("lumori/mail-samples")));
@@ -68,7 +72,14 @@ int runSendMail(grenlow::IAppServices& services, const QString& sinkFolder, cons
         a.password = QStringLiteral("demo-password");
         a.from = QStringLiteral("lumori-host@localhost");
         a.timeoutSeconds = 30;
-        mail::saveSmtpAccount(app, a, false);
+        // A settings file that cannot be written whole stays as it was; the run ends.
+        try {
+            mail::saveSmtpAccount(app, a, false);
+        } catch (const files::SaveError& e) {
+            std::fprintf(stderr, "lumori-host: --send-mail failed: the sink's mail account could not be saved: %s\n",
+                         qPrintable(automation::saveFailure(e.status()).description));
+            return 1;
+        }
         std::printf("SMTP sink listening on 127.0.0.1:%u, keeping messages in %s\n", unsigned(sink.port()),
                     qPrintable(sinkFolder));
     }
@@ -96,23 +107,32 @@ int runSendMail(grenlow::IAppServices& services, const QString& sinkFolder, cons
                                  automation::TextList::array(attachments));
     std::printf("Send: %s\n", sent ? "True" : "False");
 
+    int code = sent ? 0 : 1;
     if (useSink) {
-        settings::deleteSetting(app, QStringLiteral("SMTP ") + SinkAccount);
-        auto restore = [&](const QString& key, const QString& old) {
-            if (old.isEmpty())
-                settings::deleteSetting(app, QStringLiteral("Mail Accounts"), key);
-            else
-                settings::saveSetting(app, QStringLiteral("Mail Accounts"), key, old);
-        };
-        restore(QStringLiteral("SMTP"), oldAccounts);
-        restore(QStringLiteral("Default SMTP"), oldDefault);
+        try {
+            settings::deleteSetting(app, QStringLiteral("SMTP ") + SinkAccount);
+            auto restore = [&](const QString& key, const QString& old) {
+                if (old.isEmpty())
+                    settings::deleteSetting(app, QStringLiteral("Mail Accounts"), key);
+                else
+                    settings::saveSetting(app, QStringLiteral("Mail Accounts"), key, old);
+            };
+            restore(QStringLiteral("SMTP"), oldAccounts);
+            restore(QStringLiteral("Default SMTP"), oldDefault);
+        } catch (const files::SaveError& e) {
+            report.fail(QStringLiteral("the sink's mail account could not be removed: ")
+                        + automation::saveFailure(e.status()).description);
+        }
         const auto received = sink.received();
         for (const auto& r : received)
             std::printf("Delivered: %s (from %s to %s, %lld bytes)\n", qPrintable(r.file), qPrintable(r.mailFrom),
                         qPrintable(r.rcptTo.join(QStringLiteral(", "))), static_cast<long long>(r.data.size()));
-        return sent && !received.isEmpty() ? 0 : 1;
+        if (received.isEmpty())
+            code = 1;
     }
-    return sent ? 0 : 1;
+    if (report.finish(QStringLiteral("--send-mail"), {}) != 0)
+        code = 1;
+    return code;
 }
 
 } // namespace lumorihost

@@ -6,13 +6,15 @@
 
 #include <QString>
 
-namespace grenlow {
-class IAppServices;
+namespace tessaly {
+class Fundamentals;
 }
 
 namespace lumorihost {
 
-// 0 when the message was handed over (and, with a sink, delivered into sinkFolder).
-int runSendMail(grenlow::IAppServices& services, const QString& sinkFolder, const QString& to);
+// 0 when the message was handed over (and, with a sink, delivered into sinkFolder);
+// 1 when it was not, when a setting of the run could not be saved whole (the settings
+// file then stays as it was) or when the run logged an error.
+int runSendMail(tessaly::Fundamentals& services, const QString& sinkFolder, const QString& to);
 
 } // namespace lumorihost

@@ -5,6 +5,7 @@
 #include "controls/printing/KvPRManager.h"
 #include "host/BrowserHost.h"
 #include "host/HeadlessRun.h"
+#include "host/RunReport.h"
 #include "platform/printing/Printing.h"
 
 #include <QApplication>
@@ -104,9 +105,14 @@ int runPrint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundam
             code = 1;
         }
     }
+    RunReport report(fundamentals);
     pm->btnPrint_Click();
+    // The run's own report decides (an error, a printer error such as a PDF file that
+    // could not be written whole); the file may be an earlier one left as it was.
     const QFileInfo out(pdf);
-    if (!out.exists() || out.size() == 0) {
+    if (report.finish(QStringLiteral("--print"), {QStringLiteral("Printer Error")}) != 0) {
+        code = 1;
+    } else if (!out.exists() || out.size() == 0) {
         std::fprintf(stderr, "lumori-host: nothing was printed to %s\n", qPrintable(pdf));
         code = 1;
     } else {

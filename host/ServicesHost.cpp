@@ -4,6 +4,7 @@
 #include "controls/services/ApplicationUpdating.h"
 #include "controls/services/ServiceMailing.h"
 #include "controls/services/frmApplicationUpdating.h"
+#include "platform/automation/SaveFailure.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Yield.h"
 #include "platform/mail/Clients.h"
@@ -111,7 +112,13 @@ int runErrorReport(tessaly::Fundamentals& fundamentals, const QString& sinkFolde
         a.password = QStringLiteral("demo-sink-password");
         a.from = QStringLiteral("lumori-host@localhost");
         a.timeoutSeconds = 30;
-        mail::saveSmtpAccount(app, a, false);
+        try {
+            mail::saveSmtpAccount(app, a, false);
+        } catch (const files::SaveError& e) {
+            std::fprintf(stderr, "lumori-host: --error-report failed: the sink's mail account could not be saved: %s\n",
+                         qPrintable(automation::saveFailure(e.status()).description));
+            return 1;
+        }
         std::printf("SMTP sink on 127.0.0.1:%u keeping messages in %s\n", unsigned(sink.port()), qPrintable(sinkFolder));
     }
     // A line with a secret in the session log, to show the masking of the copy.
@@ -132,14 +139,22 @@ int runErrorReport(tessaly::Fundamentals& fundamentals, const QString& sinkFolde
     const QVariant result = control.Send();
     forms::clearAnswers();
     std::printf("Send: %s\n", result.toBool() ? "True" : "False");
+    int code = result.toBool() ? 0 : 1;
     if (useSink) {
-        settings::deleteSetting(app, QStringLiteral("SMTP ") + account);
+        try {
+            settings::deleteSetting(app, QStringLiteral("SMTP ") + account);
+        } catch (const files::SaveError& e) {
+            std::fprintf(stderr, "lumori-host: the sink's mail account could not be removed: %s\n",
+                         qPrintable(automation::saveFailure(e.status()).description));
+            code = 1;
+        }
         for (const auto& r : sink.received())
             std::printf("Delivered: %s (to %s, %lld bytes)\n", qPrintable(r.file), qPrintable(r.rcptTo.join(", ")),
                         static_cast<long long>(r.data.size()));
-        return result.toBool() && !sink.received().isEmpty() ? 0 : 1;
+        if (sink.received().isEmpty())
+            code = 1;
     }
-    return result.toBool() ? 0 : 1;
+    return code;
 }
 
 } // namespace lumorihost

@@ -90,6 +90,7 @@
 #include "host/TextSelHost.h"
 #include "host/WildFilesHost.h"
 #include "platform/automation/FileNames.h"
+#include "platform/automation/SaveFailure.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/system/System.h"
@@ -227,8 +228,10 @@ Options parse(int argc, char** argv)
 
 } // namespace
 
+// A setting the host itself writes and cannot write whole ends the run with its reason
+// (the settings file stays as it was).
 int main(int argc, char** argv)
-{
+try {
     const Options opt = parse(argc, argv);
     if (opt.offscreen)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -343,4 +346,8 @@ int main(int argc, char** argv)
     if (!opt.screenshot.isEmpty() || opt.offscreen)
         return 0;
     return app.exec();
+} catch (const files::SaveError& e) {
+    std::fprintf(stderr, "lumori-host: a setting could not be saved: %s\n",
+                 qPrintable(automation::saveFailure(e.status()).description));
+    return 1;
 }

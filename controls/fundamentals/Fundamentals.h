@@ -283,6 +283,11 @@ private:
     qint32 colourDepth_ = 0;
     qint32 tableBandCount_ = 0;
     int deniedFallbackDepth_ = 0; // guards the permission-denied log cycle against recursion
+    // Lines of an existing log that could not be written (SessionLogAdd skips them), and
+    // why; noted in the log with the next line that can be written.
+    qint32 lostLogLines_ = 0;
+    QString lostLogReason_;
+    void lostLogLine(const automation::Error& e);
     bool inSequence_ = false;     // a private write sequence runs (also while no log exists)
 };
 

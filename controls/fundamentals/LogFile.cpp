@@ -1,7 +1,7 @@
 #include "controls/fundamentals/LogFile.h"
 
 #include "platform/automation/Error.h"
-#include "platform/scripting/FdIo.h"
+#include "platform/files/SaveFile.h"
 
 #include <QFile>
 #include <cerrno>
@@ -52,7 +52,11 @@ int openRegular(const QString& path, int flags)
 
 } // namespace
 
-File::~File() { close(); }
+File::~File()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
 
 std::unique_ptr<File> File::openAppend(const QString& path)
 {
@@ -75,15 +79,18 @@ void File::writeLine(const QString& text)
     if (fd_ < 0)
         throw automation::Error(automation::ErrBadFileNameOrNumber);
     const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
-    if (const int err = scripting::writeAll(fd_, bytes.constData(), bytes.size()))
+    if (const int err = files::appendWhole(fd_, bytes))
         fail(err, {});
 }
 
 void File::close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    const int fd = fd_;
     fd_ = -1;
+    // A file system that reports a failed write only at close (a network volume) is
+    // heard here.
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+        fail(errno, {});
 }
 
 bool exists(const QString& path)

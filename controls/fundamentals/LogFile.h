@@ -6,6 +6,12 @@
 // device, a folder) is refused without waiting on it. Failures are thrown as
 // automation::Error with the run time's numbers (53 missing, 70 denied, 75 other,
 // 61 disk full) without touching the thread's current error.
+//
+// A log is written line by line, so "written whole" means each line: writeLine appends
+// the line in one piece through the files layer (appendWhole), and a line that cannot
+// be written whole is taken out again and raised, never left as a fragment; close()
+// raises a failure the file system reports only at close. Lines are not flushed to the
+// disk one by one (a log line is not worth a disk flush each).
 
 #include <QString>
 #include <memory>

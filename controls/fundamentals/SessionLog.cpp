@@ -14,6 +14,7 @@
 #include <QDir>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaly {
 
@@ -198,12 +199,14 @@ void Fundamentals::SessionLogAdd(const QString& txtLine)
             return;
         line = 20;
         bool skipFailures = false;
+        automation::Error openFailure(automation::ErrPathFileAccess);
         if (logfile::exists(logFilePath_)) {
             skipFailures = true;
             line = 30;
             try {
                 file = logfile::File::openAppend(logFilePath_);
             } catch (const automation::Error& e) {
+                openFailure = e;
                 // Denied: go on in a new cycle "Session(n).log". The new cycle's own first
                 // line comes back here; a denial there must not start yet another cycle.
                 if (e.number == automation::ErrPermissionDenied && deniedFallbackDepth_ == 0) {
@@ -232,13 +235,23 @@ void Fundamentals::SessionLogAdd(const QString& txtLine)
         line = 70;
         if (file) {
             try {
+                if (lostLogLines_ > 0) {
+                    file->writeLine(QStringLiteral("Session log: ") + QString::number(lostLogLines_)
+                                    + QStringLiteral(" earlier line(s) could not be written (") + lostLogReason_
+                                    + u')');
+                    lostLogLines_ = 0;
+                    lostLogReason_.clear();
+                }
                 file->writeLine(txtLine);
+                file->close();
             } catch (...) {
                 if (!skipFailures)
                     throw;
+                lostLogLine(automation::currentException());
             }
-            file->close();
             file.reset();
+        } else if (skipFailures) {
+            lostLogLine(openFailure);
         }
         line = 80;
         if (verbose_ || txtLine.size() >= VerboseLineLimit)
@@ -322,6 +335,18 @@ void Fundamentals::log(const QString& msg)
     }
 }
 
+// A line of an existing log that could not be written is skipped, as SessionLogAdd
+// does, but not silently: it counts as an error, and the next line that can be written
+// is preceded by a note of how many went missing and why.
+void Fundamentals::lostLogLine(const automation::Error& e)
+{
+    if (errorCount_ < 32767)
+        ++errorCount_;
+    if (lostLogLines_ < std::numeric_limits<qint32>::max())
+        ++lostLogLines_;
+    lostLogReason_ = QString::number(e.number) + QStringLiteral(" ") + e.description;
+}
+
 // ---- the private write sequence ----
 
 void Fundamentals::SessionLogOpen()
@@ -364,7 +389,10 @@ void Fundamentals::SessionLogClose()
     inSequence_ = false;
     try {
         if (!logFilePath_.isEmpty()) {
-            closeStream();
+            // A failure the file system reports only at close is this member's report.
+            std::unique_ptr<logfile::File> stream = std::move(logStream_);
+            if (stream)
+                stream->close();
             return;
         }
         closeStream();
@@ -378,8 +406,12 @@ void Fundamentals::SessionLogClose()
 void Fundamentals::closeStream()
 {
     inSequence_ = false;
-    if (logStream_)
-        logStream_->close();
+    // Used on the way out of a failure: a failing close adds nothing to it.
+    try {
+        if (logStream_)
+            logStream_->close();
+    } catch (...) {
+    }
     logStream_.reset();
 }
 

@@ -6,6 +6,7 @@
 #include "controls/fundamentals/Trapping.h"
 #include "foundation/mail/Email.h"
 #include "foundation/utilities/LibraryState.h"
+#include "platform/automation/SaveFailure.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
@@ -114,16 +115,9 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
         if (cr)
             l.append(u'\r');
     }
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // Written whole, as a new private file; a copy that cannot be written is no copy.
+    if (!automation::saveWholeNew(path, lines.join(u'\n').toUtf8(), 0600).ok())
         return {};
-    const QByteArray bytes = lines.join(u'\n').toUtf8();
-    const bool ok = out.write(bytes) == bytes.size();
-    out.close();
-    if (!ok) {
-        QFile::remove(path);
-        return {};
-    }
     return path;
 }
 

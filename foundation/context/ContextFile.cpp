@@ -10,8 +10,11 @@
 #include "foundation/utilities/ValueRoutines.h"
 #include "foundation/utilities/WindowsRoutines.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Runtime.h"
+#include "platform/automation/SaveFailure.h"
 #include "platform/automation/Trap.h"
+#include "platform/files/SaveFile.h"
 #include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
 
@@ -19,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringView>
 #include <algorithm>
 
@@ -63,14 +65,25 @@ bool writtenOnEarlierDay(const QString& path)
     return fileDate(path).date() < QDate::currentDate();
 }
 
-// Writes the whole file through a temporary file that replaces it at the end.
+// The file's new content, written whole beside it and flushed to the disk; the file of
+// that name is untouched until commitWhole. A failure raises the file error.
+std::unique_ptr<files::PendingFile> stageWhole(const QString& path, const QByteArray& bytes)
+{
+    auto f = std::make_unique<files::PendingFile>(fsname::encode(path));
+    if (!f->open() || !f->write(bytes) || !f->sync())
+        automation::raiseSaveFailure(f->status());
+    return f;
+}
+
+void commitWhole(files::PendingFile& f)
+{
+    if (!f.commit())
+        automation::raiseSaveFailure(f.status());
+}
+
 void writeWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        automation::raise(automation::ErrPathFileAccess, QString(),
-                          automation::standardDescription(automation::ErrPathFileAccess) + QStringLiteral(": ")
-                              + path + QStringLiteral(" (") + f.errorString() + u')');
+    commitWhole(*stageWhole(path, bytes));
 }
 
 QByteArray readWhole(const QString& path)
@@ -498,10 +511,8 @@ bool ContextCls::Save(const QString& filename)
         else
             LogContextFile(name, logText);
 
-        t.at(40);
-        if (QFileInfo::exists(target) && writtenOnEarlierDay(target))
-            RenameAsNextFileCycle(target, 4);
-
+        // The new content is whole on the disk before an earlier day's file goes to its
+        // backup cycle, so that a failed write leaves the file where and as it was.
         t.at(50);
         const QString folder = QFileInfo(target).absolutePath();
         if (!QFileInfo(folder).isDir() && !utilities::CreateFolderPath(folder))
@@ -509,18 +520,19 @@ bool ContextCls::Save(const QString& filename)
                               QStringLiteral("Unable to create folder: ") + folder);
 
         t.at(60);
-        writeWhole(target, bytes);
+        std::unique_ptr<files::PendingFile> staged = stageWhole(target, bytes);
+        t.at(40);
+        if (QFileInfo::exists(target) && writtenOnEarlierDay(target))
+            RenameAsNextFileCycle(target, 4);
+        t.at(60);
+        commitWhole(*staged);
         changed_ = false; // only now is the context's state on disk
 
-        t.at(70);
-        const QString copy = scripting::joinPath(utilities::GetWindowsFolderPath(), name);
-        if (QFileInfo::exists(copy) && writtenOnEarlierDay(copy))
-            RenameAsNextFileCycle(copy, 4);
-
         t.at(80);
+        const QString copy = scripting::joinPath(utilities::GetWindowsFolderPath(), name);
         for (int attempt = 1;; ++attempt) {
             try {
-                writeWhole(copy, bytes);
+                staged = stageWhole(copy, bytes);
                 break;
             } catch (const automation::Error&) {
                 if (attempt >= 2)
@@ -528,6 +540,11 @@ bool ContextCls::Save(const QString& filename)
             }
             utilities::Pause(1);
         }
+        t.at(70);
+        if (QFileInfo::exists(copy) && writtenOnEarlierDay(copy))
+            RenameAsNextFileCycle(copy, 4);
+        t.at(80);
+        commitWhole(*staged);
         return true;
     } catch (...) {
         t.capture();

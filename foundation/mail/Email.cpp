@@ -6,6 +6,7 @@
 #include "foundation/mail/MailMSOutlook.h"
 #include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/WindowsRoutines.h"
+#include "platform/automation/SaveFailure.h"
 #include "platform/automation/Runtime.h"
 #include "platform/mail/Clients.h"
 #include "platform/mail/Link.h"
@@ -154,9 +155,17 @@ bool Email::MailTo(const QString& From, const automation::TextList& addrTO, cons
 void Email::recordTransport(const QString& carrier, const automation::TextList& ATTACHMENTS)
 {
     const QString app = services_ ? services_->ApplicationName() : QString();
-    settings::saveSetting(app, QStringLiteral("Email"), QStringLiteral("Carrier"), carrier);
-    settings::saveSetting(app, QStringLiteral("Email"), QStringLiteral("Attachments"),
-                          StringArrayVar(QString(), ATTACHMENTS).trimmed().isEmpty() ? QString() : QStringLiteral("Yes"));
+    // The message is on its way already: a record that cannot be written is logged as
+    // such, it does not turn the sending into a failure.
+    try {
+        settings::saveSetting(app, QStringLiteral("Email"), QStringLiteral("Carrier"), carrier);
+        settings::saveSetting(app, QStringLiteral("Email"), QStringLiteral("Attachments"),
+                              StringArrayVar(QString(), ATTACHMENTS).trimmed().isEmpty() ? QString()
+                                                                                          : QStringLiteral("Yes"));
+    } catch (const files::SaveError& e) {
+        EmailLogAdd(QStringLiteral(" - * FAIL * the carrier could not be recorded: ")
+                    + automation::saveFailure(e.status()).description);
+    }
 }
 
 bool Email::Send(const QString& From, const automation::TextList& addrTO, const automation::TextList& addrCC,

@@ -10,6 +10,7 @@
 #include "foundation/utilities/ValueRoutines.h"
 #include "picfunctions/dvdexport/DvdInternal.h"
 #include "picfunctions/dvdexport/DvdRules.h"
+#include "platform/automation/SaveFailure.h"
 #include "platform/forms/OleColor.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
@@ -325,6 +326,10 @@ bool ExportForDVD::WriteSlide(imaging::ImageControl& source, const QString& fold
         const QString path = JoinFolder(folder, prefix + name + QStringLiteral(".jpg"));
         const qint32 saved = LEADSave_->save(path, imaging::FormatJpeg, 24, 99);
         if (saved != imaging::Ok) {
+            // The file's own error (a full disk is error 61, a refused folder 70); the
+            // slide of that name stays as it was.
+            if (!LEADSave_->lastSave().ok())
+                automation::raiseSaveFailure(LEADSave_->lastSave(), QStringLiteral("imaging"));
             const QFileInfo dir(folder);
             automation::raise(dir.isDir() && !dir.isWritable() ? automation::ErrPermissionDenied
                                                                : automation::ErrPathFileAccess,

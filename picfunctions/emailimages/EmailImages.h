@@ -48,8 +48,10 @@
 // mnemonics, so the doubling of the original is left out). Typed texts (the manual
 // description, the sender line) and the names in messages are drawn and shown as plain
 // text: the markup's angle quotes in them are escaped, so markup comes only from the
-// host's description through the shared renderer. Copies are written with QSaveFile
-// under a single-component name inside the work area. The direct SMTP transport has no
+// host's description through the shared renderer. Copies are written whole through the
+// files layer's save routine (a copy that cannot be written ends the run through its
+// error path, before anything is mailed) under a single-component name inside the work
+// area. The direct SMTP transport has no
 // window in which the user addresses the message, so there the message goes to the
 // account's own address; every other mail program leaves the addressing to the user.
 

@@ -7,6 +7,7 @@
 #include "picfunctions/emailimages/EmailInternal.h"
 #include "picfunctions/emailimages/EmailRules.h"
 #include "picfunctions/emailimages/StyledText.h"
+#include "platform/automation/SaveFailure.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextEdit>
 
 #include <cmath>
@@ -113,10 +113,7 @@ bool EmailImages::SavePhoto(imaging::ImageControl& lead, const QString& outputPa
         if (code != imaging::Ok)
             automation::raise(code, emailSource("SavePhoto"), imaging::codeDescription(code));
         t.at(70);
-        QSaveFile file(outputPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            automation::raise(automation::ErrPathFileAccess, emailSource("SavePhoto"),
-                              QStringLiteral("The copy could not be written: ") + outputPath);
+        automation::saveWholeOrRaise(outputPath, bytes, emailSource("SavePhoto"));
         return true;
     } catch (...) {
         passEmail(t);

@@ -2,6 +2,7 @@
 
 #include "platform/automation/Error.h"
 #include "platform/automation/Runtime.h"
+#include "platform/automation/SaveFailure.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -151,30 +152,13 @@ QString SaveClauseMask(const QImage& clause, const QString& root)
     const QString base = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
     for (int n = marking::kFirstMaskNumber;; ++n) {
         const QString name = QStringLiteral("Reference") + QString::number(n);
-        const QByteArray path = QFile::encodeName(base + name);
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            automation::raise(automation::ErrPathFileAccess, QString(),
-                              QStringLiteral("Path/File access error: ") + base + name);
-        }
-        qsizetype done = 0;
-        while (done < bmp.size()) {
-            const ssize_t k = ::write(fd, bmp.constData() + done, size_t(bmp.size() - done));
-            if (k < 0 && errno == EINTR)
-                continue;
-            if (k <= 0)
-                break;
-            done += k;
-        }
-        const bool written = done == bmp.size();
-        const bool closed = ::close(fd) == 0;
-        if (!written || !closed) {
-            ::unlink(path.constData());
-            automation::raise(automation::ErrPathFileAccess, QString(),
-                              QStringLiteral("Path/File access error: ") + base + name);
-        }
+        // Written whole under the first free number; a taken name (a file or a link) is
+        // passed over.
+        const files::SaveStatus saved = automation::saveWholeNew(base + name, bmp);
+        if (saved.error == EEXIST)
+            continue;
+        if (!saved.ok())
+            automation::raiseSaveFailure(saved);
         return name;
     }
 }

@@ -316,7 +316,9 @@ void ExportPicSet::ExportSet()
                 ::unlink(QFile::encodeName(xmlPath).constData());
             writeSlideShowXml(xmlPath, doc);
         } catch (const automation::Error& e) {
-            if (e.number != automation::ErrPathFileAccess && e.number != automation::ErrPermissionDenied)
+            // A refused write has its message; any other failure (a full disk among
+            // them) takes the error path. The older file stays as it was either way.
+            if (e.number != automation::ErrPermissionDenied)
                 throw;
             permissionMessage(root);
             return;

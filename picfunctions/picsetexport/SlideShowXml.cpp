@@ -2,8 +2,7 @@
 
 #include "picfunctions/Global.h"
 #include "platform/automation/Error.h"
-
-#include <QSaveFile>
+#include "platform/automation/SaveFailure.h"
 
 namespace ombrell {
 
@@ -194,11 +193,7 @@ QString decodeWindows1252(const QByteArray& bytes)
 void writeSlideShowXml(const QString& path, const SlideShowDocument& doc)
 {
     const QByteArray bytes = encodeWindows1252(slideShowXmlText(doc));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        automation::raise(automation::ErrPathFileAccess, QString(),
-                          automation::standardDescription(automation::ErrPathFileAccess) + QStringLiteral(": ")
-                              + path + QStringLiteral(" (") + f.errorString() + u')');
+    automation::saveWholeOrRaise(path, bytes);
 }
 
 } // namespace ombrell

@@ -1,4 +1,5 @@
 #include "platform/automation/Error.h"
+#include "platform/automation/SaveFailure.h"
 
 #include <QHash>
 #include <new>
@@ -106,6 +107,8 @@ Error currentException()
         throw;
     } catch (const Error& e) {
         return e;
+    } catch (const files::SaveError& e) {
+        return saveFailure(e.status());
     } catch (const std::bad_alloc&) {
         return Error(ErrOutOfMemory);
     } catch (const std::exception& e) {

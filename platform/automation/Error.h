@@ -97,7 +97,8 @@ ErrState& Err();
 [[noreturn]] void raiseCurrent();
 
 // Convert whatever exception is being handled into an Error: automation::Error as it
-// is, std::bad_alloc as error 7, anything else as error 51 with its text.
+// is, a failed save of the files layer (files::SaveError) as its file error
+// (SaveFailure.h), std::bad_alloc as error 7, anything else as error 51 with its text.
 // Call only inside a catch block.
 Error currentException();
 

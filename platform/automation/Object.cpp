@@ -1,5 +1,6 @@
 #include "platform/automation/Object.h"
 #include "platform/automation/Error.h"
+#include "platform/files/SaveFile.h"
 #include "platform/settings/Settings.h"
 
 #include <QLibrary>
@@ -57,19 +58,27 @@ long ClassTable::registerServer(const QString& libraryFile) const
 {
     if (libraryFile.isEmpty())
         return SelfRegError;
-    for (const QString& id : progIds()) {
-        settings::setValue(settings::Root::ClassesRoot, id + QStringLiteral("\\InprocServer32"), {},
-                           {settings::RegSz, libraryFile, 0});
-        settings::setValue(settings::Root::ClassesRoot, id + QStringLiteral("\\InprocServer32"),
-                           QStringLiteral("Library"), {settings::RegSz, library_, 0});
+    try {
+        for (const QString& id : progIds()) {
+            settings::setValue(settings::Root::ClassesRoot, id + QStringLiteral("\\InprocServer32"), {},
+                               {settings::RegSz, libraryFile, 0});
+            settings::setValue(settings::Root::ClassesRoot, id + QStringLiteral("\\InprocServer32"),
+                               QStringLiteral("Library"), {settings::RegSz, library_, 0});
+        }
+    } catch (const files::SaveError&) {
+        return SelfRegError; // the hive could not be written whole; it stays as it was
     }
     return S_Ok;
 }
 
 long ClassTable::unregisterServer() const
 {
-    for (const QString& id : progIds())
-        settings::deleteKey(settings::Root::ClassesRoot, id);
+    try {
+        for (const QString& id : progIds())
+            settings::deleteKey(settings::Root::ClassesRoot, id);
+    } catch (const files::SaveError&) {
+        return SelfRegError;
+    }
     return S_Ok;
 }
 

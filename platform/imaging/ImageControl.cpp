@@ -1,4 +1,5 @@
 #include "platform/imaging/ImageControl.h"
+#include "platform/automation/SaveFailure.h"
 
 #include "platform/imaging/MagickCodec.h"
 
@@ -17,7 +18,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QTransform>
 
 #include <algorithm>
@@ -963,12 +963,18 @@ qint32 ImageControl::saveMemory(QByteArray& out, qint32 format, qint32 bitsPerPi
 
 qint32 ImageControl::save(const QString& path, qint32 format, qint32 bitsPerPixel, qint32 quality)
 {
+    lastSave_ = {};
     QByteArray bytes;
     if (const qint32 code = encode(bytes, format, bitsPerPixel, quality))
         return result(code);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return result(ErrWriteFailed);
+    lastSave_ = automation::saveWhole(path, bytes);
+    if (!lastSave_.ok()) {
+        if (methodErrors_)
+            automation::raise(ErrWriteFailed, QStringLiteral("imaging"),
+                              codeDescription(ErrWriteFailed) + QStringLiteral(": ")
+                                  + automation::saveFailure(lastSave_).description);
+        return ErrWriteFailed;
+    }
     return Ok;
 }
 

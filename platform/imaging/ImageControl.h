@@ -46,6 +46,7 @@
 // onPictureChanged().
 
 #include "platform/automation/Export.h"
+#include "platform/files/SaveFile.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -260,7 +261,11 @@ public:
     // ---- saving ----
     // quality: JPEG 1..100 (other values 75); ignored by the other formats.
     // bitsPerPixel 0 keeps the depth; 8 and 24 convert.
+    // save() writes the file whole through the files layer's save routine (never through
+    // a link of that name); a write that fails is ErrWriteFailed, the file of that name
+    // stays as it was, and lastSave() tells the file error.
     qint32 save(const QString& path, qint32 format, qint32 bitsPerPixel = 0, qint32 quality = -1);
+    const files::SaveStatus& lastSave() const { return lastSave_; }
     qint32 saveMemory(QByteArray& out, qint32 format, qint32 bitsPerPixel = 0, qint32 quality = -1);
 
     // ---- clipboard ----
@@ -297,6 +302,7 @@ private:
     QImage image_;
     qint32 handle_ = 0;
     bool methodErrors_ = false;
+    files::SaveStatus lastSave_;
     QSize decodeBox_;
     ProgressHandler progress_;
     FileInfo info_;

@@ -173,21 +173,24 @@ void saveSmtpAccount(const QString& app, const SmtpAccount& a, bool makeDefault)
     QStringList names = smtpAccountNames(app);
     if (!names.contains(a.name))
         names << a.name;
-    settings::saveSetting(app, AccountsSection, QStringLiteral("SMTP"), names.join(u';'));
+    // One change of the settings file: the whole account is written, or nothing.
+    QList<settings::SettingValue> values;
+    values.append({AccountsSection, QStringLiteral("SMTP"), names.join(u';')});
     if (makeDefault)
-        settings::saveSetting(app, AccountsSection, QStringLiteral("Default SMTP"), a.name);
+        values.append({AccountsSection, QStringLiteral("Default SMTP"), a.name});
     const QString s = accountSection(a.name);
-    settings::saveSetting(app, s, QStringLiteral("Server"), a.server);
-    settings::saveSetting(app, s, QStringLiteral("Port"), QString::number(a.port));
-    settings::saveSetting(app, s, QStringLiteral("Security"),
-                          a.security == Security::Tls    ? QStringLiteral("TLS")
-                          : a.security == Security::None ? QStringLiteral("None")
-                                                         : QStringLiteral("STARTTLS"));
-    settings::saveSetting(app, s, QStringLiteral("User"), a.user);
-    settings::saveSetting(app, s, QStringLiteral("Password"), a.password);
-    settings::saveSetting(app, s, QStringLiteral("From"), a.from);
-    settings::saveSetting(app, s, QStringLiteral("CA File"), a.caFile);
-    settings::saveSetting(app, s, QStringLiteral("Timeout"), QString::number(a.timeoutSeconds));
+    values.append({s, QStringLiteral("Server"), a.server});
+    values.append({s, QStringLiteral("Port"), QString::number(a.port)});
+    values.append({s, QStringLiteral("Security"),
+                   a.security == Security::Tls    ? QStringLiteral("TLS")
+                   : a.security == Security::None ? QStringLiteral("None")
+                                                  : QStringLiteral("STARTTLS")});
+    values.append({s, QStringLiteral("User"), a.user});
+    values.append({s, QStringLiteral("Password"), a.password});
+    values.append({s, QStringLiteral("From"), a.from});
+    values.append({s, QStringLiteral("CA File"), a.caFile});
+    values.append({s, QStringLiteral("Timeout"), QString::number(a.timeoutSeconds)});
+    settings::saveSettings(app, values);
 }
 
 std::optional<CommandClient> commandClient(const QString& app)

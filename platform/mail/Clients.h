@@ -67,6 +67,8 @@ QStringList smtpAccountNames(const QString& app);
 QString defaultSmtpAccount(const QString& app);
 // nullopt when no account of that name is configured.
 std::optional<SmtpAccount> smtpAccount(const QString& app, const QString& name);
+// The whole account in one change of the settings file; throws files::SaveError (the
+// file unchanged) when it cannot be written whole.
 void saveSmtpAccount(const QString& app, const SmtpAccount& account, bool makeDefault);
 
 // ---- the command-line client ----

@@ -1,6 +1,7 @@
 #include "platform/mail/CommandLine.h"
 #include "platform/mail/Process.h"
 
+#include "platform/automation/SaveFailure.h"
 #include "platform/system/System.h"
 
 #include <QDir>
@@ -63,36 +64,13 @@ QString writeMessageFile(const QString& text, QString* errorText)
     for (int attempt = 0; attempt < 100; ++attempt) {
         const quint32 n = QRandomGenerator::global()->bounded(1u, 0xFFFFFFFFu);
         const QString path = folder + QStringLiteral("/Lum") + QString::number(n, 16).toUpper() + QStringLiteral(".msg");
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+        // Written whole under a free name (a file or link of that name is passed over).
+        const files::SaveStatus saved = automation::saveWholeNew(path, bytes, 0600);
+        if (saved.error == EEXIST)
+            continue;
+        if (!saved.ok()) {
             if (errorText)
-                *errorText = QStringLiteral("Cannot create ") + path + QStringLiteral(": ") +
-                             QString::fromLocal8Bit(std::strerror(errno));
-            return {};
-        }
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t w = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                const int e = errno;
-                ::close(fd);
-                ::unlink(QFile::encodeName(path).constData());
-                if (errorText)
-                    *errorText = QStringLiteral("Cannot write ") + path + QStringLiteral(": ") +
-                                 QString::fromLocal8Bit(std::strerror(e));
-                return {};
-            }
-            done += w;
-        }
-        if (::close(fd) != 0) {
-            ::unlink(QFile::encodeName(path).constData());
-            if (errorText)
-                *errorText = QStringLiteral("Cannot write ") + path;
+                *errorText = automation::saveFailure(saved).description;
             return {};
         }
         return path;

@@ -1,10 +1,11 @@
 #include "platform/mail/LoopbackSink.h"
 
+#include "platform/automation/SaveFailure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -12,6 +13,8 @@
 #include <QTcpServer>
 #include <QMutex>
 #include <QThread>
+
+#include <cerrno>
 
 namespace mail {
 
@@ -44,6 +47,7 @@ struct LoopbackSink::Impl {
     bool tls = false;
     bool requireTls = false;
     QString folder;
+    qint64 nextNumber = 1; // of the message files, from the lowest free one
     QList<Received> received;
     QStringList commands;
     quint16 port = 0;
@@ -59,30 +63,34 @@ struct LoopbackSink::Impl {
 
     void reply(Session& s, const QByteArray& line) { s.socket->write(line + "\r\n"); }
 
-    void finishData(Session& s)
+    // Keeps the message; when a folder is given, as the next free "<n>.eml" there,
+    // created exclusively (a file or link of that name, from this run or an earlier
+    // one, is passed over) and written whole. Returns the failure, empty when kept.
+    QString finishData(Session& s)
     {
         Received r = s.current;
-        if (!folder.isEmpty()) {
-            qsizetype n;
-            {
-                QMutexLocker lock(&mutex);
-                n = received.size();
-            }
-            const QString path = QDir(folder).filePath(QString::number(n + 1) + QStringLiteral(".eml"));
-            QSaveFile f(path);
-            if (f.open(QIODevice::WriteOnly) && f.write(r.data) == r.data.size() && f.commit())
-                r.file = path;
-        }
-        {
-            QMutexLocker lock(&mutex);
-            received << r;
-        }
         const QString user = s.current.authUser, password = s.current.authPassword;
         const bool overTls = s.current.overTls;
         s.current = Received{};
         s.current.authUser = user;
         s.current.authPassword = password;
         s.current.overTls = overTls;
+        if (!folder.isEmpty()) {
+            for (;; ++nextNumber) {
+                const QString path = QDir(folder).filePath(QString::number(nextNumber) + QStringLiteral(".eml"));
+                const files::SaveStatus saved = automation::saveWholeNew(path, r.data);
+                if (saved.error == EEXIST)
+                    continue;
+                if (!saved.ok())
+                    return automation::saveFailure(saved).description;
+                r.file = path;
+                ++nextNumber;
+                break;
+            }
+        }
+        QMutexLocker lock(&mutex);
+        received << r;
+        return {};
     }
 
     void plainCredentials(Session& s, const QByteArray& b64)
@@ -99,8 +107,11 @@ struct LoopbackSink::Impl {
         if (s.inData) {
             if (raw == ".") {
                 s.inData = false;
-                finishData(s);
-                reply(s, "250 2.0.0 Kept");
+                const QString failure = finishData(s);
+                if (failure.isEmpty())
+                    reply(s, "250 2.0.0 Kept");
+                else // not kept: the sender is told, as a full mail store would tell it
+                    reply(s, "452 4.3.1 Not kept: " + failure.toUtf8().replace('\r', ' ').replace('\n', ' '));
                 return;
             }
             s.current.data += (raw.startsWith('.') ? raw.mid(1) : raw) + "\r\n";

@@ -4,7 +4,10 @@
 // SMTP for a submission client: EHLO/HELO, optional STARTTLS (with the certificate
 // and key it is given), AUTH PLAIN and LOGIN (any credentials are accepted and
 // recorded), MAIL, RCPT, DATA, RSET, NOOP, QUIT. Each message is kept with its
-// envelope and, when a folder is given, written there as "<n>.eml".
+// envelope and, when a folder is given, written there whole as "<n>.eml", n the lowest
+// number whose name is free (an earlier run's messages, and links of such names, are
+// passed over, never replaced). A message that cannot be written is not kept and its
+// DATA is answered 452, so the sender learns of it.
 //
 // It answers on a thread of its own. Configure it (setTls, setRequireTls, setFolder)
 // before listen().

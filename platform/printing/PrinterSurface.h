@@ -9,12 +9,24 @@
 //
 // A job begins with the first drawing after the last endDoc()/killDoc(); newPage() is
 // QPrinter::newPage(), endDoc() ends the painter (one job per call), killDoc() is
-// QPrinter::abort() (a PDF file, which cannot be aborted, is removed). A begin or newPage() that returns false, and a printer in the
+// QPrinter::abort(). A begin or newPage() that returns false, and a printer in the
 // error or aborted state while a job is drawn or ended, raise error 482. Reading the
 // sheet or metrics of a printer that cannot be read raises 485 (the printer layer's).
+//
+// A PDF destination's job is saved whole through the files layer: the printer writes a
+// temporary file beside the PDF file, endDoc() checks that the written file is a
+// complete PDF (every object and the cross-reference table where the writer counted
+// them, the trailer at the end: Qt's PDF writer does not report a failed write), flushes
+// it to the disk and only then renames it into place. A job that was not written whole
+// raises 482 naming the file's error, and keeps raising it on endDoc() until the next
+// job or killDoc(); the earlier PDF file stays as it was. killDoc() removes the
+// temporary file.
 
+#include "platform/files/SaveFile.h"
 #include "platform/forms/DrawSurface.h"
 #include "platform/printing/Printing.h"
+
+#include <memory>
 
 namespace printing {
 
@@ -46,9 +58,16 @@ protected:
     bool beginPainter(QPainter& p) override;
 
 private:
+    bool beginPdfJob(QPrinter& printer);
+    QString withPdfReason(const QString& what) const;
+    void endPdfJob(bool keep);
+
     Printer& printer_;
     QPrinter* jobPrinter_ = nullptr; // the printer the job under way draws on
     qint32 jobPages_ = 0;
+    std::unique_ptr<files::PendingFile> pdfJob_; // a PDF job's file until it is placed
+    QString pdfTarget_;                           // the PDF file it replaces
+    QString pdfFailure_;                          // a PDF job not written whole
 };
 
 // The surface of the process's printer object (printerObject()).

@@ -1,6 +1,7 @@
 #include "platform/printing/Printing.h"
 
 #include "platform/automation/Error.h"
+#include "platform/automation/SaveFailure.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QtGlobal>
 #include <cmath>
 
@@ -370,9 +370,9 @@ void setUserDefaultPrinter(const QString& name)
         return;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         fail(automation::ErrPathFileAccess, QStringLiteral("Cannot create the folder of %1").arg(path));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-        fail(automation::ErrPathFileAccess, QStringLiteral("Cannot write %1").arg(path));
+    const files::SaveStatus saved = automation::saveWhole(path, text);
+    if (!saved.ok())
+        fail(automation::ErrPathFileAccess, automation::saveFailure(saved).description);
 }
 
 DefaultPrinterKeeper::DefaultPrinterKeeper() : found_(userDefaultPrinter()) {}

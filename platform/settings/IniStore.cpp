@@ -1,10 +1,12 @@
 #include "platform/settings/IniStore.h"
 
+#include "platform/files/SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -60,13 +62,32 @@ QString unescapeText(QStringView s)
 
 IniStore::IniStore(QString path) : path_(std::move(path)) {}
 
-void IniStore::load()
+int IniStore::load()
 {
     sections_.clear();
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QString text = QString::fromUtf8(f.readAll());
+    const QByteArray native = QFile::encodeName(path_);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    QByteArray bytes;
+    int failure = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = errno;
+            break;
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    if (failure != 0)
+        return failure;
+    const QString text = QString::fromUtf8(bytes);
     Section* current = nullptr;
     for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r'))
@@ -83,9 +104,10 @@ void IniStore::load()
             continue;
         current->entries.append({unescapeText(line.left(eq)), unescapeText(line.mid(eq + 1))});
     }
+    return 0;
 }
 
-bool IniStore::save() const
+files::SaveStatus IniStore::save() const
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QString text;
@@ -94,13 +116,20 @@ bool IniStore::save() const
         for (const auto& e : s.entries)
             text += escapeText(e.first) + u'=' + escapeText(e.second) + u'\n';
     }
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(text.toUtf8());
-    return f.commit();
+    // The file may hold mail passwords: it is the user's alone.
+    return files::saveFile(QFile::encodeName(path_), text.toUtf8(), 0600);
 }
+
+void IniStore::throwUnreadable(const QString& path, int error)
+{
+    files::SaveStatus s;
+    s.error = error;
+    s.path = QFile::encodeName(path);
+    s.step = QStringLiteral("read");
+    throw files::SaveError(s);
+}
+
+void IniStore::throwUnsaved(const files::SaveStatus& status) { throw files::SaveError(status); }
 
 IniStore IniStore::read(const QString& path)
 {

@@ -1,8 +1,12 @@
 #pragma once
 // A small ordered INI store: sections and keys keep the order and letter case in
 // which they were first written and are found without regard to case. Each change
-// rewrites the file through a temporary file, under a lock file, so concurrent
-// processes never see half a file.
+// rewrites the file whole through the save routine of the files layer, under a lock
+// file, so concurrent processes never see half a file. A change whose file cannot be
+// read or written whole throws files::SaveError and leaves the file exactly as it was:
+// a failed write never replaces it by an empty or shorter one.
+
+#include "platform/files/SaveFile.h"
 
 #include <QList>
 #include <QPair>
@@ -22,9 +26,10 @@ public:
     // A store loaded from path.
     static IniStore read(const QString& path);
 
-    // Reads the file; a missing file is an empty store.
-    void load();
-    bool save() const;
+    // Reads the file; a missing file is an empty store. Returns 0, or the errno of a
+    // file that exists but cannot be read (the store is then empty).
+    int load();
+    files::SaveStatus save() const;
 
     QList<Section>& sections() { return sections_; }
     Section* find(const QString& section);
@@ -38,11 +43,14 @@ public:
     // False when there was no such key.
     bool removeValue(const QString& section, const QString& key);
 
-    // Run fn(store) on the freshly loaded file while holding the lock; saves when fn returns true.
+    // Run fn(store) on the freshly loaded file while holding the lock; saves when fn
+    // returns true. Throws files::SaveError when the file cannot be read or written.
     template <typename Fn>
     static auto update(const QString& path, Fn fn);
 
 private:
+    [[noreturn]] static void throwUnreadable(const QString& path, int error);
+    [[noreturn]] static void throwUnsaved(const files::SaveStatus& status);
     qsizetype indexOfSection(const QString& section) const;
     static int indexOfKey(const Section& s, const QString& key);
 
@@ -65,10 +73,15 @@ auto IniStore::update(const QString& path, Fn fn)
 {
     IniLock lock(path);
     IniStore store(path);
-    store.load();
+    // A file that exists but cannot be read is never written over from an empty store.
+    if (const int error = store.load())
+        throwUnreadable(path, error);
     auto result = fn(store);
-    if (result)
-        store.save();
+    if (result) {
+        const files::SaveStatus saved = store.save();
+        if (!saved.ok())
+            throwUnsaved(saved);
+    }
     return result;
 }
 

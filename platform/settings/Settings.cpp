@@ -98,6 +98,15 @@ void saveSetting(const QString& app, const QString& section, const QString& key,
     });
 }
 
+void saveSettings(const QString& app, const QList<SettingValue>& values)
+{
+    IniStore::update(appFile(app), [&](IniStore& store) {
+        for (const SettingValue& v : values)
+            store.setValue(v.section, v.key, v.value);
+        return true;
+    });
+}
+
 bool deleteSetting(const QString& app, const QString& section, const QString& key)
 {
     return IniStore::update(appFile(app), [&](IniStore& store) {

@@ -9,6 +9,15 @@
 // The registry is a set of file-backed hives (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER,
 // HKEY_LOCAL_MACHINE) under "lumori/registry/". Values are REG_SZ, REG_EXPAND_SZ or
 // REG_DWORD. Tests point XDG_CONFIG_HOME at a temporary folder.
+//
+// Every change (saveSetting, deleteSetting, createKey, deleteKey, setValue, deleteValue)
+// rewrites its file whole through the files layer's save routine. A change that cannot
+// be written whole, or whose file exists but cannot be read, throws files::SaveError
+// (the automation layer raises it as the run time's error: 61 disk full, 70 permission
+// denied, 75 path/file access) and the file stays exactly as it was. Reads answer the
+// default when the file cannot be read.
+
+#include "platform/files/SaveFile.h"
 
 #include <QList>
 #include <QPair>
@@ -25,6 +34,14 @@ QString configFolder();
 QString getSetting(const QString& app, const QString& section, const QString& key,
                    const QString& defaultValue = {});
 void saveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
+// Several values in one change of the file: all of them are written, or (when the file
+// cannot be written whole) none.
+struct SettingValue {
+    QString section;
+    QString key;
+    QString value;
+};
+void saveSettings(const QString& app, const QList<SettingValue>& values);
 // key empty: the whole section. Returns false when nothing of that name existed
 // (the run time raises error 5 there; callers decide).
 bool deleteSetting(const QString& app, const QString& section, const QString& key = {});

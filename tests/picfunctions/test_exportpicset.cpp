@@ -11,6 +11,7 @@
 #include "picfunctions/picsetexport/SlideShowXml.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
+#include "tests/common/FullDisk.h"
 #include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WidgetTestSupport.h"
@@ -27,7 +28,9 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 using namespace ombrell;
@@ -649,4 +652,62 @@ TEST_F(ExportTest, InitialisationWithoutPreferencesIsReportedAndClearsItsFlags)
     EXPECT_EQ(svc.reports().last().source, QStringLiteral("Ombrell/ExportPicSet/InitializeControl"));
     EXPECT_FALSE(c->initialising());
     EXPECT_EQ(ExportPicSet::whatsThisId(c->txtCDRoot), 0);
+}
+
+// A picture that cannot be written whole, past a file-size limit or on a full volume,
+// ends the run through its error path: the failure is reported, no picture is left in
+// the image folder, the status line never claims the set, and the earlier slide-show
+// file of that name stays as it was.
+TEST_F(ExportTest, AFullDiskEndsTheRunAndKeepsTheOldSlideShowFile)
+{
+    enum class Full { SizeLimit, SmallVolume };
+    for (const Full how : {Full::SizeLimit, Full::SmallVolume}) {
+        SCOPED_TRACE(how == Full::SizeLimit ? "size limit" : "full volume");
+        std::optional<testsupport::SmallVolume> volume;
+        QString root = testsupport::makeFolder(QStringLiteral("fulldisc"));
+        if (how == Full::SmallVolume) {
+            volume.emplace(QStringLiteral("fullvolume"));
+            if (!volume->mounted()) {
+                std::printf("skipped the full volume: this process may not mount a tmpfs\n");
+                continue;
+            }
+            root = volume->path();
+        }
+        root += QLatin1Char('/');
+        pictures(3);
+        // What an earlier export left: the supporting files, the image folder and the
+        // slide-show file.
+        for (const char* name : {"_ISource2.dll", "autorun.inf", "res/skin.txt"})
+            testsupport::writeFile(root + QLatin1String(name), "x");
+        QDir().mkpath(root + QStringLiteral("Images"));
+        const QByteArray old = "<?xml version=\"1.0\" standalone=\"yes\" ?>\r\n<lumori_slide_show title=\"old\">\r\n";
+        const QString xml = testsupport::writeFile(root + QStringLiteral("Holiday A & B.xml"), old);
+        ctl->btnExport->setText(QStringLiteral("Export"));
+        ctl->btnExport->show();
+        ctl->btnCancel->show();
+        ctl->SetContext(&svc, 5000, 2600, QStringLiteral("Lumori Test"));
+        fillValid(root);
+        svc.clear();
+        svc.msgboxAnswers = {6, 6}; // go on in a root that holds files; overwrite the slide-show file
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (how == Full::SizeLimit)
+                limit.emplace(16 * 1024);
+            else
+                volume->fill();
+            ctl->btnExport_Click();
+        }
+        // Logged at each level it passed, shown to the user once.
+        EXPECT_EQ(testsupport::errorMessages(svc), 1);
+        const auto reports = svc.reports();
+        ASSERT_FALSE(reports.isEmpty());
+        const QString reason = how == Full::SizeLimit ? QStringLiteral("File too large")
+                                                      : QStringLiteral("No space left on device");
+        EXPECT_TRUE(reports.last().description.contains(reason)) << qPrintable(reports.last().description);
+        EXPECT_TRUE(reports.last().description.contains(QStringLiteral("pic1.jpg"))) << qPrintable(reports.last().description);
+        EXPECT_EQ(testsupport::readFile(xml), old);
+        EXPECT_TRUE(QDir(root + QStringLiteral("Images")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_FALSE(ctl->lblStatus->text().contains(QStringLiteral("Processed 3 of 3")));
+        EXPECT_EQ(ctl->btnExport->text(), QStringLiteral("Close"));
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "foundation/context/ContextCls.h"
 #include "platform/system/System.h"
+#include "tests/common/FullDisk.h"
 #include "tests/common/TestSupport.h"
 #include "tests/foundation/contextcls/ContextTestSupport.h"
 
@@ -11,7 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 
 using grenlow::ContextCls;
 using grenlow::ContextItem;
@@ -706,4 +709,50 @@ TEST_F(ContextFile, TextSelectionGapsAreFilledOnlyUpToTheRowsARealSelectionHas)
                               {"N", "ShowTextSep", -32768, "f"}}));
     EXPECT_TRUE(ctx.changed());
     EXPECT_EQ(fake.logs().filter("ContextCls LOAD of").size(), 1 + 1 + 1 + 1 + 400);
+}
+
+// A save that cannot be written whole, past a file-size limit or on a full volume, is
+// reported and leaves the file where and as it was: not shortened, and an earlier day's
+// file not moved to a backup cycle either.
+TEST_F(ContextFile, AFailedSaveLeavesTheFileWhereAndAsItWas)
+{
+    enum class Full { SizeLimit, SmallVolume };
+    for (const Full how : {Full::SizeLimit, Full::SmallVolume}) {
+        SCOPED_TRACE(how == Full::SizeLimit ? "size limit" : "full volume");
+        std::optional<testsupport::SmallVolume> volume;
+        QString folder = testsupport::makeFolder("ctx-limit");
+        if (how == Full::SmallVolume) {
+            volume.emplace(QStringLiteral("ctx-volume"));
+            if (!volume->mounted()) {
+                std::printf("skipped the full volume: this process may not mount a tmpfs\n");
+                continue;
+            }
+            folder = volume->path();
+        }
+        ContextCls c;
+        c.SetApplicationContext(&fake);
+        c.Add("Print", "Layout", "2 x 3");
+        const QString path = folder + "/PRINT_Sheet.kvx";
+        ASSERT_TRUE(c.Save(path));
+        setModified(path, QDateTime::currentDateTime().addDays(-1));
+        const QByteArray old = readFile(path);
+        c.Add("Print", "Caption", QString(6000, u'c'));
+        fake.reset();
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (how == Full::SizeLimit)
+                limit.emplace(old.size() + 100);
+            else
+                volume->fill();
+            EXPECT_FALSE(c.Save(path));
+        }
+        EXPECT_EQ(readFile(path), old);
+        QStringList left = filesIn(folder);
+        left.removeAll("filler");
+        EXPECT_EQ(left, QStringList{"PRINT_Sheet.kvx"});
+        ASSERT_EQ(fake.errors().size(), 1);
+        EXPECT_EQ(fake.errors()[0].number, 61);
+        EXPECT_TRUE(fake.errors()[0].description.contains("PRINT_Sheet.kvx")) << qPrintable(fake.errors()[0].description);
+        EXPECT_TRUE(c.changed());
+    }
 }

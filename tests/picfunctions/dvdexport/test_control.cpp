@@ -3,6 +3,8 @@
 
 #include "DvdFixture.h"
 
+#include "tests/common/FullDisk.h"
+
 #include "platform/system/System.h"
 #include "platform/forms/ColorDialog.h"
 #include "platform/forms/Modal.h"
@@ -11,6 +13,8 @@
 #include "controls/textsel/KvTextSel.h"
 
 #include <QCheckBox>
+#include <cstdio>
+#include <optional>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -401,6 +405,57 @@ TEST_F(DvdTest, FailedRunStillOffersClose)
     EXPECT_FALSE(f().btnExport->isHidden());
     f().btnExport->click();
     EXPECT_EQ(host.completed, 1);
+}
+
+// A slide that cannot be written whole, past a file-size limit or on a full volume,
+// ends the run through its error path: the failure is reported with its reason, the
+// slide of that name from an earlier export stays byte for byte, and no later slide is
+// written.
+TEST_F(DvdTest, AFullDiskEndsTheRunAndKeepsTheEarlierSlide)
+{
+    enum class Full { SizeLimit, SmallVolume };
+    for (const Full how : {Full::SizeLimit, Full::SmallVolume}) {
+        SCOPED_TRACE(how == Full::SizeLimit ? "size limit" : "full volume");
+        std::optional<testsupport::SmallVolume> volume;
+        QString out = dir + QStringLiteral("/full");
+        if (how == Full::SmallVolume) {
+            volume.emplace(QStringLiteral("dvd-volume"));
+            if (!volume->mounted()) {
+                std::printf("skipped the full volume: this process may not mount a tmpfs\n");
+                continue;
+            }
+            out = volume->path();
+        }
+        delete dvd;
+        make();
+        ready(out, 2);
+        const QString folder = out + QStringLiteral("/My Show");
+        const QByteArray old = "the title slide of an earlier export";
+        const QString title = testsupport::writeFile(folder + QStringLiteral("/0000-0 Slide Show Title.jpg"), old);
+        services.clear();
+        services.msgboxAnswers = {7, 6}; // keep the earlier slides; go on in their folder
+        services.msgboxDefault = 6;
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (how == Full::SizeLimit)
+                limit.emplace(4096);
+            else
+                volume->fill();
+            dvd->pressExport();
+        }
+        EXPECT_EQ(testsupport::readFile(title), old);
+        EXPECT_EQ(slideNames(folder), QStringList{"0000-0 Slide Show Title.jpg"});
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        // Logged at each level it passed, shown to the user once.
+        EXPECT_EQ(testsupport::errorMessages(services), 1);
+        const auto reports = services.reports();
+        ASSERT_FALSE(reports.isEmpty());
+        const QString reason = how == Full::SizeLimit ? QStringLiteral("File too large")
+                                                      : QStringLiteral("No space left on device");
+        EXPECT_TRUE(reports.last().description.contains(reason)) << qPrintable(reports.last().description);
+        EXPECT_TRUE(reports.last().description.contains(QStringLiteral("61 - "))) << qPrintable(reports.last().description);
+        EXPECT_EQ(f().btnExport->text(), QStringLiteral("Close"));
+    }
 }
 
 TEST_F(DvdTest, PermissionDeniedIsToldAsTheCDMessage)

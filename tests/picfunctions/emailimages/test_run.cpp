@@ -6,13 +6,16 @@
 #include "platform/mail/LoopbackSink.h"
 
 #include "platform/automation/FileNames.h"
+#include "tests/common/FullDisk.h"
 
 #include <QBuffer>
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QThread>
 
+#include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,6 +348,74 @@ TEST_F(EmailRun, SmtpSinkReceivesEveryCopyByteForByte)
         EXPECT_TRUE(flat.contains(testsupport::readFile(f).toBase64())) << f;
     settings::deleteSetting(services.applicationName, "SMTP Sink");
     settings::deleteSetting(services.applicationName, "Mail Accounts");
+}
+
+// A copy that cannot be written whole, past a file-size limit or on a full volume, ends
+// the run through its error path before anything is mailed: no mail program is called,
+// Completed is not raised, and the failure is reported with its reason.
+TEST_F(EmailRun, AFullDiskMailsNothing)
+{
+    reportsExpected = true;
+    enum class Full { SizeLimit, SmallVolume };
+    for (const Full how : {Full::SizeLimit, Full::SmallVolume}) {
+        SCOPED_TRACE(how == Full::SizeLimit ? "size limit" : "full volume");
+        std::optional<testsupport::SmallVolume> volume;
+        workArea = disk + QStringLiteral("/outbox-limit");
+        if (how == Full::SmallVolume) {
+            volume.emplace(disk + QStringLiteral("/outbox-volume")); // on the host's drive
+            if (!volume->mounted()) {
+                std::printf("skipped the full volume: this process may not mount a tmpfs\n");
+                continue;
+            }
+            workArea = volume->path() + QStringLiteral("/outbox");
+        }
+        QDir().mkpath(workArea);
+        services.clear();
+        path.clearCalls();
+        host.completed = 0;
+        EmailImages& c = make();
+        // Noisy pictures, so that every copy is larger than the limit.
+        host.files.clear();
+        ids.clear();
+        for (int i = 0; i < 3; ++i) {
+            QImage img(800, 600, QImage::Format_RGB32);
+            quint32 seed = 12345u + quint32(i);
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    img.setPixel(x, y, seed >> 8);
+                }
+            const QString f = disk + QStringLiteral("/pics/noise %1.jpg").arg(i + 1);
+            ASSERT_TRUE(img.save(f, "JPEG", 95));
+            host.files << f;
+            host.descriptions << QStringLiteral("Picture number %1").arg(i + 1);
+            ids << 100 + i;
+        }
+        c.ids(ids);
+        options();
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (how == Full::SizeLimit)
+                limit.emplace(64 * 1024);
+            else
+                volume->fill();
+            c.btnEmail_Click();
+        }
+        EXPECT_TRUE(composerCalls().isEmpty());
+        EXPECT_FALSE(c.lastSent());
+        EXPECT_EQ(host.completed, 0);
+        EXPECT_TRUE(c.preparedFiles().isEmpty());
+        QStringList left = filesIn(workArea);
+        EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(", "));
+        // Logged at each level it passed, shown to the user once.
+        EXPECT_EQ(testsupport::errorMessages(services), 1);
+        const auto reports = services.reports();
+        ASSERT_FALSE(reports.isEmpty());
+        const QString reason = how == Full::SizeLimit ? QStringLiteral("File too large")
+                                                      : QStringLiteral("No space left on device");
+        EXPECT_TRUE(reports.last().description.contains(reason)) << qPrintable(reports.last().description);
+        EXPECT_FALSE(c.lblStatus->text().startsWith(QStringLiteral("Processed 3 of 3")));
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/mail/Composer.h"
 #include "platform/mail/Link.h"
 #include "platform/mail/LoopbackSink.h"
+#include "tests/common/FullDisk.h"
 #include "platform/mail/Smtp.h"
 #include "platform/settings/Settings.h"
 
@@ -339,6 +340,57 @@ TEST(MailSmtp, DeliversEnvelopeHeadersBodyAndAttachments)
     EXPECT_EQ(p.parts[1].body, binary);
     EXPECT_TRUE(p.parts[1].headers.value("content-disposition").contains("picture one.jpg"));
     EXPECT_EQ(p.parts[2].body, QByteArray("line\r\n.\r\n.leading dot\r\n"));
+}
+
+// The loopback sink keeps each message under the lowest free number, created anew:
+// an earlier run's message and a link planted under the next number are passed over,
+// never replaced or followed. A message it cannot write whole is refused (452), so the
+// sender does not count it as sent.
+TEST(MailSink, NumbersFromTheLowestFreeNameAndRefusesWhatItCannotKeep)
+{
+    const QString folder = testsupport::makeFolder("sink");
+    const QString victim = testsupport::writeFile(testsupport::makeFolder("outside") + "/victim.txt", "keep me");
+    testsupport::writeFile(folder + "/1.eml", "an earlier run's message");
+    ASSERT_TRUE(QFile::link(victim, folder + "/2.eml"));
+    mail::Message m;
+    m.to = QStringList{"ann@x.org"};
+    m.subject = QStringLiteral("Kept");
+    m.body = QStringLiteral("Hello\n");
+    {
+        mail::LoopbackSink sink;
+        sink.setFolder(folder);
+        ASSERT_TRUE(sink.listen());
+        for (int i = 0; i < 2; ++i) {
+            const mail::SmtpResult r = mail::sendSmtp(loopbackAccount(sink.port()), m, QString());
+            ASSERT_TRUE(r.sent) << qPrintable(r.errorText);
+        }
+        ASSERT_EQ(sink.received().size(), 2);
+        EXPECT_EQ(sink.received()[0].file, folder + "/3.eml");
+        EXPECT_EQ(sink.received()[1].file, folder + "/4.eml");
+    }
+    {
+        mail::LoopbackSink again; // a later run
+        again.setFolder(folder);
+        ASSERT_TRUE(again.listen());
+        ASSERT_TRUE(mail::sendSmtp(loopbackAccount(again.port()), m, QString()).sent);
+        ASSERT_EQ(again.received().size(), 1);
+        EXPECT_EQ(again.received()[0].file, folder + "/5.eml");
+
+        // Past a file-size limit the message is not kept and the sender learns it.
+        m.body = QString(20000, u'x');
+        {
+            testsupport::FileSizeLimit limit(4096);
+            const mail::SmtpResult r = mail::sendSmtp(loopbackAccount(again.port()), m, QString());
+            EXPECT_FALSE(r.sent);
+        }
+        EXPECT_EQ(again.received().size(), 1);
+    }
+    EXPECT_EQ(testsupport::readFile(folder + "/1.eml"), "an earlier run's message");
+    EXPECT_TRUE(QFileInfo(folder + "/2.eml").isSymLink());
+    EXPECT_EQ(testsupport::readFile(victim), "keep me");
+    EXPECT_TRUE(testsupport::readFile(folder + "/3.eml").contains("Subject: Kept"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{"1.eml", "2.eml", "3.eml", "4.eml", "5.eml"}));
 }
 
 TEST(MailSmtp, RefusesPlainToOtherHostsAndMasksThePassword)

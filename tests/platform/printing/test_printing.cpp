@@ -1,7 +1,9 @@
 // The printer layer: the user's default printer in lpoptions, PDF destinations and their
 // measures and pages, and real destinations of a private CUPS scheduler.
 
+#include "platform/printing/PrinterSurface.h"
 #include "platform/printing/Printing.h"
+#include "tests/common/FullDisk.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <sys/stat.h>
 
@@ -197,6 +200,99 @@ TEST_F(PdfFixture, WritesOnePdfPagePerPrintedPage)
     } else {
         EXPECT_EQ(pdfPages(bytes), 2);
     }
+}
+
+namespace {
+
+// A noisy picture: as large in the PDF as it is in memory.
+QImage noise(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    quint32 seed = 99;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            img.setPixel(x, y, seed >> 8);
+        }
+    return img;
+}
+
+// What the folder holds besides the names given (a temporary file left behind shows).
+QStringList othersIn(const QString& folder, const QStringList& expected)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& e : expected)
+        names.removeAll(e);
+    return names;
+}
+
+} // namespace
+
+// A job through the printer object's surface replaces the PDF file only with a whole
+// PDF: past a file-size limit or on a full volume, and when the job is killed, the
+// earlier file stays byte for byte, no temporary file is left, and endDoc raises 482
+// with the file's reason until the next job.
+TEST_F(PdfFixture, TheSurfaceReplacesThePdfOnlyWithAWholeOne)
+{
+    ASSERT_TRUE(printing::selectPrinterObject("Lumori-PDF"));
+    printing::PrinterSurface& surface = printing::printerSurface();
+    const QImage picture = noise(600, 400);
+    const auto print = [&] {
+        surface.print("first page");
+        surface.paintPicture(picture, QRect(0, 200, 1200, 800));
+        surface.newPage();
+        surface.print("second page");
+        surface.endDoc();
+    };
+    const QString folder = QFileInfo(pdf).absolutePath();
+
+    // A whole job replaces the earlier file and reads back with its two pages.
+    testsupport::writeFile(pdf, "%PDF-1.4 an earlier print");
+    print();
+    const QByteArray whole = testsupport::readFile(pdf);
+    EXPECT_TRUE(whole.startsWith("%PDF-"));
+    EXPECT_EQ(pdfPages(whole), 2);
+    EXPECT_TRUE(othersIn(folder, {"page.pdf"}).isEmpty());
+
+    // A killed job leaves the earlier file.
+    surface.print("killed");
+    surface.killDoc();
+    EXPECT_EQ(testsupport::readFile(pdf), whole);
+    EXPECT_TRUE(othersIn(folder, {"page.pdf"}).isEmpty());
+
+    // A job past the file-size limit.
+    {
+        testsupport::FileSizeLimit limit(64 * 1024);
+        const automation::Error e = testsupport::errorRaisedBy(print);
+        EXPECT_EQ(e.number, printing::ErrPrinterJob);
+        EXPECT_TRUE(e.description.contains("File too large")) << qPrintable(e.description);
+        EXPECT_TRUE(e.description.contains("page.pdf")) << qPrintable(e.description);
+    }
+    EXPECT_EQ(testsupport::readFile(pdf), whole);
+    EXPECT_TRUE(othersIn(folder, {"page.pdf"}).isEmpty());
+    // Ending it again does not make it written; the next job starts clean.
+    EXPECT_EQ(raisedError([&] { surface.endDoc(); }), printing::ErrPrinterJob);
+    surface.killDoc();
+    EXPECT_EQ(raisedError([&] { surface.endDoc(); }), 0);
+
+    // A job on a full volume.
+    testsupport::SmallVolume volume(QStringLiteral("pdf-volume"));
+    if (!volume.mounted()) {
+        std::printf("skipped the full volume: this process may not mount a tmpfs\n");
+        return;
+    }
+    const QString onVolume = volume.path() + "/page.pdf";
+    testsupport::writeFile(onVolume, "%PDF-1.4 an earlier print");
+    printing::addPdfDestination("Lumori-PDF", onVolume);
+    ASSERT_TRUE(printing::selectPrinterObject("Lumori-PDF"));
+    volume.fill();
+    // Here the writer fails at the page break already; the run then kills the job.
+    const automation::Error e = testsupport::errorRaisedBy(print);
+    EXPECT_EQ(e.number, printing::ErrPrinterJob);
+    EXPECT_TRUE(e.description.contains("No space left on device")) << qPrintable(e.description);
+    surface.killDoc();
+    EXPECT_EQ(testsupport::readFile(onVolume), QByteArray("%PDF-1.4 an earlier print"));
+    EXPECT_TRUE(othersIn(volume.path(), {"page.pdf", "filler"}).isEmpty());
 }
 
 TEST(PrinterObject, UnknownAndMissingPrintersAreInformationErrors)

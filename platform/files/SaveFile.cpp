@@ -1,0 +1,286 @@
+#include "platform/files/SaveFile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace files {
+
+namespace {
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+QByteArray temporaryName(const QByteArray& folder)
+{
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QByteArray name = folder;
+    if (!name.endsWith('/'))
+        name += '/';
+    name += ".lumori-save-";
+    for (int i = 0; i < 8; ++i)
+        name += digits[QRandomGenerator::global()->bounded(36)];
+    return name;
+}
+
+// Writes everything, going on after an interruption or a short write.
+int writeAll(int fd, const char* data, qsizetype size)
+{
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO; // a regular file that takes nothing is not writing
+        done += n;
+    }
+    return 0;
+}
+
+// Flushes the folder's entry of a renamed file. Best effort: the file itself is whole
+// and in place already, and some file systems do not sync folders.
+void syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+QString SaveStatus::message() const
+{
+    if (ok())
+        return {};
+    const QString name = QFile::decodeName(path);
+    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (step == QLatin1String("read"))
+        return QStringLiteral("Cannot read ") + name + QStringLiteral(": ") + reason;
+    if (step == QLatin1String("create") || step == QLatin1String("exists"))
+        return QStringLiteral("Cannot create ") + name + QStringLiteral(": ") + reason;
+    return QStringLiteral("Cannot write ") + name + QStringLiteral(": ") + reason;
+}
+
+SaveError::SaveError(SaveStatus status) : std::runtime_error(status.message().toStdString()), status_(std::move(status))
+{
+}
+
+// ---- the staged form ----
+
+PendingFile::PendingFile(QByteArray path, int mode) : path_(std::move(path)), mode_(mode)
+{
+    status_.path = path_;
+}
+
+PendingFile::~PendingFile() { discard(); }
+
+bool PendingFile::failWith(int error, const char* step)
+{
+    if (status_.ok()) {
+        status_.error = error ? error : EIO;
+        status_.step = QLatin1String(step);
+    }
+    return false;
+}
+
+void PendingFile::fail(int error, const QString& step)
+{
+    if (status_.ok()) {
+        status_.error = error ? error : EIO;
+        status_.step = step;
+    }
+}
+
+bool PendingFile::open()
+{
+    if (!status_.ok())
+        return false;
+    if (fd_ >= 0 || !temp_.isEmpty())
+        return true;
+    if (path_.isEmpty() || path_.endsWith('/'))
+        return failWith(EISDIR, "create");
+
+    // What the name holds now: a folder is refused, a link is replaced (its target is
+    // never touched), a file gives its permission bits to the new one.
+    int mode = mode_;
+    struct stat st {};
+    if (::lstat(path_.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return failWith(EISDIR, "create");
+        if (mode < 0 && S_ISREG(st.st_mode))
+            mode = int(st.st_mode & 07777);
+    } else if (errno != ENOENT) {
+        return failWith(errno, "create");
+    }
+
+    const QByteArray folder = folderOf(path_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = temporaryName(folder);
+        // A new file with no mode of its own takes 0666 less the umask; otherwise the
+        // file is made private first and given its mode below.
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              mode < 0 ? 0666 : 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return failWith(errno, "create");
+        }
+        fd_ = fd;
+        temp_ = candidate;
+        if (mode >= 0 && ::fchmod(fd_, mode_t(mode)) != 0)
+            return failWith(errno, "create");
+        return true;
+    }
+    return failWith(EEXIST, "create");
+}
+
+bool PendingFile::write(const char* data, qsizetype size)
+{
+    if (!status_.ok() || (fd_ < 0 && !open()))
+        return false;
+    if (synced_)
+        return failWith(EBADF, "write");
+    if (const int err = writeAll(fd_, data, size))
+        return failWith(err, "write");
+    return true;
+}
+
+bool PendingFile::sync()
+{
+    if (!status_.ok() || (fd_ < 0 && !open()))
+        return false;
+    if (synced_)
+        return true;
+    if (::fsync(fd_) != 0)
+        return failWith(errno, "flush");
+    const int fd = fd_;
+    fd_ = -1;
+    // On Linux the descriptor is gone after close whatever it answers; an interrupted
+    // close has still written what fsync flushed.
+    if (::close(fd) != 0 && errno != EINTR)
+        return failWith(errno, "close");
+    synced_ = true;
+    return true;
+}
+
+bool PendingFile::place(bool exclusive)
+{
+    if (committed_)
+        return true;
+    if (!sync())
+        return false;
+    if (!exclusive) {
+        if (::rename(temp_.constData(), path_.constData()) != 0)
+            return failWith(errno, "replace");
+    } else {
+        // Only where nothing of that name exists, without looking through a link.
+        if (::renameat2(AT_FDCWD, temp_.constData(), AT_FDCWD, path_.constData(), RENAME_NOREPLACE) != 0) {
+            int err = errno;
+            if (err == EINVAL || err == ENOSYS) {
+                // A file system without the exclusive rename: a hard link is placed only
+                // where the name is free as well.
+                err = ::link(temp_.constData(), path_.constData()) == 0 ? 0 : errno;
+                if (err == 0)
+                    ::unlink(temp_.constData());
+            }
+            if (err != 0)
+                return failWith(err, err == EEXIST ? "exists" : "replace");
+        }
+    }
+    committed_ = true;
+    temp_.clear();
+    syncFolder(folderOf(path_));
+    return true;
+}
+
+bool PendingFile::commit() { return place(false); }
+
+bool PendingFile::commitNew() { return place(true); }
+
+void PendingFile::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!committed_ && !temp_.isEmpty()) {
+        ::unlink(temp_.constData());
+        temp_.clear();
+    }
+}
+
+// ---- whole saves ----
+
+namespace {
+
+SaveStatus save(const QByteArray& path, const QByteArray& bytes, int mode, bool exclusive)
+{
+    PendingFile file(path, mode);
+    if (exclusive) {
+        // Nothing is written for a name that is taken already.
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0) {
+            file.fail(EEXIST, QStringLiteral("exists"));
+            return file.status();
+        }
+    }
+    if (file.open() && file.write(bytes))
+        exclusive ? file.commitNew() : file.commit();
+    return file.status();
+}
+
+} // namespace
+
+SaveStatus saveFile(const QByteArray& path, const QByteArray& bytes, int mode)
+{
+    return save(path, bytes, mode, false);
+}
+
+SaveStatus saveNewFile(const QByteArray& path, const QByteArray& bytes, int mode)
+{
+    return save(path, bytes, mode, true);
+}
+
+void saveFileOrThrow(const QByteArray& path, const QByteArray& bytes, int mode)
+{
+    const SaveStatus s = saveFile(path, bytes, mode);
+    if (!s.ok())
+        throw SaveError(s);
+}
+
+// ---- whole lines ----
+
+int appendWhole(int fd, const QByteArray& bytes)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    const int err = writeAll(fd, bytes.constData(), bytes.size());
+    if (err != 0) {
+        // Whatever part of the piece went in is taken out again.
+        while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+        }
+    }
+    return err;
+}
+
+} // namespace files

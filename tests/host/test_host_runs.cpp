@@ -1,0 +1,140 @@
+// lumori-host's runs that write files (--export, --dvd-export, --email-images, --print,
+// --send-mail) end with a non-zero code when the run reported a failure, here a file
+// that could not be written whole past a file-size limit the host inherits, and leave
+// the files they would have replaced as they were; whole runs end with 0.
+
+#include "platform/settings/Settings.h"
+#include "tests/common/FullDisk.h"
+#include "tests/common/TestSupport.h"
+#include "tests/common/WidgetTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Program = QStringLiteral(LUMORI_HOST_PROGRAM);
+constexpr int Timeout = 240000;
+
+// Three noisy pictures: every converted copy, slide or printed page of them is larger
+// than the limit below.
+QString noisyPictures()
+{
+    const QString folder = testsupport::makeFolder(QStringLiteral("pictures"));
+    quint32 seed = 7;
+    for (int i = 1; i <= 3; ++i) {
+        QImage img(640, 480, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                img.setPixel(x, y, seed >> 8);
+            }
+        img.save(folder + QStringLiteral("/noise %1.jpg").arg(i), "JPEG", 95);
+    }
+    return folder;
+}
+
+testsupport::ProgramRun runHost(const QStringList& args, qint64 fileSizeLimit = 0)
+{
+    QStringList all = args;
+    all << QStringLiteral("--offscreen");
+    if (fileSizeLimit <= 0)
+        return testsupport::runProgram(Program, all, Timeout);
+    testsupport::FileSizeLimit limit(fileSizeLimit); // the host inherits it
+    return testsupport::runProgram(Program, all, Timeout);
+}
+
+constexpr qint64 Limit = 48 * 1024;
+
+} // namespace
+
+TEST(HostRuns, ExportPastTheLimitFails)
+{
+    const QString pictures = noisyPictures();
+    const QString to = testsupport::makeFolder(QStringLiteral("disc"));
+    const testsupport::ProgramRun run = runHost({QStringLiteral("--export"), pictures, QStringLiteral("--to"), to}, Limit);
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--export failed"))) << qPrintable(run.err);
+    EXPECT_TRUE(QDir(to + QStringLiteral("/Images")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Processed 3 of 3"))) << qPrintable(run.out);
+}
+
+TEST(HostRuns, DvdExportPastTheLimitFails)
+{
+    const QString pictures = noisyPictures();
+    const QString to = testsupport::makeFolder(QStringLiteral("dvd"));
+    const testsupport::ProgramRun run =
+        runHost({QStringLiteral("--dvd-export"), pictures, QStringLiteral("--to"), to}, Limit);
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--dvd-export failed"))) << qPrintable(run.err);
+}
+
+TEST(HostRuns, EmailingPastTheLimitMailsNothing)
+{
+    const QString pictures = noisyPictures();
+    const QString sink = testsupport::makeFolder(QStringLiteral("sink"));
+    const testsupport::ProgramRun run =
+        runHost({QStringLiteral("--email-images"), pictures, QStringLiteral("--mail-sink"), sink}, Limit);
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--email-images failed"))) << qPrintable(run.err);
+    EXPECT_TRUE(QDir(sink).entryList({QStringLiteral("*.eml")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Delivered:"))) << qPrintable(run.out);
+}
+
+TEST(HostRuns, PrintingPastTheLimitKeepsTheEarlierPdf)
+{
+    const QString pictures = noisyPictures();
+    const QString pdf = testsupport::writeFile(testsupport::makeFolder(QStringLiteral("print")) + "/print.pdf",
+                                               "%PDF-1.4 an earlier print");
+    const testsupport::ProgramRun run = runHost({QStringLiteral("--print"), pictures, QStringLiteral("--pdf"), pdf}, Limit);
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--print failed"))) << qPrintable(run.err);
+    EXPECT_EQ(testsupport::readFile(pdf), QByteArray("%PDF-1.4 an earlier print"));
+}
+
+// The sink's account cannot be added to a settings file at the limit: the run says so
+// and ends, and the file (with the user's own account) is left byte for byte.
+TEST(HostRuns, SendMailKeepsTheSettingsFileWhenItCannotBeWritten)
+{
+    const QString app = QStringLiteral("Lumori Deluxe");
+    settings::saveSetting(app, QStringLiteral("Mail Accounts"), QStringLiteral("SMTP"), QStringLiteral("Home"));
+    settings::saveSetting(app, QStringLiteral("Mail Accounts"), QStringLiteral("Default SMTP"), QStringLiteral("Home"));
+    settings::saveSetting(app, QStringLiteral("SMTP Home"), QStringLiteral("Server"), QStringLiteral("smtp.example.org"));
+    settings::saveSetting(app, QStringLiteral("SMTP Home"), QStringLiteral("Password"), QStringLiteral("secret"));
+    for (int i = 0; i < 60; ++i)
+        settings::saveSetting(app, QStringLiteral("WindowState"), QStringLiteral("Key%1").arg(i), QString(50, u'w'));
+    const QString file = settings::configFolder() + QStringLiteral("/lumori deluxe.ini");
+    const QByteArray old = testsupport::readFile(file);
+    ASSERT_GT(old.size(), 3000);
+    const QString sink = testsupport::makeFolder(QStringLiteral("sink"));
+    const testsupport::ProgramRun run =
+        runHost({QStringLiteral("--send-mail"), QStringLiteral("--mail-sink"), sink}, old.size() + 64);
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("could not be saved"))) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("File too large"))) << qPrintable(run.err);
+    EXPECT_EQ(testsupport::readFile(file), old);
+    EXPECT_TRUE(QDir(sink).entryList({QStringLiteral("*.eml")}, QDir::Files).isEmpty());
+}
+
+// Whole runs: exit code 0, so the failures above are the runs' own.
+TEST(HostRuns, WholeRunsEndWithZero)
+{
+    const QString pictures = noisyPictures();
+    const QString work = testsupport::makeFolder(QStringLiteral("whole"));
+    const QList<QStringList> runs = {
+        {QStringLiteral("--export"), pictures, QStringLiteral("--to"), work + QStringLiteral("/disc")},
+        {QStringLiteral("--dvd-export"), pictures, QStringLiteral("--to"), work + QStringLiteral("/dvd")},
+        {QStringLiteral("--email-images"), pictures, QStringLiteral("--mail-sink"), work + QStringLiteral("/sink")},
+        {QStringLiteral("--print"), pictures, QStringLiteral("--pdf"), work + QStringLiteral("/print.pdf")},
+        {QStringLiteral("--send-mail"), QStringLiteral("--mail-sink"), work + QStringLiteral("/sink")},
+    };
+    for (const QStringList& args : runs) {
+        const testsupport::ProgramRun run = runHost(args);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(args.first()) << "\n" << qPrintable(run.out) << qPrintable(run.err);
+    }
+    // The sink kept both messages, numbered from the lowest free name.
+    EXPECT_EQ(QDir(work + QStringLiteral("/sink")).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("1.eml"), QStringLiteral("2.eml")}));
+}

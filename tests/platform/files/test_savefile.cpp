@@ -1,0 +1,196 @@
+// The save routine of the files layer: a file is replaced only by a file written whole,
+// on a full disk (a file-size limit; a small tmpfs where this process may mount) the old
+// file stays byte for byte and no temporary file is left; links are replaced, never
+// followed; a log line is appended whole or not at all.
+
+#include "platform/automation/SaveFailure.h"
+#include "platform/files/SaveFile.h"
+#include "tests/common/FullDisk.h"
+#include "tests/common/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+QByteArray pattern(qsizetype size, char seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        b[i] = char(seed + i % 23);
+    return b;
+}
+
+// The folder's names apart from the ones given: a leftover temporary file shows here.
+QStringList othersIn(const QString& folder, const QStringList& expected)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& e : expected)
+        names.removeAll(e);
+    return names;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    ::lstat(native(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+enum class Full { SizeLimit, SmallVolume };
+
+struct FullCase {
+    const char* name;
+    Full how;
+    bool newFile; // saveNewFile of a fresh name, else saveFile over the old file
+};
+
+} // namespace
+
+TEST(SaveFile, ReplacesWholeKeepingTheModeOrTakingTheGivenOne)
+{
+    const QString dir = makeFolder("save");
+    const QString path = writeFile(dir + "/settings.ini", "old");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    ASSERT_TRUE(files::saveFile(native(path), "new content").ok());
+    EXPECT_EQ(readFile(path), "new content");
+    EXPECT_EQ(modeOf(path), mode_t(0640));
+    ASSERT_TRUE(files::saveFile(native(path), "private", 0600).ok());
+    EXPECT_EQ(modeOf(path), mode_t(0600));
+
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(files::saveFile(native(dir + "/fresh.png"), "png").ok());
+    ::umask(mask);
+    EXPECT_EQ(modeOf(dir + "/fresh.png"), mode_t(0644));
+    EXPECT_TRUE(othersIn(dir, {"settings.ini", "fresh.png"}).isEmpty());
+
+    // A folder under the name is refused, with the file's name and the reason.
+    QDir().mkpath(dir + "/folder.kvx");
+    const files::SaveStatus s = files::saveFile(native(dir + "/folder.kvx"), "x");
+    EXPECT_EQ(s.error, EISDIR);
+    EXPECT_TRUE(s.message().contains("folder.kvx")) << qPrintable(s.message());
+}
+
+TEST(SaveFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    const FullCase cases[] = {
+        {"size limit, replace", Full::SizeLimit, false},
+        {"size limit, new file", Full::SizeLimit, true},
+        {"full volume, replace", Full::SmallVolume, false},
+        {"full volume, new file", Full::SmallVolume, true},
+    };
+    for (const FullCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<SmallVolume> volume;
+        QString dir = makeFolder(QStringLiteral("limited"));
+        if (c.how == Full::SmallVolume) {
+            volume.emplace(QStringLiteral("volume"));
+            if (!volume->mounted()) {
+                std::printf("skipped \"%s\": this process may not mount a tmpfs\n", c.name);
+                continue;
+            }
+            dir = volume->path();
+        }
+        const QByteArray old = pattern(3000, 'a');
+        const QString path = writeFile(dir + "/picture.jpg", old);
+        const QString target = c.newFile ? dir + "/other.jpg" : path;
+        const QByteArray bigger = pattern(40000, 'k');
+        files::SaveStatus s;
+        if (c.how == Full::SizeLimit) {
+            FileSizeLimit limit(16 * 1024);
+            s = c.newFile ? files::saveNewFile(native(target), bigger) : files::saveFile(native(target), bigger);
+        } else {
+            volume->fill();
+            s = c.newFile ? files::saveNewFile(native(target), pattern(5000, 'k'))
+                          : files::saveFile(native(target), pattern(5000, 'k'));
+        }
+        EXPECT_FALSE(s.ok());
+        EXPECT_EQ(s.error, c.how == Full::SizeLimit ? EFBIG : ENOSPC);
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_FALSE(QFileInfo::exists(dir + "/other.jpg"));
+        EXPECT_TRUE(othersIn(dir, {"picture.jpg", "filler"}).isEmpty()) << qPrintable(othersIn(dir, {"picture.jpg", "filler"}).join(", "));
+        // As the run time reports it: disk full, naming the file.
+        const automation::Error e = automation::saveFailure(s);
+        EXPECT_EQ(e.number, automation::ErrDiskFull);
+        EXPECT_TRUE(e.description.contains(target)) << qPrintable(e.description);
+    }
+}
+
+TEST(SaveFile, ALinkAtTheNameIsReplacedNeverFollowed)
+{
+    const QString dir = makeFolder("links");
+    const QString outside = writeFile(makeFolder("outside") + "/victim.txt", "keep me");
+    const QString link = dir + "/slide.jpg";
+    ASSERT_TRUE(QFile::link(outside, link));
+    ASSERT_TRUE(files::saveFile(native(link), "picture").ok());
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(link), "picture");
+    EXPECT_EQ(readFile(outside), "keep me");
+
+    // A new file is placed only where nothing of that name is, a dangling link included.
+    const QString dangling = dir + "/1.eml";
+    ASSERT_TRUE(QFile::link(dir + "/nowhere", dangling));
+    EXPECT_EQ(files::saveNewFile(native(dangling), "message").error, EEXIST);
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir + "/nowhere"));
+    EXPECT_EQ(files::saveNewFile(native(dir + "/2.eml"), "message").error, 0);
+    EXPECT_EQ(files::saveNewFile(native(dir + "/2.eml"), "other").error, EEXIST);
+    EXPECT_EQ(readFile(dir + "/2.eml"), "message");
+    EXPECT_TRUE(othersIn(dir, {"slide.jpg", "1.eml", "2.eml"}).isEmpty());
+}
+
+TEST(SaveFile, StagedFileIsPlacedOnlyByItsCommit)
+{
+    const QString dir = makeFolder("staged");
+    const QString path = writeFile(dir + "/layout.kvx", "old");
+    {
+        files::PendingFile f(native(path));
+        ASSERT_TRUE(f.open());
+        ASSERT_TRUE(f.write("new"));
+        ASSERT_TRUE(f.sync());
+        EXPECT_EQ(readFile(path), "old");
+        // A writer that found its own output bad refuses the commit.
+        f.fail(EIO, QStringLiteral("write"));
+        EXPECT_FALSE(f.commit());
+    }
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_TRUE(othersIn(dir, {"layout.kvx"}).isEmpty());
+    {
+        files::PendingFile f(native(path));
+        ASSERT_TRUE(f.open() && f.write("new"));
+        EXPECT_FALSE(f.commitNew());
+        EXPECT_EQ(f.status().error, EEXIST);
+    }
+    {
+        files::PendingFile f(native(path));
+        ASSERT_TRUE(f.open() && f.write("new") && f.commit());
+    }
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_TRUE(othersIn(dir, {"layout.kvx"}).isEmpty());
+}
+
+TEST(AppendWhole, ALineThatDoesNotFitIsTakenOutAgain)
+{
+    const QString path = writeFile(makeFolder("log") + "/Lumori(1).txt", "first line\r\n");
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        FileSizeLimit limit(40);
+        EXPECT_EQ(files::appendWhole(fd, "second line, short\r\n"), 0);
+        EXPECT_EQ(files::appendWhole(fd, "a third line that is far too long for the limit\r\n"), EFBIG);
+    }
+    ::close(fd);
+    EXPECT_EQ(readFile(path), "first line\r\nsecond line, short\r\n");
+}
