@@ -26,11 +26,23 @@ QStringList RunReport::titlesShown() const
 int RunReport::finish(const QString& run, const QStringList& failureTitles)
 {
     QStringList why = failures_;
-    if (const int n = errorsLogged(); n > 0)
-        why << QStringLiteral("%1 error(s) logged in the session log %2").arg(n).arg(fundamentals_.GetSessionLogName());
-    for (const QString& title : titlesShown())
-        if (failureTitles.contains(title))
-            why << QStringLiteral("the run reported \"%1\"").arg(title);
+    const QList<forms::Shown>& log = forms::shownLog();
+    // The text of a box, on one line.
+    const auto oneLine = [](QString text) {
+        text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\n', u' ').replace(u'\t', u' ');
+        return text.simplified().left(200);
+    };
+    if (const int n = errorsLogged(); n > 0) {
+        QString reported;
+        for (qsizetype i = log.size() - 1; i >= shownAtStart_ && reported.isEmpty(); --i)
+            if (!failureTitles.contains(log.at(i).title))
+                reported = oneLine(log.at(i).text);
+        why << QStringLiteral("%1 error(s) logged in the session log %2").arg(n).arg(fundamentals_.GetSessionLogName())
+                   + (reported.isEmpty() ? QString() : QStringLiteral("; the run reported: ") + reported);
+    }
+    for (qsizetype i = shownAtStart_; i < log.size(); ++i)
+        if (failureTitles.contains(log.at(i).title))
+            why << QStringLiteral("%1: %2").arg(log.at(i).title, oneLine(log.at(i).text));
     if (why.isEmpty())
         return 0;
     why.removeDuplicates();
