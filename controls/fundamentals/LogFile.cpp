@@ -24,7 +24,8 @@ namespace {
     case EROFS:
     case ETXTBSY: n = automation::ErrPermissionDenied; break;
     case ENOSPC:
-    case EDQUOT: n = automation::ErrDiskFull; break;
+    case EDQUOT:
+    case EFBIG: n = automation::ErrDiskFull; break;
     case ENOMEM: n = automation::ErrOutOfMemory; break;
     default: break;
     }

@@ -3,6 +3,7 @@
 #include "FundamentalsFixture.h"
 
 #include "platform/automation/Runtime.h"
+#include "tests/common/FullDisk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -223,6 +224,32 @@ TEST(SessionLog, DeletedLogIsRecreated)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A log is written line by line: a line that does not fit (here past a file-size limit)
+// leaves no fragment, counts as an error, and is noted with the next line that fits.
+TEST(SessionLog, ALineThatCannotBeWrittenLeavesNoPieceAndIsNoted)
+{
+    const QString dir = testsupport::makeFolder("fulllog");
+    auto f = makeFundamentals(dir);
+    f->SessionLogCreate("Lumori", ".txt", 5);
+    const QString path = f->GetSessionLogName();
+    f->SessionLogAdd("before");
+    const QByteArray before = testsupport::readFile(path);
+    const qint16 errors = f->GetErrorCount();
+    {
+        testsupport::FileSizeLimit limit(before.size() + 20);
+        f->SessionLogAdd(QString(200, u'x'));
+        EXPECT_EQ(testsupport::readFile(path), before);
+    }
+    EXPECT_EQ(f->GetErrorCount(), errors + 1);
+    f->SessionLogAdd("after");
+    const QStringList lines = logLines(path);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[lines.size() - 3], "before");
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("Session log: 1 earlier line(s) could not be written (61 "))
+        << lines[lines.size() - 2].toStdString();
+    EXPECT_EQ(lines.last(), "after");
 }
 
 TEST(SessionLog, PlantedFifosAreRefusedWithoutWaiting)
