@@ -19,10 +19,6 @@ qint32 fileErrorNumber(int error)
     case EROFS:
     case ETXTBSY:
         return ErrPermissionDenied;
-    case ENOENT:
-        return ErrPathNotFound; // the folder of a file being written is missing
-    case ENOTDIR:
-        return ErrPathNotFound;
     case EEXIST:
         return ErrFileExists;
     case EIO:

@@ -3,9 +3,10 @@
 // as the system keeps them (text that fsname encodes for the kernel).
 //
 // Numbers: 61 disk full (no space, quota, a file larger than allowed), 70 permission
-// denied (refused, read-only volume), 53 file not found, 76 path not found, 57 device
-// I/O error, 75 path/file access error for the rest. The description names the file
-// and the system's reason: "Cannot write /a/b.png: No space left on device".
+// denied (refused, read-only volume), 58 file already exists, 57 device I/O error, 7 out
+// of memory, 75 path/file access error for the rest (a missing folder among them). The
+// description names the file and the system's reason: "Cannot write /a/b.png: No space
+// left on device".
 
 #include "platform/automation/Error.h"
 #include "platform/files/SaveFile.h"

@@ -239,10 +239,12 @@ void PrinterSurface::endPdfJob(bool keep)
     std::unique_ptr<files::PendingFile> job = std::move(pdfJob_);
     if (!keep)
         return; // the destructor removes the temporary file
+    // Checked in place (a long job's file can be large): mapped, not read.
     QFile written(QFile::decodeName(job->temporaryPath()));
-    if (!written.open(QIODevice::ReadOnly)) {
-        job->fail(EIO, QStringLiteral("write"));
-    } else if (!isWholePdf(written.readAll())) {
+    const uchar* mapped = written.open(QIODevice::ReadOnly) && written.size() > 0 ? written.map(0, written.size()) : nullptr;
+    if (!mapped) {
+        job->fail(written.size() == 0 ? writeFailureOf(job->temporaryPath()) : EIO, QStringLiteral("write"));
+    } else if (!isWholePdf(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), written.size()))) {
         job->fail(writeFailureOf(job->temporaryPath()), QStringLiteral("write"));
     }
     written.close();
