@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
-
 #include <QRandomGenerator>
 
 #include <cerrno>
