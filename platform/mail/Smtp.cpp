@@ -102,10 +102,16 @@ QByteArray formatAddress(const QString& entry)
     const QByteArray address = '<' + entry.mid(lt + 1, gt - lt - 1).trimmed().toUtf8() + '>';
     if (name.isEmpty())
         return address;
+    const bool quoted = name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"');
     QByteArray phrase;
     if (!plainHeaderText(name)) {
-        phrase = encodedWords(name).join(' ');
-    } else if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"')) {
+        QString plain = name;
+        if (quoted) { // the name inside its quotes
+            plain = name.mid(1, name.size() - 2);
+            plain.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        }
+        phrase = encodedWords(plain).join(' ');
+    } else if (quoted) {
         phrase = name.toLatin1(); // already a quoted string
     } else if (needsQuoting(name)) {
         QString q = name;
@@ -180,7 +186,7 @@ QByteArray textHeader(const QByteArray& name, const QString& text)
         const QByteArray folded = foldHeader(name + ": " + text.toLatin1());
         bool fits = true;
         for (const QByteArray& l : folded.split('\n'))
-            fits = fits && l.size() <= MaxHeaderLine + 1;
+            fits = fits && (l.endsWith('\r') ? l.size() - 1 : l.size()) <= MaxHeaderLine;
         if (fits)
             return folded;
     }

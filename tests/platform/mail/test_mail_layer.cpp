@@ -402,7 +402,8 @@ TEST(MailSmtp, NamesAndLongHeadersAsAMailReaderReadsThem)
         m.to << QStringLiteral("Person %1 <person%1@example.org>").arg(i);
     m.to << QStringLiteral("Müller, Ännchen <ann@example.org>") << QStringLiteral("Smith, John <js@example.org>")
          << QStringLiteral("bare@example.org");
-    m.cc = QStringList{QStringLiteral("\"Already, quoted\" <q@example.org>")};
+    m.cc = QStringList{QStringLiteral("\"Already, quoted\" <q@example.org>"),
+                       QStringLiteral("\"Zoë \\\"the\\\" editor\" <z@example.org>")};
     for (const QString& subject :
          {QStringLiteral("Holiday pictures ") + QStringLiteral("from the lakes and the mountains ").repeated(8),
           QStringLiteral("Bilder aus Zürich ").repeated(12), QString(1200, u'x'), QStringLiteral("=?not?= a word")}) {
@@ -423,7 +424,8 @@ TEST(MailSmtp, NamesAndLongHeadersAsAMailReaderReadsThem)
         EXPECT_EQ(to.value(12).toStdString(), "Müller, Ännchen / ann@example.org");
         EXPECT_EQ(to.value(13).toStdString(), "Smith, John / js@example.org");
         EXPECT_EQ(to.value(14).toStdString(), " / bare@example.org");
-        EXPECT_EQ(read["cc"].toArray().first()[0].toString().toStdString(), "Already, quoted");
+        EXPECT_EQ(read["cc"].toArray().at(0)[0].toString().toStdString(), "Already, quoted");
+        EXPECT_EQ(read["cc"].toArray().at(1)[0].toString().toStdString(), "Zoë \"the\" editor");
         const QJsonArray got = read["attachments"].toArray();
         ASSERT_EQ(got.size(), std::size(attachments));
         for (qsizetype i = 0; i < got.size(); ++i) {
