@@ -53,7 +53,8 @@ public:
             "#!/bin/sh\n"
             "if [ $# -eq 0 ]; then echo 'file capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
             "dir=\"${DEVICE_URI#capture:}\"\n"
-            "if [ -n \"$6\" ]; then cp \"$6\" \"$dir/job-$1.out\"; else cat > \"$dir/job-$1.out\"; fi\n"
+            "if [ -n \"$6\" ]; then cp \"$6\" \"$dir/.job-$1.tmp\"; else cat > \"$dir/.job-$1.tmp\"; fi\n"
+            "mv \"$dir/.job-$1.tmp\" \"$dir/job-$1.out\"\n"
             "exit 0\n");
         chmod(qPrintable(backend), 0755);
         const QByteArray r = root.toLocal8Bit();
