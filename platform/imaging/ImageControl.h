@@ -46,6 +46,7 @@
 // onPictureChanged().
 
 #include "platform/automation/Export.h"
+#include "platform/imaging/Metadata.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -272,6 +273,12 @@ public:
     // The value of comment `index` of the file (EXIF and IPTC by the control's
     // numbering), or Empty; also left in the slot comment(index).
     QVariant readComment(const QString& path, qint32 page, qint32 index);
+    // Every comment value of the file at once (values[index] is what readComment gives
+    // for index), after a single comparison of the file's identity with the values kept;
+    // all are also left in the slots. Returns 0, or the code readComment raises
+    // (ErrFileUnavailable, ErrUnreadable), raised when method errors are on; values is
+    // then empty.
+    qint32 readComments(const QString& path, qint32 page, std::shared_ptr<const CommentValues>& values);
     // The 245 comment slots (0 to 244); an index outside them reads Empty and writes nothing.
     QVariant comment(qint32 index) const;
     void setComment(qint32 index, const QVariant& value);

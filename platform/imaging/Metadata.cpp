@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -38,13 +39,13 @@ struct MetadataState {
     timespec modified{};
     timespec changed{};
     qint32 code = 0; // result of the last file's read
-    CommentValues values;
+    std::shared_ptr<const CommentValues> values;
 };
 
 namespace {
 
-constexpr qint64 MaxListElements = 16384;
-constexpr qint64 MaxByteList = 1 << 20;
+constexpr qint64 MaxListElements = MetadataMaxListElements;
+constexpr qint64 MaxByteList = MetadataMaxValueBytes;
 
 void muteExiv2()
 {
@@ -254,11 +255,8 @@ QVariant exifValue(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order)
     }
 }
 
-void readValues(Exiv2::Image& image, CommentValues& out)
+void readValues(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, const Exiv2::IptcData& iptc, CommentValues& out)
 {
-    const Exiv2::ByteOrder order = image.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian
-                                                                                : image.byteOrder();
-    const Exiv2::ExifData& exif = image.exifData();
     for (const Exiv2::Exifdatum& d : exif) {
         const qint32 index = exifIndex(d.groupName(), d.tag());
         if (index < 0 || out[size_t(index)].isValid())
@@ -270,7 +268,6 @@ void readValues(Exiv2::Image& image, CommentValues& out)
         }
     }
 
-    const Exiv2::IptcData& iptc = image.iptcData();
     bool utf8 = false;
     for (const Exiv2::Iptcdatum& d : iptc)
         if (d.record() == 1 && d.tag() == 90 && rawBytes(d.value(), Exiv2::bigEndian, 16) == QByteArray("\x1b%G"))
@@ -323,6 +320,14 @@ constexpr off_t MaxReadWhole = 256 * 1024; // smaller files are read, larger one
 // Every comment value of the open file.
 qint32 readFile(int fd, const struct stat& st, CommentValues& values)
 {
+    // The kind first: only JPEG and TIFF are read, and nothing more is read of others.
+    char head[4];
+    const ssize_t got = st.st_size > 0 ? ::pread(fd, head, sizeof head, 0) : 0;
+    if (got <= 0 || metadataKindOfBytes(QByteArray(head, int(got))) == MetadataNone) {
+        for (QVariant& v : values)
+            v = QVariant();
+        return ErrUnreadable;
+    }
     if (st.st_size <= 0) {
         for (QVariant& v : values)
             v = QVariant();
@@ -402,11 +407,30 @@ qint32 readCommentsFromMemory(const uchar* data, qint64 size, CommentValues& out
         return ErrUnreadable;
     muteExiv2();
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data), long(size));
-        if (!image.get())
-            return ErrUnreadable;
-        image->readMetadata();
-        readValues(*image, out);
+        // Exiv2 parses only what the structure check gathered, never the file itself.
+        MetadataBlocks blocks;
+        const qint32 code = checkMetadataBlocks(data, size, blocks);
+        if (code != Ok)
+            return code;
+        Exiv2::ExifData exif;
+        Exiv2::ByteOrder order = Exiv2::littleEndian;
+        if (!blocks.exif.isEmpty()) {
+            order = Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(blocks.exif.constData()),
+                                              uint32_t(blocks.exif.size()));
+            if (order == Exiv2::invalidByteOrder) {
+                exif.clear();
+                order = Exiv2::littleEndian;
+            }
+        }
+        Exiv2::IptcData iptc;
+        if (!blocks.iptc.isEmpty()
+            && Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(blocks.iptc.constData()),
+                                         uint32_t(blocks.iptc.size()))
+                   != 0)
+            iptc.clear();
+        readValues(exif, order, iptc, out);
+        if (!blocks.makerNote.isNull())
+            out[36] = blocks.makerNote;
         return Ok;
     } catch (const std::bad_alloc&) {
         for (QVariant& v : out)
@@ -420,53 +444,84 @@ qint32 readCommentsFromMemory(const uchar* data, qint64 size, CommentValues& out
     }
 }
 
-QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 index)
+namespace {
+
+// Makes the kept values those of the file at `bytes`: compares the file's identity with
+// the values kept (one stat) and reads the file again when it is another or changed.
+// Returns the code of the values (ErrFileUnavailable when the file cannot be opened).
+qint32 refresh(MetadataState& m, const QByteArray& bytes)
 {
-    (void)page; // the first page is read
-    if (!metadata_)
-        metadata_ = std::make_shared<MetadataState>();
-    MetadataState& m = *metadata_;
-    const QByteArray bytes = fsname::encode(path);
-    // The calls for one file's indexes come in a burst: the file is parsed once, and each
-    // later call only compares the file's identity (a stat, no open) with the values kept.
     const auto sameFile = [&m, &bytes](const struct stat& st) {
         return m.cached && m.path == bytes && m.device == st.st_dev && m.inode == st.st_ino && m.size == st.st_size
                && m.modified.tv_sec == st.st_mtim.tv_sec && m.modified.tv_nsec == st.st_mtim.tv_nsec
                && m.changed.tv_sec == st.st_ctim.tv_sec && m.changed.tv_nsec == st.st_ctim.tv_nsec;
     };
     struct stat current {};
-    if (!(::stat(bytes.constData(), &current) == 0 && S_ISREG(current.st_mode) && sameFile(current))) {
-        struct stat st {};
-        const int fd = openRegular(bytes, st);
-        if (fd < 0) {
-            m.cached = false;
-            if (methodErrors_)
-                automation::raise(ErrFileUnavailable, QStringLiteral("ReadComment"), codeDescription(ErrFileUnavailable));
-            return {};
-        }
-        if (!sameFile(st)) {
-            m.cached = false;
-            m.code = readFile(fd, st, m.values);
-            m.path = bytes;
-            m.device = st.st_dev;
-            m.inode = st.st_ino;
-            m.size = st.st_size;
-            m.modified = st.st_mtim;
-            m.changed = st.st_ctim;
-            m.cached = true;
-        }
-        ::close(fd);
+    if (m.cached && m.path == bytes && ::stat(bytes.constData(), &current) == 0 && S_ISREG(current.st_mode)
+        && sameFile(current))
+        return m.code;
+    struct stat st {};
+    const int fd = openRegular(bytes, st);
+    if (fd < 0) {
+        m.cached = false;
+        return ErrFileUnavailable;
     }
-    if (m.code != Ok) {
+    if (!sameFile(st)) {
+        m.cached = false;
+        auto values = std::make_shared<CommentValues>();
+        m.code = readFile(fd, st, *values);
+        m.values = std::move(values);
+        m.path = bytes;
+        m.device = st.st_dev;
+        m.inode = st.st_ino;
+        m.size = st.st_size;
+        m.modified = st.st_mtim;
+        m.changed = st.st_ctim;
+        m.cached = true;
+    }
+    ::close(fd);
+    return m.code;
+}
+
+} // namespace
+
+QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 index)
+{
+    (void)page; // the first page is read
+    if (!metadata_)
+        metadata_ = std::make_shared<MetadataState>();
+    MetadataState& m = *metadata_;
+    // The calls for one file's indexes come in a burst: the file is parsed once, and each
+    // later call only compares the file's identity (a stat, no open) with the values kept.
+    const qint32 code = refresh(m, fsname::encode(path));
+    if (code != Ok) {
         if (methodErrors_)
-            automation::raise(m.code, QStringLiteral("ReadComment"), codeDescription(m.code));
+            automation::raise(code, QStringLiteral("ReadComment"), codeDescription(code));
         return {};
     }
     if (index < 0 || index >= CommentSlotCount)
         return {};
-    const QVariant value = m.values[size_t(index)];
+    const QVariant value = (*m.values)[size_t(index)];
     m.slotValues[size_t(index)] = value;
     return value;
+}
+
+qint32 ImageControl::readComments(const QString& path, qint32 page, std::shared_ptr<const CommentValues>& values)
+{
+    (void)page; // the first page is read
+    values.reset();
+    if (!metadata_)
+        metadata_ = std::make_shared<MetadataState>();
+    MetadataState& m = *metadata_;
+    const qint32 code = refresh(m, fsname::encode(path));
+    if (code != Ok) {
+        if (methodErrors_)
+            automation::raise(code, QStringLiteral("ReadComment"), codeDescription(code));
+        return code;
+    }
+    m.slotValues = *m.values;
+    values = m.values;
+    return Ok;
 }
 
 QVariant ImageControl::comment(qint32 index) const
