@@ -307,6 +307,16 @@ QString EXIFhandler::ZeroPad(const QVariant& value, qint32 Width)
     return s;
 }
 
+QVariant EXIFhandler::albumValue(const QString& name, const QVariant& value)
+{
+    if (name == QLatin1String("EXIF_SubjectLocation") && isListKind(value)) {
+        const QList<qint64> e = elements(value);
+        if (e.size() >= 2)
+            return QStringLiteral("(%1, %2)").arg(e[0]).arg(e[1]);
+    }
+    return value;
+}
+
 QVariant EXIFhandler::GetExifValue(const QVariant& Key)
 {
     const QString key = Key.toString();
@@ -333,15 +343,8 @@ QVariant EXIFhandler::GetExifValue(const QVariant& Key)
         t.at(20);
         if (isNull(raw) || !r)
             return raw;
-        if (fmt == 0) {
-            // The subject's place as its sample shows it: "(x, y)".
-            if (key == QLatin1String("EXIF_SubjectLocation") && isListKind(raw)) {
-                const QList<qint64> e = elements(raw);
-                if (e.size() >= 2)
-                    return QStringLiteral("(%1, %2)").arg(e[0]).arg(e[1]);
-            }
+        if (fmt == 0)
             return raw;
-        }
         t.at(30);
         QVariant result;
         switch (fmt) {

@@ -69,7 +69,7 @@ TEST(ExifFiles, SampleJpegAndTiffRoundTripThroughTheByteForm)
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_GPSVersionId"), QStringLiteral("2.0.0.0")));
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_GPSAltitudeRef"), QVariant::fromValue(uchar(0))));
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_ISOSpeedRating"), QVariant::fromValue(qint16(400))));
-        EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_SubjectLocation"), QStringLiteral("(996, 455)")));
+        EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_SubjectLocation"), QVariant::fromValue(QList<qint16>{996, 455})));
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_FileSource"), QStringLiteral("Digital Still Camera")));
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_SceneType"), QStringLiteral("directly photographed image")));
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_GPSTimeStamp"), dt(1899, 12, 30, 14, 45, 12)));
