@@ -324,8 +324,11 @@ QVariant EXIFhandler::GetExifValue(const QVariant& Key)
     const qint32 fmt = r ? r->FormatCode : 0;
     const qint32 digits = r ? r->SignificantDigits : 0;
     automation::Trap t(QStringLiteral("Grenlow/EXIFhandler/GetExifValue"));
-    t.section(QStringLiteral("GetValue ") + key + QLatin1Char(' ') + QString::number(fmt) + QLatin1Char(' ') +
-              QString::number(digits));
+    // The section label, made only where a log line or a report needs it.
+    const auto label = [&] {
+        return QStringLiteral("GetValue ") + key + QLatin1Char(' ') + QString::number(fmt) + QLatin1Char(' ') +
+               QString::number(digits);
+    };
     QVariant raw = Null();
     try {
         t.at(10);
@@ -358,7 +361,7 @@ QVariant EXIFhandler::GetExifValue(const QVariant& Key)
             result = perPair(raw, [&](qint64 n, qint64 d) -> QVariant {
                 if (d == 0) {
                     if (services_)
-                        services_->SessionLogAdd(QStringLiteral("Grenlow/EXIFhandler/GetExifValue ") + t.section() +
+                        services_->SessionLogAdd(QStringLiteral("Grenlow/EXIFhandler/GetExifValue ") + label() +
                                                  QStringLiteral(" Division by zero ignored, numerator returned."));
                     return QVariant::fromValue(float(n));
                 }
@@ -492,6 +495,7 @@ QVariant EXIFhandler::GetExifValue(const QVariant& Key)
         return significant(result, digits);
     } catch (...) {
         const automation::Error e = t.capture();
+        t.section(label());
         switch (e.number) {
         case automation::ErrOverflow:
         case automation::ErrDivisionByZero:

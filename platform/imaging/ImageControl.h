@@ -205,7 +205,8 @@ public:
     QSize decodeBox() const { return decodeBox_; }
     void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
 
-    // Facts of a file without loading it.
+    // Facts of a file without loading it. Asked again of the same unchanged file (by its
+    // identity, as the metadata values are kept), the facts kept are answered.
     qint32 fileInfo(const QString& path, FileInfo& info);
     // Facts of the file the picture was last loaded from (its format, page count and
     // size as stored, whatever size it was decoded at).
@@ -289,6 +290,7 @@ protected:
 
 private:
     qint32 result(qint32 code) const;          // returns or raises, by the method-error switch
+    qint32 readFileInfo(const QString& path, FileInfo& info); // fileInfo's reading
     qint32 needPicture() const;                // ErrNoBitmap (raised) or 0
     void assign(QImage image);                 // new picture, new handle
     // Decodes from bytes (when given) or the file at path; returns the result code.

@@ -4,6 +4,8 @@
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/Metadata.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cstring>
 
@@ -81,9 +83,11 @@ struct Entry {
 // than MetadataMaxDirectoryEntries entries; entries stop where the table leaves the
 // bytes; an entry of an unknown type, or whose value does not lie within the bytes, is
 // left out.
-QList<Entry> directory(const TiffIn& t, quint64 at)
+using Entries = QVarLengthArray<Entry, 64>;
+
+Entries directory(const TiffIn& t, quint64 at)
 {
-    QList<Entry> out;
+    Entries out;
     if (at + 2 > t.size)
         return out;
     const quint16 n = t.u16(at);
@@ -126,6 +130,7 @@ public:
         Entry from;
         quint32 count; // the count written (cut to the limits)
     };
+    using List = QVarLengthArray<Kept, 40>;
 
     explicit TiffOut(const TiffIn& in) : in_(in) {}
 
@@ -135,7 +140,7 @@ public:
         return quint32(std::min<quint64>(e.count, cap));
     }
 
-    QByteArray build(const QList<Kept>& ifd0, const QList<Kept>& exif, const QList<Kept>& gps) const
+    QByteArray build(const List& ifd0, const List& exif, const List& gps) const
     {
         const auto dirBytes = [](qsizetype n) { return quint64(2 + 12 * n + 4); };
         const qsizetype n0 = ifd0.size() + (exif.isEmpty() ? 0 : 1) + (gps.isEmpty() ? 0 : 1);
@@ -143,11 +148,20 @@ public:
         const quint64 gpsAt = exifAt + (exif.isEmpty() ? 0 : dirBytes(exif.size()));
         quint64 dataAt = gpsAt + (gps.isEmpty() ? 0 : dirBytes(gps.size()));
 
+        quint64 dataBytes = 0;
+        for (const List* dir : {&ifd0, &exif, &gps})
+            for (const Kept& k : *dir) {
+                const quint64 bytes = typeSize(k.from.type) * k.count;
+                if (bytes > 4)
+                    dataBytes += bytes + (bytes & 1);
+            }
         QByteArray out;
+        out.reserve(qsizetype(dataAt + dataBytes));
         out.append(in_.little ? "II*\0" : "MM\0*", 4);
         put32(out, 8);
         QByteArray data;
-        const auto writeDir = [&](const QList<Kept>& entries, const QList<Entry>& pointers) {
+        data.reserve(qsizetype(dataBytes));
+        const auto writeDir = [&](const List& entries, const Entries& pointers) {
             put16(out, quint32(entries.size() + pointers.size()));
             for (const Entry& p : pointers) {
                 put16(out, p.tag);
@@ -173,16 +187,16 @@ public:
             }
             put32(out, 0); // no next directory
         };
-        QList<Entry> pointers;
+        Entries pointers;
         if (!exif.isEmpty())
             pointers.append({TagExifIfd, 4, 1, exifAt, 4});
         if (!gps.isEmpty())
             pointers.append({TagGpsIfd, 4, 1, gpsAt, 4});
         writeDir(ifd0, pointers);
         if (!exif.isEmpty())
-            writeDir(exif, {});
+            writeDir(exif, Entries());
         if (!gps.isEmpty())
-            writeDir(gps, {});
+            writeDir(gps, Entries());
         out.append(data);
         return out;
     }
@@ -232,7 +246,7 @@ void checkTiff(const uchar* p, quint64 size, MetadataBlocks& out, TiffIptc* iptc
     else
         return;
     const quint64 ifd0At = t.u32(4);
-    QList<TiffOut::Kept> ifd0, exif, gps;
+    TiffOut::List ifd0, exif, gps;
     quint64 exifAt = 0, gpsAt = 0;
     for (const Entry& e : directory(t, ifd0At)) {
         if (numberedImageTag(e.tag))
