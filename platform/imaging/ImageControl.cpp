@@ -587,7 +587,7 @@ qint32 ImageControl::loadMemory(const QByteArray& bytes, qint32 bitsPerPixel, qi
     return loadFrom(&data, -1, {}, page, bitsPerPixel);
 }
 
-qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
+qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info)
 {
     info = {};
     const OpenFile open {openPictureFile(path)};

@@ -46,6 +46,7 @@
 // onPictureChanged().
 
 #include "platform/automation/Export.h"
+#include "platform/imaging/Metadata.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -204,7 +205,8 @@ public:
     QSize decodeBox() const { return decodeBox_; }
     void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
 
-    // Facts of a file without loading it.
+    // Facts of a file without loading it. Asked again of the same unchanged file (by its
+    // identity, as the metadata values are kept), the facts kept are answered.
     qint32 fileInfo(const QString& path, FileInfo& info);
     // Facts of the file the picture was last loaded from (its format, page count and
     // size as stored, whatever size it was decoded at).
@@ -272,6 +274,12 @@ public:
     // The value of comment `index` of the file (EXIF and IPTC by the control's
     // numbering), or Empty; also left in the slot comment(index).
     QVariant readComment(const QString& path, qint32 page, qint32 index);
+    // Every comment value of the file at once (values[index] is what readComment gives
+    // for index), after a single comparison of the file's identity with the values kept;
+    // all are also left in the slots. Returns 0, or the code readComment raises
+    // (ErrFileUnavailable, ErrUnreadable), raised when method errors are on; values is
+    // then empty.
+    qint32 readComments(const QString& path, qint32 page, std::shared_ptr<const CommentValues>& values);
     // The 245 comment slots (0 to 244); an index outside them reads Empty and writes nothing.
     QVariant comment(qint32 index) const;
     void setComment(qint32 index, const QVariant& value);
@@ -282,6 +290,7 @@ protected:
 
 private:
     qint32 result(qint32 code) const;          // returns or raises, by the method-error switch
+    qint32 readFileInfo(const QString& path, FileInfo& info); // fileInfo's reading
     qint32 needPicture() const;                // ErrNoBitmap (raised) or 0
     void assign(QImage image);                 // new picture, new handle
     // Decodes from bytes (when given) or the file at path; returns the result code.
