@@ -144,11 +144,14 @@ struct PrintForm {
     QPointer<QAbstractButton> btnPreviewNext;
 };
 
-// One control changed by LockForm.
+// One control changed by LockForm. Control is the control itself: names repeat (every
+// row of the text selector names its boxes "txtPrefix" and "txtText"), so UnLockForm
+// gives back exactly the control that was changed.
 struct LockedControlEntry {
     QString Name;
     QString Kind;   // "Locked" or "Enabled"
     qint32 Index = -1; // -1: not in a control array
+    QPointer<QWidget> Control;
 };
 
 class LUMORI_EXPORT PrintEngine {

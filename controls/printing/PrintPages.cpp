@@ -449,11 +449,11 @@ void PrintEngine::LockForm()
             if (hasLocked) {
                 if (!locked) {
                     setReadOnly(w, true);
-                    lockedControls << LockedControlEntry{name, QStringLiteral("Locked"), indexOf(w)};
+                    lockedControls << LockedControlEntry{name, QStringLiteral("Locked"), indexOf(w), w};
                 }
             } else if (!w->testAttribute(Qt::WA_Disabled)) {
                 w->setEnabled(false);
-                lockedControls << LockedControlEntry{name, QStringLiteral("Enabled"), indexOf(w)};
+                lockedControls << LockedControlEntry{name, QStringLiteral("Enabled"), indexOf(w), w};
             }
         }
     } catch (...) {
@@ -466,19 +466,16 @@ void PrintEngine::UnLockForm()
 {
     automation::Trap t(source("UnLockForm"));
     try {
-        QWidget* form = form_.form;
+        // Each entry names the very control it changed; one that has ended meanwhile is
+        // passed over.
         for (const LockedControlEntry& e : lockedControls) {
-            if (!form)
-                break;
-            for (QWidget* w : form->findChildren<QWidget*>(e.Name)) {
-                if (e.Index >= 0 && indexOf(w) != e.Index)
-                    continue;
-                if (e.Kind == QLatin1String("Locked"))
-                    setReadOnly(w, false);
-                else
-                    w->setEnabled(true);
-                break;
-            }
+            QWidget* w = e.Control.data();
+            if (!w)
+                continue;
+            if (e.Kind == QLatin1String("Locked"))
+                setReadOnly(w, false);
+            else
+                w->setEnabled(true);
         }
         lockedControls.clear();
     } catch (...) {
