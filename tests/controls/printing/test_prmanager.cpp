@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLocale>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace printtest;
@@ -517,6 +518,47 @@ TEST_F(PrManagerTest, FieldChecksOnLeavingABox)
     pm->txtFrameWidth->setText("0");
     EXPECT_FALSE(pm->optDropShadow->isEnabled());
     EXPECT_FALSE(pm->optDropShadow->isChecked());
+}
+
+// A box whose check refuses its value keeps the focus, and the click that would have
+// moved it away does not happen: Print prints nothing and says nothing more.
+TEST_F(PrManagerTest, ARefusedCheckCancelsTheClickThatCausedIt)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({0, 1, 2});
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        GTEST_SKIP() << "the platform activates no window";
+    struct Case {
+        QLineEdit* box;
+        QString text;
+        QString message;
+    } cases[] = {
+        {pm->txtMargins[0], "abc", "Margin settings must be numeric."},
+        {pm->txtRows[0], "0", "Rows and columns must be between 1 and 20"},
+        {pm->txtInternalMargin, "wide", "The internal margin setting must be numeric"},
+    };
+    for (const Case& c : cases) {
+        const QString good = c.box->text();
+        c.box->setFocus();
+        c.box->setText(c.text);
+        services.calls.clear();
+        QTest::mouseClick(pm->btnPrint, Qt::LeftButton);
+        EXPECT_EQ(msgboxPrompts(), QStringList{c.message}) << qPrintable(c.text);
+        EXPECT_EQ(host.printStarts, 0) << qPrintable(c.text);
+        EXPECT_TRUE(c.box->hasFocus()) << qPrintable(c.text);
+        EXPECT_EQ(testsupport::errorMessages(services), 0) << qPrintable(c.text);
+        c.box->setText(good);
+    }
+    // With every box accepted the same click prints.
+    services.calls.clear();
+    QTest::mouseClick(pm->btnPrint, Qt::LeftButton);
+    EXPECT_EQ(host.printStarts, 1);
+    EXPECT_TRUE(msgboxPrompts().isEmpty()) << msgboxPrompts();
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
 }
 
 TEST_F(PrManagerTest, TextPositionSwitchesBetweenLinesAndWidth)

@@ -113,6 +113,31 @@ TEST_F(TextSelTest, RefusedSeparatorKeepsTheFocusAndShowsItsMessage)
               "Prefix is limited to 40 characters, you have input 41. Please adjust.");
 }
 
+// A separator the selector refuses cancels the click that left its box: another row's
+// check box clicked meanwhile keeps its state.
+TEST_F(TextSelTest, RefusedSeparatorCancelsTheClickOnAnotherRow)
+{
+    hostSetUp(ctx);
+    form->resize(500, 300);
+    activate(form.get());
+    KvTextLine* row0 = sel->row(0);
+    KvTextLine* row1 = sel->row(1);
+    ASSERT_FALSE(row1->Value());
+    row0->txtText->setFocus();
+    row0->txtText->setText(QStringLiteral("123456"));
+    services.clear();
+    QTest::mouseClick(row1->chkValue, Qt::LeftButton);
+    EXPECT_FALSE(row1->Value());
+    EXPECT_TRUE(row0->txtText->hasFocus());
+    ASSERT_EQ(services.callsTo(QStringLiteral("Msgbox")).size(), 1);
+    EXPECT_TRUE(services.callsTo(QStringLiteral("Msgbox"))[0].args.value(0).startsWith(
+        "The separator between items can only be a maximum of 5 characters,"));
+    // Accepted, the click toggles the box.
+    row0->txtText->setText(QStringLiteral("; "));
+    QTest::mouseClick(row1->chkValue, Qt::LeftButton);
+    EXPECT_TRUE(row1->Value());
+}
+
 TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
 {
     auto* outside = new QLineEdit(form.get());
