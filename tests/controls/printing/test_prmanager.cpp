@@ -356,6 +356,7 @@ TEST(DefaultPrinter, SplitDriverAndPort)
 
 TEST(DefaultPrinter, PdfDestinationsHaveAProfileEntryAndUnknownNamesNone)
 {
+    freshPrintingState();
     const QString file = testsupport::makeFolder("pdfprofile") + "/a.pdf";
     printing::addPdfDestination("Alpha-PDF", file);
     EXPECT_EQ(tessaly::PrinterPortsEntry("Alpha-PDF"), "PDF,file:" + file);
@@ -370,7 +371,7 @@ TEST(DefaultPrinter, PdfDestinationsHaveAProfileEntryAndUnknownNamesNone)
     EXPECT_EQ(printing::userDefaultPrinter(), "");
     tessaly::SetDefaultPrinter("Alpha-PDF", true);
     EXPECT_EQ(printing::userDefaultPrinter(), "Alpha-PDF");
-    printing::removePdfDestinations();
+    freshPrintingState();
 }
 
 // ---- printer information texts ----
