@@ -321,22 +321,6 @@ void PrintEngine::CreateLayout(forms::DrawSurface& target, CellLayout& layout, q
     }
 }
 
-void PrintEngine::CompleteConfigChange()
-{
-    tessaly::reporting("Tessaly/KvPRManager/CompleteConfigChange", [&](automation::Trap&) {
-        for (int i = 0; i < 4; ++i) {
-            if (isNumber(settings.margins[i]))
-                marginTwips[i] = whole(toTwips(settings.margins[i], i >= 2));
-        }
-        // The internal margin's twips follow the loaded box as well, so that a later
-        // change of unit writes back the loaded value.
-        if (isNumber(settings.internalMargin))
-            internalMarginTwips = whole(toTwips(settings.internalMargin, true));
-        PrinterSetOrientation(settings.portrait ? 1 : 2);
-        settings.dropShadowEnabled = settings.frameWidth != QLatin1String("0");
-    });
-}
-
 void PrintEngine::DisplayLayout(forms::DrawSurface& obj)
 {
     automation::Trap t(source("DisplayLayout"));

@@ -101,7 +101,7 @@ struct PageSettings {
     QString lines = QStringLiteral("1");      // txtLines
     QString frameWidth = QStringLiteral("0"); // txtFrameWidth, points
     bool dropShadow = false;           // optDropShadow ticked
-    bool dropShadowEnabled = false;    // optDropShadow enabled (CompleteConfigChange)
+    bool dropShadowEnabled = false;    // optDropShadow enabled
     bool collate = false;              // chkCollate
     QString copies = QStringLiteral("1");
     QString hdrContent[3] = {QString(), QStringLiteral("{PS}"), QString()};
@@ -234,7 +234,6 @@ public:
     float GetPageHeaderHeight(forms::DrawSurface& target);
     float GetPageFooterHeight(forms::DrawSurface& target);
     void CreateLayout(forms::DrawSurface& target, CellLayout& layout, qint32 width, qint32 height);
-    void CompleteConfigChange();
     // Sets the printer's orientation; a refusal is handed back (the error number, 0 when accepted).
     qint32 PrinterSetOrientation(qint32 orientation);
     void DisplayLayout(forms::DrawSurface& obj);
