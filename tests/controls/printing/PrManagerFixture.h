@@ -35,11 +35,15 @@ inline const QString kApp = QStringLiteral("Lumori Test");
 
 // The host's side of the protocol: it offers three information items and records events.
 // What one case leaves behind for the next in the same process is put back to nothing:
-// the PDF destinations (and with them the printer object), the user's default printer,
-// the control's per-user settings ("LastPrintConfig", "RevertPrinter") and its layout
-// folder.
+// the PDF destinations, the printer object (pointed at a destination of its own that is
+// then removed, which leaves it without a printer, as at the start of a program), the
+// user's default printer, the control's per-user settings ("LastPrintConfig",
+// "RevertPrinter") and its layout folder.
 inline void freshPrintingState()
 {
+    printing::removePdfDestinations();
+    printing::addPdfDestination(QStringLiteral("Fresh-PDF"), QDir::tempPath() + QStringLiteral("/fresh.pdf"));
+    printing::selectPrinterObject(QStringLiteral("Fresh-PDF"));
     printing::removePdfDestinations();
     QFile::remove(printing::userOptionsFile());
     settings::deleteSetting(kApp, QStringLiteral("Preference Settings"));

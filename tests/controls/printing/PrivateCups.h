@@ -1,8 +1,9 @@
 #pragma once
 // A CUPS scheduler of the test's own: a folder under /tmp with its configuration, two
 // raw queues ("Capture-One", "Capture-Two") on a capture backend that copies each job
-// into out/, the socket in the folder (CUPS_SERVER points there). Skips when
-// cups-daemon or cups-client is missing. The machine's /etc/cups/lpoptions is checked
+// into out/ (its copy count first, as job-ID.copies, then the job as job-ID.out), the
+// socket in the folder (CUPS_SERVER points there). Skips when cups-daemon or
+// cups-client is missing. The machine's /etc/cups/lpoptions is checked
 // to be untouched at the end.
 //
 // libcups reads CUPS_SERVER once per thread and keeps its connection: a process that has
@@ -74,6 +75,7 @@ public:
             "#!/bin/sh\n"
             "if [ $# -eq 0 ]; then echo 'file capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
             "dir=\"${DEVICE_URI#capture:}\"\n"
+            "printf '%s' \"$4\" > \"$dir/job-$1.copies\"\n"
             "if [ -n \"$6\" ]; then cp \"$6\" \"$dir/job-$1.out\"; else cat > \"$dir/job-$1.out\"; fi\n"
             "exit 0\n");
         chmod(qPrintable(backend), 0755);

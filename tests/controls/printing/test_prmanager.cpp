@@ -12,7 +12,10 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLocale>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -218,33 +221,36 @@ TEST(PrintState, PageCountsAndTheRecordKeys)
 
 // ---- copies, passes, ranges ----
 
-TEST_F(PrManagerTest, CopiesAndPassesFollowCollateAndThePrinter)
+// A PDF destination writes one document: whatever the copies box holds (a loaded
+// layout's 9999 included), it prints one copy in one pass.
+TEST_F(PrManagerTest, APdfDestinationTakesOneCopyInOnePass)
 {
-    addDefaultPdf("Alpha-PDF");
+    const QString pdf = addDefaultPdf("Alpha-PDF");
     setUpControl();
-    pm->ImageArray({1, 2, 3, 4, 5, 6, 7});
-    const bool takesCopies = printing::printerObject().supportsMultipleCopies();
+    pm->ImageArray({1, 2, 3, 4, 5, 6, 7}); // 2 pages at 3 x 2
     struct Case {
-        bool collate, doesCopies;
-        qint32 passes;
-        qint32 printerCopies; // 0: not set by the command
-    } cases[] = {{false, true, 1, 2}, {false, false, 2, 0}, {true, true, 2, 1}, {true, false, 2, 0}};
+        const char* copies;
+        bool collate;
+    } cases[] = {{"2", false}, {"2", true}, {"9999", true}, {"1000000000", false}};
     for (const Case& c : cases) {
-        if (c.doesCopies && !takesCopies)
-            continue;
-        printing::printerObject().setCopies(1);
-        pm->txtCopies->setText("2");
+        QFile::remove(pdf);
+        pm->txtCopies->setText(c.copies);
         pm->chkCollate->setChecked(c.collate);
-        pm->state().PrinterDoesCopies = c.doesCopies;
         host.printStarts = 0;
         pm->btnPrint_Click();
         EXPECT_EQ(host.printStarts, 1);
-        EXPECT_EQ(pm->state().PrintPasses, c.passes) << c.collate << c.doesCopies;
-        if (c.printerCopies) {
-            EXPECT_EQ(printing::printerObject().copies(), c.printerCopies);
-        }
+        EXPECT_EQ(pm->state().PrintPasses, 1) << c.copies;
+        EXPECT_EQ(printing::printerObject().copies(), 1) << c.copies;
         EXPECT_FALSE(pm->state().CancelPrint);
+        if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
+            continue;
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        ASSERT_TRUE(info.waitForFinished(20000));
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+2\\n")))
+            << c.copies;
     }
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
     const QStringList lines = services.logLines.filter("Print -");
     EXPECT_FALSE(lines.filter("Finish").isEmpty());
     EXPECT_FALSE(services.logLines.filter("Alpha-PDF (PDF) Pages: All").isEmpty());
