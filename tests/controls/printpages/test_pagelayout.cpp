@@ -101,7 +101,7 @@ TEST_F(Layout, PreviewScalesEveryLength)
     EXPECT_FLOAT_EQ(e.contentWidth, 3060 - 2 * 180);
 }
 
-TEST_F(Layout, SelectorPreviewWidthDividesByAtLeastPointThree)
+TEST_F(Layout, SelectorPreviewWidthIsThePrintedWidth)
 {
     e.textPosition = 1; // text right: 40 per cent of the inner width
     e.DetermineLayout(preview);
@@ -114,6 +114,13 @@ TEST_F(Layout, SelectorPreviewWidthDividesByAtLeastPointThree)
     e.DetermineLayout(half);
     const float w50 = e.cellLayout.textRect.Right - e.cellLayout.textRect.Left;
     EXPECT_EQ(previewWidth, qint32(std::nearbyint(w50 / 0.5)));
+
+    // On the printer the text area is in printed twips already: taken as it is, and
+    // about the width the preview gave (the print does not narrow the selector's preview).
+    e.DetermineLayout(printer);
+    const float wPrinted = e.cellLayout.textRect.Right - e.cellLayout.textRect.Left;
+    EXPECT_EQ(previewWidth, qint32(std::nearbyint(wPrinted)));
+    EXPECT_NEAR(previewWidth, w50 / 0.5, 60);
 }
 
 TEST_F(Layout, TextLinesAreClampedToWhatFitsAndNeverBelowZero)
