@@ -354,6 +354,7 @@ void KvPRManager::btnPreview_Click()
             return;
         }
         Hourglass busy(this);
+        newPreviewRun(); // the paging buttons go on in this run
         PreviewPage(st_.CurrentPreviewPage);
     });
 }

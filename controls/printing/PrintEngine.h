@@ -283,6 +283,9 @@ public:
     // ---- preview ----
     void btnPreview_Click();
     void PreviewPage(qint32 page);
+    // A new preview run: "Update Preview" starts one, the paging buttons go on in it. A
+    // banner that cannot be read is told once per preview run and once per print run.
+    void newPreviewRun();
 
     // The message shown for error 485.
     static void showPrinterInformationMessage();
@@ -306,9 +309,10 @@ private:
     imaging::ImageControl lead_;
     PrintForm form_;
     bool runAborted_ = false;
-    // Banners that failed to load in this run: skipped with one message.
-    bool headerBannerFailed_ = false;
-    bool footerBannerFailed_ = false;
+    // Banner paths that failed to load in this print run, or in this preview run (from
+    // "Update Preview" over the pages the paging buttons show): skipped, told once.
+    QString headerBannerFailed_;
+    QString footerBannerFailed_;
 };
 
 } // namespace printmanager

@@ -215,8 +215,11 @@ void PrintEngine::PrintDocument(forms::DrawSurface& obj, qint32 StartPage, qint3
         t.at(10);
         cancelRequested = false;
         runAborted_ = false;
-        headerBannerFailed_ = false;
-        footerBannerFailed_ = false;
+        if (isPrinter(obj)) {
+            // A print run tells its own banner failures.
+            headerBannerFailed_.clear();
+            footerBannerFailed_.clear();
+        }
         textArrays = TextArrays{};
         if (textArraysSource)
             textArraysSource(textArrays);
@@ -572,6 +575,12 @@ bool PrintEngine::checkSpoolSpace(qint32 firstPage, qint32 lastPage)
 
 // ---- preview ----
 
+void PrintEngine::newPreviewRun()
+{
+    headerBannerFailed_.clear();
+    footerBannerFailed_.clear();
+}
+
 void PrintEngine::btnPreview_Click()
 {
     tessaly::reporting("Tessaly/KvPRManager/btnPreview_Click", [&](automation::Trap&) {
@@ -580,6 +589,7 @@ void PrintEngine::btnPreview_Click()
             FoundationMsgbox(QStringLiteral("You must select a printer first."), 0, QString(), QString(), 0);
             return;
         }
+        newPreviewRun();
         const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
         if (gui)
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -139,6 +139,36 @@ TEST_F(Wiring, APrintGivesBackEveryControlItLocked)
     EXPECT_EQ(snapshot(), before);
 }
 
+// A header banner that cannot be read is told once per preview run (from "Update
+// Preview" over the pages the paging buttons show) and once per print, in words that fit.
+TEST_F(Wiring, AnUnreadableBannerIsToldOncePerPreviewAndPerPrint)
+{
+    prepare(24); // 4 pages at 3 x 2
+    pm->txtHeaderImage->setText(testsupport::makeFolder("banner") + "/gone.png");
+    const auto told = [&] {
+        QStringList out;
+        for (const QString& p : msgboxPrompts())
+            if (p.startsWith("Could not open header image."))
+                out << p;
+        return out;
+    };
+    services.calls.clear();
+    pm->Show();
+    for (int i = 0; i < 3; ++i)
+        pm->btnPreviewNext_Click();
+    EXPECT_EQ(pm->state().CurrentPreviewPage, 4);
+    pm->btnPreviewPrior_Click();
+    EXPECT_EQ(told(), QStringList{"Could not open header image. It is left out of the preview."});
+    services.calls.clear();
+    pm->btnPreview_Click();
+    EXPECT_EQ(told().size(), 1);
+    services.calls.clear();
+    pm->btnPrint_Click();
+    EXPECT_EQ(told(), QStringList{"Could not open header image. It is left out of this print."});
+    EXPECT_EQ(pm->txtHeaderImage->text(), testsupport::makeFolder("banner") + "/gone.png");
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
 TEST_F(Wiring, CancelFromThePanelEndsTheJob)
 {
     prepare(7);
