@@ -69,6 +69,22 @@ TEST(TextLine, ReceivedFocusAfter100msButNotAfterAQuickCheckBoxClick)
     EXPECT_EQ(row->tabIndex[2], 12);
 }
 
+// The row's layout: the boxes 30 twips from the top, the rule at 270 and the row 300
+// twips high, whatever height it was given.
+TEST(TextLine, LayoutMakesTheRow300TwipsHigh)
+{
+    QWidget form;
+    auto* row = new KvTextLine(&form);
+    for (int h : {19, 40}) {
+        row->setGeometry(0, 0, 3132 / 15, h);
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(row->height() * 15, 300) << h;
+        EXPECT_EQ(row->txtText->y() * 15, 30);
+        EXPECT_EQ(row->Line1->y() * 15, 270);
+    }
+}
+
 TEST(TextLine, FormattingStylesTheCaption)
 {
     KvTextLine row;
