@@ -144,4 +144,31 @@ bool causesValidation(const QWidget* control)
     return !v.isValid() || v.toBool();
 }
 
+void setFocusToControl(QWidget* control)
+{
+    if (!control || busy)
+        return;
+    QWidget* now = QApplication::focusWidget();
+    if (now && (now == control || control->isAncestorOf(now)))
+        return;
+    QWidget* target = control->focusWidget(); // the child that had the focus last
+    if (!target || !(target == control || control->isAncestorOf(target)) || !target->isEnabled()
+        || !target->isVisible() || target->focusPolicy() == Qt::NoFocus) {
+        target = nullptr;
+        for (QWidget* w = control->nextInFocusChain(); w && w != control; w = w->nextInFocusChain()) {
+            if (control->isAncestorOf(w) && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) {
+                target = w;
+                break;
+            }
+        }
+    }
+    if (!target)
+        target = control;
+    QWidget* window = control->window();
+    // Only within the application: another program in front keeps its place.
+    if (QApplication::activeWindow() && QApplication::activeWindow() != window)
+        window->activateWindow();
+    target->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace forms

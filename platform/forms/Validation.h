@@ -31,4 +31,11 @@ LUMORI_EXPORT void watchValidation(QWidget* control, ValidateHandler handler);
 LUMORI_EXPORT void setCausesValidation(QWidget* control, bool on);
 LUMORI_EXPORT bool causesValidation(const QWidget* control);
 
+// A control's SetFocus on itself: the keyboard focus goes into the control, to the child
+// that had it last, else to its first child that takes the focus, else to the control;
+// its window becomes the active one when another window of the application is (a
+// floating window shown meanwhile). A focus already inside the control stays where it
+// is, and so does a focus move being validated (it ends where its check decides).
+LUMORI_EXPORT void setFocusToControl(QWidget* control);
+
 } // namespace forms

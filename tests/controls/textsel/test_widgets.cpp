@@ -201,6 +201,33 @@ TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
     EXPECT_FALSE(sel->preview()->isVisible());
 }
 
+// A preview refresh that renders gives the keyboard focus back to the selector; one that
+// runs while a row's separator is checked leaves the focus to go where the check lets it.
+TEST_F(TextSelTest, ARefreshGivesTheFocusBackToTheSelector)
+{
+    auto* outside = new QLineEdit(form.get());
+    outside->move(5, 5);
+    hostSetUp(ctx);
+    sel->row(1)->Value(true);
+    form->resize(500, 300);
+    activate(form.get());
+    outside->setFocus();
+    ASSERT_EQ(sel->preview(), nullptr);
+    sel->ShowPreview(); // the host asks for the preview
+    ASSERT_NE(sel->preview(), nullptr);
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_TRUE(f && sel->isAncestorOf(f));
+    // An accepted separator: its check refreshes the preview, the focus still leaves.
+    KvTextLine* row = sel->row(0);
+    row->txtText->setFocus();
+    row->txtText->setText(QStringLiteral(", "));
+    QTest::keyClick(row->txtText, Qt::Key_Space); // an edit: the preview must render again
+    EXPECT_TRUE(sel->PreviewStale());
+    outside->setFocus();
+    EXPECT_TRUE(outside->hasFocus());
+    EXPECT_EQ(sel->preview(), nullptr); // closed with the focus gone
+}
+
 TEST(TextPreview, ForegroundRule)
 {
     struct Case {
