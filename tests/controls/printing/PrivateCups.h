@@ -75,8 +75,9 @@ public:
             "#!/bin/sh\n"
             "if [ $# -eq 0 ]; then echo 'file capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
             "dir=\"${DEVICE_URI#capture:}\"\n"
-            "printf '%s' \"$4\" > \"$dir/job-$1.copies\"\n"
-            "if [ -n \"$6\" ]; then cp \"$6\" \"$dir/job-$1.out\"; else cat > \"$dir/job-$1.out\"; fi\n"
+            "printf '%s' \"$4\" > \"$dir/job-$1.copies\" && chmod 0644 \"$dir/job-$1.copies\"\n"
+            "if [ -n \"$6\" ]; then cp \"$6\" \"$dir/.job-$1\"; else cat > \"$dir/.job-$1\"; fi\n"
+            "chmod 0644 \"$dir/.job-$1\" && mv \"$dir/.job-$1\" \"$dir/job-$1.out\"\n"
             "exit 0\n");
         chmod(qPrintable(backend), 0755);
         const QByteArray r = root.toLocal8Bit();
