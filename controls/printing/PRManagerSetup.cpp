@@ -295,8 +295,9 @@ void KvPRManager::initLayouts()
 void KvPRManager::CompleteConfigChange()
 {
     const QString unit = cmbUnits->currentText();
-    // The sheet the margins must stay on: the printer's, or the 8.5 by 11 inch sheet the
-    // form shows when no printer can be read.
+    PrinterSetOrientation(optOrientation[0]->isChecked() ? 1 : 2);
+    // The sheet the margins must stay on, in that orientation: the printer's, or the 8.5
+    // by 11 inch sheet the form shows when no printer can be read.
     qint32 sheetWidth = 12240, sheetHeight = 15840;
     PageSides least;
     if (IsPrinterAccessible()) {
@@ -332,7 +333,6 @@ void KvPRManager::CompleteConfigChange()
                                                                    : fromTwips(internal, unit, false));
     }
     st_.InternalMarginTwips = internal;
-    PrinterSetOrientation(optOrientation[0]->isChecked() ? 1 : 2);
     // Only the text "0" means no frame.
     optDropShadow->setEnabled(txtFrameWidth->text() != QLatin1String("0"));
 }
