@@ -122,6 +122,7 @@ struct Options {
     QString exifSample;
     bool selectFolder = false;
     QString treeWork;
+    bool treeWorkAsked = false; // also with an empty folder, which the mode refuses
     QString checkUpdates;
     bool errorReport = false;
     bool textsel = false;
@@ -205,8 +206,10 @@ Options parse(int argc, char** argv)
             o.exifSample = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--select-folder") == 0)
             o.selectFolder = true;
-        else if (std::strcmp(argv[i], "--tree-work") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--tree-work") == 0 && i + 1 < argc) {
             o.treeWork = fsname::decode(QByteArray(argv[++i]));
+            o.treeWorkAsked = true;
+        }
         else if (std::strcmp(argv[i], "--check-updates") == 0 && i + 1 < argc)
             o.checkUpdates = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--error-report") == 0)
@@ -304,7 +307,7 @@ int main(int argc, char** argv)
         return lumorihost::runExif(*fundamentals, opt.exif);
     if (opt.selectFolder)
         return lumorihost::runSelectFolder(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
-    if (!opt.treeWork.isEmpty())
+    if (opt.treeWorkAsked)
         return lumorihost::runTreeWork(app, main, *fundamentals, opt.treeWork);
     if (opt.hint >= 0)
         return lumorihost::runBrowserHint(app, main, *fundamentals, opt.hint, opt.screenshot, opt.offscreen);
