@@ -45,7 +45,8 @@
 // file, otherwise through the user's mail program. --mail-to sets the recipient.
 // --slideshow FOLDER plays the pictures of FOLDER as a full-screen slide show (Esc ends
 // it); with --screenshot FILE it runs by itself, saves the first picture's slide to FILE
-// and a frame of its transition to FILE-transition.png, then ends.
+// and a frame of its transition to FILE-transition.png (the help panel, when it opens
+// at the start, to FILE-help.png), then ends.
 // --make-wild-files FOLDER writes the odd files of host/WildFilesHost.h (a Latin-1
 // name, a FIFO, an empty and a truncated file) into FOLDER and ends.
 // Folder arguments are taken byte for byte (fsname), names that are not UTF-8 too.
