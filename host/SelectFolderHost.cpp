@@ -139,7 +139,8 @@ int runTreeWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fun
         tessaly::TreeNode* n = view->find(tree->GetFolderKey(path));
         return n && tessaly::resolveNodePath(n, tree->myDocumentsPath()) == path + u'/' ? n : nullptr;
     };
-    // Selects the node of a folder below the scratch folder; false when it has none.
+    // Selects the node of a folder below the scratch folder and returns it; none when
+    // the folder lies elsewhere or the tree shows it nowhere.
     auto select = [&](const QString& path) -> tessaly::TreeNode* {
         if (!path.startsWith(scratch + u'/'))
             return nullptr;

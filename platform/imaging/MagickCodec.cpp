@@ -195,27 +195,26 @@ QStringList magickCodersFor(const QString& extension, const QByteArray& head, co
 {
     const QString ext = extension.toLower();
     QStringList coders;
-    auto add = [&coders](const char* coder) {
-        const QString c = QString::fromLatin1(coder);
-        if (!c.isEmpty() && !coders.contains(c))
-            coders << c;
+    auto add = [&coders](const QString& coder) {
+        if (!coder.isEmpty() && !coders.contains(coder))
+            coders << coder;
     };
     // The content decides first: a signature names its coder whatever the file is called,
     // then the formats that carry no signature, when every field of their header fits.
-    add(magickCoderForContent(head).toLatin1().constData());
+    add(magickCoderForContent(head));
     if (plausibleTga(head))
-        add("TGA");
+        add(QStringLiteral("TGA"));
     if (plausibleJbig(head))
-        add("JBIG");
+        add(QStringLiteral("JBIG"));
     // Then what the name says.
     if (const auto it = coderTable().constFind(ext); it != coderTable().constEnd())
-        add(it->coder);
+        add(QString::fromLatin1(it->coder));
     if (const auto it = fallbackTable().constFind(ext); it != fallbackTable().constEnd())
-        add(it->coder);
+        add(QString::fromLatin1(it->coder));
     if (!qtFormat.isEmpty())
         if (const auto it = fallbackTable().constFind(QString::fromLatin1(qtFormat).toLower());
             it != fallbackTable().constEnd())
-            add(it->coder);
+            add(QString::fromLatin1(it->coder));
     return coders;
 }
 
