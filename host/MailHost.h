@@ -1,10 +1,11 @@
 #pragma once
 // The host's mail mode: lists the mail programs of this machine and sends one message
-// with two sample attachments through Email. With a sink folder the message goes over
+// with two sample attachments (or the files given) through Email. With a sink folder the message goes over
 // SMTP to a loopback sink that keeps it there as an .eml file; without one it goes to
 // the user's own mail program.
 
 #include <QString>
+#include <QStringList>
 
 namespace tessaly {
 class Fundamentals;
@@ -14,7 +15,9 @@ namespace lumorihost {
 
 // 0 when the message was handed over (and, with a sink, delivered into sinkFolder);
 // 1 when it was not, when a setting of the run could not be saved whole (the settings
-// file then stays as it was) or when the run logged an error.
-int runSendMail(tessaly::Fundamentals& services, const QString& sinkFolder, const QString& to);
+// file then stays as it was) or when the run logged an error. Without files, two
+// sample attachments are made.
+int runSendMail(tessaly::Fundamentals& services, const QString& sinkFolder, const QString& to,
+                const QString& subject, const QStringList& files);
 
 } // namespace lumorihost

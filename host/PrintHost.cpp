@@ -3,20 +3,26 @@
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/printing/KvPRManager.h"
+#include "controls/textsel/KvTextLine.h"
+#include "controls/textsel/KvTextSel.h"
 #include "host/BrowserHost.h"
 #include "host/HeadlessRun.h"
 #include "host/RunReport.h"
 #include "platform/printing/Printing.h"
+#include "platform/scripting/Dictionary.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace lumorihost {
 
@@ -29,6 +35,13 @@ struct PrintHostEvents : tessaly::KvPRManagerEvents {
     QStringList files;
     QString setName;
 
+    void GetAvailableTextFields(scripting::Dictionary*& txtColn) override
+    {
+        // The items the text selector offers, one row each.
+        txtColn->Add(QStringLiteral("Filename"), QStringLiteral("\\b[]; "));
+        txtColn->Add(QStringLiteral("Size"), QStringLiteral("[Size: ]; "));
+        txtColn->Add(QStringLiteral("Date Modified"), QStringLiteral("\\i[Changed ]; "));
+    }
     void GetFileDetails(qint32& Id, QString& filename, qint32& rotation, qint32& sn, QString& volLab, qint32&,
                         qint32&, qint32& srcHeight, qint32&, QString&, qint32&) override
     {
@@ -58,6 +71,23 @@ QStringList pictures(const QString& folder)
     for (const QString& name : pictureFiles(folder))
         out << QDir(folder).absoluteFilePath(name);
     return out;
+}
+
+// Which file a name holds: a file saved whole is a new file renamed onto the name, so
+// a print that was written gives the name another file.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino};
 }
 
 } // namespace
@@ -99,26 +129,50 @@ int runPrint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundam
     QApplication::processEvents();
 
     int code = 0;
+    // Print, preview again and print again, as a user does: after each print every row
+    // of the text selector is editable again.
+    for (int run = 1; run <= 2; ++run) {
+        if (run == 2) {
+            pm->Show();
+            QApplication::processEvents();
+        }
+        // The run's own report decides (an error, a printer error such as a PDF file
+        // that could not be written whole); an earlier file of that name is left as it
+        // was then. A print that was written whole put a new file in place.
+        const FileIdentity before = identity(pdf);
+        RunReport report(fundamentals);
+        pm->btnPrint_Click();
+        QApplication::processEvents();
+        const QFileInfo out(pdf);
+        if (report.finish(QStringLiteral("--print"), {QStringLiteral("Printer Error")}) != 0) {
+            code = 1;
+        } else if (!out.exists() || out.size() == 0 || identity(pdf) == before) {
+            std::fprintf(stderr, "lumori-host: nothing was printed to %s\n", qPrintable(pdf));
+            code = 1;
+        } else {
+            std::printf("lumori-host: print %d: %lld pictures of %s printed to %s (%lld bytes)\n", run,
+                        static_cast<long long>(events.files.size()), qPrintable(from), qPrintable(pdf),
+                        static_cast<long long>(out.size()));
+        }
+        int locked = 0;
+        const int rows = pm->KvTextSel1->filledRows();
+        for (int r = 0; r < rows; ++r) {
+            const tessaly::KvTextLine* row = pm->KvTextSel1->row(r);
+            if (row->txtPrefix->isReadOnly() || row->txtText->isReadOnly() || !row->chkValue->isEnabled())
+                ++locked;
+        }
+        if (locked) {
+            std::fprintf(stderr, "lumori-host: after print %d, %d of %d text rows stay locked\n", run, locked, rows);
+            code = 1;
+        } else {
+            std::printf("lumori-host: after print %d, all %d text rows are editable\n", run, rows);
+        }
+    }
     if (!screenshot.isEmpty()) {
         if (!main.grab().save(screenshot, "PNG")) {
             std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
             code = 1;
         }
-    }
-    RunReport report(fundamentals);
-    pm->btnPrint_Click();
-    // The run's own report decides (an error, a printer error such as a PDF file that
-    // could not be written whole); the file may be an earlier one left as it was.
-    const QFileInfo out(pdf);
-    if (report.finish(QStringLiteral("--print"), {QStringLiteral("Printer Error")}) != 0) {
-        code = 1;
-    } else if (!out.exists() || out.size() == 0) {
-        std::fprintf(stderr, "lumori-host: nothing was printed to %s\n", qPrintable(pdf));
-        code = 1;
-    } else {
-        std::printf("lumori-host: %lld pictures of %s printed to %s (%lld bytes)\n",
-                    static_cast<long long>(events.files.size()), qPrintable(from), qPrintable(pdf),
-                    static_cast<long long>(out.size()));
     }
     if (!screenshot.isEmpty() || offscreen) {
         pm->btnClose_Click();

@@ -10,6 +10,7 @@
 #include "foundation/utilities/ValueRoutines.h"
 #include "picfunctions/dvdexport/DvdInternal.h"
 #include "picfunctions/dvdexport/DvdRules.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/SaveFailure.h"
 #include "platform/forms/OleColor.h"
 #include "platform/forms/Twips.h"
@@ -26,6 +27,8 @@
 #include <QPixmap>
 
 #include <cmath>
+#include <cstring>
+#include <unistd.h>
 
 namespace ombrell {
 
@@ -55,6 +58,24 @@ public:
 private:
     qint32 style_;
 };
+
+// The longest file name the folder's file system takes, in bytes.
+qsizetype nameLimit(const QString& folder)
+{
+    const long limit = ::pathconf(fsname::encode(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : 255;
+}
+
+// Writes bytes as the file at path through the files layer's save routine, never
+// writing through what stands there: the bytes go into a new file of the same folder,
+// made exclusively, checked, flushed to the disk and only then renamed onto the name.
+// An earlier slide of that name, or a link planted under it, is replaced; a link's
+// target is never opened. On failure nothing is left behind and an earlier slide of
+// that name stays as it was.
+files::SaveStatus writeReplacing(const QString& path, const QByteArray& bytes)
+{
+    return automation::saveWhole(path, bytes);
+}
 
 imaging::Color plainColour(quint32 c) { return forms::fromQColor(forms::toQColor(c)); }
 
@@ -275,9 +296,14 @@ void ExportForDVD::ShowPopup(imaging::ImageControl& ctl, const QString& note, qi
 
 qint32 ExportForDVD::softenAmount() const
 {
+    // The box is read as a 16-bit integer (beyond it: 6, "Overflow"); the imaging
+    // layer's softening takes -1000 to 1000 and refuses any other amount.
     const double soften = RoundEven(numberOf(f_.txtSoften));
+    if (soften < -32768 || soften > 32767)
+        automation::raise(automation::ErrOverflow);
     if (soften < -1000 || soften > 1000)
-        automation::raise(automation::ErrInvalidCall, {}, QStringLiteral("The soften amount must lie from 0 to 1000"));
+        automation::raise(imaging::ErrInvalidParameter, QStringLiteral("imaging"),
+                          imaging::codeDescription(imaging::ErrInvalidParameter));
     return qint32(soften);
 }
 
@@ -323,18 +349,18 @@ bool ExportForDVD::WriteSlide(imaging::ImageControl& source, const QString& fold
             canvas = canvas.scaled(std::max(1, qint32(RoundEven(g.finalW))), std::max(1, qint32(RoundEven(g.finalH))),
                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         LEADSave_->setPicture(canvas);
-        const QString path = JoinFolder(folder, prefix + name + QStringLiteral(".jpg"));
-        const qint32 saved = LEADSave_->save(path, imaging::FormatJpeg, 24, 99);
-        if (saved != imaging::Ok) {
-            // The file's own error (a full disk is error 61, a refused folder 70); the
-            // slide of that name stays as it was.
-            if (!LEADSave_->lastSave().ok())
-                automation::raiseSaveFailure(LEADSave_->lastSave(), QStringLiteral("imaging"));
-            const QFileInfo dir(folder);
-            automation::raise(dir.isDir() && !dir.isWritable() ? automation::ErrPermissionDenied
-                                                               : automation::ErrPathFileAccess,
-                              QStringLiteral("imaging"), QStringLiteral("Cannot write ") + path);
-        }
+        QByteArray bytes;
+        if (const qint32 coded = LEADSave_->saveMemory(bytes, imaging::FormatJpeg, 24, 99))
+            automation::raise(coded, QStringLiteral("imaging"), imaging::codeDescription(coded));
+        // The picture's name is cut where the whole file name would pass the file
+        // system's limit (a picture's own name may already take all of it).
+        const QString extension = QStringLiteral(".jpg");
+        const QString path = JoinFolder(folder, prefix + FitSlideName(prefix, name, extension, nameLimit(folder)) +
+                                                    extension);
+        // The file's own error (a full disk is error 61, a refused folder 70); the
+        // slide of that name stays as it was.
+        if (const files::SaveStatus saved = writeReplacing(path, bytes); !saved.ok())
+            automation::raiseSaveFailure(saved, QStringLiteral("imaging"));
         written_.append(path);
 
         // Preview: the largest rectangle of the slide's proportions in the free area.
