@@ -11,11 +11,13 @@
 #include "platform/settings/Settings.h"
 #include "platform/system/System.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <utility>
 
 namespace lumorihost {
 
@@ -23,8 +25,9 @@ namespace {
 
 const QString SinkAccount = QStringLiteral("Loopback sink");
 
-// Two sample attachments: a small picture and a note.
-QStringList makeAttachments(const QString& folder)
+// Two sample attachments, each written whole: a small picture and a note. Empty (and
+// why in failure) when one of them cannot be written; nothing is mailed then.
+QStringList makeAttachments(const QString& folder, QString& failure)
 {
     QImage image(320, 200, QImage::Format_RGB32);
     image.fill(QColor(0x78, 0xA0, 0xC8));
@@ -33,12 +36,17 @@ QStringList makeAttachments(const QString& folder)
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
     p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Lumori sample"));
     p.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
     const QString picture = folder + QStringLiteral("/Sample picture.jpg");
-    image.save(picture, "JPEG", 90);
     const QString note = folder + QStringLiteral("/Notes.txt");
-    QFile f(note);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("Sample notes sent by lumori-host.\r\n");
+    for (const auto& [path, bytes] : {std::pair{picture, jpeg}, std::pair{note, QByteArray("Sample notes sent by lumori-host.\r\n")}})
+        if (const files::SaveStatus saved = automation::saveWhole(path, bytes); !saved.ok()) {
+            failure = automation::saveFailure(saved).description;
+            return {};
+        }
     return {picture, note};
 }
 
@@ -50,8 +58,15 @@ int runSendMail(tessaly::Fundamentals& services, const QString& sinkFolder, cons
     RunReport report(services);
     const QString app = services.ApplicationName();
     // The samples stay: the user's mail program may read them after Send returns.
+    QString samplesFailure;
     const QStringList attachments =
-        files.isEmpty() ? makeAttachments(os::privateDataFolder(QStringLiteral("lumori/mail-samples"))) : files;
+        files.isEmpty() ? makeAttachments(os::privateDataFolder(QStringLiteral("lumori/mail-samples")), samplesFailure)
+                        : files;
+    if (!samplesFailure.isEmpty()) {
+        std::fprintf(stderr, "lumori-host: --send-mail failed: the sample attachments could not be written: %s\n",
+                     qPrintable(samplesFailure));
+        return 1;
+    }
 
     // With a sink: a temporary SMTP account pointed at it, removed again at the end.
     mail::LoopbackSink sink;

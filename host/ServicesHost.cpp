@@ -4,6 +4,7 @@
 #include "controls/services/ApplicationUpdating.h"
 #include "controls/services/ServiceMailing.h"
 #include "controls/services/frmApplicationUpdating.h"
+#include "host/RunReport.h"
 #include "platform/automation/SaveFailure.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Yield.h"
@@ -124,6 +125,7 @@ int runErrorReport(tessaly::Fundamentals& fundamentals, const QString& sinkFolde
     // A line with a secret in the session log, to show the masking of the copy.
     fundamentals.SessionLogAdd(QStringLiteral("Demonstration: SMTP login with demo-sink-password"));
 
+    RunReport report(fundamentals);
     tessaly::EMailingErrors control;
     control.Foundation(&fundamentals);
     control.ApplicationName(app);
@@ -144,16 +146,26 @@ int runErrorReport(tessaly::Fundamentals& fundamentals, const QString& sinkFolde
         try {
             settings::deleteSetting(app, QStringLiteral("SMTP ") + account);
         } catch (const files::SaveError& e) {
-            std::fprintf(stderr, "lumori-host: the sink's mail account could not be removed: %s\n",
-                         qPrintable(automation::saveFailure(e.status()).description));
-            code = 1;
+            report.fail(QStringLiteral("the sink's mail account could not be removed: ")
+                        + automation::saveFailure(e.status()).description);
         }
-        for (const auto& r : sink.received())
+        const auto received = sink.received();
+        for (const auto& r : received) {
             std::printf("Delivered: %s (to %s, %lld bytes)\n", qPrintable(r.file), qPrintable(r.rcptTo.join(", ")),
                         static_cast<long long>(r.data.size()));
-        if (sink.received().isEmpty())
+            // A copy of the log that could not be written whole is not attached: the
+            // report went without the log.
+            if (!r.data.contains("Content-Disposition: attachment"))
+                report.fail(QStringLiteral("the copy of the session log could not be written; the report went "
+                                           "without it"));
+        }
+        if (received.isEmpty())
             code = 1;
     }
+    // The run's own report decides as well: an error logged (a line of the session log
+    // that could not be written among them) or the mail interface's failure.
+    if (report.finish(QStringLiteral("--error-report"), {QStringLiteral("Lumori Email Error")}) != 0)
+        code = 1;
     return code;
 }
 

@@ -1,7 +1,8 @@
 // lumori-host's runs that write files (--export, --dvd-export, --email-images, --print,
-// --send-mail) end with a non-zero code when the run reported a failure, here a file
-// that could not be written whole past a file-size limit the host inherits, and leave
-// the files they would have replaced as they were; whole runs end with 0.
+// --send-mail, --error-report) end with a non-zero code when the run reported a failure,
+// here a file that could not be written whole past a file-size limit the host inherits
+// or on a full volume, and leave the files they would have replaced as they were; whole
+// runs end with 0.
 
 #include "platform/settings/Settings.h"
 #include "tests/common/FullDisk.h"
@@ -12,6 +13,10 @@
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -47,8 +52,6 @@ testsupport::ProgramRun runHost(const QStringList& args, qint64 fileSizeLimit = 
 }
 
 constexpr qint64 Limit = 48 * 1024;
-
-} // namespace
 
 TEST(HostRuns, ExportPastTheLimitFails)
 {
@@ -94,28 +97,105 @@ TEST(HostRuns, PrintingPastTheLimitKeepsTheEarlierPdf)
     EXPECT_EQ(testsupport::readFile(pdf), QByteArray("%PDF-1.4 an earlier print"));
 }
 
-// The sink's account cannot be added to a settings file at the limit: the run says so
-// and ends, and the file (with the user's own account) is left byte for byte.
-TEST(HostRuns, SendMailKeepsTheSettingsFileWhenItCannotBeWritten)
+// Sets an environment variable for the programs started while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+// The user's settings file with a mail account and some window state.
+QByteArray writeUserSettings(const QString& app)
 {
-    const QString app = QStringLiteral("Lumori Deluxe");
     settings::saveSetting(app, QStringLiteral("Mail Accounts"), QStringLiteral("SMTP"), QStringLiteral("Home"));
     settings::saveSetting(app, QStringLiteral("Mail Accounts"), QStringLiteral("Default SMTP"), QStringLiteral("Home"));
     settings::saveSetting(app, QStringLiteral("SMTP Home"), QStringLiteral("Server"), QStringLiteral("smtp.example.org"));
     settings::saveSetting(app, QStringLiteral("SMTP Home"), QStringLiteral("Password"), QStringLiteral("secret"));
     for (int i = 0; i < 60; ++i)
         settings::saveSetting(app, QStringLiteral("WindowState"), QStringLiteral("Key%1").arg(i), QString(50, u'w'));
-    const QString file = settings::configFolder() + QStringLiteral("/lumori deluxe.ini");
-    const QByteArray old = testsupport::readFile(file);
-    ASSERT_GT(old.size(), 3000);
+    return testsupport::readFile(settings::configFolder() + QStringLiteral("/lumori deluxe.ini"));
+}
+
+} // namespace
+
+// The sink's account cannot be added to a settings file at a file-size limit or on a
+// full volume: the mail runs say so and end, the file (with the user's own account) is
+// left byte for byte, and nothing is mailed.
+TEST(HostRuns, MailRunsKeepTheSettingsFileWhenItCannotBeWritten)
+{
+    const QString app = QStringLiteral("Lumori Deluxe");
+    enum class Full { SizeLimit, SmallVolume };
+    for (const char* mode : {"--send-mail", "--error-report"})
+        for (const Full how : {Full::SizeLimit, Full::SmallVolume}) {
+            SCOPED_TRACE(std::string(mode) + (how == Full::SizeLimit ? " size limit" : " full volume"));
+            std::optional<testsupport::SmallVolume> volume;
+            std::optional<ScopedEnv> config;
+            if (how == Full::SmallVolume) {
+                volume.emplace(QStringLiteral("config"), 64 * 1024);
+                if (!volume->mounted()) {
+                    std::printf("skipped the full volume: this process may not mount a tmpfs\n");
+                    continue;
+                }
+                config.emplace("XDG_CONFIG_HOME", volume->path());
+            } else {
+                config.emplace("XDG_CONFIG_HOME", testsupport::makeFolder(QStringLiteral("config")));
+            }
+            const QByteArray old = writeUserSettings(app);
+            const QString file = settings::configFolder() + QStringLiteral("/lumori deluxe.ini");
+            ASSERT_GT(old.size(), 3000);
+            const QString sink = testsupport::makeFolder(QStringLiteral("sink"));
+            QStringList args{QLatin1String(mode), QStringLiteral("--mail-sink"), sink};
+            if (QLatin1String(mode) == QLatin1String("--send-mail")) // a small attachment of its own
+                args << QStringLiteral("--mail-attach")
+                     << testsupport::writeFile(testsupport::makeFolder(QStringLiteral("attach")) + "/note.txt", "a note");
+            testsupport::ProgramRun run;
+            if (how == Full::SizeLimit) {
+                run = runHost(args, old.size() + 64);
+            } else {
+                volume->fill();
+                run = runHost(args);
+            }
+            EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+            EXPECT_TRUE(run.err.contains(QLatin1String(mode) + QStringLiteral(" failed"))) << qPrintable(run.err);
+            EXPECT_TRUE(run.err.contains(QStringLiteral("could not be saved"))) << qPrintable(run.err);
+            EXPECT_TRUE(run.err.contains(how == Full::SizeLimit ? QStringLiteral("File too large")
+                                                                : QStringLiteral("No space left on device")))
+                << qPrintable(run.err);
+            EXPECT_EQ(testsupport::readFile(file), old);
+            EXPECT_TRUE(QDir(sink).entryList({QStringLiteral("*.eml")}, QDir::Files).isEmpty());
+        }
+}
+
+// The error report's copy of the session log cannot be written (a folder stands at its
+// name): the report goes without it, and the run is a failed one.
+TEST(HostRuns, ErrorReportWithoutItsLogCopyFails)
+{
+    const QString data = testsupport::makeFolder(QStringLiteral("data"));
+    const ScopedEnv dataHome("XDG_DATA_HOME", data);
+    // A fresh data folder: this run's session log is the first of its cycle.
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/lumori/error-reports/Lumori(1).txt")));
     const QString sink = testsupport::makeFolder(QStringLiteral("sink"));
-    const testsupport::ProgramRun run =
-        runHost({QStringLiteral("--send-mail"), QStringLiteral("--mail-sink"), sink}, old.size() + 64);
+    const testsupport::ProgramRun run = runHost({QStringLiteral("--error-report"), QStringLiteral("--mail-sink"), sink});
     EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("could not be saved"))) << qPrintable(run.err);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("File too large"))) << qPrintable(run.err);
-    EXPECT_EQ(testsupport::readFile(file), old);
-    EXPECT_TRUE(QDir(sink).entryList({QStringLiteral("*.eml")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--error-report failed: the copy of the session log could not be written")))
+        << qPrintable(run.err);
+    const QByteArray sent = testsupport::readFile(sink + QStringLiteral("/1.eml"));
+    EXPECT_TRUE(sent.contains("Session Log Error Report")) << sent.constData();
+    EXPECT_FALSE(sent.contains("Content-Disposition: attachment")) << sent.constData();
 }
 
 // Whole runs: exit code 0, so the failures above are the runs' own.
@@ -129,12 +209,13 @@ TEST(HostRuns, WholeRunsEndWithZero)
         {QStringLiteral("--email-images"), pictures, QStringLiteral("--mail-sink"), work + QStringLiteral("/sink")},
         {QStringLiteral("--print"), pictures, QStringLiteral("--pdf"), work + QStringLiteral("/print.pdf")},
         {QStringLiteral("--send-mail"), QStringLiteral("--mail-sink"), work + QStringLiteral("/sink")},
+        {QStringLiteral("--error-report"), QStringLiteral("--mail-sink"), work + QStringLiteral("/sink")},
     };
     for (const QStringList& args : runs) {
         const testsupport::ProgramRun run = runHost(args);
         EXPECT_EQ(run.exitCode, 0) << qPrintable(args.first()) << "\n" << qPrintable(run.out) << qPrintable(run.err);
     }
-    // The sink kept both messages, numbered from the lowest free name.
+    // The sink kept the three messages, numbered from the lowest free name.
     EXPECT_EQ(QDir(work + QStringLiteral("/sink")).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("1.eml"), QStringLiteral("2.eml")}));
+              (QStringList{QStringLiteral("1.eml"), QStringLiteral("2.eml"), QStringLiteral("3.eml")}));
 }
