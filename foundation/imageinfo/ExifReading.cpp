@@ -43,8 +43,9 @@ bool EXIFhandler::GetExifObject(imaging::ImageControl& LEAD1, const QString& fil
     byteFormValid_ = false;
     try {
         t.at(10);
-        if (imaging::metadataFileKind(filename) == imaging::MetadataNone)
-            return false; // neither JPEG nor TIFF: the control is not touched
+        // The kind by content; the control keeps the values it read for the calls below.
+        if (LEAD1.metadataKind(filename) == imaging::MetadataNone)
+            return false; // neither JPEG nor TIFF: its switch and slots are not touched
         t.at(20);
         metadata::ControlReadGuard guard(LEAD1, true);
         imaging::FileInfo info;

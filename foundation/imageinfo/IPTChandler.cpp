@@ -143,7 +143,7 @@ bool IPTChandler::GetIPTCObject(imaging::ImageControl& LEAD1, const QString& fil
         // The slots are cleared and the method-error switch restored on every way out.
         metadata::ControlReadGuard guard(LEAD1, true);
         t.at(10);
-        if (imaging::metadataFileKind(filename) != imaging::MetadataNone) {
+        if (LEAD1.metadataKind(filename) != imaging::MetadataNone) {
             imaging::FileInfo info;
             if (LEAD1.fileInfo(filename, info) == 0) {
                 t.at(20);

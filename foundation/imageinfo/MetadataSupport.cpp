@@ -75,11 +75,10 @@ QString sampleDateText(const QDateTime& when)
 
 void clearCommentSlots(imaging::ImageControl& control)
 {
-    for (qint32 i = 0; i < imaging::CommentSlotCount; ++i) {
-        try {
-            control.setComment(i, QVariant());
-        } catch (...) {
-        }
+    // Comment(i) = Empty for every i from 0 to 244, in one call.
+    try {
+        control.clearComments();
+    } catch (...) {
     }
 }
 
