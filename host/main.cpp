@@ -47,7 +47,8 @@
 // --mail-subject the subject; each --mail-attach FILE is attached in place of the samples.
 // --slideshow FOLDER plays the pictures of FOLDER as a full-screen slide show (Esc ends
 // it); with --screenshot FILE it runs by itself, saves the first picture's slide to FILE
-// and a frame of its transition to FILE-transition.png, then ends.
+// and a frame of its transition to FILE-transition.png (the help panel, when it opens
+// at the start, to FILE-help.png), then ends.
 // --make-wild-files FOLDER writes the odd files of host/WildFilesHost.h (a Latin-1
 // name, a FIFO, an empty and a truncated file) into FOLDER and ends.
 // Folder arguments are taken byte for byte (fsname), names that are not UTF-8 too.
@@ -126,6 +127,7 @@ struct Options {
     QString exifSample;
     bool selectFolder = false;
     QString treeWork;
+    bool treeWorkAsked = false; // also with an empty folder, which the mode refuses
     QString checkUpdates;
     bool errorReport = false;
     bool textsel = false;
@@ -213,8 +215,10 @@ Options parse(int argc, char** argv)
             o.exifSample = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--select-folder") == 0)
             o.selectFolder = true;
-        else if (std::strcmp(argv[i], "--tree-work") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--tree-work") == 0 && i + 1 < argc) {
             o.treeWork = fsname::decode(QByteArray(argv[++i]));
+            o.treeWorkAsked = true;
+        }
         else if (std::strcmp(argv[i], "--check-updates") == 0 && i + 1 < argc)
             o.checkUpdates = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--error-report") == 0)
@@ -312,7 +316,7 @@ int main(int argc, char** argv)
         return lumorihost::runExif(*fundamentals, opt.exif);
     if (opt.selectFolder)
         return lumorihost::runSelectFolder(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
-    if (!opt.treeWork.isEmpty())
+    if (opt.treeWorkAsked)
         return lumorihost::runTreeWork(app, main, *fundamentals, opt.treeWork);
     if (opt.hint >= 0)
         return lumorihost::runBrowserHint(app, main, *fundamentals, opt.hint, opt.screenshot, opt.offscreen);

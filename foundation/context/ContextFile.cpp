@@ -349,6 +349,17 @@ bool ContextCls::ValidateLoadItem(ContextItem& item)
             }
         }
 
+        t.at(15);
+        // A Tag that cannot be an element name (it holds "<", a blank or a control
+        // character) comes from no saved file and could not be saved again: the item is
+        // damaged. Ids are kept whatever they hold: the writer escapes them.
+        if (!isWritableTag(item.Tag)) {
+            services().log(QStringLiteral("ContextCls LOAD of ") + name_ + QStringLiteral(" Tag: ") + item.Tag
+                           + QStringLiteral(" Id: ") + item.Id + QStringLiteral(" Dropped: a name the file cannot hold"));
+            changed_ = true;
+            return false;
+        }
+
         t.at(20);
         const QString key = item.Tag + QStringLiteral("$$") + item.Id;
         const bool textSelection = isTextSelectionId(item.Id);

@@ -21,9 +21,13 @@
 //   So does a file of a format Qt reads that Qt's reader refuses or fails on (a TGA
 //   without the "TRUEVISION-XFILE" footer, as most tools write it; a CMYK TIFF), with
 //   ImageMagick's coder for that format.
-//   The coder is always named explicitly (from the extension, from the content's
-//   signature, or from the format Qt recognised), so neither a file's name nor its
-//   content can select any other ImageMagick coder. ImageMagick runs only in the
+//   The coder is always named explicitly (from the content's signature, from the
+//   extension, or from the format Qt recognised), so neither a file's name nor its
+//   content can select any other ImageMagick coder.
+// - The content decides the reader; the extension only offers the file as a picture
+//   and is the first guess: a PNG named ".jpg" or a JPEG named ".png" (screenshots and
+//   downloads often are) is read by the reader its first bytes fit, Qt's or
+//   ImageMagick's. ImageMagick runs only in the
 //   decoder process lumori-decode beside this library, under limits on memory, time
 //   and picture size; a crash, hang or memory exhaustion there answers ErrUnreadable.
 // - Files: only a regular file is opened (without blocking, then checked with fstat),

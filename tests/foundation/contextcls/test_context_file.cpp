@@ -652,7 +652,8 @@ TEST_F(ContextFile, SecretValuesAreMaskedInLogs)
 TEST_F(ContextFile, EveryItemTheReaderReadsIsKeptAndSavedSoThatItLoadsAgain)
 {
     // Files written before Ids were escaped hold Ids with "<" and ">" (a quoted value may
-    // hold them): the reader keeps those items, as it keeps an element named with a "<".
+    // hold them): the reader keeps those items. An element named with a "<" comes from no
+    // saved file and could not be written again: that item alone is dropped, and said so.
     fake.reset();
     const QByteArray text = "<context><A id=\"a\" instance=\"1\">keep</A>\r\n"
                             "<Print id=\"Size > 10\" instance=\"1\">big</Print>\r\n"
@@ -660,10 +661,12 @@ TEST_F(ContextFile, EveryItemTheReaderReadsIsKeptAndSavedSoThatItLoadsAgain)
                             "<B id=\"x</context>\" instance=\"1\">v</B><C<D id=\"y\" instance=\"1\">w</C<D>";
     ASSERT_TRUE(loadText(ctx, text, "Odd.kvx"));
     const QList<Row> read{{"A", "a", 1, "keep"}, {"Print", "Size > 10", 1, "big"}, {"SS", "a b>c<d", 1, "w"},
-                          {"B", "x</context>", 1, "v"}, {"C<D", "y", 1, "w"}};
+                          {"B", "x</context>", 1, "v"}};
     EXPECT_EQ(rows(ctx), read);
-    EXPECT_FALSE(ctx.changed());
-    EXPECT_TRUE(fake.logs().filter("ContextCls LOAD of").isEmpty()) << fake.logs().join(u'\n').toStdString();
+    EXPECT_TRUE(ctx.changed());
+    const QStringList dropped = fake.logs().filter("ContextCls LOAD of");
+    ASSERT_EQ(dropped.size(), 1) << fake.logs().join(u'\n').toStdString();
+    EXPECT_TRUE(dropped[0].contains("Tag: C<D Id: y Dropped")) << dropped[0].toStdString();
 
     // Ids are escaped where they are written and read back unescaped.
     ctx.CloneAdd("T", "R&D &lt; x", "v", 1);
@@ -679,7 +682,7 @@ TEST_F(ContextFile, EveryItemTheReaderReadsIsKeptAndSavedSoThatItLoadsAgain)
         ContextCls back;
         back.SetApplicationContext(&fake);
         ASSERT_TRUE(back.Load(file));
-        QList<Row> saved = read.first(4);
+        QList<Row> saved = read;
         saved.append({"T", "R&D &lt; x", 1, "v"});
         EXPECT_EQ(rows(back), saved) << readFile(file).toStdString();
         EXPECT_TRUE(fake.boxes().isEmpty());
