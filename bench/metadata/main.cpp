@@ -364,14 +364,11 @@ void breakdown(const QStringList& files, int rounds)
              for (const QString& f : files)
                  c.readComments(f, 0, v);
          }, {}},
-        {"  of it: Exiv2 decoding the checked blocks", [&] {
+        {"  of it: Exiv2 decoding the checked EXIF block", [&] {
              for (const imaging::MetadataBlocks& b : blocks) {
                  Exiv2::ExifData exif;
-                 Exiv2::IptcData iptc;
                  Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(b.exif.constData()),
                                            uint32_t(b.exif.size()));
-                 Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(b.iptc.constData()),
-                                           uint32_t(b.iptc.size()));
              }
          }, {}},
     };

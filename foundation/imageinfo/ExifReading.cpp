@@ -56,6 +56,7 @@ bool EXIFhandler::GetExifObject(imaging::ImageControl& LEAD1, const QString& fil
         std::shared_ptr<const imaging::CommentValues> values;
         if (LEAD1.readComments(filename, 0, values) != 0 || !values)
             return false;
+        fileValues_.reserve(table_.size());
         for (const ExifTagEntry& row : table_) {
             if (row.CommentIndex < 0 || row.CommentIndex >= imaging::CommentSlotCount)
                 continue;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringConverter>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -310,7 +311,7 @@ QVariant exifValue(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order)
     }
 }
 
-void readValues(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, const Exiv2::IptcData& iptc, CommentValues& out)
+void readExifValues(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, CommentValues& out)
 {
     for (const Exiv2::Exifdatum& d : exif) {
         const qint32 index = exifIndex(d.ifdId(), d.tag());
@@ -322,35 +323,128 @@ void readValues(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, const Exiv2
             out[size_t(index)] = QVariant();
         }
     }
+}
 
-    bool utf8 = false;
-    for (const Exiv2::Iptcdatum& d : iptc)
-        if (d.record() == 1 && d.tag() == 90 && rawBytes(d.value(), Exiv2::bigEndian, 16) == QByteArray("\x1b%G"))
-            utf8 = true;
-    std::array<QList<QByteArray>, CommentSlotCount> parts;
-    for (const Exiv2::Iptcdatum& d : iptc) {
-        if (d.record() != 2)
+// How Exiv2 reads an IPTC dataset: the type of its value, and whether it may repeat (of
+// one that may not, the first value read is kept).
+struct IptcKind {
+    Exiv2::TypeId type = Exiv2::string;
+    bool repeatable = true;
+};
+
+const IptcKind& iptcKind(quint8 record, quint8 dataset)
+{
+    using Table = std::array<std::array<IptcKind, 256>, 3>;
+    static const std::unique_ptr<const Table> kinds = [] {
+        auto t = std::make_unique<Table>();
+        for (quint16 r = 1; r <= 2; ++r)
+            for (quint16 d = 0; d < 256; ++d) {
+                try {
+                    (*t)[r][d] = {Exiv2::IptcDataSets::dataSetType(d, r), Exiv2::IptcDataSets::dataSetRepeatable(d, r)};
+                } catch (...) {
+                }
+            }
+        return std::unique_ptr<const Table>(std::move(t));
+    }();
+    static const IptcKind other;
+    return record >= 1 && record <= 2 ? (*kinds)[record][dataset] : other;
+}
+
+// The IPTC values of the gathered datasets (the structure check's block), as Exiv2's
+// IPTC parser and its values give them, without building its key and datum for each:
+// the same walk (a block it would refuse gives no values), texts as they are, the other
+// types read and copied out by Exiv2's value of that type (else read as text), and of a
+// dataset that may not repeat only its first value.
+void readIptcValues(const QByteArray& block, CommentValues& out)
+{
+    struct Taken {
+        quint8 record;
+        quint8 dataset;
+        QByteArray bytes;
+    };
+    QVarLengthArray<Taken, 64> taken;
+    std::array<std::array<bool, 256>, 3> seen {};
+    const auto* p = reinterpret_cast<const uchar*>(block.constData());
+    const uchar* const end = p + block.size();
+    while (end - p >= 6) {
+        if (*p++ != 0x1C)
             continue;
-        const qint32 index = iptcIndex(d.tag());
-        if (index < 0)
+        const quint8 record = *p++;
+        const quint8 dataset = *p++;
+        quint64 length = 0;
+        if (*p & 0x80) {
+            quint32 sizeOfSize = ((quint32(p[0]) << 8) | p[1]) & 0x7FFF;
+            if (sizeOfSize > 4)
+                return; // refused whole
+            p += 2;
+            if (sizeOfSize > quint64(end - p))
+                return;
+            for (; sizeOfSize > 0; --sizeOfSize)
+                length = (length << 8) | *p++;
+        } else {
+            length = (quint64(p[0]) << 8) | p[1];
+            p += 2;
+        }
+        if (length > quint64(end - p))
+            break; // cut off: nothing further is read
+        const uchar* const data = p;
+        p += length;
+        if (!((record == 1 && dataset == 90) || (record == 2 && iptcIndex(dataset) >= 0)))
+            continue; // not a value of the control's
+        const IptcKind& kind = iptcKind(record, dataset);
+        if (!kind.repeatable && seen[record][dataset])
             continue;
-        try {
-            QByteArray b = rawBytes(d.value(), Exiv2::bigEndian, MaxByteList);
-            if (index == 181) { // record version: its bytes
-                if (!out[181].isValid())
-                    out[181] = b;
+        QByteArray bytes;
+        if (kind.type == Exiv2::string) {
+            seen[record][dataset] = true;
+            if (length > 0)
+                bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(std::min<quint64>(length, MaxByteList)));
+        } else {
+            Exiv2::Value::AutoPtr value = Exiv2::Value::create(kind.type);
+            int rc = value->read(data, long(length), Exiv2::bigEndian);
+            if (rc == 1) {
+                value = Exiv2::Value::create(Exiv2::string);
+                rc = value->read(data, long(length), Exiv2::bigEndian);
+            }
+            if (rc != 0)
+                continue;
+            seen[record][dataset] = true;
+            try {
+                bytes = rawBytes(*value, Exiv2::bigEndian, MaxByteList);
+            } catch (...) {
                 continue;
             }
-            if (parts[size_t(index)].size() < MaxListElements)
-                parts[size_t(index)].append(b);
-        } catch (...) {
         }
+        taken.append({record, dataset, std::move(bytes)});
+    }
+
+    bool utf8 = false;
+    for (const Taken& t : taken)
+        if (t.record == 1 && t.bytes == QByteArray("\x1b%G"))
+            utf8 = true;
+    std::array<QList<QByteArray>, CommentSlotCount> parts;
+    for (const Taken& t : taken) {
+        if (t.record != 2)
+            continue;
+        const qint32 index = iptcIndex(t.dataset);
+        if (index == 181) { // record version: its bytes
+            if (!out[181].isValid())
+                out[181] = t.bytes;
+            continue;
+        }
+        if (parts[size_t(index)].size() < MaxListElements)
+            parts[size_t(index)].append(t.bytes);
     }
     for (int i = 182; i <= 226; ++i) {
         const auto& p = parts[size_t(i)];
         if (p.isEmpty())
             continue;
+        if (p.size() == 1) { // one dataset: its text as it is
+            out[size_t(i)] = decodeMetadataText(p.first(), utf8);
+            continue;
+        }
         QStringList texts;
+        texts.reserve(p.size());
         for (const QByteArray& b : p)
             texts.append(decodeMetadataText(b, utf8));
         out[size_t(i)] = texts.join(QLatin1Char(';'));
@@ -494,13 +588,8 @@ qint32 readCommentsFromMemory(const uchar* data, qint64 size, CommentValues& out
                 order = Exiv2::littleEndian;
             }
         }
-        Exiv2::IptcData iptc;
-        if (!blocks.iptc.isEmpty()
-            && Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(blocks.iptc.constData()),
-                                         uint32_t(blocks.iptc.size()))
-                   != 0)
-            iptc.clear();
-        readValues(exif, order, iptc, out);
+        readExifValues(exif, order, out);
+        readIptcValues(blocks.iptc, out);
         if (!blocks.makerNote.isNull())
             out[36] = blocks.makerNote;
         return Ok;
