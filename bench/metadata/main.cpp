@@ -5,6 +5,9 @@
 //                  [--crafted-runs K] [--no-crafted] [--no-peers]
 //                  (other arguments are ignored)
 //   bench_metadata --read-one FILE   (the child that reads one file; see below)
+//   bench_metadata --profile lumori|bare [--metadata-pictures DIR] [--metadata-count N]
+//                  (one side alone over the sample JPEGs, timed on its second
+//                  pass, for a profiler)
 //
 // Ordinary files, generated once into DIR (kept between runs) and read into the page
 // cache: N small JPEGs with the full EXIF, GPS and IPTC sample set, and N camera-like
@@ -361,14 +364,11 @@ void breakdown(const QStringList& files, int rounds)
              for (const QString& f : files)
                  c.readComments(f, 0, v);
          }, {}},
-        {"  of it: Exiv2 decoding the checked blocks", [&] {
+        {"  of it: Exiv2 decoding the checked EXIF block", [&] {
              for (const imaging::MetadataBlocks& b : blocks) {
                  Exiv2::ExifData exif;
-                 Exiv2::IptcData iptc;
                  Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(b.exif.constData()),
                                            uint32_t(b.exif.size()));
-                 Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(b.iptc.constData()),
-                                           uint32_t(b.iptc.size()));
              }
          }, {}},
     };
@@ -543,8 +543,11 @@ int main(int argc, char** argv)
     QString dir = QDir::tempPath() + QStringLiteral("/lumori-bench-metadata");
     int count = 1000, rounds = 7, craftedRuns = 5;
     bool peers = true, crafted = true;
+    QString profile;
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--metadata-pictures") && i + 1 < args.size())
+        if (args[i] == QLatin1String("--profile") && i + 1 < args.size())
+            profile = args[++i];
+        else if (args[i] == QLatin1String("--metadata-pictures") && i + 1 < args.size())
             dir = args[++i];
         else if (args[i] == QLatin1String("--metadata-count") && i + 1 < args.size())
             count = qMax(1, args[++i].toInt());
@@ -558,6 +561,22 @@ int main(int argc, char** argv)
             peers = false;
     }
     const QStringList samples = ensureSamples(dir, QStringLiteral("meta"), count, false);
+    if (!profile.isEmpty()) {
+        bench::readAll(samples);
+        Lumori lumori;
+        Bare bare(lumori.exif);
+        long values = 0;
+        const auto pass = [&] {
+            values = 0;
+            for (const QString& f : samples)
+                values += profile == QLatin1String("bare") ? bare.read(f) : lumori.read(f);
+        };
+        pass(); // the first use's set-up (plugins, tables) stays out of the figure
+        const double ms = timed(pass);
+        std::printf("%s: %d files, %ld values, %.3f ms per file\n", qPrintable(profile), int(samples.size()), values,
+                    ms / double(samples.size()));
+        return 0;
+    }
     const QStringList cameras = ensureSamples(dir, QStringLiteral("camera"), count, true);
     bench::readAll(samples);
     bench::readAll(cameras);

@@ -3,6 +3,8 @@
 #include "platform/scripting/TextStream.h"
 
 #include <QList>
+
+#include <algorithm>
 #include <QStringList>
 
 namespace grenlow::exifbytes {
@@ -11,16 +13,19 @@ namespace {
 
 constexpr qint32 MaxData = MaxRecordLength - 4;
 
-void put16le(QByteArray& b, quint16 v)
+// Little-endian numbers written in place.
+char* put16le(char* w, quint16 v)
 {
-    b.append(char(v & 0xFF));
-    b.append(char(v >> 8));
+    w[0] = char(v & 0xFF);
+    w[1] = char(v >> 8);
+    return w + 2;
 }
 
-void put32le(QByteArray& b, quint32 v)
+char* put32le(char* w, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
-        b.append(char((v >> (8 * i)) & 0xFF));
+        w[i] = char((v >> (8 * i)) & 0xFF);
+    return w + 4;
 }
 
 quint16 get16le(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
@@ -72,12 +77,14 @@ QByteArray encodeWindows1252(const QString& text)
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QByteArray out;
-    out.reserve(text.size());
+    // One byte per character at most: written in place, cut to what was written.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* w = out.data();
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
+        const char16_t c = in[i];
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out.append(char(c));
+            *w++ = char(c);
             continue;
         }
         char b = '?';
@@ -86,16 +93,20 @@ QByteArray encodeWindows1252(const QString& text)
                 b = char(0x80 + k);
                 break;
             }
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(in[i + 1]))
             ++i; // one character, one "?"
-        out.append(b);
+        *w++ = b;
     }
+    out.truncate(w - out.constData());
     return out;
 }
 
 bool appendRecord(QByteArray& form, qint32 tagId, const QVariant& value)
 {
     QByteArray data;
+    char fixed[4];
+    const char* bytes = fixed;
+    qsizetype size = 0;
     qint32 type = -1;
     const QMetaType mt = value.metaType();
     if (mt == QMetaType::fromType<QString>()) {
@@ -103,46 +114,57 @@ bool appendRecord(QByteArray& form, qint32 tagId, const QVariant& value)
         data = encodeWindows1252(value.toString());
     } else if (mt == QMetaType::fromType<uchar>()) {
         type = Byte;
-        data.append(char(value.value<uchar>()));
+        fixed[0] = char(value.value<uchar>());
+        size = 1;
     } else if (mt == QMetaType::fromType<QByteArray>()) {
         type = Bytes;
         data = value.toByteArray();
     } else if (mt == QMetaType::fromType<qint16>()) {
         type = Int16;
-        put16le(data, quint16(value.value<qint16>()));
+        put16le(fixed, quint16(value.value<qint16>()));
+        size = 2;
     } else if (mt == QMetaType::fromType<QList<qint16>>()) {
         type = Int16s;
-        const auto l = value.value<QList<qint16>>();
-        for (qsizetype i = 0; i < l.size() && data.size() + 2 <= MaxData; ++i)
-            put16le(data, quint16(l[i]));
+        const auto& l = *static_cast<const QList<qint16>*>(value.constData());
+        const qsizetype n = std::min<qsizetype>(l.size(), MaxData / 2);
+        data.resize(n * 2);
+        char* w = data.data();
+        for (qsizetype i = 0; i < n; ++i)
+            w = put16le(w, quint16(l[i]));
     } else if (mt == QMetaType::fromType<qint32>()) {
         type = Int32;
-        put32le(data, quint32(value.value<qint32>()));
+        put32le(fixed, quint32(value.value<qint32>()));
+        size = 4;
     } else if (mt == QMetaType::fromType<QList<qint32>>()) {
         type = Int32s;
-        const auto l = value.value<QList<qint32>>();
-        for (qsizetype i = 0; i < l.size() && data.size() + 4 <= MaxData; ++i)
-            put32le(data, quint32(l[i]));
+        const auto& l = *static_cast<const QList<qint32>*>(value.constData());
+        const qsizetype n = std::min<qsizetype>(l.size(), MaxData / 4);
+        data.resize(n * 4);
+        char* w = data.data();
+        for (qsizetype i = 0; i < n; ++i)
+            w = put32le(w, quint32(l[i]));
     } else {
         return false;
     }
-    if (data.size() > MaxData)
-        data.truncate(MaxData);
-    const quint32 L = quint32(data.size()) + 4;
-    if (L < 256) {
-        form.append(char(L));
-        form.append(char((tagId >> 8) & 0xFF));
-        form.append(char(tagId & 0xFF));
-        form.append(char(type));
-    } else {
-        form.append('\0');
-        form.append(char(L >> 8));
-        form.append(char(L & 0xFF));
-        form.append(char((tagId >> 8) & 0xFF));
-        form.append(char(tagId & 0xFF));
-        form.append(char(type));
+    if (size == 0) { // the value's bytes are in data
+        bytes = data.constData();
+        size = std::min<qsizetype>(data.size(), MaxData);
     }
-    form.append(data);
+    const quint32 L = quint32(size) + 4;
+    char head[6];
+    qsizetype headSize = 0;
+    if (L < 256) {
+        head[headSize++] = char(L);
+    } else {
+        head[headSize++] = '\0';
+        head[headSize++] = char(L >> 8);
+        head[headSize++] = char(L & 0xFF);
+    }
+    head[headSize++] = char((tagId >> 8) & 0xFF);
+    head[headSize++] = char(tagId & 0xFF);
+    head[headSize++] = char(type);
+    form.append(head, headSize);
+    form.append(bytes, size);
     return true;
 }
 

@@ -43,8 +43,9 @@ bool EXIFhandler::GetExifObject(imaging::ImageControl& LEAD1, const QString& fil
     byteFormValid_ = false;
     try {
         t.at(10);
-        if (imaging::metadataFileKind(filename) == imaging::MetadataNone)
-            return false; // neither JPEG nor TIFF: the control is not touched
+        // The kind by content; the control keeps the values it read for the calls below.
+        if (LEAD1.metadataKind(filename) == imaging::MetadataNone)
+            return false; // neither JPEG nor TIFF: its switch and slots are not touched
         t.at(20);
         metadata::ControlReadGuard guard(LEAD1, true);
         imaging::FileInfo info;
@@ -55,6 +56,7 @@ bool EXIFhandler::GetExifObject(imaging::ImageControl& LEAD1, const QString& fil
         std::shared_ptr<const imaging::CommentValues> values;
         if (LEAD1.readComments(filename, 0, values) != 0 || !values)
             return false;
+        fileValues_.reserve(table_.size());
         for (const ExifTagEntry& row : table_) {
             if (row.CommentIndex < 0 || row.CommentIndex >= imaging::CommentSlotCount)
                 continue;

@@ -143,13 +143,14 @@ bool IPTChandler::GetIPTCObject(imaging::ImageControl& LEAD1, const QString& fil
         // The slots are cleared and the method-error switch restored on every way out.
         metadata::ControlReadGuard guard(LEAD1, true);
         t.at(10);
-        if (imaging::metadataFileKind(filename) != imaging::MetadataNone) {
+        if (LEAD1.metadataKind(filename) != imaging::MetadataNone) {
             imaging::FileInfo info;
             if (LEAD1.fileInfo(filename, info) == 0) {
                 t.at(20);
                 // One parse of the file serves every row (its identity is checked once).
                 std::shared_ptr<const imaging::CommentValues> values;
-                if (LEAD1.readComments(filename, 0, values) == 0 && values)
+                if (LEAD1.readComments(filename, 0, values) == 0 && values) {
+                    fileValues_.reserve(table_.size());
                     for (const IptcTagEntry& row : table_) {
                         if (row.CommentIndex < 0 || row.CommentIndex >= imaging::CommentSlotCount)
                             continue;
@@ -157,6 +158,7 @@ bool IPTChandler::GetIPTCObject(imaging::ImageControl& LEAD1, const QString& fil
                         if (v.isValid())
                             fileValues_.insert(row.FieldName, v);
                     }
+                }
             }
         }
     } catch (...) {
@@ -177,8 +179,8 @@ QVariant IPTChandler::GetIPTCValue(const QVariant& Key)
             kind = e.Kind;
             break;
         }
-    automation::Trap t(QStringLiteral("Grenlow/IPTChandler/GetIPTCValue"),
-                       QStringLiteral("GetValue ") + key + QLatin1Char(' ') + QString::number(kind));
+    // The section label is made only where a report needs it.
+    automation::Trap t(QStringLiteral("Grenlow/IPTChandler/GetIPTCValue"));
     try {
         t.at(10);
         if (!hasFileValues_)
@@ -203,6 +205,7 @@ QVariant IPTChandler::GetIPTCValue(const QVariant& Key)
             n = (n << 8) | uchar(c);
         return QVariant::fromValue(float(n));
     } catch (...) {
+        t.section(QStringLiteral("GetValue ") + key + QLatin1Char(' ') + QString::number(kind));
         t.capture();
         if (services_) {
             services_->AppErrorPreserve(t.source(), t.section());

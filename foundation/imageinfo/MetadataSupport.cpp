@@ -36,19 +36,22 @@ std::optional<QDateTime> dateTimeSerial(qint64 year, qint64 month, qint64 day, q
 
 QVariant exifDateFromText(const QString& text)
 {
-    QString t = text;
-    t.replace(QLatin1Char(' '), QLatin1Char(':'));
-    const QStringList parts = t.split(QLatin1Char(':'));
-    if (parts.size() < 6)
-        return Null();
+    // Six numbers parted by spaces or colons ("YYYY:MM:DD HH:MM:SS"), read in place.
     qint64 v[6];
-    for (int i = 0; i < 6; ++i) {
+    int found = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size() && found < 6; ++i) {
+        if (i < text.size() && text[i] != QLatin1Char(' ') && text[i] != QLatin1Char(':'))
+            continue;
         bool ok = false;
-        const int n = parts[i].toInt(&ok);
+        const int n = QStringView(text).sliced(start, i - start).toInt(&ok);
         if (!ok || n < -32768 || n > 32767)
             return Null();
-        v[i] = n;
+        v[found++] = n;
+        start = i + 1;
     }
+    if (found < 6)
+        return Null();
     if (v[0] == 0 && v[1] == 0 && v[2] == 0)
         return Null(); // the EXIF form of an unknown date
     const auto d = dateTimeSerial(v[0], v[1], v[2], v[3], v[4], v[5]);
@@ -75,11 +78,10 @@ QString sampleDateText(const QDateTime& when)
 
 void clearCommentSlots(imaging::ImageControl& control)
 {
-    for (qint32 i = 0; i < imaging::CommentSlotCount; ++i) {
-        try {
-            control.setComment(i, QVariant());
-        } catch (...) {
-        }
+    // Comment(i) = Empty for every i from 0 to 244, in one call.
+    try {
+        control.clearComments();
+    } catch (...) {
     }
 }
 

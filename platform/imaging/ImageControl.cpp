@@ -626,32 +626,53 @@ qint32 ImageControl::loadMemory(const QByteArray& bytes, qint32 bitsPerPixel, qi
     return loadFrom(&data, -1, {}, page, bitsPerPixel);
 }
 
-qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info)
+namespace {
+
+// What Qt's reader tells of a picture on a device: true with the facts when it reads
+// the picture's size; qtFormat: the format it named.
+bool qtFileInfo(QIODevice& device, const QString& path, FileInfo& info, QByteArray& qtFormat)
+{
+    const std::unique_ptr<QImageReader> fitting = readerFor(&device, QFileInfo(path).suffix());
+    if (!fitting)
+        return false;
+    QImageReader& reader = *fitting;
+    qtFormat = reader.format();
+    // The size first: a reader whose header could not be read has no format to tell.
+    const QSize size = reader.size();
+    if (size.width() <= 0 || size.height() <= 0)
+        return false;
+    info.format = formatForQt(qtFormat);
+    info.pageCount = qMax(1, reader.imageCount());
+    info.width = size.width();
+    info.height = size.height();
+    info.bitsPerPixel = formatBitsPerPixel(reader.imageFormat());
+    return true;
+}
+
+} // namespace
+
+qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QByteArray* kept)
 {
     info = {};
+    initReaders();
+    QByteArray qtFormat;
+    if (kept) {
+        QBuffer buffer;
+        buffer.setData(*kept);
+        if (buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && qtFileInfo(buffer, path, info, qtFormat))
+            return Ok;
+        info = {}; // the file itself then, as below
+    }
     const OpenFile open {openPictureFile(path)};
     if (open.fd < 0)
         return result(ErrFileUnavailable);
-    initReaders();
     QFile file;
     if (!file.open(open.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return result(ErrFileUnavailable);
-    const std::unique_ptr<QImageReader> fitting = readerFor(&file, QFileInfo(path).suffix());
-    QByteArray qtFormat;
-    if (fitting) {
-        QImageReader& reader = *fitting;
-        qtFormat = reader.format();
-        // The size first: a reader whose header could not be read has no format to tell.
-        const QSize size = reader.size();
-        if (size.width() > 0 && size.height() > 0) {
-            info.format = formatForQt(qtFormat);
-            info.pageCount = qMax(1, reader.imageCount());
-            info.width = size.width();
-            info.height = size.height();
-            info.bitsPerPixel = formatBitsPerPixel(reader.imageFormat());
-            return Ok;
-        }
-    }
+    qtFormat.clear();
+    if (qtFileInfo(file, path, info, qtFormat))
+        return Ok;
+    info = {};
     // A file whose size cannot be read is unreadable, unless ImageMagick reads it.
     const QStringList coders = detail::magickCodersFor(QFileInfo(path).suffix(), headOf(nullptr, open.fd), qtFormat);
     for (const QString& coder : coders) {

@@ -292,6 +292,12 @@ public:
     // The 245 comment slots (0 to 244); an index outside them reads Empty and writes nothing.
     QVariant comment(qint32 index) const;
     void setComment(qint32 index, const QVariant& value);
+    // Sets every comment slot to Empty.
+    void clearComments();
+    // The kind of the file by its content (MetadataFileKind, as metadataFileKind gives
+    // it), from the file's values: a file not read before, or changed since, is read as
+    // readComments reads it, so that the calls for its values that follow find them kept.
+    qint32 metadataKind(const QString& path);
 
 protected:
     // Called whenever the picture is replaced, changed or discarded.
@@ -299,7 +305,10 @@ protected:
 
 private:
     qint32 result(qint32 code) const;          // returns or raises, by the method-error switch
-    qint32 readFileInfo(const QString& path, FileInfo& info); // fileInfo's reading
+    // fileInfo's reading; kept: the file's bytes, read a moment ago under the same
+    // identity (Qt's reader takes them in place of the file), or null.
+    qint32 readFileInfo(const QString& path, FileInfo& info, const QByteArray* kept = nullptr);
+    MetadataState& metadataState(); // made on first use
     qint32 needPicture() const;                // ErrNoBitmap (raised) or 0
     void assign(QImage image);                 // new picture, new handle
     // Decodes from bytes (when given) or the file at path; returns the result code.

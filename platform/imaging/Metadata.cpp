@@ -1,4 +1,4 @@
-// Picture metadata through Exiv2: the comment values of a file and the comment slotValues of
+// Picture metadata through Exiv2: the comment values of a file and the comment slots of
 // the imaging control. See Metadata.h for the numbering, the kinds and the Linux mapping.
 #include "platform/imaging/Metadata.h"
 
@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringConverter>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -60,13 +61,27 @@ struct FileIdentity {
 // The control's comment slots, the values of the last file read, and the facts that
 // fileInfo gave last, each with the identity of its file.
 struct MetadataState {
-    std::array<QVariant, CommentSlotCount> slotValues;
+    // The slots: shared with a file's values as readComments left them (no copy), made
+    // this state's own on the first change; null when every slot is Empty.
+    std::shared_ptr<const CommentValues> slotValues;
+    std::shared_ptr<CommentValues> ownSlotValues; // the slots, when they are this state's own
     FileIdentity file;
     qint32 code = 0; // result of the last file's read
+    qint32 kind = MetadataNone; // its kind by content
     std::shared_ptr<const CommentValues> values;
+    QByteArray bytes; // its bytes, when it was read whole (fileInfo reads them in place)
     FileIdentity infoFile;
     qint32 infoCode = 0;
     FileInfo info;
+
+    CommentValues& writableSlots()
+    {
+        if (!ownSlotValues) {
+            ownSlotValues = slotValues ? std::make_shared<CommentValues>(*slotValues) : std::make_shared<CommentValues>();
+            slotValues = ownSlotValues;
+        }
+        return *ownSlotValues;
+    }
 };
 
 namespace {
@@ -296,7 +311,7 @@ QVariant exifValue(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order)
     }
 }
 
-void readValues(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, const Exiv2::IptcData& iptc, CommentValues& out)
+void readExifValues(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, CommentValues& out)
 {
     for (const Exiv2::Exifdatum& d : exif) {
         const qint32 index = exifIndex(d.ifdId(), d.tag());
@@ -308,35 +323,128 @@ void readValues(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, const Exiv2
             out[size_t(index)] = QVariant();
         }
     }
+}
 
-    bool utf8 = false;
-    for (const Exiv2::Iptcdatum& d : iptc)
-        if (d.record() == 1 && d.tag() == 90 && rawBytes(d.value(), Exiv2::bigEndian, 16) == QByteArray("\x1b%G"))
-            utf8 = true;
-    std::array<QList<QByteArray>, CommentSlotCount> parts;
-    for (const Exiv2::Iptcdatum& d : iptc) {
-        if (d.record() != 2)
+// How Exiv2 reads an IPTC dataset: the type of its value, and whether it may repeat (of
+// one that may not, the first value read is kept).
+struct IptcKind {
+    Exiv2::TypeId type = Exiv2::string;
+    bool repeatable = true;
+};
+
+const IptcKind& iptcKind(quint8 record, quint8 dataset)
+{
+    using Table = std::array<std::array<IptcKind, 256>, 3>;
+    static const std::unique_ptr<const Table> kinds = [] {
+        auto t = std::make_unique<Table>();
+        for (quint16 r = 1; r <= 2; ++r)
+            for (quint16 d = 0; d < 256; ++d) {
+                try {
+                    (*t)[r][d] = {Exiv2::IptcDataSets::dataSetType(d, r), Exiv2::IptcDataSets::dataSetRepeatable(d, r)};
+                } catch (...) {
+                }
+            }
+        return std::unique_ptr<const Table>(std::move(t));
+    }();
+    static const IptcKind other;
+    return record >= 1 && record <= 2 ? (*kinds)[record][dataset] : other;
+}
+
+// The IPTC values of the gathered datasets (the structure check's block), as Exiv2's
+// IPTC parser and its values give them, without building its key and datum for each:
+// the same walk (a block it would refuse gives no values), texts as they are, the other
+// types read and copied out by Exiv2's value of that type (else read as text), and of a
+// dataset that may not repeat only its first value.
+void readIptcValues(const QByteArray& block, CommentValues& out)
+{
+    struct Taken {
+        quint8 record;
+        quint8 dataset;
+        QByteArray bytes;
+    };
+    QVarLengthArray<Taken, 64> taken;
+    std::array<std::array<bool, 256>, 3> seen {};
+    const auto* p = reinterpret_cast<const uchar*>(block.constData());
+    const uchar* const end = p + block.size();
+    while (end - p >= 6) {
+        if (*p++ != 0x1C)
             continue;
-        const qint32 index = iptcIndex(d.tag());
-        if (index < 0)
+        const quint8 record = *p++;
+        const quint8 dataset = *p++;
+        quint64 length = 0;
+        if (*p & 0x80) {
+            quint32 sizeOfSize = ((quint32(p[0]) << 8) | p[1]) & 0x7FFF;
+            if (sizeOfSize > 4)
+                return; // refused whole
+            p += 2;
+            if (sizeOfSize > quint64(end - p))
+                return;
+            for (; sizeOfSize > 0; --sizeOfSize)
+                length = (length << 8) | *p++;
+        } else {
+            length = (quint64(p[0]) << 8) | p[1];
+            p += 2;
+        }
+        if (length > quint64(end - p))
+            break; // cut off: nothing further is read
+        const uchar* const data = p;
+        p += length;
+        if (!((record == 1 && dataset == 90) || (record == 2 && iptcIndex(dataset) >= 0)))
+            continue; // not a value of the control's
+        const IptcKind& kind = iptcKind(record, dataset);
+        if (!kind.repeatable && seen[record][dataset])
             continue;
-        try {
-            QByteArray b = rawBytes(d.value(), Exiv2::bigEndian, MaxByteList);
-            if (index == 181) { // record version: its bytes
-                if (!out[181].isValid())
-                    out[181] = b;
+        QByteArray bytes;
+        if (kind.type == Exiv2::string) {
+            seen[record][dataset] = true;
+            if (length > 0)
+                bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(std::min<quint64>(length, MaxByteList)));
+        } else {
+            Exiv2::Value::AutoPtr value = Exiv2::Value::create(kind.type);
+            int rc = value->read(data, long(length), Exiv2::bigEndian);
+            if (rc == 1) {
+                value = Exiv2::Value::create(Exiv2::string);
+                rc = value->read(data, long(length), Exiv2::bigEndian);
+            }
+            if (rc != 0)
+                continue;
+            seen[record][dataset] = true;
+            try {
+                bytes = rawBytes(*value, Exiv2::bigEndian, MaxByteList);
+            } catch (...) {
                 continue;
             }
-            if (parts[size_t(index)].size() < MaxListElements)
-                parts[size_t(index)].append(b);
-        } catch (...) {
         }
+        taken.append({record, dataset, std::move(bytes)});
+    }
+
+    bool utf8 = false;
+    for (const Taken& t : taken)
+        if (t.record == 1 && t.bytes == QByteArray("\x1b%G"))
+            utf8 = true;
+    std::array<QList<QByteArray>, CommentSlotCount> parts;
+    for (const Taken& t : taken) {
+        if (t.record != 2)
+            continue;
+        const qint32 index = iptcIndex(t.dataset);
+        if (index == 181) { // record version: its bytes
+            if (!out[181].isValid())
+                out[181] = t.bytes;
+            continue;
+        }
+        if (parts[size_t(index)].size() < MaxListElements)
+            parts[size_t(index)].append(t.bytes);
     }
     for (int i = 182; i <= 226; ++i) {
         const auto& p = parts[size_t(i)];
         if (p.isEmpty())
             continue;
+        if (p.size() == 1) { // one dataset: its text as it is
+            out[size_t(i)] = decodeMetadataText(p.first(), utf8);
+            continue;
+        }
         QStringList texts;
+        texts.reserve(p.size());
         for (const QByteArray& b : p)
             texts.append(decodeMetadataText(b, utf8));
         out[size_t(i)] = texts.join(QLatin1Char(';'));
@@ -358,9 +466,21 @@ int openRegular(const QByteArray& path, struct stat& st)
 
 constexpr off_t MaxReadWhole = 256 * 1024; // smaller files are read, larger ones mapped
 
-// Every comment value of the open file.
-qint32 readFile(int fd, const struct stat& st, CommentValues& values)
+qint32 kindOfHead(const uchar* p, qint64 size)
 {
+    if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
+        return MetadataJpeg;
+    if (size >= 4 && (std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0))
+        return MetadataTiff;
+    return MetadataNone;
+}
+
+// Every comment value of the open file, its kind by content, and its bytes when it is
+// small enough to be read whole (else they are left null).
+qint32 readFile(int fd, const struct stat& st, CommentValues& values, qint32& kind, QByteArray& bytes)
+{
+    kind = MetadataNone;
+    bytes = QByteArray();
     if (st.st_size <= 0) {
         for (QVariant& v : values)
             v = QVariant();
@@ -375,12 +495,19 @@ qint32 readFile(int fd, const struct stat& st, CommentValues& values)
                 break;
             got += n;
         }
-        return readCommentsFromMemory(reinterpret_cast<const uchar*>(buffer.constData()), got, values);
+        buffer.truncate(got);
+        const auto* data = reinterpret_cast<const uchar*>(buffer.constData());
+        kind = kindOfHead(data, got);
+        const qint32 code = readCommentsFromMemory(data, got, values);
+        if (got == qsizetype(st.st_size))
+            bytes = std::move(buffer);
+        return code;
     }
     // Only JPEG and TIFF are read: nothing is mapped of other files.
-    char head[4];
+    uchar head[4];
     const ssize_t got = ::pread(fd, head, sizeof head, 0);
-    if (got <= 0 || metadataKindOfBytes(QByteArray(head, int(got))) == MetadataNone) {
+    kind = got > 0 ? kindOfHead(head, got) : MetadataNone;
+    if (kind == MetadataNone) {
         for (QVariant& v : values)
             v = QVariant();
         return ErrUnreadable;
@@ -423,11 +550,7 @@ QString decodeMetadataText(const QByteArray& bytes, bool forceUtf8)
 
 qint32 metadataKindOfBytes(const QByteArray& head)
 {
-    if (head.size() >= 3 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8 && uchar(head[2]) == 0xFF)
-        return MetadataJpeg;
-    if (head.size() >= 4 && (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))))
-        return MetadataTiff;
-    return MetadataNone;
+    return kindOfHead(reinterpret_cast<const uchar*>(head.constData()), head.size());
 }
 
 qint32 metadataFileKind(const QString& path)
@@ -465,13 +588,8 @@ qint32 readCommentsFromMemory(const uchar* data, qint64 size, CommentValues& out
                 order = Exiv2::littleEndian;
             }
         }
-        Exiv2::IptcData iptc;
-        if (!blocks.iptc.isEmpty()
-            && Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(blocks.iptc.constData()),
-                                         uint32_t(blocks.iptc.size()))
-                   != 0)
-            iptc.clear();
-        readValues(exif, order, iptc, out);
+        readExifValues(exif, order, out);
+        readIptcValues(blocks.iptc, out);
         if (!blocks.makerNote.isNull())
             out[36] = blocks.makerNote;
         return Ok;
@@ -502,12 +620,14 @@ qint32 refresh(MetadataState& m, const QByteArray& bytes)
     const int fd = openRegular(bytes, st);
     if (fd < 0) {
         m.file.kept = false;
+        m.values.reset();
+        m.bytes = QByteArray();
         return ErrFileUnavailable;
     }
     if (!m.file.matches(bytes, st)) {
         m.file.kept = false;
         auto values = std::make_shared<CommentValues>();
-        m.code = readFile(fd, st, *values);
+        m.code = readFile(fd, st, *values, m.kind, m.bytes);
         m.values = std::move(values);
         m.file.take(bytes, st);
     }
@@ -517,12 +637,23 @@ qint32 refresh(MetadataState& m, const QByteArray& bytes)
 
 } // namespace
 
+MetadataState& ImageControl::metadataState()
+{
+    if (!metadata_)
+        metadata_ = std::make_shared<MetadataState>();
+    return *metadata_;
+}
+
+qint32 ImageControl::metadataKind(const QString& path)
+{
+    MetadataState& m = metadataState();
+    return refresh(m, fsname::encode(path)) == ErrFileUnavailable ? qint32(MetadataNone) : m.kind;
+}
+
 QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 index)
 {
     (void)page; // the first page is read
-    if (!metadata_)
-        metadata_ = std::make_shared<MetadataState>();
-    MetadataState& m = *metadata_;
+    MetadataState& m = metadataState();
     // The calls for one file's indexes come in a burst: the file is parsed once, and each
     // later call only compares the file's identity (a stat, no open) with the values kept.
     const qint32 code = refresh(m, fsname::encode(path));
@@ -534,7 +665,8 @@ QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 inde
     if (index < 0 || index >= CommentSlotCount)
         return {};
     const QVariant value = (*m.values)[size_t(index)];
-    m.slotValues[size_t(index)] = value;
+    if (value.isValid() || (m.slotValues && (*m.slotValues)[size_t(index)].isValid()))
+        m.writableSlots()[size_t(index)] = value;
     return value;
 }
 
@@ -542,25 +674,23 @@ qint32 ImageControl::readComments(const QString& path, qint32 page, std::shared_
 {
     (void)page; // the first page is read
     values.reset();
-    if (!metadata_)
-        metadata_ = std::make_shared<MetadataState>();
-    MetadataState& m = *metadata_;
+    MetadataState& m = metadataState();
     const qint32 code = refresh(m, fsname::encode(path));
     if (code != Ok) {
         if (methodErrors_)
             automation::raise(code, QStringLiteral("ReadComment"), codeDescription(code));
         return code;
     }
-    m.slotValues = *m.values;
+    // Every slot now shows the file's values: shared, copied only when a slot changes.
+    m.slotValues = m.values;
+    m.ownSlotValues.reset();
     values = m.values;
     return Ok;
 }
 
 qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
 {
-    if (!metadata_)
-        metadata_ = std::make_shared<MetadataState>();
-    MetadataState& m = *metadata_;
+    MetadataState& m = metadataState();
     // Asked again of the same unchanged file (the metadata readers ask before each
     // read), the facts kept answer after one stat.
     const QByteArray bytes = fsname::encode(path);
@@ -571,11 +701,14 @@ qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
         return result(m.infoCode);
     }
     m.infoFile.kept = false;
+    // The bytes of the file whose values were just read, while it is unchanged, are read
+    // in place of the file.
+    const QByteArray* kept = regular && !m.bytes.isNull() && m.file.matches(bytes, st) ? &m.bytes : nullptr;
     const bool errors = methodErrors_;
     methodErrors_ = false;
     qint32 code = Ok;
     try {
-        code = readFileInfo(path, info);
+        code = readFileInfo(path, info, kept);
     } catch (...) {
         methodErrors_ = errors;
         throw;
@@ -591,18 +724,27 @@ qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
 
 QVariant ImageControl::comment(qint32 index) const
 {
-    if (!metadata_ || index < 0 || index >= CommentSlotCount)
+    if (!metadata_ || !metadata_->slotValues || index < 0 || index >= CommentSlotCount)
         return {};
-    return metadata_->slotValues[size_t(index)];
+    return (*metadata_->slotValues)[size_t(index)];
 }
 
 void ImageControl::setComment(qint32 index, const QVariant& value)
 {
     if (index < 0 || index >= CommentSlotCount)
         return;
+    MetadataState& m = metadataState();
+    if (!value.isValid() && (!m.slotValues || !(*m.slotValues)[size_t(index)].isValid()))
+        return; // Empty already
+    m.writableSlots()[size_t(index)] = value;
+}
+
+void ImageControl::clearComments()
+{
     if (!metadata_)
-        metadata_ = std::make_shared<MetadataState>();
-    metadata_->slotValues[size_t(index)] = value;
+        return;
+    metadata_->slotValues.reset();
+    metadata_->ownSlotValues.reset();
 }
 
 } // namespace imaging

@@ -155,37 +155,41 @@ public:
                 if (bytes > 4)
                     dataBytes += bytes + (bytes & 1);
             }
-        QByteArray out;
-        out.reserve(qsizetype(dataAt + dataBytes));
-        out.append(in_.little ? "II*\0" : "MM\0*", 4);
-        put32(out, 8);
-        QByteArray data;
-        data.reserve(qsizetype(dataBytes));
+        // Written in place: the directories, then the values that do not fit an entry.
+        QByteArray out(qsizetype(dataAt + dataBytes), Qt::Uninitialized);
+        char* const base = out.data();
+        char* w = base;
+        char* d = base + dataAt;
+        std::memcpy(w, in_.little ? "II*\0" : "MM\0*", 4);
+        w += 4;
+        put32(w, 8);
         const auto writeDir = [&](const List& entries, const Entries& pointers) {
-            put16(out, quint32(entries.size() + pointers.size()));
+            put16(w, quint32(entries.size() + pointers.size()));
             for (const Entry& p : pointers) {
-                put16(out, p.tag);
-                put16(out, p.type);
-                put32(out, p.count);
-                put32(out, quint32(p.valueAt));
+                put16(w, p.tag);
+                put16(w, p.type);
+                put32(w, p.count);
+                put32(w, quint32(p.valueAt));
             }
             for (const Kept& k : entries) {
                 const quint64 bytes = typeSize(k.from.type) * k.count;
-                put16(out, k.from.tag);
-                put16(out, k.from.type);
-                put32(out, k.count);
+                put16(w, k.from.tag);
+                put16(w, k.from.type);
+                put32(w, k.count);
                 if (bytes <= 4) {
                     char field[4] = {0, 0, 0, 0};
                     std::memcpy(field, in_.p + k.from.valueAt, size_t(bytes));
-                    out.append(field, 4);
+                    std::memcpy(w, field, 4);
+                    w += 4;
                 } else {
-                    put32(out, quint32(dataAt + quint64(data.size())));
-                    data.append(reinterpret_cast<const char*>(in_.p + k.from.valueAt), qsizetype(bytes));
-                    if (data.size() & 1)
-                        data.append('\0');
+                    put32(w, quint32(d - base));
+                    std::memcpy(d, in_.p + k.from.valueAt, size_t(bytes));
+                    d += bytes;
+                    if ((d - base - dataAt) & 1)
+                        *d++ = '\0';
                 }
             }
-            put32(out, 0); // no next directory
+            put32(w, 0); // no next directory
         };
         Entries pointers;
         if (!exif.isEmpty())
@@ -197,24 +201,25 @@ public:
             writeDir(exif, Entries());
         if (!gps.isEmpty())
             writeDir(gps, Entries());
-        out.append(data);
+        Q_ASSERT(w == base + dataAt && d == base + out.size());
         return out;
     }
 
 private:
-    void put16(QByteArray& b, quint32 v) const
+    void put16(char*& w, quint32 v) const
     {
-        const char x[2] = {char(in_.little ? v & 0xFF : (v >> 8) & 0xFF), char(in_.little ? (v >> 8) & 0xFF : v & 0xFF)};
-        b.append(x, 2);
+        w[0] = char(in_.little ? v & 0xFF : (v >> 8) & 0xFF);
+        w[1] = char(in_.little ? (v >> 8) & 0xFF : v & 0xFF);
+        w += 2;
     }
-    void put32(QByteArray& b, quint32 v) const
+    void put32(char*& w, quint32 v) const
     {
         if (in_.little) {
-            put16(b, v & 0xFFFF);
-            put16(b, v >> 16);
+            put16(w, v & 0xFFFF);
+            put16(w, v >> 16);
         } else {
-            put16(b, v >> 16);
-            put16(b, v & 0xFFFF);
+            put16(w, v >> 16);
+            put16(w, v & 0xFFFF);
         }
     }
 
