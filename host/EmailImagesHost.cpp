@@ -7,12 +7,9 @@
 #include "host/HeadlessRun.h"
 #include "host/RunReport.h"
 #include "picfunctions/emailimages/EmailImages.h"
-#include "platform/automation/SaveFailure.h"
 #include "platform/forms/Modal.h"
-#include "platform/mail/Clients.h"
-#include "platform/mail/LoopbackSink.h"
+#include "host/LoopbackMail.h"
 #include "platform/scripting/Dictionary.h"
-#include "platform/settings/Settings.h"
 #include "platform/system/System.h"
 
 #include <QApplication>
@@ -76,35 +73,13 @@ int runEmailImages(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
     FolderFeed feed(pictures);
     std::printf("Pictures: %lld from %s\n", static_cast<long long>(feed.files.size()), qPrintable(pictures));
 
-    mail::LoopbackSink sink;
+    LoopbackMail sink(appName, SinkAccount, QStringLiteral("demo-password"), 60);
     const bool useSink = !sinkFolder.isEmpty();
     QString workArea = os::privateDataFolder(QStringLiteral("lumori/email-work-area"));
     if (useSink) {
-        QDir().mkpath(sinkFolder);
+        if (!sink.start(sinkFolder, QStringLiteral("--email-images")))
+            return 1;
         workArea = QDir(sinkFolder).absoluteFilePath(QStringLiteral("work-area"));
-        sink.setFolder(sinkFolder);
-        if (!sink.listen()) {
-            std::fprintf(stderr, "lumori-host: the loopback SMTP sink could not start\n");
-            return 1;
-        }
-        mail::SmtpAccount a;
-        a.name = SinkAccount;
-        a.server = QStringLiteral("127.0.0.1");
-        a.port = sink.port();
-        a.security = mail::Security::None;
-        a.user = QStringLiteral("demo");
-        a.password = QStringLiteral("demo-password");
-        a.from = QStringLiteral("lumori-host@localhost");
-        a.timeoutSeconds = 60;
-        try {
-            mail::saveSmtpAccount(appName, a, false);
-        } catch (const files::SaveError& e) {
-            std::fprintf(stderr, "lumori-host: --email-images failed: the sink's mail account could not be saved: %s\n",
-                         qPrintable(automation::saveFailure(e.status()).description));
-            return 1;
-        }
-        std::printf("SMTP sink listening on 127.0.0.1:%u, keeping messages in %s\n", unsigned(sink.port()),
-                    qPrintable(sinkFolder));
     }
     QDir().mkpath(workArea);
 
@@ -131,7 +106,7 @@ int runEmailImages(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
     control->setEvents(&feed);
     control->UserContext(&ctx);
     control->ImageFormatAddins(&addins);
-    control->MailClient(useSink ? SinkAccount + QStringLiteral(" (SMTP)") : QString());
+    control->MailClient(useSink ? sink.clientName() : QString());
     control->SetContext(&fundamentals, 40000, 2700, appName);
     QList<qint32> ids;
     for (qint32 i = 1; i <= feed.files.size(); ++i)
@@ -174,24 +149,11 @@ int runEmailImages(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
         != 0)
         code = 1;
     if (useSink) {
-        try {
-            settings::deleteSetting(appName, QStringLiteral("SMTP ") + SinkAccount);
-            const QStringList accounts = mail::smtpAccountNames(appName);
-            QStringList kept;
-            for (const QString& a : accounts)
-                if (a != SinkAccount)
-                    kept << a;
-            settings::saveSetting(appName, QStringLiteral("Mail Accounts"), QStringLiteral("SMTP"), kept.join(u';'));
-        } catch (const files::SaveError& e) {
-            std::fprintf(stderr, "lumori-host: the sink's mail account could not be removed: %s\n",
-                         qPrintable(automation::saveFailure(e.status()).description));
+        if (const QString failure = sink.finish(); !failure.isEmpty()) {
+            std::fprintf(stderr, "lumori-host: %s\n", qPrintable(failure));
             code = 1;
         }
-        const auto received = sink.received();
-        for (const auto& r : received)
-            std::printf("Delivered: %s (to %s, %lld bytes)\n", qPrintable(r.file), qPrintable(r.rcptTo.join(", ")),
-                        static_cast<long long>(r.data.size()));
-        if (received.isEmpty())
+        if (sink.printDelivered(false) == 0)
             code = 1;
     }
     return code;

@@ -3,12 +3,10 @@
 #include "controls/fundamentals/Fundamentals.h"
 #include "foundation/mail/Email.h"
 #include "foundation/services/AppServices.h"
+#include "host/LoopbackMail.h"
 #include "host/RunReport.h"
 #include "platform/automation/SaveFailure.h"
 #include "platform/forms/Modal.h"
-#include "platform/mail/Clients.h"
-#include "platform/mail/LoopbackSink.h"
-#include "platform/settings/Settings.h"
 #include "platform/system/System.h"
 
 #include <QBuffer>
@@ -69,37 +67,10 @@ int runSendMail(tessaly::Fundamentals& services, const QString& sinkFolder, cons
     }
 
     // With a sink: a temporary SMTP account pointed at it, removed again at the end.
-    mail::LoopbackSink sink;
-    const QString oldAccounts = settings::getSetting(app, QStringLiteral("Mail Accounts"), QStringLiteral("SMTP"));
-    const QString oldDefault = settings::getSetting(app, QStringLiteral("Mail Accounts"), QStringLiteral("Default SMTP"));
+    LoopbackMail sink(app, SinkAccount, QStringLiteral("demo-password"), 30);
     const bool useSink = !sinkFolder.isEmpty();
-    if (useSink) {
-        QDir().mkpath(sinkFolder);
-        sink.setFolder(sinkFolder);
-        if (!sink.listen()) {
-            std::fprintf(stderr, "lumori-host: the loopback SMTP sink could not start\n");
-            return 1;
-        }
-        mail::SmtpAccount a;
-        a.name = SinkAccount;
-        a.server = QStringLiteral("127.0.0.1");
-        a.port = sink.port();
-        a.security = mail::Security::None;
-        a.user = QStringLiteral("demo");
-        a.password = QStringLiteral("demo-password");
-        a.from = QStringLiteral("lumori-host@localhost");
-        a.timeoutSeconds = 30;
-        // A settings file that cannot be written whole stays as it was; the run ends.
-        try {
-            mail::saveSmtpAccount(app, a, false);
-        } catch (const files::SaveError& e) {
-            std::fprintf(stderr, "lumori-host: --send-mail failed: the sink's mail account could not be saved: %s\n",
-                         qPrintable(automation::saveFailure(e.status()).description));
-            return 1;
-        }
-        std::printf("SMTP sink listening on 127.0.0.1:%u, keeping messages in %s\n", unsigned(sink.port()),
-                    qPrintable(sinkFolder));
-    }
+    if (useSink && !sink.start(sinkFolder, QStringLiteral("--send-mail")))
+        return 1;
 
     grenlow::Email email;
     email.SetApplicationContext(&services);
@@ -115,7 +86,7 @@ int runSendMail(tessaly::Fundamentals& services, const QString& sinkFolder, cons
     }
 
     if (useSink) {
-        email.ClientToUse(SinkAccount + QStringLiteral(" (SMTP)"));
+        email.ClientToUse(sink.clientName());
         forms::queueClick(QStringLiteral("OK")); // the confirmation of the sending
     }
     const bool sent = email.Send(QString(), automation::TextList::text(to), automation::TextList::text(QString()),
@@ -126,25 +97,9 @@ int runSendMail(tessaly::Fundamentals& services, const QString& sinkFolder, cons
 
     int code = sent ? 0 : 1;
     if (useSink) {
-        try {
-            settings::deleteSetting(app, QStringLiteral("SMTP ") + SinkAccount);
-            auto restore = [&](const QString& key, const QString& old) {
-                if (old.isEmpty())
-                    settings::deleteSetting(app, QStringLiteral("Mail Accounts"), key);
-                else
-                    settings::saveSetting(app, QStringLiteral("Mail Accounts"), key, old);
-            };
-            restore(QStringLiteral("SMTP"), oldAccounts);
-            restore(QStringLiteral("Default SMTP"), oldDefault);
-        } catch (const files::SaveError& e) {
-            report.fail(QStringLiteral("the sink's mail account could not be removed: ")
-                        + automation::saveFailure(e.status()).description);
-        }
-        const auto received = sink.received();
-        for (const auto& r : received)
-            std::printf("Delivered: %s (from %s to %s, %lld bytes)\n", qPrintable(r.file), qPrintable(r.mailFrom),
-                        qPrintable(r.rcptTo.join(QStringLiteral(", "))), static_cast<long long>(r.data.size()));
-        if (received.isEmpty())
+        if (const QString failure = sink.finish(); !failure.isEmpty())
+            report.fail(failure);
+        if (sink.printDelivered(true) == 0)
             code = 1;
     }
     if (report.finish(QStringLiteral("--send-mail"), {}) != 0)

@@ -4,13 +4,10 @@
 #include "controls/services/ApplicationUpdating.h"
 #include "controls/services/ServiceMailing.h"
 #include "controls/services/frmApplicationUpdating.h"
+#include "host/LoopbackMail.h"
 #include "host/RunReport.h"
-#include "platform/automation/SaveFailure.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Yield.h"
-#include "platform/mail/Clients.h"
-#include "platform/mail/LoopbackSink.h"
-#include "platform/settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,34 +91,10 @@ int runCheckUpdates(tessaly::Fundamentals& fundamentals, const QString& replyFil
 int runErrorReport(tessaly::Fundamentals& fundamentals, const QString& sinkFolder, const QString& screenshot)
 {
     const QString app = fundamentals.ApplicationName();
-    const QString account = QStringLiteral("Error report sink");
-    mail::LoopbackSink sink;
+    LoopbackMail sink(app, QStringLiteral("Error report sink"), QStringLiteral("demo-sink-password"), 30);
     const bool useSink = !sinkFolder.isEmpty();
-    if (useSink) {
-        QDir().mkpath(sinkFolder);
-        sink.setFolder(sinkFolder);
-        if (!sink.listen()) {
-            std::fprintf(stderr, "lumori-host: the loopback SMTP sink could not start\n");
-            return 1;
-        }
-        mail::SmtpAccount a;
-        a.name = account;
-        a.server = QStringLiteral("127.0.0.1");
-        a.port = sink.port();
-        a.security = mail::Security::None;
-        a.user = QStringLiteral("demo");
-        a.password = QStringLiteral("demo-sink-password");
-        a.from = QStringLiteral("lumori-host@localhost");
-        a.timeoutSeconds = 30;
-        try {
-            mail::saveSmtpAccount(app, a, false);
-        } catch (const files::SaveError& e) {
-            std::fprintf(stderr, "lumori-host: --error-report failed: the sink's mail account could not be saved: %s\n",
-                         qPrintable(automation::saveFailure(e.status()).description));
-            return 1;
-        }
-        std::printf("SMTP sink on 127.0.0.1:%u keeping messages in %s\n", unsigned(sink.port()), qPrintable(sinkFolder));
-    }
+    if (useSink && !sink.start(sinkFolder, QStringLiteral("--error-report")))
+        return 1;
     // A line with a secret in the session log, to show the masking of the copy.
     fundamentals.SessionLogAdd(QStringLiteral("Demonstration: SMTP login with demo-sink-password"));
 
@@ -131,7 +104,7 @@ int runErrorReport(tessaly::Fundamentals& fundamentals, const QString& sinkFolde
     control.ApplicationName(app);
     control.SessionLogFile(fundamentals.GetSessionLogName());
     if (useSink)
-        control.MailClient(account + QStringLiteral(" (SMTP)"));
+        control.MailClient(sink.clientName());
     forms::queueAnswer([screenshot](QWidget& w) {
         save(w, screenshot);
         forms::clickButton(w, QStringLiteral("Yes, I will send the e-mail"));
@@ -143,24 +116,16 @@ int runErrorReport(tessaly::Fundamentals& fundamentals, const QString& sinkFolde
     std::printf("Send: %s\n", result.toBool() ? "True" : "False");
     int code = result.toBool() ? 0 : 1;
     if (useSink) {
-        try {
-            settings::deleteSetting(app, QStringLiteral("SMTP ") + account);
-        } catch (const files::SaveError& e) {
-            report.fail(QStringLiteral("the sink's mail account could not be removed: ")
-                        + automation::saveFailure(e.status()).description);
-        }
-        const auto received = sink.received();
-        for (const auto& r : received) {
-            std::printf("Delivered: %s (to %s, %lld bytes)\n", qPrintable(r.file), qPrintable(r.rcptTo.join(", ")),
-                        static_cast<long long>(r.data.size()));
-            // A copy of the log that could not be written whole is not attached: the
-            // report went without the log.
+        if (const QString failure = sink.finish(); !failure.isEmpty())
+            report.fail(failure);
+        if (sink.printDelivered(false) == 0)
+            code = 1;
+        // A copy of the log that could not be written whole is not attached: the report
+        // went without the log.
+        for (const auto& r : sink.sink().received())
             if (!r.data.contains("Content-Disposition: attachment"))
                 report.fail(QStringLiteral("the copy of the session log could not be written; the report went "
                                            "without it"));
-        }
-        if (received.isEmpty())
-            code = 1;
     }
     // The run's own report decides as well: an error logged (a line of the session log
     // that could not be written among them) or the mail interface's failure.
