@@ -124,6 +124,36 @@ TEST(ExportPaths, WithinRoot)
     EXPECT_FALSE(IsWithinRoot(QString(), root + QStringLiteral("/a")));
 }
 
+// The one "is the folder or lies below it" test of the exports (the DVD export's
+// Windows folder, letter case ignored; the disc root's protected areas and the
+// within-root rule, exact): whole components, the texts as written, no link followed.
+TEST(ExportPaths, AtOrUnderByWholeComponents)
+{
+    constexpr Qt::CaseSensitivity Exact = Qt::CaseSensitive, AnyCase = Qt::CaseInsensitive;
+    const struct {
+        const char* path;
+        const char* folder;
+        Qt::CaseSensitivity cs;
+        bool in;
+    } cases[] = {
+        {"/home/u/.local/share/lumori/windows/x", "/home/u/.local/share/lumori/Windows", AnyCase, true},
+        {"/home/u/.local/share/lumori/windows/x", "/home/u/.local/share/lumori/Windows", Exact, false},
+        {"/data/windows/", "/data/Windows", AnyCase, true},
+        {"/data/Windows", "/data/Windows/", Exact, true},
+        {"/data//Windows/./a/../b", "/data/Windows", Exact, true},
+        {"/data/Windows/../x", "/data/Windows", Exact, false},
+        {"/data/Windows Backup", "/data/Windows", AnyCase, false},
+        {"/data", "/data/Windows", AnyCase, false},
+        {"/any/where", "/", Exact, true},
+        {"data/Windows/x", "/data/Windows", AnyCase, false},
+        {"", "/data", Exact, false},
+        {"/data", "", Exact, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsAtOrUnder(QString::fromUtf8(c.path), QString::fromUtf8(c.folder), c.cs), c.in)
+            << c.path << " in " << c.folder;
+}
+
 // The disc root's refusals: a system program area (1), the Windows folder or the
 // application folder (2), each the folder itself or below it by whole components, with
 // links resolved; a relative root is left to the drive check.
