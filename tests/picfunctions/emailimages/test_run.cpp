@@ -468,11 +468,11 @@ TEST_F(EmailWildFiles, PicturesFromTheWild)
     c.leadSourceSample->setBackColor(imaging::rgb(40, 40, 40));
     QDir().mkpath(workArea);
     c.btnEmail_Click();
-    // A truncated JPEG shows what it holds, as viewers show it; the imaging layer does not
-    // read a PNG under a JPEG name.
-    EXPECT_EQ(filesIn(workArea),
-              QStringList({QStringLiteral("caf\u00e9 au lait.png"), "deep.png", "grey.png", "truncated.png"}));
-    EXPECT_EQ(c.skippedFiles(), QStringList({pics + "/lying.jpg", pics + "/fifo.jpg", pics + "/empty.jpg"}));
+    // A truncated JPEG shows what it holds, as viewers show it; a PNG under a JPEG name is
+    // read by its content.
+    EXPECT_EQ(filesIn(workArea), QStringList({QStringLiteral("caf\u00e9 au lait.png"), "deep.png", "grey.png",
+                                              "lying.png", "truncated.png"}));
+    EXPECT_EQ(c.skippedFiles(), QStringList({pics + "/fifo.jpg", pics + "/empty.jpg"}));
     // The grey picture between grey blocks stays grey, 8 bits; the others keep colour.
     const QImage g(workArea + "/grey.png");
     EXPECT_EQ(g.format(), QImage::Format_Grayscale8);
@@ -482,7 +482,7 @@ TEST_F(EmailWildFiles, PicturesFromTheWild)
     EXPECT_EQ(QImage(workArea + "/deep.png").width(), 400);
     const auto calls = composerCalls();
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(attachmentsOf(calls[0]).size(), 4);
+    EXPECT_EQ(attachmentsOf(calls[0]).size(), 5);
     EXPECT_EQ(host.completed, 1);
     ::unlink(QFile::encodeName(pics + "/fifo.jpg").constData());
     ::unlink(latin1.constData());
