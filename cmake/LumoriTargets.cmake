@@ -36,6 +36,12 @@ function(lumori_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE lumori_testmain ${A_LIBS} GTest::gtest GTest::gmock)
+  # PROPERTIES reaches the tests as one flat list, so a list value would keep only its
+  # first entry (and push the rest into the next properties): each environment entry
+  # goes as its own ENVIRONMENT, which ctest adds to the test's environment.
+  # LUMORI_TEST_FIXTURES: the fixture files' folder (testsupport::fixturePath).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMORI_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+               ENVIRONMENT "LUMORI_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures"
+               TIMEOUT 300)
 endfunction()

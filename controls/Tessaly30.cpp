@@ -7,8 +7,8 @@
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/UtilityFunctions.h"
+#include "controls/shared/SharedRoutines.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
-#include "foundation/utilities/LibraryState.h"
 
 namespace tessaly {
 
@@ -39,17 +39,11 @@ automation::ClassTable& classTable()
 
 namespace {
 
-qint16 forwardMessage(const QString& prompt, qint32 style, const QString& title, const QString& helpFile,
-                      qint32 helpContext)
-{
-    return tessaly::FoundationMsgbox(prompt, static_cast<qint16>(style), title, helpFile, helpContext);
-}
-
-// When the library is loaded: its classes are known, and the shared routines built into
+// When the library is loaded: its classes are known, and the shared utilities built into
 // it ask the user through the library's message-box forwarder.
 const bool libraryReady = [] {
     tessaly::classTable();
-    utilities::library().messageBoxForwarder = &forwardMessage;
+    routines::forwardUtilitiesMessages();
     return true;
 }();
 

@@ -3,7 +3,6 @@
 #include "controls/shared/Trapping.h"
 #include "controls/shared/SharedRoutines.h"
 #include "foundation/services/ErrorProtocol.h"
-#include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
 #include "platform/automation/Trap.h"
@@ -20,10 +19,20 @@
 
 namespace ombrell {
 
-// The reference and the forwarder are this library's copy of the shared module
-// routines (controls/shared), apart from the control library's.
+// The reference, the development flag, the utilities' state and the forwarder are this
+// library's copy of the shared module routines (controls/shared), apart from the
+// control library's; these are the library's exported entry points to them.
 grenlow::IAppServices* LibraryFoundation() { return routines::Foundation(); }
 void setLibraryFoundation(grenlow::IAppServices* services) { routines::setFoundation(services); }
+bool RunningInDevelopment() { return routines::RunningInDevelopment(); }
+void setRunningInDevelopment(bool value) { routines::setRunningInDevelopment(value); }
+utilities::LibraryState& libraryState() { return routines::libraryState(); }
+
+qint16 FoundationMsgbox(const QString& prompt, qint16 buttons, const QString& title, const QString& helpFile,
+                        qint32 helpContextId)
+{
+    return routines::FoundationMsgbox(prompt, buttons, title, helpFile, helpContextId);
+}
 
 namespace {
 int& controlsAlive()
@@ -60,17 +69,6 @@ QString ResolvedPicturePath(const QString& path)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + path;
-}
-
-bool RunningInDevelopment() { return utilities::library().runningInDevelopment; }
-void setRunningInDevelopment(bool value) { utilities::library().runningInDevelopment = value; }
-
-utilities::LibraryState& libraryState() { return utilities::library(); }
-
-qint16 FoundationMsgbox(const QString& prompt, qint16 buttons, const QString& title, const QString& helpFile,
-                        qint32 helpContextId)
-{
-    return routines::FoundationMsgbox(prompt, buttons, title, helpFile, helpContextId);
 }
 
 QString XMLFix(const QString& text)

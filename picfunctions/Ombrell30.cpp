@@ -1,6 +1,6 @@
 #include "picfunctions/Ombrell30.h"
 
-#include "foundation/utilities/LibraryState.h"
+#include "controls/shared/SharedRoutines.h"
 #include "picfunctions/Global.h"
 #include "picfunctions/picsetexport/ExportPicSet.h"
 #include "picfunctions/dvdexport/ExportForDVD.h"
@@ -32,17 +32,11 @@ automation::ClassTable& classTable()
 
 namespace {
 
-qint16 forwardMessage(const QString& prompt, qint32 style, const QString& title, const QString& helpFile,
-                      qint32 helpContext)
-{
-    return ombrell::FoundationMsgbox(prompt, static_cast<qint16>(style), title, helpFile, helpContext);
-}
-
-// When the library is loaded: its classes are known, and the shared routines built into
+// When the library is loaded: its classes are known, and the shared utilities built into
 // it ask the user through this library's own message-box forwarder.
 const bool libraryReady = [] {
     ombrell::classTable();
-    utilities::library().messageBoxForwarder = &forwardMessage;
+    routines::forwardUtilitiesMessages();
     return true;
 }();
 

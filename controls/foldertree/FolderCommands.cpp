@@ -176,13 +176,21 @@ void KvFolderTreeView::TreeView1_AfterLabelEdit(bool& Cancel, const QString& New
 {
     automation::Trap t(source("TreeView1_AfterLabelEdit"));
     const QString title = QStringLiteral("Rename File");
+    // A failed rename keeps the old label, ends the record and opens the edit again: at
+    // once (from the event loop), or later (through tmrEditLabel).
+    auto retryEdit = [&](bool later) {
+        Cancel = true;
+        editOldText_.clear();
+        if (later)
+            tmrEditLabel_->start();
+        else
+            reopenLabelEdit();
+    };
     try {
         t.at(10, "Initialize");
         if (NewString.isEmpty()) {
             message(QStringLiteral("Error!  You must enter a name. You cannot leave it blank."), 0, title);
-            Cancel = true;
-            editOldText_.clear();
-            reopenLabelEdit();
+            retryEdit(false);
             return;
         }
         t.at(20, "Connect");
@@ -190,9 +198,7 @@ void KvFolderTreeView::TreeView1_AfterLabelEdit(bool& Cancel, const QString& New
         const QString oldPath = node ? ResolvePath(node) : QString();
         if (!node || isProtectedPath(oldPath) || itemKind(oldPath) != 1) {
             message(QStringLiteral("Logic error connecting original folder"), 0, title);
-            Cancel = true;
-            tmrEditLabel_->start();
-            editOldText_.clear();
+            retryEdit(true);
             return;
         }
         scripting::Folder folder(oldPath);
@@ -256,9 +262,7 @@ void KvFolderTreeView::TreeView1_AfterLabelEdit(bool& Cancel, const QString& New
                 message(QStringLiteral("Error renaming folder to: ") + NewString + CrLf + CrLf +
                             QStringLiteral("ERROR: ") + e.description,
                         0, title);
-            Cancel = true;
-            editOldText_.clear();
-            reopenLabelEdit();
+            retryEdit(false);
         }
     } catch (...) {
         Cancel = true;

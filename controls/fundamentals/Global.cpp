@@ -2,7 +2,6 @@
 
 #include "controls/fundamentals/Trapping.h"
 #include "controls/shared/SharedRoutines.h"
-#include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/Yield.h"
@@ -13,16 +12,15 @@
 
 namespace tessaly {
 
-// The reference, the forwarder and the design-time test are this library's copy of the
-// shared module routines (controls/shared).
+// The reference, the development flag and test, the utilities' state and the forwarder
+// are this library's copy of the shared module routines (controls/shared), apart from
+// the picture-functions library's; these are the library's exported entry points to them.
 grenlow::IAppServices* LibraryFoundation() { return routines::Foundation(); }
 void setLibraryFoundation(grenlow::IAppServices* services) { routines::setFoundation(services); }
-
-bool RunningInDevelopment() { return utilities::library().runningInDevelopment; }
-void setRunningInDevelopment(bool value) { utilities::library().runningInDevelopment = value; }
+bool RunningInDevelopment() { return routines::RunningInDevelopment(); }
+void setRunningInDevelopment(bool value) { routines::setRunningInDevelopment(value); }
 bool InDevelopmentEnvironment() { return routines::InDevelopmentEnvironment(); }
-
-utilities::LibraryState& libraryState() { return utilities::library(); }
+utilities::LibraryState& libraryState() { return routines::libraryState(); }
 
 qint16 FoundationMsgbox(const QString& prompt, qint16 buttons, const QString& title, const QString& helpFile,
                         qint32 helpContextId)

@@ -12,24 +12,10 @@
 
 namespace tessaly {
 
+using routines::passOrRethrow;
 using routines::passTrapped;
+using routines::reportOrRethrow;
 using routines::reportTrapped;
-
-// Inside a catch block, the same ends for a procedure whose trap is armed only outside
-// the development environment: inside it the caught error goes on to the caller as it is.
-inline void reportOrRethrow(const automation::Trap& t)
-{
-    if (RunningInDevelopment())
-        throw;
-    reportTrapped(t);
-}
-[[noreturn]] inline void passOrRethrow(const automation::Trap& t,
-                                       grenlow::NumberForm form = grenlow::NumberForm::Decimal)
-{
-    if (RunningInDevelopment())
-        throw;
-    passTrapped(t, form);
-}
 
 inline void verboseLine(const QString& text)
 {

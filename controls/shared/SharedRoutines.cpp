@@ -1,5 +1,6 @@
 #include "controls/shared/SharedRoutines.h"
 
+#include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Trap.h"
 
@@ -18,7 +19,11 @@ grenlow::IAppServices*& foundationRef()
 grenlow::IAppServices* Foundation() { return foundationRef(); }
 void setFoundation(grenlow::IAppServices* services) { foundationRef() = services; }
 
+bool RunningInDevelopment() { return utilities::library().runningInDevelopment; }
+void setRunningInDevelopment(bool value) { utilities::library().runningInDevelopment = value; }
 bool InDevelopmentEnvironment() { return false; }
+
+utilities::LibraryState& libraryState() { return utilities::library(); }
 
 qint16 FoundationMsgbox(const QString& prompt, qint16 buttons, const QString& title, const QString& helpFile,
                         qint32 helpContextId)
@@ -28,6 +33,16 @@ qint16 FoundationMsgbox(const QString& prompt, qint16 buttons, const QString& ti
         automation::raise(automation::ErrObjectNotSet, QStringLiteral("Global/FoundationMsgbox"));
     return f->Msgbox(prompt, buttons, title, helpFile, helpContextId);
 }
+
+namespace {
+qint16 forwardMessage(const QString& prompt, qint32 style, const QString& title, const QString& helpFile,
+                      qint32 helpContext)
+{
+    return FoundationMsgbox(prompt, static_cast<qint16>(style), title, helpFile, helpContext);
+}
+} // namespace
+
+void forwardUtilitiesMessages() { utilities::library().messageBoxForwarder = &forwardMessage; }
 
 QString AmpersandFix(const QString& text)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The two ends of a trapping procedure, through this library's own reference to the
 // application-services object (SharedRoutines.h): each control library that links the
-// module routines reports through the object it was given.
+// module routines reports through the object it was given. Also the same ends for a
+// trap armed only outside the development environment.
 
 #include "controls/shared/SharedRoutines.h"
 #include "foundation/services/ErrorProtocol.h"
@@ -33,6 +34,22 @@ inline void reportTrapped(const automation::Trap& t)
 {
     t.capture();
     grenlow::passError(Foundation(), t, form);
+}
+
+// Inside a catch block, the same ends for a procedure whose trap is armed only outside
+// the development environment: inside it the caught error goes on to the caller as it is.
+inline void reportOrRethrow(const automation::Trap& t)
+{
+    if (RunningInDevelopment())
+        throw;
+    reportTrapped(t);
+}
+[[noreturn]] inline void passOrRethrow(const automation::Trap& t,
+                                       grenlow::NumberForm form = grenlow::NumberForm::Decimal)
+{
+    if (RunningInDevelopment())
+        throw;
+    passTrapped(t, form);
 }
 
 } // namespace routines

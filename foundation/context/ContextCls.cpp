@@ -25,6 +25,26 @@ const bool registered = [] {
 using contextvalues::storedText;
 using contextvalues::plainText;
 
+// The cursor's key of Tag and Id.
+QString cursorKey(const QString& Tag, const QString& Id) { return Tag + u'_' + Id; }
+
+// The value of the item at the 1-based position pos (a cursor after seek); Null past the end.
+QVariant valueAt(const QList<ContextItem>& items, qint32 pos)
+{
+    if (pos > items.size())
+        return QVariant::fromValue(nullptr);
+    return items[pos - 1].Value;
+}
+
+// Appends copies of items (all of them, or those of tag alone) to target, each under a new key.
+void cloneInto(ContextCls& target, const QList<ContextItem>& items, const QString* tag)
+{
+    for (const ContextItem& item : items) {
+        if (!tag || item.Tag == *tag)
+            target.CloneAdd(item.Tag, item.Id, item.Value, item.Instance);
+    }
+}
+
 } // namespace
 
 ContextCls::ContextCls() { (void)registered; }
@@ -229,6 +249,11 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
         // The values of a secret id are masked in these lines, as in every context log line.
         const bool secret = contextfile::isSecretId(Id);
         auto shown = [secret](const QString& v) { return secret && !v.isEmpty() ? contextfile::maskedValue() : v; };
+        // The line of a value of the wrong kind (what) that is reset.
+        auto logReset = [&](const QString& what, const QString& was, const QString& now) {
+            services().log(head + u' ' + what + QStringLiteral(" tag [") + where + QStringLiteral(" Value '") + shown(was)
+                           + QStringLiteral("' reset to '") + shown(now) + u'\'');
+        };
         t.at(10);
         MoveFirst(Tag, Id);
 
@@ -253,13 +278,10 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
             if (utilities::IsBoolean(sv)) {
                 const QString fixed = automation::boolText(utilities::EnglishBooleanValue(sv));
                 Value(Tag, Id, fixed);
-                services().log(head + QStringLiteral(" non-english-boolean tag [") + where
-                               + QStringLiteral(" Value '") + shown(s) + QStringLiteral("' reset to '") + shown(fixed)
-                               + u'\'');
+                logReset(QStringLiteral("non-english-boolean"), s, fixed);
                 return;
             }
-            services().log(head + QStringLiteral(" non-boolean tag [") + where + QStringLiteral(" Value '") + shown(s)
-                           + QStringLiteral("' reset to '") + shown(plainText(defValue)) + u'\'');
+            logReset(QStringLiteral("non-boolean"), s, plainText(defValue));
             Value(Tag, Id, utilities::BooleanToEnglish(defValue));
             return;
         }
@@ -268,8 +290,7 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
         if (contextvalues::isNumeric(defValue)) {
             if (contextvalues::isNumeric(sv))
                 return;
-            services().log(head + QStringLiteral(" non-numeric tag [") + where + QStringLiteral(" Value '") + shown(s)
-                           + QStringLiteral("' reset to '") + shown(plainText(defValue)) + u'\'');
+            logReset(QStringLiteral("non-numeric"), s, plainText(defValue));
             Value(Tag, Id, defValue);
             return;
         }
@@ -277,8 +298,7 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
         t.at(60);
         const QString d = storedText(defValue);
         if (!d.isEmpty() && s.isEmpty()) {
-            services().log(head + QStringLiteral(" non-blank tag [") + where + QStringLiteral(" Value '") + shown(s)
-                           + QStringLiteral("' reset to '") + shown(d) + u'\'');
+            logReset(QStringLiteral("non-blank"), s, d);
             Value(Tag, Id, defValue);
         }
     } catch (...) {
@@ -291,7 +311,7 @@ void ContextCls::Verify(const QString& Tag, const QString& Id, const QVariant& d
 
 qint32& ContextCls::cursor(const QString& Tag, const QString& Id)
 {
-    const QString key = Tag + u'_' + Id;
+    const QString key = cursorKey(Tag, Id);
     auto it = cursors_.find(key);
     if (it == cursors_.end())
         it = cursors_.insert(key, 1);
@@ -351,10 +371,7 @@ QVariant ContextCls::Read(const QString& Tag, const QString& Id)
     try {
         t.at(10);
         seek(Tag, Id, cursor(Tag, Id));
-        const qint32 pos = cursor(Tag, Id);
-        if (pos > items_.size())
-            return QVariant::fromValue(nullptr);
-        return items_[pos - 1].Value;
+        return valueAt(items_, cursor(Tag, Id));
     } catch (...) {
         report(t);
     }
@@ -366,7 +383,7 @@ void ContextCls::MoveNext(const QString& Tag, const QString& Id)
     automation::Trap t(QStringLiteral("Grenlow/ContextCls/MoveNext"));
     try {
         t.at(10);
-        const QString key = Tag + u'_' + Id;
+        const QString key = cursorKey(Tag, Id);
         const qint32 pos = cursors_.contains(key) ? cursors_.value(key) + 1 : 1;
         cursor(Tag, Id) = pos;
         seek(Tag, Id, pos);
@@ -382,10 +399,7 @@ QVariant ContextCls::Item(const QString& Tag, const QString& Id, qint32 Instance
         t.at(10);
         cursor(Tag, Id) = 1;
         seek(Tag, Id, 1, &Instance);
-        const qint32 pos = cursor(Tag, Id);
-        if (pos > items_.size())
-            return QVariant::fromValue(nullptr);
-        return items_[pos - 1].Value;
+        return valueAt(items_, cursor(Tag, Id));
     } catch (...) {
         report(t);
     }
@@ -406,8 +420,7 @@ void ContextCls::Clone(std::shared_ptr<ContextCls>& contextClass)
             contextClass->Clear();
         t.at(20);
         const QList<ContextItem> snapshot = items_; // the other context may be this one
-        for (const ContextItem& item : snapshot)
-            contextClass->CloneAdd(item.Tag, item.Id, item.Value, item.Instance);
+        cloneInto(*contextClass, snapshot, nullptr);
     } catch (...) {
         report(t);
     }
@@ -423,10 +436,7 @@ void ContextCls::Copy(ContextCls* contextClass, const QString& Tag)
         const QList<ContextItem> snapshot = items_;
         contextClass->Remove(Tag);
         t.at(20);
-        for (const ContextItem& item : snapshot) {
-            if (item.Tag == Tag)
-                contextClass->CloneAdd(item.Tag, item.Id, item.Value, item.Instance);
-        }
+        cloneInto(*contextClass, snapshot, &Tag);
     } catch (...) {
         report(t);
     }

@@ -108,6 +108,44 @@ QString listText(const SeparatorParts& s, const QStringList& values)
     return r + FormatAfter(s.listCodes);
 }
 
+// EXIF_Flash's "None" and "Fired" read as the prefix's first and second part; any other
+// field or value has none.
+std::optional<QString> flashPart(const QString& key, const QString& prefix, const QString& value)
+{
+    if (key != QLatin1String("EXIF_Flash"))
+        return std::nullopt;
+    if (value == QLatin1String("None"))
+        return PickPrefixPart(prefix, 1, QStringLiteral("Flash"));
+    if (value == QLatin1String("Fired"))
+        return PickPrefixPart(prefix, 2, QStringLiteral("Flash"));
+    return std::nullopt;
+}
+
+// An EXIF or IPTC field's item in the album and file texts: the prefix and the value
+// (already escaped), or the flash part alone; nothing when that is empty; the held
+// header of the field's kind goes first.
+QString fieldItem(HeldHeaders& headers, const SeparatorParts& s, const QString& prefix, const QString& key,
+                  const QString& value)
+{
+    const std::optional<QString> flash = flashPart(key, prefix, value);
+    const QString shown = flash ? *flash : value;
+    if (shown.isEmpty())
+        return {};
+    return headers.take(key.section(u'_', 0, 0)) + itemText(s, (flash ? QString() : prefix) + shown);
+}
+
+// "Read Only" of the picture file at path: the prefix's first part for a writable file,
+// the second for a read-only one, the third when its folder cannot be written; nothing
+// for a file missing from a writable folder.
+QString readOnlyPart(const QString& prefix, const QString& path)
+{
+    if (!utilities::FolderIsWritable(path, true))
+        return PickPrefixPart(prefix, 3, QStringLiteral("Read Only"));
+    if (!scripting::FileExists(path))
+        return {};
+    return PickPrefixPart(prefix, QFileInfo(path).isWritable() ? 1 : 2, QStringLiteral("Read Only"));
+}
+
 const QString RemovedNote = QStringLiteral("«center»Thumbnail has been removed «/center»"
                                            "«center»using the maintenance functions «/center»"
                                            "«center»and not recreated«/center»");
@@ -300,16 +338,7 @@ QString ImageInfoText::GetDatabaseImageInfoText()
                 if (!alt.isEmpty())
                     text += itemText(s, alt);
             } else if (key == QLatin1String("Read Only")) {
-                QString alt;
-                if (isOnline()) {
-                    if (utilities::FolderIsWritable(onlinePath, true)) {
-                        if (scripting::FileExists(onlinePath))
-                            alt = PickPrefixPart(prefix, QFileInfo(onlinePath).isWritable() ? 1 : 2,
-                                                 QStringLiteral("Read Only"));
-                    } else {
-                        alt = PickPrefixPart(prefix, 3, QStringLiteral("Read Only"));
-                    }
-                }
+                const QString alt = isOnline() ? readOnlyPart(prefix, onlinePath) : QString();
                 if (!alt.isEmpty())
                     text += itemText(s, alt);
             } else if (key == QLatin1String("Source") || key == QLatin1String("Popup Notes")) {
@@ -327,19 +356,7 @@ QString ImageInfoText::GetDatabaseImageInfoText()
                                 : a1 + QStringLiteral("~ ") + formatDate(picDate(), QStringLiteral("dd mmm yyyy"));
                 text += itemText(s, dateText);
             } else if (key.contains(u'_')) {
-                QString value = EscapeMarkup(GetEXIFandIPTCFromDatabase(picId_, key));
-                QString pre = prefix;
-                if (key == QLatin1String("EXIF_Flash")) {
-                    if (value == QLatin1String("None")) {
-                        value = PickPrefixPart(prefix, 1, QStringLiteral("Flash"));
-                        pre.clear();
-                    } else if (value == QLatin1String("Fired")) {
-                        value = PickPrefixPart(prefix, 2, QStringLiteral("Flash"));
-                        pre.clear();
-                    }
-                }
-                if (!value.isEmpty())
-                    text += headers.take(key.section(u'_', 0, 0)) + itemText(s, pre + value);
+                text += fieldItem(headers, s, prefix, key, EscapeMarkup(GetEXIFandIPTCFromDatabase(picId_, key)));
             }
         }
         if (purpose_ != QLatin1String("Caption")) {
@@ -467,12 +484,7 @@ QString ImageInfoText::GetFileImageInfoText()
                     }
                     text += itemText(s, value);
                 } else if (key == QLatin1String("Read Only")) {
-                    QString alt;
-                    if (utilities::FolderIsWritable(filename_, true))
-                        alt = PickPrefixPart(prefix, QFileInfo(filename_).isWritable() ? 1 : 2,
-                                             QStringLiteral("Read Only"));
-                    else
-                        alt = PickPrefixPart(prefix, 3, QStringLiteral("Read Only"));
+                    const QString alt = readOnlyPart(prefix, filename_);
                     if (!alt.isEmpty())
                         text += itemText(s, alt);
                 } else if (key == QLatin1String("'No Open Album' STATUS")) {
@@ -487,19 +499,7 @@ QString ImageInfoText::GetFileImageInfoText()
                 } else if (key.contains(u'_') && key != QLatin1String("CD ROM")) {
                     if (onNetworkDrive())
                         continue;
-                    QString value = EscapeMarkup(GetEXIFandIPTCFromFile(filename_, key));
-                    QString pre = prefix;
-                    if (key == QLatin1String("EXIF_Flash")) {
-                        if (value == QLatin1String("None")) {
-                            value = PickPrefixPart(prefix, 1, QStringLiteral("Flash"));
-                            pre.clear();
-                        } else if (value == QLatin1String("Fired")) {
-                            value = PickPrefixPart(prefix, 2, QStringLiteral("Flash"));
-                            pre.clear();
-                        }
-                    }
-                    if (!value.isEmpty())
-                        text += headers.take(key.section(u'_', 0, 0)) + itemText(s, pre + value);
+                    text += fieldItem(headers, s, prefix, key, EscapeMarkup(GetEXIFandIPTCFromFile(filename_, key)));
                 }
             }
         }
@@ -708,18 +708,12 @@ QString ImageInfoText::GetSampleImageInfoText()
                     if (iptcSamples_->Exists(key))
                         value = iptcSamples_->Item(key).toString();
                 }
-                QString pre = prefix;
+                // Every field shows ("n.a." without a sample value), its header first.
                 if (key == QLatin1String("EXIF_Flash")) {
-                    if (value == QLatin1String("None")) {
-                        value = PickPrefixPart(prefix, 1, QStringLiteral("Flash"));
-                        pre.clear();
-                    } else if (value == QLatin1String("Fired")) {
-                        value = PickPrefixPart(prefix, 2, QStringLiteral("Flash"));
-                        pre.clear();
-                    }
-                    text += header + itemText(s, pre + value);
+                    const std::optional<QString> flash = flashPart(key, prefix, value);
+                    text += header + itemText(s, flash ? *flash : prefix + value);
                 } else {
-                    text += header + itemText(s, pre + EscapeMarkup(value));
+                    text += header + itemText(s, prefix + EscapeMarkup(value));
                 }
             }
         }

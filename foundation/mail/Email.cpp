@@ -14,6 +14,8 @@
 #include "platform/mail/Message.h"
 #include "platform/settings/Settings.h"
 
+#include <functional>
+
 namespace grenlow {
 
 namespace {
@@ -24,6 +26,18 @@ const QString MailToSource = QStringLiteral("Grenlow/EMail/MailTo");
 const QString ListSource = QStringLiteral("Grenlow/EMail/StringArrayVar");
 const QString AttachNote = QStringLiteral("BEFORE SENDING PLEASE ATTACH THESE FILES: ");
 const QString ClientsKey = QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Clients\\Mail");
+
+// The listed clients and the default one, as GetMailClients and Send log them (the
+// caller's steps 30 and 40).
+void logClientTable(automation::Trap& t, const mail::ClientTable& table, const std::function<void(const QString&)>& log)
+{
+    t.at(30);
+    log(ClientsKey);
+    for (const QString& n : table.names())
+        log(QStringLiteral(" - ") + n);
+    t.at(40);
+    log(QStringLiteral("Default Client: ") + table.defaultName);
+}
 
 } // namespace
 
@@ -69,13 +83,8 @@ bool Email::GetMailClients(QStringList& ClientList, QString& Default)
         t.at(20);
         const mail::ClientTable table = mail::clientTable(services_ ? services_->ApplicationName() : QString());
         if (!table.clients.isEmpty()) {
-            t.at(30);
-            EmailLogAdd(ClientsKey);
-            for (const QString& n : table.names())
-                EmailLogAdd(QStringLiteral(" - ") + n);
+            logClientTable(t, table, [this](const QString& line) { EmailLogAdd(line); });
             ClientList = table.names();
-            t.at(40);
-            EmailLogAdd(QStringLiteral("Default Client: ") + table.defaultName);
             Default = table.defaultName;
             result = true;
         }
@@ -211,6 +220,38 @@ bool Email::Send(const QString& From, const automation::TextList& addrTO, const 
             byLink();
         }
     };
+    // One adapter's Send with the caller's values: True records the carrier; False adds
+    // failNote (when given) and the adapter's step log to the session log, runs
+    // beforeLink (when given) and goes on as afterFailure says.
+    auto sendBy = [&](auto& adapter, const QString& carrier, const QString& failNote,
+                      const std::function<void()>& beforeLink) {
+        if (adapter.Send(From, addrTO, addrCC, addrBCC, Subject, Body, ATTACHMENTS, Importance, HTMLFormat)) {
+            outcome = true;
+            recordTransport(carrier, ATTACHMENTS);
+            return;
+        }
+        if (!failNote.isEmpty())
+            EmailLogAdd(failNote);
+        EmailLogAdd(adapter.GetLog());
+        if (beforeLink)
+            beforeLink();
+        afterFailure(adapter);
+    };
+    // An adapter with a session: Send (as sendBy) once OpenSession answered True (opened);
+    // otherwise openFailNote (when given) and the step log, then the link. The session
+    // is closed either way.
+    auto sendInSession = [&](auto& adapter, bool opened, const QString& carrier, const QString& openFailNote,
+                             const QString& sendFailNote, const std::function<void()>& beforeLink) {
+        if (opened) {
+            sendBy(adapter, carrier, sendFailNote, beforeLink);
+        } else {
+            if (!openFailNote.isEmpty())
+                EmailLogAdd(openFailNote);
+            EmailLogAdd(adapter.GetLog());
+            byLink();
+        }
+        adapter.CloseSession();
+    };
     try {
         t.at(10);
         EmailLogAdd(SendSource + QStringLiteral(" - Entry"));
@@ -221,13 +262,8 @@ bool Email::Send(const QString& From, const automation::TextList& addrTO, const 
             EmailLogAdd(SendSource + QStringLiteral(" - could not find the installed mail clients"));
             byLink();
         } else {
-            t.at(30);
-            EmailLogAdd(ClientsKey);
-            for (const QString& n : table.names())
-                EmailLogAdd(QStringLiteral(" - ") + n);
-            t.at(40);
+            logClientTable(t, table, [this](const QString& line) { EmailLogAdd(line); });
             QString client = table.defaultName;
-            EmailLogAdd(QStringLiteral("Default Client: ") + client);
             const bool chosen = clientToUse_ && !clientToUse_->isEmpty() && *clientToUse_ != QLatin1String("[System Default]");
             if (client.isEmpty() && !(chosen && table.find(*clientToUse_))) {
                 EmailLogAdd(SendSource + QStringLiteral(" - no default mail client located"));
@@ -274,54 +310,26 @@ bool Email::Send(const QString& From, const automation::TextList& addrTO, const 
                     }
                     MailMSOutlook adapter(app);
                     EmailLogAdd(QStringLiteral("Sending E-Mail by Microsoft Outlook profile '") + profile + u'\'');
-                    if (adapter.OpenSession(QString(), QString(), profile, QString())) {
-                        if (adapter.Send(From, addrTO, addrCC, addrBCC, Subject, Body, ATTACHMENTS, Importance,
-                                         HTMLFormat)) {
-                            outcome = true;
-                            recordTransport(client + QStringLiteral(" profile: ") + profile, ATTACHMENTS);
-                        } else {
-                            EmailLogAdd(adapter.GetLog());
-                            afterFailure(adapter);
-                        }
-                    } else {
-                        EmailLogAdd(adapter.GetLog());
-                        byLink();
-                    }
-                    adapter.CloseSession();
+                    const bool opened = adapter.OpenSession(QString(), QString(), profile, QString());
+                    sendInSession(adapter, opened, client + QStringLiteral(" profile: ") + profile, QString(), QString(),
+                                  {});
                     break;
                 }
                 case Kind::Composer: {
                     MailOutlookAppl adapter;
                     adapter.Context(services_);
                     EmailLogAdd(QStringLiteral("Sending E-Mail by Microsoft Outlook Application Object"));
-                    if (adapter.OpenSession()) {
-                        if (adapter.Send(From, addrTO, addrCC, addrBCC, Subject, Body, ATTACHMENTS, Importance,
-                                         HTMLFormat)) {
-                            outcome = true;
-                            recordTransport(client + QStringLiteral(" - Application Object"), ATTACHMENTS);
-                        } else {
-                            EmailLogAdd(adapter.GetLog());
-                            afterFailure(adapter);
-                        }
-                    } else {
-                        EmailLogAdd(adapter.GetLog());
-                        byLink();
-                    }
-                    adapter.CloseSession();
+                    const bool opened = adapter.OpenSession();
+                    sendInSession(adapter, opened, client + QStringLiteral(" - Application Object"), QString(), QString(),
+                                  {});
                     break;
                 }
                 case Kind::Command: {
                     MailEudora adapter;
                     adapter.SetApplicationContext(services_);
                     EmailLogAdd(QStringLiteral("Sending E-Mail by Eudora using Command Line"));
-                    if (adapter.Send(From, addrTO, addrCC, addrBCC, Subject, Body, ATTACHMENTS, Importance, HTMLFormat)) {
-                        outcome = true;
-                        recordTransport(QStringLiteral("Eudora Command Line"), ATTACHMENTS);
-                    } else {
-                        EmailLogAdd(QStringLiteral("* FAIL * Command Line Send Failure"));
-                        EmailLogAdd(adapter.GetLog());
-                        afterFailure(adapter);
-                    }
+                    sendBy(adapter, QStringLiteral("Eudora Command Line"),
+                           QStringLiteral("* FAIL * Command Line Send Failure"), {});
                     break;
                 }
                 case Kind::Link:
@@ -331,31 +339,22 @@ bool Email::Send(const QString& From, const automation::TextList& addrTO, const 
                     MailMAPI adapter;
                     adapter.DefaultMailClient(client);
                     EmailLogAdd(QStringLiteral("Sending E-Mail by ") + client + QStringLiteral(" using MAPI"));
-                    if (adapter.OpenSession(QString(), QString())) {
-                        if (adapter.Send(From, addrTO, addrCC, addrBCC, Subject, Body, ATTACHMENTS, Importance,
-                                         HTMLFormat)) {
-                            outcome = true;
-                            recordTransport(client + QStringLiteral(" MAPI "), ATTACHMENTS);
-                        } else {
-                            EmailLogAdd(QStringLiteral("* FAIL * MAPI Send Failure"));
-                            EmailLogAdd(adapter.GetLog());
-                            if (client == QLatin1String("Netscape Messenger") && services_ && !adapter.HandedOver())
-                                services_->Msgbox(
-                                    QStringLiteral("To enable Lumori Email support in Netscape:\r\n\r\n"
-                                                   "In Netscape go to the menu item Edit, Preferences then click on\r\n"
-                                                   "'mail and newsgroups'. On the bottom right there is an option\r\n"
-                                                   "'Use Netscape Messenger from MAPI based applications'. Enable\r\n"
-                                                   "this option and Lumori should now be able to use Netscape\r\n"
-                                                   "for email."),
-                                    0, QStringLiteral("Using Netscape for Email"));
-                            afterFailure(adapter);
-                        }
-                    } else {
-                        EmailLogAdd(QStringLiteral("* FAIL * MAPI Open Session Failure"));
-                        EmailLogAdd(adapter.GetLog());
-                        byLink();
-                    }
-                    adapter.CloseSession();
+                    // A failed send through Netscape first explains how to enable it.
+                    auto netscapeHint = [&] {
+                        if (client == QLatin1String("Netscape Messenger") && services_ && !adapter.HandedOver())
+                            services_->Msgbox(
+                                QStringLiteral("To enable Lumori Email support in Netscape:\r\n\r\n"
+                                               "In Netscape go to the menu item Edit, Preferences then click on\r\n"
+                                               "'mail and newsgroups'. On the bottom right there is an option\r\n"
+                                               "'Use Netscape Messenger from MAPI based applications'. Enable\r\n"
+                                               "this option and Lumori should now be able to use Netscape\r\n"
+                                               "for email."),
+                                0, QStringLiteral("Using Netscape for Email"));
+                    };
+                    const bool opened = adapter.OpenSession(QString(), QString());
+                    sendInSession(adapter, opened, client + QStringLiteral(" MAPI "),
+                                  QStringLiteral("* FAIL * MAPI Open Session Failure"),
+                                  QStringLiteral("* FAIL * MAPI Send Failure"), netscapeHint);
                     break;
                 }
                 }

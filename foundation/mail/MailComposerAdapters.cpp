@@ -26,9 +26,33 @@ void requireComposer(const QString& source)
 
 } // namespace
 
+// ---- MailComposerAdapter ----
+
+void MailComposerAdapter::requireSession(const QString& source) const
+{
+    if (!session_)
+        automation::raise(automation::ErrObjectNotSet, source);
+}
+
+void MailComposerAdapter::handToComposer(const QString& source)
+{
+    composeOrRaise(message_, source);
+    handedOver_ = true;
+    MailLogAdd(source + QStringLiteral(" - Normal Exit"));
+}
+
+bool MailComposerAdapter::CloseSession()
+{
+    automation::Trap t(source("CloseSession"));
+    MailLogAdd(t.source() + QStringLiteral(" - Entered"));
+    session_ = false;
+    MailLogAdd(t.source() + QStringLiteral(" - Normal Exit"));
+    return true;
+}
+
 // ---- MailOutlookAppl ----
 
-MailOutlookAppl::MailOutlookAppl() : MailAdapter(QStringLiteral("MailOutlookAppl/SendMail"), true) {}
+MailOutlookAppl::MailOutlookAppl() : MailComposerAdapter(QStringLiteral("MailOutlookAppl/SendMail"), true) {}
 
 void MailOutlookAppl::MailLogAdd(const QString& text)
 {
@@ -58,15 +82,6 @@ bool MailOutlookAppl::OpenSession()
         MailLogError(t, false);
     }
     return false;
-}
-
-bool MailOutlookAppl::CloseSession()
-{
-    automation::Trap t(source("CloseSession"));
-    MailLogAdd(t.source() + QStringLiteral(" - Entered"));
-    session_ = false;
-    MailLogAdd(t.source() + QStringLiteral(" - Normal Exit"));
-    return true;
 }
 
 bool MailOutlookAppl::isThereARecipient(const automation::TextList& to, const automation::TextList& cc,
@@ -101,9 +116,7 @@ bool MailOutlookAppl::transportAddRecipient(automation::Trap& t, const QString& 
                                             const QString& kind)
 {
     MailLogAdd(t.source() + QStringLiteral(" - Type ") + kind);
-    (code == 1 ? message_.to : code == 2 ? message_.cc : message_.bcc) << address;
-    MailLogAdd(t.source() + QStringLiteral(" - Normal Exit"));
-    return true;
+    return MailAdapter::transportAddRecipient(t, address, code, kind);
 }
 
 bool MailOutlookAppl::Send(const QString& From, const automation::TextList& addrTO, const automation::TextList& addrCC,
@@ -117,8 +130,7 @@ bool MailOutlookAppl::Send(const QString& From, const automation::TextList& addr
         MailLogAdd(src + QStringLiteral(" - Entered"));
         t.at(20);
         MailLogAdd(src + QStringLiteral(" - olApp.CreateItem"));
-        if (!session_)
-            automation::raise(automation::ErrObjectNotSet, src);
+        requireSession(src);
         message_ = mail::Message{};
         t.at(30);
         MailLogAdd(src + QStringLiteral(" - with objNewMail"));
@@ -140,9 +152,7 @@ bool MailOutlookAppl::Send(const QString& From, const automation::TextList& addr
         AddAttachments(ATTACHMENTS);
         t.at(70);
         MailLogAdd(src + QStringLiteral(" - .Display"));
-        composeOrRaise(message_, src);
-        handedOver_ = true;
-        MailLogAdd(src + QStringLiteral(" - Normal Exit"));
+        handToComposer(src);
         return true;
     } catch (...) {
         MailLogError(t, false);
@@ -152,7 +162,7 @@ bool MailOutlookAppl::Send(const QString& From, const automation::TextList& addr
 
 // ---- MailMAPI ----
 
-MailMAPI::MailMAPI() : MailAdapter(QStringLiteral("Grenlow/MailMAPI"), false) {}
+MailMAPI::MailMAPI() : MailComposerAdapter(QStringLiteral("Grenlow/MailMAPI"), false) {}
 
 bool MailMAPI::OpenSession(const QString& Username, const QString& Password)
 {
@@ -174,15 +184,6 @@ bool MailMAPI::OpenSession(const QString& Username, const QString& Password)
     return false;
 }
 
-bool MailMAPI::CloseSession()
-{
-    automation::Trap t(source("CloseSession"));
-    MailLogAdd(t.source() + QStringLiteral(" - Entered"));
-    session_ = false;
-    MailLogAdd(t.source() + QStringLiteral(" - Normal Exit"));
-    return true;
-}
-
 bool MailMAPI::Send(const QString& From, const automation::TextList& addrTO, const automation::TextList& addrCC,
                     const automation::TextList& addrBCC, const QString& Subject, const QString& Body,
                     const automation::TextList& ATTACHMENTS, qint32 Importance, bool HTMLFormat)
@@ -194,8 +195,7 @@ bool MailMAPI::Send(const QString& From, const automation::TextList& addrTO, con
         MailLogAdd(src + QStringLiteral(" - Entered"));
         t.at(20);
         MailLogAdd(src + QStringLiteral(" - set SessionID"));
-        if (!session_)
-            automation::raise(automation::ErrObjectNotSet, src);
+        requireSession(src);
         t.at(30);
         MailLogAdd(src + QStringLiteral(" - set Compose"));
         message_ = mail::Message{};
@@ -215,9 +215,7 @@ bool MailMAPI::Send(const QString& From, const automation::TextList& addrTO, con
         AddAttachments(ATTACHMENTS);
         t.at(80);
         MailLogAdd(src + QStringLiteral(" - .send"));
-        composeOrRaise(message_, src);
-        handedOver_ = true;
-        MailLogAdd(src + QStringLiteral(" - Normal Exit"));
+        handToComposer(src);
         return true;
     } catch (...) {
         MailLogError(t, false);
@@ -228,9 +226,7 @@ bool MailMAPI::Send(const QString& From, const automation::TextList& addrTO, con
 bool MailMAPI::transportAddAttachment(automation::Trap& t, const QString& path, const QString& name, qint32 index)
 {
     MailLogAdd(t.source() + QStringLiteral(" - attachment: ") + path);
-    message_.attachments << QFileInfo(path).absoluteFilePath();
-    MailLogAdd(t.source() + QStringLiteral(" - Normal Exit"));
-    return true;
+    return MailAdapter::transportAddAttachment(t, path, name, index);
 }
 
 } // namespace grenlow

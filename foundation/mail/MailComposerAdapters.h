@@ -13,6 +13,10 @@
 // composes (subject rule, plain body, no importance), appends recipients and
 // attachments and opens the composer (".send"); True once it opened.
 //
+// Both share MailComposerAdapter: the session flag, Send's open-session check,
+// the hand-over to the composer at the end of Send and CloseSession; the step lines in
+// between are each adapter's own.
+//
 // MailOutlookExpress has no members.
 
 #include "foundation/mail/MailAdapter.h"
@@ -20,12 +24,28 @@
 
 namespace grenlow {
 
-class LUMORI_EXPORT MailOutlookAppl : public MailAdapter {
+// What the composer adapters share. A session is open from a successful OpenSession to
+// CloseSession; it only records that the composer was found.
+class LUMORI_EXPORT MailComposerAdapter : public MailAdapter {
+public:
+    bool CloseSession();
+
+protected:
+    using MailAdapter::MailAdapter;
+    // Raises 91 when no session is open.
+    void requireSession(const QString& source) const;
+    // Hands message_ to the composer (composeOrRaise), marks it handed over and writes
+    // Send's "Normal Exit" line.
+    void handToComposer(const QString& source);
+
+    bool session_ = false; // set by the adapter's OpenSession once the composer is found
+};
+
+class LUMORI_EXPORT MailOutlookAppl : public MailComposerAdapter {
 public:
     MailOutlookAppl();
     void Context(IAppServices* services) { services_ = services; }
     bool OpenSession();
-    bool CloseSession();
     bool Send(const QString& From, const automation::TextList& addrTO, const automation::TextList& addrCC,
               const automation::TextList& addrBCC, const QString& Subject, const QString& Body,
               const automation::TextList& ATTACHMENTS = {}, qint32 Importance = 1, bool HTMLFormat = false);
@@ -38,15 +58,13 @@ private:
     bool isThereARecipient(const automation::TextList& to, const automation::TextList& cc,
                            const automation::TextList& bcc);
     IAppServices* services_ = nullptr;
-    bool session_ = false;
 };
 
-class LUMORI_EXPORT MailMAPI : public MailAdapter {
+class LUMORI_EXPORT MailMAPI : public MailComposerAdapter {
 public:
     MailMAPI();
     void DefaultMailClient(const QString& name) { clientName_ = name; }
     bool OpenSession(const QString& Username, const QString& Password);
-    bool CloseSession();
     bool Send(const QString& From, const automation::TextList& addrTO, const automation::TextList& addrCC,
               const automation::TextList& addrBCC, const QString& Subject, const QString& Body,
               const automation::TextList& ATTACHMENTS = {}, qint32 Importance = 1, bool HTMLFormat = false);
@@ -56,7 +74,6 @@ protected:
 
 private:
     QString clientName_;
-    bool session_ = false;
 };
 
 class LUMORI_EXPORT MailOutlookExpress {};

@@ -20,16 +20,10 @@ inline const QString StyleTag = QStringLiteral("SS");
 inline const QString ValidationTitle = QStringLiteral("Export Validation");
 inline const QString FormValidationTitle = QStringLiteral("Form Validation");
 
-// The two ends of a trapping procedure, through the library's services reference.
+// The two ends of a trapping procedure, through the library's services reference, and
+// the same ends for a trap armed only outside the development environment.
+using routines::passOrRethrow;
 using routines::passTrapped;
 using routines::reportTrapped;
-
-// The same ends for a trap armed only outside the development environment.
-[[noreturn]] inline void passOrRethrow(const automation::Trap& t)
-{
-    if (RunningInDevelopment())
-        throw;
-    passTrapped(t);
-}
 
 } // namespace ombrell::dvd

@@ -43,29 +43,11 @@ bool IsUnderProgramFiles(const QString& location)
     return false;
 }
 
-bool IsWithinFolder(const QString& location, const QString& folder)
-{
-    if (folder.trimmed().isEmpty() || location.trimmed().isEmpty())
-        return false;
-    const QStringList l = components(location), f = components(folder);
-    if (f.size() > l.size())
-        return false;
-    for (qsizetype i = 0; i < f.size(); ++i)
-        if (l[i].compare(f[i], Qt::CaseInsensitive) != 0)
-            return false;
-    return true;
-}
-
 QString JoinFolder(const QString& a, const QString& b)
 {
     if (a.endsWith(u'/'))
         return a + b;
     return a + u'/' + b;
-}
-
-QString StoredOrDefault(const QString& text, const QString& def)
-{
-    return text.trimmed().isEmpty() ? def : text;
 }
 
 // ---- numbers ----

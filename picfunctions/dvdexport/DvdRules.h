@@ -9,8 +9,9 @@
 // - "\program files\" and the Windows folder are refused by whole path components: a
 //   location is refused when one of its components is "program files" (any letter
 //   case; a folder of that name, as on a shared Windows partition), or when it is the
-//   Windows folder (GetWindowsFolderPath: the per-user data folder) or lies below it.
-//   "/data/Windows Backup" is not "below" "/data/Windows".
+//   Windows folder (GetWindowsFolderPath: the per-user data folder) or lies below it,
+//   letter case ignored (the export paths' IsAtOrUnder): "/data/Windows Backup" is not
+//   "below" "/data/Windows".
 // - Drives are the volume table's (scripting/Drives.h): the drive of a location is the
 //   mounted volume holding it; CD-ROM, readiness and free space are that volume's.
 
@@ -33,14 +34,8 @@ LUMORI_EXPORT QString SubfolderFromName(const QString& name);
 LUMORI_EXPORT bool IsUsableSubfolder(const QString& name);
 // The output location refused as a programs folder: a component "program files".
 LUMORI_EXPORT bool IsUnderProgramFiles(const QString& location);
-// The location is the folder or lies below it, by whole components, letter case ignored.
-LUMORI_EXPORT bool IsWithinFolder(const QString& location, const QString& folder);
 // a joined with b by one "/" (none added when a ends with one).
 LUMORI_EXPORT QString JoinFolder(const QString& a, const QString& b);
-
-// A stored text, or def when it is empty after trimming (a text that is not blank is
-// used as stored, untrimmed).
-LUMORI_EXPORT QString StoredOrDefault(const QString& text, const QString& def);
 
 // ---- numbers ----
 

@@ -8,6 +8,7 @@
 #include "foundation/utilities/WindowsRoutines.h"
 #include "picfunctions/dvdexport/DvdInternal.h"
 #include "picfunctions/dvdexport/DvdRules.h"
+#include "picfunctions/picsetexport/ExportPaths.h"
 #include "platform/forms/Validation.h"
 #include "platform/scripting/Drives.h"
 
@@ -280,7 +281,7 @@ bool ExportForDVD::exportChain()
             0);
         return false;
     }
-    if (IsWithinFolder(location, utilities::GetWindowsFolderPath())) {
+    if (IsAtOrUnder(location, utilities::GetWindowsFolderPath(), Qt::CaseInsensitive)) {
         f_.txtDVDoutput->setFocus();
         ask(QStringLiteral("For stability reasons the folder in which you output the DVD ready images may not") + CRLF +
                 QStringLiteral("be part of your Windows folder structure. Please choose an area where you") + CRLF +

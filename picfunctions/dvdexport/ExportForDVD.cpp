@@ -10,6 +10,7 @@
 #include "foundation/imageinfo/TextFormatting.h"
 #include "foundation/utilities/LibraryState.h"
 #include "foundation/utilities/ValueRoutines.h"
+#include "picfunctions/Utilities.h"
 #include "picfunctions/dvdexport/DvdInternal.h"
 #include "picfunctions/dvdexport/DvdRules.h"
 #include "platform/forms/OleColor.h"
@@ -627,7 +628,7 @@ void ExportForDVD::RestoreFormSettings()
         grenlow::ContextCls& c = *userContext_;
         auto get = [&](const char* id) { return c.Value(SettingsTag, QLatin1String(id)); };
         auto orDefault = [&](const char* id, const char* def) {
-            return StoredOrDefault(get(id), QLatin1String(def));
+            return ValueOrDefault(get(id), QLatin1String(def));
         };
         f_.txtDVDoutput->setText(get("DVDRoot"));
         setCheckValue(f_.chkGenerateTitle, int16Of(orDefault("GenerateTitle", "1")));

@@ -105,29 +105,10 @@ bool belowCdRomRoot(const scripting::Drive& drive, const QString& root)
     return drive.DriveType_() == scripting::CDRom && withoutSlash(root) != withoutSlash(drive.Path());
 }
 
-// The canonical form of a path: its deepest existing level resolved, the rest appended.
-QString canonicalForm(const QString& path)
-{
-    QString existing = QDir::cleanPath(path);
-    QString rest;
-    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
-        const qsizetype cut = existing.lastIndexOf(QLatin1Char('/'));
-        if (cut < 0)
-            break;
-        rest = existing.mid(cut) + rest;
-        existing = cut == 0 ? QStringLiteral("/") : existing.left(cut);
-    }
-    QString canon = QFileInfo(existing).canonicalFilePath();
-    if (canon.isEmpty())
-        canon = existing;
-    return QDir::cleanPath(canon + rest);
-}
-
+// A protected area holds the path; "/" is no area (it would hold every root).
 bool isAtOrUnder(const QString& path, const QString& area)
 {
-    if (area.isEmpty() || area == QLatin1String("/"))
-        return false;
-    return path == area || path.startsWith(area + QLatin1Char('/'));
+    return area != QLatin1String("/") && IsAtOrUnder(path, area, Qt::CaseSensitive);
 }
 
 } // namespace
@@ -136,19 +117,19 @@ int ProtectedRootKind(const QString& root, const QString& applicationPath)
 {
     if (!QDir::isAbsolutePath(root))
         return 0;
-    const QString path = canonicalForm(root);
+    const QString path = ResolvedPath(root);
     static const char* const programAreas[] = {"/usr", "/opt", "/bin", "/sbin", "/etc", "/boot"};
     for (const char* area : programAreas)
-        if (isAtOrUnder(path, canonicalForm(QLatin1String(area))) || isAtOrUnder(path, QLatin1String(area)))
+        if (isAtOrUnder(path, ResolvedPath(QLatin1String(area))) || isAtOrUnder(path, QLatin1String(area)))
             return 1;
     // /lib, /lib32, /lib64, /libx32 ...
     const QString first = path.section(QLatin1Char('/'), 1, 1);
     if (first.startsWith(QLatin1String("lib")))
         return 1;
     const QString windows = utilities::GetWindowsFolderPath();
-    if (!windows.isEmpty() && isAtOrUnder(path, canonicalForm(windows)))
+    if (!windows.isEmpty() && isAtOrUnder(path, ResolvedPath(windows)))
         return 2;
-    if (!applicationPath.isEmpty() && isAtOrUnder(path, canonicalForm(applicationPath)))
+    if (!applicationPath.isEmpty() && isAtOrUnder(path, ResolvedPath(applicationPath)))
         return 2;
     return 0;
 }

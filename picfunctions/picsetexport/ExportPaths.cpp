@@ -22,10 +22,16 @@ bool IsOneComponent(const QString& name)
     return true;
 }
 
-namespace {
-// The absolute, clean form of `path` with the links of its deepest existing level
-// resolved; the levels below it are appended as they stand (already clean).
-QString resolved(const QString& path)
+bool IsAtOrUnder(const QString& path, const QString& folder, Qt::CaseSensitivity cs)
+{
+    const QString p = QDir::cleanPath(path), f = QDir::cleanPath(folder);
+    if (p.isEmpty() || f.isEmpty())
+        return false;
+    // Only the root "/" still ends with "/" after cleaning.
+    return p.compare(f, cs) == 0 || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'), cs);
+}
+
+QString ResolvedPath(const QString& path)
 {
     QString clean = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
     QString head = clean;
@@ -42,17 +48,13 @@ QString resolved(const QString& path)
         return clean;
     return canon == QLatin1String("/") ? (tail.isEmpty() ? canon : tail) : canon + tail;
 }
-} // namespace
 
 bool IsWithinRoot(const QString& root, const QString& path)
 {
     if (root.isEmpty() || path.isEmpty())
         return false;
-    QString r = resolved(root);
-    const QString p = resolved(path);
-    if (!r.endsWith(QLatin1Char('/')))
-        r += QLatin1Char('/');
-    return p.size() > r.size() && p.startsWith(r);
+    const QString r = ResolvedPath(root), p = ResolvedPath(path);
+    return p != r && IsAtOrUnder(p, r, Qt::CaseSensitive);
 }
 
 QString WindowsSafeName(const QString& text)

@@ -15,6 +15,18 @@ namespace ombrell {
 // name: not empty, not "." or "..", and no "/", "\", ":" or control character.
 LUMORI_EXPORT bool IsOneComponent(const QString& name);
 
+// True when `path` is the folder `folder` or lies below it, by whole path components
+// ("/data/Windows Backup" is not below "/data/Windows"), letter case compared by `cs`.
+// Both are taken as written after removing "." and ".." levels and doubled or closing
+// "/": no link is resolved and a relative path is below no absolute folder (callers
+// that follow links hand in ResolvedPath forms). An empty text lies nowhere.
+LUMORI_EXPORT bool IsAtOrUnder(const QString& path, const QString& folder, Qt::CaseSensitivity cs);
+
+// The absolute, clean form of `path` (against the current folder) with the links of
+// its deepest existing level resolved; the levels below it, which do not exist yet,
+// are appended as they stand.
+LUMORI_EXPORT QString ResolvedPath(const QString& path);
+
 // True when `path` lies inside the folder `root` (not the root itself), compared after
 // making both absolute and removing "." and ".." levels, and, where they exist, after
 // resolving links, so that neither a ".." level nor a link leads out of the root.

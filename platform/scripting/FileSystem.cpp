@@ -2,6 +2,7 @@
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
 #include "platform/scripting/FdIo.h"
+#include "platform/scripting/FileCopy.h"
 #include "platform/scripting/Paths.h"
 
 #include <QDir>
@@ -414,12 +415,18 @@ void CopyFile(const QString& source, const QString& destination, bool overwrite)
     if (in < 0)
         raiseFromErrno(errno, source);
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-    const int out = ::open(native(dest).constData(), flags, 0666);
+    const QByteArray destNative = native(dest);
+    const int out = ::open(destNative.constData(), flags, 0666);
     if (out < 0) {
         const int e = errno;
         ::close(in);
         raiseFromErrno(e, dest);
     }
+    copyOpenedFile(in, src, out, destNative, dest);
+}
+
+void copyOpenedFile(int in, const struct stat& src, int out, const QByteArray& toNative, const QString& to)
+{
     char buf[65536];
     int failure = 0;
     for (;;) {
@@ -441,8 +448,8 @@ void CopyFile(const QString& source, const QString& destination, bool overwrite)
         failure = errno;
     ::close(in);
     if (failure) {
-        ::unlink(native(dest).constData()); // no half copy stays behind
-        raiseFromErrno(failure, dest);
+        ::unlink(toNative.constData()); // no half copy stays behind
+        raiseFromErrno(failure, to);
     }
 }
 

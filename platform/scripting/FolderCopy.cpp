@@ -2,7 +2,7 @@
 // followed through a link, nothing replaced.
 
 #include "platform/automation/Error.h"
-#include "platform/scripting/FdIo.h"
+#include "platform/scripting/FileCopy.h"
 #include "platform/scripting/FileSystem.h"
 
 #include <QFile>
@@ -79,36 +79,14 @@ void CopyNewFile(const QString& from, const QString& to)
         ::close(in);
         automation::raise(automation::ErrFileNotFound, QString(), QStringLiteral("File not found: ") + from);
     }
-    const int out = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const QByteArray toNative = native(to);
+    const int out = ::open(toNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0) {
         const int e = errno;
         ::close(in);
         raiseFromErrno(e, to);
     }
-    int failure = 0;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failure = n < 0 ? errno : 0;
-            break;
-        }
-        if ((failure = writeAll(out, buf, n)) != 0)
-            break;
-    }
-    if (!failure) {
-        const struct timespec times[2] = {src.st_atim, src.st_mtim};
-        ::futimens(out, times);
-    }
-    if (::close(out) != 0 && !failure)
-        failure = errno;
-    ::close(in);
-    if (failure) {
-        ::unlink(native(to).constData());
-        raiseFromErrno(failure, to);
-    }
+    copyOpenedFile(in, src, out, toNative, to);
 }
 
 void CopyFolder(const QString& source, const QString& destination)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <gtest/gtest.h>
 
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -33,6 +34,16 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString fixturePath(const QString& relative)
+{
+    const QString folder = qEnvironmentVariable("LUMORI_TEST_FIXTURES");
+    if (folder.isEmpty()) {
+        ADD_FAILURE() << "LUMORI_TEST_FIXTURES is not set: run the test through ctest";
+        return QString();
+    }
+    return folder + QLatin1Char('/') + relative;
 }
 
 } // namespace testsupport

@@ -3,6 +3,8 @@
 
 #include "picfunctions/Global.h"
 #include "picfunctions/picsetexport/ExportPaths.h"
+#include "picfunctions/picsetexport/ExportPicSet.h"
+#include "platform/system/System.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +122,69 @@ TEST(ExportPaths, WithinRoot)
     EXPECT_FALSE(IsWithinRoot(root, root + QStringLiteral("/escape/a.jpg")));
     EXPECT_FALSE(IsWithinRoot(root, root + QStringLiteral("/escape")));
     EXPECT_FALSE(IsWithinRoot(QString(), root + QStringLiteral("/a")));
+}
+
+// The one "is the folder or lies below it" test of the exports (the DVD export's
+// Windows folder, letter case ignored; the disc root's protected areas and the
+// within-root rule, exact): whole components, the texts as written, no link followed.
+TEST(ExportPaths, AtOrUnderByWholeComponents)
+{
+    constexpr Qt::CaseSensitivity Exact = Qt::CaseSensitive, AnyCase = Qt::CaseInsensitive;
+    const struct {
+        const char* path;
+        const char* folder;
+        Qt::CaseSensitivity cs;
+        bool in;
+    } cases[] = {
+        {"/home/u/.local/share/lumori/windows/x", "/home/u/.local/share/lumori/Windows", AnyCase, true},
+        {"/home/u/.local/share/lumori/windows/x", "/home/u/.local/share/lumori/Windows", Exact, false},
+        {"/data/windows/", "/data/Windows", AnyCase, true},
+        {"/data/Windows", "/data/Windows/", Exact, true},
+        {"/data//Windows/./a/../b", "/data/Windows", Exact, true},
+        {"/data/Windows/../x", "/data/Windows", Exact, false},
+        {"/data/Windows Backup", "/data/Windows", AnyCase, false},
+        {"/data", "/data/Windows", AnyCase, false},
+        {"/any/where", "/", Exact, true},
+        {"data/Windows/x", "/data/Windows", AnyCase, false},
+        {"", "/data", Exact, false},
+        {"/data", "", Exact, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsAtOrUnder(QString::fromUtf8(c.path), QString::fromUtf8(c.folder), c.cs), c.in)
+            << c.path << " in " << c.folder;
+}
+
+// The disc root's refusals: a system program area (1), the Windows folder or the
+// application folder (2), each the folder itself or below it by whole components, with
+// links resolved; a relative root is left to the drive check.
+TEST(ExportPaths, ProtectedRootAreas)
+{
+    QTemporaryDir dir;
+    const QString windows = os::windowsFolder();
+    ASSERT_TRUE(QDir().mkpath(windows));
+    const QString app = dir.path() + QStringLiteral("/app");
+    ASSERT_TRUE(QDir().mkpath(app));
+    ASSERT_TRUE(QFile::link(windows, dir.path() + QStringLiteral("/into-windows")));
+    const struct {
+        QString root;
+        QString app;
+        int kind;
+    } cases[] = {
+        {QStringLiteral("/usr/local/disc"), app, 1},
+        {QStringLiteral("/opt"), app, 1},
+        {windows, app, 2},
+        {windows + QStringLiteral("/"), app, 2},
+        {windows + QStringLiteral("/disc/new"), app, 2},
+        {windows + QStringLiteral(" Backup/disc"), app, 0},
+        {dir.path() + QStringLiteral("/into-windows/disc"), app, 2},
+        {app + QStringLiteral("/disc"), app, 2},
+        {app + QStringLiteral("-old/disc"), app, 0},
+        {dir.path() + QStringLiteral("/disc"), QStringLiteral("/"), 0}, // "/" is no application folder
+        {dir.path() + QStringLiteral("/disc"), QString(), 0},
+        {QStringLiteral("disc"), app, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProtectedRootKind(c.root, c.app), c.kind) << qPrintable(c.root) << " / " << qPrintable(c.app);
 }
 
 TEST(ExportPaths, OutputBaseNames)

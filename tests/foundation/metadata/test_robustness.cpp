@@ -7,6 +7,7 @@
 #include "tests/foundation/metadata/MetadataFixture.h"
 
 #include "platform/imaging/Metadata.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -239,7 +240,8 @@ TEST(Robustness, MutatedJpegAndTiffFiles)
 // Inputs that once failed, kept as fixtures (tests/fixtures/metadata).
 TEST(Robustness, KnownBadFiles)
 {
-    const QString fixtures = QStringLiteral(LUMORI_METADATA_FIXTURES);
+    const QString fixtures = testsupport::fixturePath(QStringLiteral("metadata"));
+    ASSERT_FALSE(fixtures.isEmpty());
     const QStringList names = QDir(fixtures).entryList(QDir::Files);
     ASSERT_FALSE(names.isEmpty());
     testsupport::RecordingServices s;

@@ -29,16 +29,12 @@ TEST(DvdNames, SubfolderFromPictureSetName)
         EXPECT_FALSE(IsUsableSubfolder(QString::fromUtf8(bad))) << bad;
 }
 
-TEST(DvdNames, ProgramsAndWindowsFoldersByWholeComponents)
+// The Windows-folder test is the export paths' IsAtOrUnder, tested with them.
+TEST(DvdNames, ProgramsFolderByWholeComponents)
 {
     EXPECT_TRUE(IsUnderProgramFiles(QStringLiteral("/mnt/c/Program Files/out")));
     EXPECT_TRUE(IsUnderProgramFiles(QStringLiteral("/mnt/c/PROGRAM FILES/")));
     EXPECT_FALSE(IsUnderProgramFiles(QStringLiteral("/data/program files old/out")));
-    EXPECT_TRUE(IsWithinFolder(QStringLiteral("/home/u/.local/share/lumori/windows/x"),
-                               QStringLiteral("/home/u/.local/share/lumori/Windows")));
-    EXPECT_TRUE(IsWithinFolder(QStringLiteral("/data/windows/"), QStringLiteral("/data/Windows")));
-    EXPECT_FALSE(IsWithinFolder(QStringLiteral("/data/Windows Backup"), QStringLiteral("/data/Windows")));
-    EXPECT_FALSE(IsWithinFolder(QStringLiteral("/data"), QStringLiteral("/data/Windows")));
     EXPECT_EQ(JoinFolder(QStringLiteral("/out"), QStringLiteral("sub")), QStringLiteral("/out/sub"));
     EXPECT_EQ(JoinFolder(QStringLiteral("/out/"), QStringLiteral("sub")), QStringLiteral("/out/sub"));
 }
@@ -92,8 +88,6 @@ TEST(DvdNumbers, NumericTextsAndFactorBounds)
         EXPECT_EQ(FactorInRange(c.f), c.in) << c.f;
     EXPECT_EQ(RoundEven(540.5), 540);
     EXPECT_EQ(RoundEven(541.5), 542);
-    EXPECT_EQ(StoredOrDefault(QStringLiteral("   "), QStringLiteral("500")), QStringLiteral("500"));
-    EXPECT_EQ(StoredOrDefault(QStringLiteral(" 300 "), QStringLiteral("500")), QStringLiteral(" 300 "));
 }
 
 TEST(DvdSlideNames, NumbersMissingDuplicateAndWide)

@@ -72,8 +72,6 @@ bool near(QRgb a, QRgb b, int tolerance)
         && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-QString fixture(const QString& name) { return QStringLiteral(LUMORI_FIXTURES "/") + name; }
-
 // Decoder limits for the test, restored afterwards.
 struct ShortLimits {
     detail::DecoderLimits saved = detail::decoderLimits();
@@ -340,7 +338,7 @@ TEST(WildFiles, HostileFilesEndOnlyTheDecoder)
     QImage(8, 8, QImage::Format_RGB32).save(dir + "/good.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const QByteArray bytes = testsupport::readFile(fixture(c.fixture));
+        const QByteArray bytes = testsupport::readFile(testsupport::fixturePath(c.fixture));
         ASSERT_FALSE(bytes.isEmpty());
         const QString path = testsupport::writeFile(dir + "/" + c.name, bytes);
         QElapsedTimer timer;
