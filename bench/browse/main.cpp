@@ -18,7 +18,9 @@
 //   and the same in date order, which reads every file's date (the files were made
 //   within a second or two, so most of them share one date), beside
 //   `find DIR -printf '%T@ %p\n' | sort -n`, which reads the same dates (goal: within
-//   3x);
+//   3x), and beside a bare loop of the statx calls the date scan makes (what the date
+//   order costs beyond the name order should be about that loop: the reads at the
+//   machine's floor);
 // - the sort alone of 100,000 names of one date, by date beside by name (goal: within
 //   1.3x), with the comparisons each made.
 // Each round runs every contender of a section in turn, the first one changing from
@@ -46,9 +48,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +108,29 @@ double findSort(const QString& dir)
 {
     return pipeline(QStringLiteral("find"), {dir, QStringLiteral("-printf"), QStringLiteral("%T@ %p\n")},
                     QStringLiteral("sort"), {QStringLiteral("-n")});
+}
+
+// The floor of reading the dates: the folder's names read, then one statx for each
+// with the calls and flags the browser's date scan uses, nothing else; milliseconds.
+double bareCreationTimes(const QString& dir)
+{
+    QElapsedTimer t;
+    t.start();
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return -1;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+        if (e->d_type != DT_DIR)
+            names.emplace_back(e->d_name);
+    volatile qint64 sum = 0; // the times are used, as the browser uses them
+    for (const std::string& n : names) {
+        struct statx sx {};
+        if (::statx(::dirfd(d), n.c_str(), AT_STATX_DONT_SYNC, STATX_BTIME | STATX_CTIME, &sx) == 0)
+            sum = sum + sx.stx_btime.tv_sec;
+    }
+    ::closedir(d);
+    return t.nsecsElapsed() / 1e6;
 }
 
 // "12.3 (11.0-15.2) ms" and "ratio ... median (range ...)" lines.
@@ -291,7 +320,7 @@ int main(int argc, char** argv)
     // ---- 100,000 names ----
     if (sections.contains(QStringLiteral("scan"))) {
     std::printf("\nscan and sort: 100,000 empty .jpg files, %d rounds\n", rounds);
-    bench::Spread nameTimes, dateTimes, lsTimes, findTimes, nameRatio, dateRatio;
+    bench::Spread nameTimes, dateTimes, lsTimes, findTimes, statxTimes, nameRatio, dateRatio, readsRatio;
     qint32 listedCount = 0;
     auto scan = [&](const QString& order) {
         Rig rig(services, order);
@@ -303,13 +332,14 @@ int main(int argc, char** argv)
         return t;
     };
     for (int r = 0; r < rounds; ++r) {
-        double name = 0, date = 0, ls = 0, find = 0;
-        // Four contenders in turn, starting with a different one each round.
-        for (int k = 0; k < 4; ++k) {
-            switch ((k + r) % 4) {
+        double name = 0, date = 0, ls = 0, find = 0, bare = 0;
+        // Five contenders in turn, starting with a different one each round.
+        for (int k = 0; k < 5; ++k) {
+            switch ((k + r) % 5) {
             case 0: name = scan(QStringLiteral("Filename")); break;
             case 1: ls = lsSort(empty); break;
             case 2: date = scan(QStringLiteral("Date")); break;
+            case 3: bare = bareCreationTimes(empty); break;
             default: find = findSort(empty); break;
             }
         }
@@ -317,16 +347,21 @@ int main(int argc, char** argv)
         dateTimes.add(date);
         lsTimes.add(ls);
         findTimes.add(find);
+        statxTimes.add(bare);
         nameRatio.add(name / ls);
         dateRatio.add(date / find);
+        // What the date order costs beyond the name order is mostly reading the dates.
+        readsRatio.add((date - name) / bare);
     }
     std::printf("  (%d names listed)\n", listedCount);
     figure("name order (case-sensitive above 5,000)", nameTimes, "  (goal: under 1000 ms)");
     figure("ls -f | sort (the same folder)", lsTimes);
     figure("date order (reads each file's date)", dateTimes);
     figure("find -printf '%T@ %p\\n' | sort -n (the same folder)", findTimes);
+    figure("a bare loop of the same statx calls (the dates' floor)", statxTimes);
     ratioLine("ratio of name order to ls -f | sort", nameRatio, "at most 3");
     ratioLine("ratio of date order to find | sort -n", dateRatio, "at most 3");
+    ratioLine("date order less name order, to the bare statx loop", readsRatio, "about 1: the reads at the floor");
     }
 
     // ---- the sort alone: 100,000 names of one date ----

@@ -192,16 +192,16 @@ qint32 formatForQt(const QByteArray& f)
     return table.value(f.toLower(), FormatOther);
 }
 
-// The largest power-of-two reduction (1/2, 1/4, 1/8) of a full size that, turned by
-// any quarter turn, still covers the box. Sizes are rounded down so that the JPEG
-// reader's own choice of scale is exactly that reduction.
-// The scale that still covers box, turned by any quarter turn.
+// The scale of a full size that still covers the box, turned by any quarter turn.
 double decodeNeed(const QSize& full, const QSize& box)
 {
     const double w = full.width(), h = full.height(), W = box.width(), H = box.height();
     return std::max(std::min(W / w, H / h), std::min(W / h, H / w));
 }
 
+// The largest power-of-two reduction (1/2, 1/4, 1/8) of a full size that, turned by
+// any quarter turn, still covers the box. Sizes are rounded down so that the JPEG
+// reader's own choice of scale is exactly that reduction.
 QSize reducedSize(const QSize& full, const QSize& box)
 {
     if (box.isEmpty() || full.isEmpty())
