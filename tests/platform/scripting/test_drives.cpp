@@ -288,6 +288,29 @@ TEST(Drives, TheLiveTableReadsTheMountsAgainOnlyWhenTheyChange)
         table->volumes();
         if (mountTableReads() - start != 3)
             return 6; // and so is its end
+
+        // What is answered follows the change: a card mounted (in this namespace only)
+        // is a drive, measured at the request, and is gone once it is unmounted.
+        auto card = [&] {
+            for (const Volume& v : table->volumes())
+                if (v.mountPoint == QLatin1String("/media"))
+                    return true;
+            return false;
+        };
+        setVolumeTable(table);
+        if (card() || GetDrive("/media/x.jpg").Path() != QLatin1String("/"))
+            return 7;
+        if (::mount("/dev/lumori-card", "/media", "tmpfs", 0, "size=1m") != 0)
+            return 77;
+        if (!card())
+            return 8;
+        const Drive mounted = GetDrive("/media/x.jpg");
+        if (mounted.Path() != QLatin1String("/media") || !mounted.IsReady() || mounted.TotalSize() != 1024 * 1024)
+            return 9;
+        if (::umount("/media") != 0)
+            return 10;
+        if (card() || GetDrive("/media/x.jpg").Path() != QLatin1String("/"))
+            return 11;
         return 0;
     });
     if (code == 77)
