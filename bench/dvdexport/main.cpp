@@ -10,7 +10,7 @@
 // - Beside it, the imaging layer's fastest path to 720 x 540 alone: each picture loaded
 //   with a decode box of 720 x 540 (DCT-scaled decoding) and resized the rest of the way.
 // Goal: the export within 2 times the decoding (CPU time, user and system). The two take turns in every round, the
-// first one changing from round to round (R rounds, 3 unless given); figures are the
+// first one changing from round to round (R rounds, 5 unless given); figures are the
 // medians and ranges of the rounds, the ratio taken round by round. Nothing here
 // passes or fails.
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bench::printMachine("bench_dvdexport");
     QString dir = QDir::tempPath() + QStringLiteral("/lumori-bench-dvdexport");
-    int count = 100, rounds = 3;
+    int count = 100, rounds = 5;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dvd-pictures") == 0 && i + 1 < argc)
             dir = QString::fromLocal8Bit(argv[++i]);

@@ -4,7 +4,7 @@
 // per picture with -define jpeg:size=1024x768, so that both sides decode at the same
 // reduced size (1/2, by DCT scaling), one core each (MAGICK_THREAD_LIMIT=1; Qt's own
 // image threads are off here). The sides take turns round by round, the first one
-// changing from round to round (R rounds, 3 unless given); the ratios are of CPU time
+// changing from round to round (R rounds, 5 unless given); the ratios are of CPU time
 // (user and system), round by round.
 //
 // Quality: the first Q pictures (default 8) prepared as PNG without text blocks, and
@@ -89,7 +89,7 @@ int main(int argc, char** argv)
 {
     QString pictures;
     int count = 50;
-    int rounds = 3;
+    int rounds = 5;
     int qualityCount = 8;
     bool peers = true;
     for (int i = 1; i < argc; ++i) {

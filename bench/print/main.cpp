@@ -9,7 +9,7 @@
 // the text block and the PDF file), beside decoding the same pictures at their printed
 // size alone. Goal: within 1.5 times the decoding. Prints the ratio and the PDF's size.
 // The two take turns in every round, the first one changing from round to round;
-// figures are medians and ranges of the rounds (R, 3 unless given), the ratio taken
+// figures are medians and ranges of the rounds (R, 5 unless given), the ratio taken
 // round by round. Nothing here passes or fails.
 
 #include "bench/common/BenchSupport.h"
@@ -53,7 +53,7 @@ double timeMs(F&& f)
 int main(int argc, char** argv)
 {
     QString pictures;
-    int rounds = 3;
+    int rounds = 5;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--print-pictures") == 0 && i + 1 < argc)
             pictures = QString::fromLocal8Bit(argv[++i]);

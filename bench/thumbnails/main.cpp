@@ -1,7 +1,8 @@
 // Thumbnail throughput of the thumbnail cache, side by side with peer tools.
 //
-//   bench_thumbnails [--pictures DIR] [--count N] [--box WxH] [--rounds R] [--no-peers]
-//                    [--decoder-count N] [--decoder-only]
+//   bench_thumbnails [--pictures DIR] [--count N] [--box WxH] [--rounds R] [--cold-rounds C]
+//                    [--no-peers] [--decoder-count N] [--decoder-only]
+//                    (C, the rounds of the cold figures, 5 unless given)
 //                    (other arguments are ignored: scripts/bench gives every benchmark
 //                    program the same ones)
 //
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
     int count = 200;
     QSize box(160, 120);
     int rounds = 100;
-    int coldRounds = 3;
+    int coldRounds = 5;
     bool peers = true;
     int decoderCount = 30;
     bool decoderOnly = false;
