@@ -358,7 +358,7 @@ int main(int argc, char** argv)
     figure("ls -f | sort (the same folder)", lsTimes);
     figure("date order (reads each file's date)", dateTimes);
     figure("find -printf '%T@ %p\\n' | sort -n (the same folder)", findTimes);
-    figure("a bare loop of the same statx calls (the dates' floor)", statxTimes);
+    figure("bare loop of the same statx calls (the floor)", statxTimes);
     ratioLine("ratio of name order to ls -f | sort", nameRatio, "at most 3");
     ratioLine("ratio of date order to find | sort -n", dateRatio, "at most 3");
     ratioLine("date order less name order, to the bare statx loop", readsRatio, "about 1: the reads at the floor");
