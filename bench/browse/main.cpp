@@ -1,7 +1,8 @@
 // The browser's main road: from SetInitialFolder to the first filled page.
 //
 //   bench_browse [--browse-pictures DIR] [--browse-empty DIR] [--browse-count N]
-//                [--browse-rounds R]            (other arguments are ignored)
+//                [--browse-rounds R] [--browse-sections page,scan,sort]
+//                                               (other arguments are ignored)
 //
 // Generates N JPEGs of 4000 x 3000 pixels (12 megapixels) once into DIR, and a folder
 // of 100,000 empty ".jpg" files once, then measures on a browser of 1024 x 700 pixels
@@ -13,12 +14,18 @@
 // - warm: the same folder asked for again in the same browser (the page's thumbnails
 //   come from the cache file);
 // - the scan and sort of the 100,000 names (name order, the question above 5,000
-//   names answered Yes), and the same in date order, which reads every file's date
-//   (the files were made within a second or two, so most of them share one date),
-//   beside `ls -f | sort` on the same folder (goal: within 3x);
+//   names answered Yes) beside `ls -f | sort` on the same folder (goal: within 3x),
+//   and the same in date order, which reads every file's date (the files were made
+//   within a second or two, so most of them share one date), beside
+//   `find DIR -printf '%T@ %p\n' | sort -n`, which reads the same dates (goal: within
+//   3x), and beside a bare loop of the statx calls the date scan makes (what the date
+//   order costs beyond the name order should be about that loop: the reads at the
+//   machine's floor);
 // - the sort alone of 100,000 names of one date, by date beside by name (goal: within
-//   2x), with the comparisons each made.
-// Medians of R rounds. The files are read from the page cache in every contender.
+//   1.3x), with the comparisons each made.
+// Each round runs every contender of a section in turn, the first one changing from
+// round to round; figures are medians and ranges of R rounds (5 unless given), ratios
+// taken round by round. The files are read from the page cache in every contender.
 // Nothing here passes or fails.
 
 #include "bench/common/BenchSupport.h"
@@ -41,9 +48,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,28 +78,70 @@ void ensureEmptyFiles(const QString& dir, int count)
     std::printf("generated %d empty .jpg files in %s\n", count, qPrintable(dir));
 }
 
-// `ls -f DIR | sort`: the folder read in the order the file system gives and sorted by
-// the C library's collation, as a shell user would; milliseconds.
-double lsSort(const QString& dir)
+// A pipe of two commands, as a shell user would type it, its output thrown away;
+// milliseconds.
+double pipeline(const QString& first, const QStringList& firstArgs, const QString& second,
+                const QStringList& secondArgs)
 {
-    QProcess ls, sort;
-    ls.setStandardOutputProcess(&sort);
-    sort.setStandardOutputFile(QProcess::nullDevice());
+    QProcess a, b;
+    a.setStandardOutputProcess(&b);
+    b.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    ls.start(QStringLiteral("ls"), {QStringLiteral("-f"), dir});
-    sort.start(QStringLiteral("sort"), {});
-    if (!ls.waitForFinished(600000) || !sort.waitForFinished(600000))
+    a.start(first, firstArgs);
+    b.start(second, secondArgs);
+    if (!a.waitForFinished(600000) || !b.waitForFinished(600000))
         return -1;
     return t.nsecsElapsed() / 1e6;
 }
 
-double median(std::vector<double> v)
+// `ls -f DIR | sort`: the folder read in the order the file system gives and sorted by
+// the C library's collation.
+double lsSort(const QString& dir)
 {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return pipeline(QStringLiteral("ls"), {QStringLiteral("-f"), dir}, QStringLiteral("sort"), {});
+}
+
+// `find DIR -printf '%T@ %p\n' | sort -n`: every file's date read and the list sorted
+// by it.
+double findSort(const QString& dir)
+{
+    return pipeline(QStringLiteral("find"), {dir, QStringLiteral("-printf"), QStringLiteral("%T@ %p\n")},
+                    QStringLiteral("sort"), {QStringLiteral("-n")});
+}
+
+// The floor of reading the dates: the folder's names read, then one statx for each
+// with the calls and flags the browser's date scan uses, nothing else; milliseconds.
+double bareCreationTimes(const QString& dir)
+{
+    QElapsedTimer t;
+    t.start();
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return -1;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+        if (e->d_type != DT_DIR)
+            names.emplace_back(e->d_name);
+    volatile qint64 sum = 0; // the times are used, as the browser uses them
+    for (const std::string& n : names) {
+        struct statx sx {};
+        if (::statx(::dirfd(d), n.c_str(), AT_STATX_DONT_SYNC, STATX_BTIME | STATX_CTIME, &sx) == 0)
+            sum = sum + sx.stx_btime.tv_sec;
+    }
+    ::closedir(d);
+    return t.nsecsElapsed() / 1e6;
+}
+
+// "12.3 (11.0-15.2) ms" and "ratio ... median (range ...)" lines.
+void figure(const char* label, const bench::Spread& s, const char* tail = "")
+{
+    std::printf("  %-52s %s ms%s\n", label, s.text(1).c_str(), tail);
+}
+void ratioLine(const char* label, const bench::Spread& r, const char* goal)
+{
+    std::printf("  %-52s %.2f median (range %.2f-%.2f, %zu rounds)  (goal: %s)\n", label, r.median(), r.min(), r.max(),
+                r.size(), goal);
 }
 
 // A browser on a window as lumori-host places it.
@@ -170,7 +223,8 @@ int main(int argc, char** argv)
 {
     QString pictures, empty;
     int count = 1000;
-    int rounds = 3;
+    int rounds = 5;
+    QStringList sections = {QStringLiteral("page"), QStringLiteral("scan"), QStringLiteral("sort")};
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const QString v = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
@@ -178,6 +232,7 @@ int main(int argc, char** argv)
         else if (a == "--browse-empty") { empty = v; ++i; }
         else if (a == "--browse-count") { count = std::max(1, v.toInt()); ++i; }
         else if (a == "--browse-rounds") { rounds = std::max(1, v.toInt()); ++i; }
+        else if (a == "--browse-sections") { sections = v.split(u','); ++i; }
     }
     if (pictures.isEmpty())
         pictures = QDir::currentPath() + QStringLiteral("/browse-jpeg-4000x3000");
@@ -190,9 +245,13 @@ int main(int argc, char** argv)
     bench::usePrivateFolders(scratch);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::printMachine("bench_browse");
 
-    const QStringList files = bench::ensurePictures(pictures, count, {QStringLiteral("IMG_"), 4, 88, true});
-    ensureEmptyFiles(empty, 100000);
+    const bool pageSection = sections.contains(QStringLiteral("page"));
+    const QStringList files =
+        pageSection ? bench::ensurePictures(pictures, count, {QStringLiteral("IMG_"), 4, 88, true}) : QStringList();
+    if (sections.contains(QStringLiteral("scan")))
+        ensureEmptyFiles(empty, 100000);
     bench::readAll(files);
     // Keeps nothing, answers Yes, and shows the application's own colours.
     bench::QuietServices services;
@@ -200,28 +259,15 @@ int main(int argc, char** argv)
     services.windowsScheme = false;
     services.contrastColor = 0x00F8F0E8u;
 
-    // ---- the first page, cold and warm ----
+    // ---- the first page, cold and warm, beside decoding the page ----
+    if (pageSection) {
     std::printf("\nfirst page: %d JPEGs of 4000 x 3000, browser 1024 x 700, cells of 120 x 90, %d rounds\n", count,
                 rounds);
-    std::vector<double> cold, coldWalk, coldList, warm;
+    bench::Spread cold, coldWalk, coldList, warm, decode, coldRatio, warmRatio;
     qint32 page = 0;
-    for (int r = 0; r < rounds; ++r) {
-        Rig rig(services, QStringLiteral("Filename"));
-        rig.show(pictures, true, true);
-        cold.push_back(rig.pagedAt);
-        coldWalk.push_back(rig.walkMs);
-        coldList.push_back(rig.listedAt);
-        page = rig.pageEnd;
-        // The read-ahead runs out, then the same folder again: the page comes from the cache.
-        rig.settle();
-        rig.show(pictures, true, true);
-        warm.push_back(rig.pagedAt);
-    }
-
-    // Decoding just that page's pictures at thumbnail size.
-    std::vector<double> decode;
     const QSize box(120, 90);
-    for (int r = 0; r < rounds; ++r) {
+    // Decoding just the page's pictures at thumbnail size.
+    auto decodePage = [&]() -> double {
         QElapsedTimer t;
         t.start();
         imaging::ImageControl ctl;
@@ -229,86 +275,135 @@ int main(int argc, char** argv)
         for (int i = 0; i < page && i < files.size(); ++i) {
             if (ctl.load(files[i]) != 0) {
                 std::fprintf(stderr, "cannot load %s\n", qPrintable(files[i]));
-                return 1;
+                return -1;
             }
             const QImage thumb = ctl.picture().scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             if (thumb.isNull())
-                return 1;
+                return -1;
         }
-        decode.push_back(t.nsecsElapsed() / 1e6);
+        return t.nsecsElapsed() / 1e6;
+    };
+    for (int r = 0; r < rounds; ++r) {
+        double d = -1;
+        if (r % 2 == 1 && page > 0)
+            d = decodePage();
+        Rig rig(services, QStringLiteral("Filename"));
+        rig.show(pictures, true, true);
+        page = rig.pageEnd;
+        const double c = rig.pagedAt;
+        coldWalk.add(rig.walkMs);
+        coldList.add(rig.listedAt);
+        // The read-ahead runs out, then the same folder again: the page comes from the cache.
+        rig.settle();
+        rig.show(pictures, true, true);
+        const double w = rig.pagedAt;
+        if (d < 0)
+            d = decodePage();
+        if (d <= 0)
+            return 1;
+        cold.add(c);
+        warm.add(w);
+        decode.add(d);
+        coldRatio.add(c / d);
+        warmRatio.add(w / d);
     }
-    const double c = median(cold), w = median(warm), d = median(decode);
     std::printf("  page of %d pictures\n", page);
-    std::printf("  %-52s %8.1f ms\n", "decode the page's pictures at thumbnail size", d);
-    std::printf("  %-52s %8.1f ms   ratio to decode %.2f  (goal: at most 1.5)\n",
-                "cold: SetInitialFolder to the first filled page", c, c / d);
-    std::printf("    %-50s %8.1f ms\n", "of which the tree's walk", median(coldWalk));
-    std::printf("    %-50s %8.1f ms\n", "of which walk, scan and sort (folder listed)", median(coldList));
-    std::printf("  %-52s %8.1f ms   ratio to decode %.2f\n", "warm: the same folder again (from the cache)", w, w / d);
+    figure("decode the page's pictures at thumbnail size", decode);
+    figure("cold: SetInitialFolder to the first filled page", cold);
+    figure("  of which the tree's walk", coldWalk);
+    figure("  of which walk, scan and sort (folder listed)", coldList);
+    figure("warm: the same folder again (from the cache)", warm);
+    ratioLine("ratio of cold to decode", coldRatio, "at most 1.5");
+    ratioLine("ratio of warm to decode", warmRatio, "none");
+    }
 
     // ---- 100,000 names ----
+    if (sections.contains(QStringLiteral("scan"))) {
     std::printf("\nscan and sort: 100,000 empty .jpg files, %d rounds\n", rounds);
-    std::vector<double> nameTimes, dateTimes;
-    for (const QString& order : {QStringLiteral("Filename"), QStringLiteral("Date")}) {
-        std::vector<double> times;
-        qint32 listedCount = 0;
-        for (int r = 0; r < rounds; ++r) {
-            Rig rig(services, order);
-            rig.show(empty, false, false);
-            times.push_back(rig.listedAt);
-            listedCount = rig.browser->PictureCount();
-            // The page of error pictures for the empty files is not part of the figure.
-            rig.settle();
+    bench::Spread nameTimes, dateTimes, lsTimes, findTimes, statxTimes, nameRatio, dateRatio, readsRatio;
+    qint32 listedCount = 0;
+    auto scan = [&](const QString& order) {
+        Rig rig(services, order);
+        rig.show(empty, false, false);
+        const double t = rig.listedAt;
+        listedCount = rig.browser->PictureCount();
+        // The page of error pictures for the empty files is not part of the figure.
+        rig.settle();
+        return t;
+    };
+    for (int r = 0; r < rounds; ++r) {
+        double name = 0, date = 0, ls = 0, find = 0, bare = 0;
+        // Five contenders in turn, starting with a different one each round.
+        for (int k = 0; k < 5; ++k) {
+            switch ((k + r) % 5) {
+            case 0: name = scan(QStringLiteral("Filename")); break;
+            case 1: ls = lsSort(empty); break;
+            case 2: date = scan(QStringLiteral("Date")); break;
+            case 3: bare = bareCreationTimes(empty); break;
+            default: find = findSort(empty); break;
+            }
         }
-        const double t = median(times);
-        (order == QLatin1String("Filename") ? nameTimes : dateTimes) = times;
-        std::printf("  %-52s %8.1f ms   (%d names)%s\n",
-                    order == QLatin1String("Filename") ? "name order (case-sensitive above 5,000)"
-                                                       : "date order (reads each file's date)",
-                    t, listedCount, order == QLatin1String("Filename") ? "  (goal: under 1000 ms)" : "");
+        nameTimes.add(name);
+        dateTimes.add(date);
+        lsTimes.add(ls);
+        findTimes.add(find);
+        statxTimes.add(bare);
+        nameRatio.add(name / ls);
+        dateRatio.add(date / find);
+        // What the date order costs beyond the name order is mostly reading the dates.
+        readsRatio.add((date - name) / bare);
     }
-    {
-        std::vector<double> peer;
-        for (int r = 0; r < rounds; ++r)
-            peer.push_back(lsSort(empty));
-        std::printf("  %-52s %8.1f ms\n", "ls -f | sort (the same folder)", median(peer));
-        std::printf("  %-52s %8.2f  (goal: at most 3)\n", "ratio of name order to ls -f | sort",
-                    median(nameTimes) / median(peer));
-        std::printf("  %-52s %8.2f  (goal: at most 2)\n", "ratio of date order to name order",
-                    median(dateTimes) / median(nameTimes));
+    std::printf("  (%d names listed)\n", listedCount);
+    figure("name order (case-sensitive above 5,000)", nameTimes, "  (goal: under 1000 ms)");
+    figure("ls -f | sort (the same folder)", lsTimes);
+    figure("date order (reads each file's date)", dateTimes);
+    figure("find -printf '%T@ %p\\n' | sort -n (the same folder)", findTimes);
+    figure("bare loop of the same statx calls (the floor)", statxTimes);
+    ratioLine("ratio of name order to ls -f | sort", nameRatio, "at most 3");
+    ratioLine("ratio of date order to find | sort -n", dateRatio, "at most 3");
+    ratioLine("date order less name order, to the bare statx loop", readsRatio, "about 1: the reads at the floor");
     }
 
     // ---- the sort alone: 100,000 names of one date ----
-    std::printf("\nsort alone: 100,000 names sharing one date, %d rounds\n", rounds);
-    {
+    if (sections.contains(QStringLiteral("sort"))) {
+        std::printf("\nsort alone: 100,000 names sharing one date, %d rounds\n", rounds);
         QStringList names;
         for (int i = 0; i < 100000; ++i)
             names.append(QStringLiteral("DSC%1.jpg").arg((i * 7919) % 100000, 6, 10, QLatin1Char('0')));
         const QDateTime one = QDateTime::currentDateTime();
-        std::vector<double> byName, byDate;
+        bench::Spread byName, byDate, ratio;
         quint64 cName = 0, cDate = 0;
         const bool cancel = false;
         for (int r = 0; r < rounds; ++r) {
-            QStringList n = names;
-            QList<QDateTime> d(n.size(), one);
-            QElapsedTimer t;
-            t.start();
-            quint64 c0 = tessaly::quickSortComparisons();
-            tessaly::QuickSort_CaseSensitive(0, qint32(n.size() - 1), n, d, nullptr, cancel);
-            byName.push_back(t.nsecsElapsed() / 1e6);
-            cName = tessaly::quickSortComparisons() - c0;
-            n = names;
-            t.start();
-            c0 = tessaly::quickSortComparisons();
-            tessaly::QuickSort_Date(0, qint32(n.size() - 1), d, n, nullptr, cancel);
-            byDate.push_back(t.nsecsElapsed() / 1e6);
-            cDate = tessaly::quickSortComparisons() - c0;
+            double nameMs = 0, dateMs = 0;
+            for (int k = 0; k < 2; ++k) {
+                QStringList n = names;
+                n.detach(); // the copy is not part of the sort
+                QList<QDateTime> d(n.size(), one);
+                QElapsedTimer t;
+                if ((k + r) % 2 == 0) {
+                    const quint64 c0 = tessaly::quickSortComparisons();
+                    t.start();
+                    tessaly::QuickSort_CaseSensitive(0, qint32(n.size() - 1), n, d, nullptr, cancel);
+                    nameMs = t.nsecsElapsed() / 1e6;
+                    cName = tessaly::quickSortComparisons() - c0;
+                } else {
+                    const quint64 c0 = tessaly::quickSortComparisons();
+                    t.start();
+                    tessaly::QuickSort_Date(0, qint32(n.size() - 1), d, n, nullptr, cancel);
+                    dateMs = t.nsecsElapsed() / 1e6;
+                    cDate = tessaly::quickSortComparisons() - c0;
+                }
+            }
+            byName.add(nameMs);
+            byDate.add(dateMs);
+            ratio.add(dateMs / nameMs);
         }
-        std::printf("  %-52s %8.1f ms   (%llu comparisons)\n", "by name (case-sensitive)", median(byName),
-                    static_cast<unsigned long long>(cName));
-        std::printf("  %-52s %8.1f ms   (%llu comparisons)\n", "by date (all equal: names decide)", median(byDate),
-                    static_cast<unsigned long long>(cDate));
-        std::printf("  %-52s %8.2f  (goal: at most 2)\n", "ratio of date to name", median(byDate) / median(byName));
+        figure("by name (case-sensitive)", byName);
+        std::printf("    (%llu comparisons)\n", static_cast<unsigned long long>(cName));
+        figure("by date (all equal: names decide)", byDate);
+        std::printf("    (%llu comparisons)\n", static_cast<unsigned long long>(cDate));
+        ratioLine("ratio of date to name", ratio, "at most 1.3");
     }
     if (services.errors)
         std::printf("\n  (%d errors were reported)\n", services.errors);

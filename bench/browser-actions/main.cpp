@@ -11,14 +11,16 @@
 //   for a run of 1,000 neighbouring names (a deleted selection);
 // - the one rescan and sort of the same folder that the grid's RefreshFolder then
 //   asks for (RefreshFolder until the folder is listed).
-// Goal: the 1,000 updates together cost less than the one rescan. Medians of R rounds;
-// the folder is listed anew before each round of reports. Nothing passes or fails.
+// Goal: the 1,000 updates together cost less than the one rescan. Medians and ranges of
+// R rounds (5 unless given), the ratio taken round by round; the folder is listed anew
+// before each batch of reports. Nothing passes or fails.
 
 #include "bench/common/BenchSupport.h"
 #include "controls/browser/KvTNBrowser.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "controls/thumbgrid/grid/KvTNContainerEvents.h"
 #include "platform/scripting/Dictionary.h"
+#include "platform/scripting/Drives.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,20 +53,12 @@ void ensureEmptyFiles(const QString& dir, int count)
     std::printf("generated %d empty .jpg files in %s\n", count, qPrintable(dir));
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QString folder;
-    int rounds = 3;
+    int rounds = 5;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const QString v = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
@@ -79,6 +73,7 @@ int main(int argc, char** argv)
     bench::usePrivateFolders(scratch);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::printMachine("bench_browser_actions");
     ensureEmptyFiles(folder, 100000);
 
     bench::QuietServices services;
@@ -136,19 +131,27 @@ int main(int argc, char** argv)
         run.append(all[all.size() / 2 + i]);
     }
 
-    std::vector<double> spreadMs, runMs, rescanMs;
+    // Each round: a rescan (measured), the spread reports, a rescan, the run of
+    // reports; the round's ratio sets the larger of its two batches against its rescan.
+    bench::Spread spreadMs, runMs, rescanMs, ratio;
     qsizetype left = 0;
     qint32 count = 0;
+    const quint64 reads0 = scripting::mountTableReads();
     for (int r = 0; r < rounds; ++r) {
-        rescanMs.push_back(rescan());
-        spreadMs.push_back(reports(spread));
+        const double rs = rescan();
+        const double s = reports(spread);
         left = browser->FileList().size();
         count = browser->TNContainer1()->ImageCount();
         rescan();
-        runMs.push_back(reports(run));
+        const double n = reports(run);
+        rescanMs.add(rs);
+        spreadMs.add(s);
+        runMs.add(n);
+        ratio.add(std::max(s, n) / rs);
     }
+    const quint64 reads = scripting::mountTableReads() - reads0;
     // The volume check alone, which every report makes first.
-    std::vector<double> checkMs;
+    bench::Spread checkMs;
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
@@ -156,17 +159,18 @@ int main(int argc, char** argv)
             qint32 effects = 0;
             grid->GetPossibleDragDropEffects(effects);
         }
-        checkMs.push_back(t.nsecsElapsed() / 1e6);
+        checkMs.add(t.nsecsElapsed() / 1e6);
     }
-    const double rs = median(rescanMs), s = median(spreadMs), n = median(runMs);
-    std::printf("\nbrowser file actions: %d names in name order, browser 1024 x 700, %d rounds\n",
+    std::printf("\nbrowser file actions: %d names in name order, browser 1024 x 700, %d rounds (median (range))\n",
                 int(all.size()), rounds);
-    std::printf("  %-58s %8.1f ms   (%d names and a count of %d left)\n",
-                "1,000 File_Delete reports, names spread over the list", s, int(left), count);
-    std::printf("  %-58s %8.1f ms\n", "1,000 File_Delete reports, a run of neighbouring names", n);
-    std::printf("    %-56s %8.1f ms\n", "of which the volume check before each report", median(checkMs));
-    std::printf("  %-58s %8.1f ms\n", "the one rescan and sort (RefreshFolder until listed)", rs);
-    std::printf("  %-58s %8.2f  (goal: below 1)\n", "ratio of the 1,000 updates to the rescan", std::max(s, n) / rs);
+    std::printf("  %-58s %s ms   (%d names and a count of %d left)\n",
+                "1,000 File_Delete reports, names spread over the list", spreadMs.text(1).c_str(), int(left), count);
+    std::printf("  %-58s %s ms\n", "1,000 File_Delete reports, a run of neighbouring names", runMs.text(1).c_str());
+    std::printf("    %-56s %s ms\n", "of which the volume check before each report", checkMs.text(1).c_str());
+    std::printf("    %-56s %llu\n", "mount table read during the rounds (times)", static_cast<unsigned long long>(reads));
+    std::printf("  %-58s %s ms\n", "the one rescan and sort (RefreshFolder until listed)", rescanMs.text(1).c_str());
+    std::printf("  ratio of the 1,000 updates to the rescan: %.2f median (range %.2f-%.2f, %zu rounds)  (goal: below 1)\n",
+                ratio.median(), ratio.min(), ratio.max(), ratio.size());
     if (services.errors)
         std::printf("\n  (%d errors were reported)\n", services.errors);
     browser->setEventListener(nullptr);

@@ -14,9 +14,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace bench {
 
@@ -141,6 +150,137 @@ inline void usePrivateFolders(const QTemporaryDir& scratch)
     QFile::setPermissions(scratch.path() + "/runtime",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.path() + "/runtime"));
+}
+
+// Wall-clock and CPU time (user and system) of a piece of work, in seconds.
+struct Times {
+    double wall = 0;
+    double cpu = 0;
+    Times& operator+=(const Times& o)
+    {
+        wall += o.wall;
+        cpu += o.cpu;
+        return *this;
+    }
+};
+
+inline double cpuOf(const rusage& ru)
+{
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// This process's CPU time so far (all its threads), in seconds.
+inline double cpuSeconds()
+{
+    rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return cpuOf(ru);
+}
+
+inline double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs a program (args[0], looked up on PATH) with its output thrown away and the
+// environment plus extraEnv ("NAME=value"), and adds its wall-clock and CPU time to t.
+// True when it ended with exit code 0.
+inline bool runProgram(const QStringList& args, Times& t, const QStringList& extraEnv = {})
+{
+    std::vector<QByteArray> store;
+    std::vector<char*> argv;
+    for (const QString& a : args)
+        store.push_back(a.toLocal8Bit());
+    for (auto& s : store)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envStore;
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    for (const QString& e : extraEnv)
+        envStore.push_back(e.toLocal8Bit());
+    for (auto& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const double start = wallSeconds();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return false;
+    int status = 0;
+    rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    t.wall += wallSeconds() - start;
+    t.cpu += cpuOf(ru);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The median of a set of figures (0 for none).
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Figures of several rounds: their median and their range.
+struct Spread {
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double median() const { return bench::median(values); }
+    double min() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+    size_t size() const { return values.size(); }
+    // "0.93 (0.88-1.02)": the median and the range, with `decimals` digits.
+    std::string text(int decimals = 2) const
+    {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%.*f (%.*f-%.*f)", decimals, median(), decimals, min(), decimals, max());
+        return buf;
+    }
+};
+
+// A ratio of two contenders measured side by side round after round: the ratio of each
+// round's pair, so that a machine whose speed drifts between rounds still compares
+// like with like.
+struct RatioOfRounds {
+    Spread a, b, ratio;
+    void add(double figureA, double figureB)
+    {
+        a.add(figureA);
+        b.add(figureB);
+        ratio.add(figureB > 0 ? figureA / figureB : 0);
+    }
+    // "ratio 0.93 median (0.88-1.02 over 5 rounds)"
+    std::string text(int decimals = 2) const
+    {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "ratio %.*f median (range %.*f-%.*f, %zu rounds)", decimals, ratio.median(),
+                      decimals, ratio.min(), decimals, ratio.max(), ratio.size());
+        return buf;
+    }
+};
+
+// The machine the figures were taken on: processors this process may use and the
+// load average, printed at the top of each benchmark's output.
+inline void printMachine(const char* benchmark)
+{
+    double load[3] = {0, 0, 0};
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
+            load[0] = load[1] = load[2] = 0;
+        std::fclose(f);
+    }
+    std::printf("[%s] %u processors, load average %.2f %.2f %.2f\n", benchmark,
+                std::max(1u, std::thread::hardware_concurrency()), load[0], load[1], load[2]);
 }
 
 } // namespace bench

@@ -9,8 +9,10 @@
 //   at once: ExportForDVD's whole run, slides written as JPEG.
 // - Beside it, the imaging layer's fastest path to 720 x 540 alone: each picture loaded
 //   with a decode box of 720 x 540 (DCT-scaled decoding) and resized the rest of the way.
-// Goal: the export within 2 times the decoding. Figures are medians of the rounds;
-// the ratio is printed. Nothing here passes or fails.
+// Goal: the export within 2 times the decoding (CPU time, user and system). The two take turns in every round, the
+// first one changing from round to round (R rounds, 5 unless given); figures are the
+// medians and ranges of the rounds, the ratio taken round by round. Nothing here
+// passes or fails.
 
 #include "bench/common/BenchSupport.h"
 #include "foundation/context/ContextCls.h"
@@ -53,20 +55,15 @@ private:
     QStringList files_;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::printMachine("bench_dvdexport");
     QString dir = QDir::tempPath() + QStringLiteral("/lumori-bench-dvdexport");
-    int count = 100, rounds = 1;
+    int count = 100, rounds = 5;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dvd-pictures") == 0 && i + 1 < argc)
             dir = QString::fromLocal8Bit(argv[++i]);
@@ -82,18 +79,22 @@ int main(int argc, char** argv)
     QTemporaryDir scratch;
     bench::usePrivateFolders(scratch);
 
-    std::vector<double> decode, exporting;
+    bench::RatioOfRounds ratio; // export / decode
     for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        for (const QString& f : files) {
-            imaging::ImageControl c;
-            c.setDecodeBox(QSize(720, 540));
-            if (c.load(f) != 0)
-                return 1;
-            c.resize(720, 540, imaging::ResizeBicubic);
-        }
-        decode.push_back(t.elapsed() / 1000.0);
+        auto decodeAlone = [&]() -> double {
+            const double c0 = bench::cpuSeconds();
+            for (const QString& f : files) {
+                imaging::ImageControl c;
+                c.setDecodeBox(QSize(720, 540));
+                if (c.load(f) != 0)
+                    return -1;
+                c.resize(720, 540, imaging::ResizeBicubic);
+            }
+            return bench::cpuSeconds() - c0;
+        };
+        double d = r % 2 == 0 ? decodeAlone() : 0;
+        if (d < 0)
+            return 1;
 
         bench::QuietServices services;
         services.answer = 6;
@@ -128,21 +129,28 @@ int main(int argc, char** argv)
         f.ChkGenerateSubTitles->setChecked(false);
         f.chkGeneratePopup->setChecked(false);
         f.chkGenerateTheEnd->setChecked(false);
-        t.restart();
+        const double c0 = bench::cpuSeconds();
         dvd->pressExport();
-        exporting.push_back(t.elapsed() / 1000.0);
+        const double e = bench::cpuSeconds() - c0;
         if (dvd->writtenSlides().size() != 2 * files.size()) {
             std::fprintf(stderr, "bench_dvdexport: %lld slides written, %lld expected\n",
                          static_cast<long long>(dvd->writtenSlides().size()), static_cast<long long>(2 * files.size()));
             return 1;
         }
         delete dvd;
+        if (r % 2 == 1)
+            d = decodeAlone();
+        if (d <= 0)
+            return 1;
+        ratio.add(e, d);
     }
-    const double d = median(decode), e = median(exporting);
-    std::printf("dvd export: %d pictures of 4000 x 3000 at 720 x 540, original and captioned slides, soften 500\n",
-                int(files.size()));
-    std::printf("  decode to 720 x 540 alone   %8.2f s  (%6.1f ms a picture)\n", d, d * 1000 / files.size());
-    std::printf("  ExportForDVD run            %8.2f s  (%6.1f ms a picture)\n", e, e * 1000 / files.size());
-    std::printf("  ratio export / decode       %8.2f   (goal: 2.00 or less)\n", e / d);
+    std::printf("dvd export: %d pictures of 4000 x 3000 at 720 x 540, original and captioned slides, soften 500, %d rounds\n"
+                "  (CPU seconds, median (range))\n",
+                int(files.size()), rounds);
+    std::printf("  decode to 720 x 540 alone   %s s  (%6.1f ms a picture)\n", ratio.b.text().c_str(),
+                ratio.b.median() * 1000 / files.size());
+    std::printf("  ExportForDVD run            %s s  (%6.1f ms a picture)\n", ratio.a.text().c_str(),
+                ratio.a.median() * 1000 / files.size());
+    std::printf("  export / decode             %s   (goal: 2.00 or less)\n", ratio.text().c_str());
     return 0;
 }

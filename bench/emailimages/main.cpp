@@ -1,15 +1,23 @@
 // Picture e-mailing throughput: EmailImages preparing generated 12-megapixel JPEGs at
 // "1024 x 768" with both text blocks (the host answering at once, a recording composer
 // as the mail program), beside ImageMagick's convert doing the same resize and encode
-// per picture, with and without -define jpeg:size, in the same run, one core each
-// (MAGICK_THREAD_LIMIT=1; Qt's own image threads are off here).
+// per picture with -define jpeg:size=1024x768, so that both sides decode at the same
+// reduced size (1/2, by DCT scaling), one core each (MAGICK_THREAD_LIMIT=1; Qt's own
+// image threads are off here). The sides take turns round by round, the first one
+// changing from round to round (R rounds, 5 unless given); the ratios are of CPU time
+// (user and system), round by round.
 //
-//   bench_emailimages [--pictures DIR] [--count N] [--no-peers]
+// Quality: the first Q pictures (default 8) prepared as PNG without text blocks, and
+// convert's PNG copies, against a reference reduced from the full-size decode with an
+// exact Lanczos kernel (bench/common/Quality.h), in dB.
 //
-// Goal: JPEG 85 in at most half the CPU time of the best convert form, PNG no slower
-// than convert. Nothing here passes or fails.
+//   bench_emailimages [--pictures DIR] [--count N] [--rounds R] [--quality-count Q] [--no-peers]
+//
+// Goal: JPEG 85 in at most half the CPU time of convert, PNG no slower than convert.
+// Nothing here passes or fails.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/common/Quality.h"
 #include "foundation/context/ContextCls.h"
 #include "picfunctions/emailimages/EmailImages.h"
 #include "platform/automation/Object.h"
@@ -26,74 +34,9 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
-
-struct Times {
-    double wall = 0;
-    double cpu = 0;
-};
-
-double cpuOf(const rusage& ru)
-{
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-double cpuSeconds(int who)
-{
-    rusage ru {};
-    getrusage(who, &ru);
-    return cpuOf(ru);
-}
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-bool run(const QStringList& args, Times& t, const QStringList& extraEnv = {})
-{
-    std::vector<QByteArray> store;
-    std::vector<char*> argv;
-    for (const QString& a : args)
-        store.push_back(a.toLocal8Bit());
-    for (auto& s : store)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> envStore;
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        envp.push_back(*e);
-    for (const QString& e : extraEnv)
-        envStore.push_back(e.toLocal8Bit());
-    for (auto& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const double start = now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    t.wall += now() - start;
-    t.cpu += cpuOf(ru);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The quiet services, with the shared objects (the text formatter) made by ProgID.
 class Services : public bench::QuietServices {
@@ -135,9 +78,9 @@ struct Feed : ombrell::EmailImagesEvents {
     }
 };
 
-void row(const char* name, int n, const Times& t)
+void row(const char* name, int n, const bench::Spread& cpu)
 {
-    std::printf("  %-48s wall %7.2f s  cpu %7.2f s  %6.2f/s per core\n", name, t.wall, t.cpu, n / t.cpu);
+    std::printf("  %-44s cpu %s s  %6.2f/s per core\n", name, cpu.text().c_str(), n / cpu.median());
 }
 
 } // namespace
@@ -146,12 +89,16 @@ int main(int argc, char** argv)
 {
     QString pictures;
     int count = 50;
+    int rounds = 5;
+    int qualityCount = 8;
     bool peers = true;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const QString v = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
         if (a == "--pictures") { pictures = v; ++i; }
         else if (a == "--count") { count = v.toInt(); ++i; }
+        else if (a == "--rounds") { rounds = std::max(1, v.toInt()); ++i; }
+        else if (a == "--quality-count") { qualityCount = std::max(0, v.toInt()); ++i; }
         else if (a == "--no-peers") { peers = false; }
     }
     if (pictures.isEmpty())
@@ -174,6 +121,7 @@ int main(int argc, char** argv)
     }
     qputenv("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
     QApplication app(argc, argv);
+    bench::printMachine("bench_emailimages");
     QThreadPool::globalInstance()->setMaxThreadCount(1); // one core, as the peers
     mail::ClientTable table;
     table.clients = {mail::Client{QStringLiteral("Recording composer"), mail::Transport::Composer, {}}};
@@ -207,22 +155,24 @@ int main(int argc, char** argv)
 
     // The work areas lie beside the pictures, on a real volume (not a pseudo file system).
     const QString out = QFileInfo(pictures).absolutePath() + QStringLiteral("/emailimages-out");
-    auto ours = [&](bool jpeg) {
-        const QString area = out + (jpeg ? QStringLiteral("/jpeg") : QStringLiteral("/png"));
+    qsizetype expected = n;
+    auto ours = [&](bool jpeg, const QString& name) {
+        const QString area = out + u'/' + name;
+        QDir(area).removeRecursively();
         QDir().mkpath(area);
         control->txtEmailWorkArea->setText(area);
         control->optImageFormat[jpeg ? 1 : 0]->setChecked(true);
         if (jpeg)
             control->cmbJpegQual->setCurrentText(QStringLiteral("85"));
-        Times t;
-        const double c0 = cpuSeconds(RUSAGE_SELF), w0 = now();
+        bench::Times t;
+        const double c0 = bench::cpuSeconds(), w0 = bench::wallSeconds();
         control->btnEmail_Click();
-        t.wall = now() - w0;
-        t.cpu = cpuSeconds(RUSAGE_SELF) - c0;
-        if (control->preparedFiles().size() != n || services.errors)
-            std::printf("  (only %lld of %d copies were made, %d errors; last message: %s)\n",
-                        static_cast<long long>(control->preparedFiles().size()), n, services.errors,
-                        qPrintable(services.lastMessage));
+        t.wall = bench::wallSeconds() - w0;
+        t.cpu = bench::cpuSeconds() - c0;
+        if (control->preparedFiles().size() != expected || services.errors)
+            std::printf("  (only %lld of %lld copies were made, %d errors; last message: %s)\n",
+                        static_cast<long long>(control->preparedFiles().size()), static_cast<long long>(expected),
+                        services.errors, qPrintable(services.lastMessage));
         return t;
     };
 
@@ -232,45 +182,77 @@ int main(int argc, char** argv)
                 return f;
         return QString();
     }();
-    auto peer = [&](bool jpeg, bool hinted, Times& t) {
+    if (peers && convert.isEmpty()) {
+        std::printf("  convert not installed (ImageMagick)\n");
+        peers = false;
+    }
+    auto peer = [&](bool jpeg, const QStringList& which, const QString& name, bench::Times& t) {
+        const QString area = out + u'/' + name;
+        QDir(area).removeRecursively();
+        QDir().mkpath(area);
         bool ok = true;
-        for (int i = 0; i < n && ok; ++i) {
-            QStringList args{convert};
-            if (hinted)
-                args << QStringLiteral("-define") << QStringLiteral("jpeg:size=2048x1536");
-            args << files[i] << QStringLiteral("-resize") << QStringLiteral("1024x768");
+        for (int i = 0; i < which.size() && ok; ++i) {
+            QStringList args{convert, QStringLiteral("-define"), QStringLiteral("jpeg:size=1024x768"), which[i],
+                             QStringLiteral("-resize"), QStringLiteral("1024x768")};
             if (jpeg)
                 args << QStringLiteral("-quality") << QStringLiteral("85");
-            args << out + QStringLiteral("/peer%1.%2").arg(i).arg(jpeg ? "jpg" : "png");
-            ok = run(args, t, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
+            args << area + u'/' + QFileInfo(which[i]).completeBaseName() + (jpeg ? ".jpg" : ".png");
+            ok = bench::runProgram(args, t, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
         }
         return ok;
     };
 
     for (const bool jpeg : {true, false}) {
-        std::printf("\n%s\n", jpeg ? "JPEG 85" : "PNG");
-        const Times t = ours(jpeg);
-        row("EmailImages Send (prepare, save, hand over)", n, t);
-        if (!peers || convert.isEmpty()) {
+        std::printf("\n%s, %d rounds (CPU seconds, median (range))\n", jpeg ? "JPEG 85" : "PNG", rounds);
+        bench::RatioOfRounds ratio;
+        bench::Spread mine;
+        for (int r = 0; r < rounds; ++r) {
+            bench::Times t, p;
+            for (int k = 0; k < 2; ++k) {
+                if ((k + r) % 2 == 0)
+                    t = ours(jpeg, jpeg ? QStringLiteral("jpeg") : QStringLiteral("png"));
+                else if (peers && !peer(jpeg, files, jpeg ? QStringLiteral("peer-jpeg") : QStringLiteral("peer-png"), p))
+                    std::printf("  convert failed\n");
+            }
+            mine.add(t.cpu);
             if (peers)
-                std::printf("  convert not installed (ImageMagick)\n");
-            continue;
+                ratio.add(t.cpu, p.cpu);
         }
-        Times hinted, plain;
-        const bool okHinted = peer(jpeg, true, hinted);
-        const bool okPlain = peer(jpeg, false, plain);
-        if (okHinted)
-            row("convert -define jpeg:size -resize", n, hinted);
-        if (okPlain)
-            row("convert -resize", n, plain);
-        double best = 0;
-        if (okHinted)
-            best = hinted.cpu;
-        if (okPlain && (best == 0 || plain.cpu < best))
-            best = plain.cpu;
-        if (best > 0)
-            std::printf("  ratio of CPU time, EmailImages / best convert: %.2f  (goal: at most %s)\n", t.cpu / best,
-                        jpeg ? "0.5" : "1");
+        row("EmailImages Send (prepare, save, hand over)", n, mine);
+        if (!peers)
+            continue;
+        row("convert -define jpeg:size=1024x768 -resize", n, ratio.b);
+        std::printf("  CPU time, EmailImages / convert: %s  (goal: at most %s)\n", ratio.text().c_str(),
+                    jpeg ? "0.5" : "1");
+    }
+
+    if (qualityCount > 0) {
+        // The copies alone: no text block drawn over the picture.
+        const int q = std::min(qualityCount, n);
+        QList<qint32> first;
+        for (int i = 0; i < q; ++i)
+            first << i;
+        control->ids(first);
+        expected = q;
+        control->optDescription[1]->setChecked(true);
+        control->txtSource->setText(QString());
+        ours(false, QStringLiteral("quality"));
+        const QStringList prepared = control->preparedFiles();
+        const QString references = pictures + QStringLiteral("/reference");
+        bench::Spread mineDb, peerDb;
+        bench::Times unused;
+        const bool peerOk = peers && peer(false, files.mid(0, q), QStringLiteral("peer-quality"), unused);
+        for (int i = 0; i < q; ++i) {
+            const QImage ref = bench::lanczosReference(files[i], QSize(1024, 768), references);
+            mineDb.add(bench::psnr(QImage(prepared.value(i)), ref));
+            if (peerOk)
+                peerDb.add(bench::psnr(QImage(out + QStringLiteral("/peer-quality/") +
+                                              QFileInfo(files[i]).completeBaseName() + ".png"),
+                                       ref));
+        }
+        std::printf("\nquality against the Lanczos reference, PNG copies without text, dB, median (range) of %d:\n", q);
+        std::printf("  EmailImages %s   convert jpeg:size %s\n", mineDb.text(1).c_str(),
+                    peerOk ? peerDb.text(1).c_str() : "-");
     }
     return 0;
 }

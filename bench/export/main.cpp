@@ -1,28 +1,34 @@
 // The picture-set export beside ImageMagick's convert doing the same conversions.
 //
-//   bench_export [--export-pictures DIR] [--export-count N]
+//   bench_export [--export-pictures DIR] [--export-count N] [--export-rounds R]
+//                [--export-quality-count Q]
 //                (other arguments are ignored: scripts/bench gives every benchmark
 //                program the same ones)
 //
-// N (default 200) generated 12-megapixel JPEGs (4000 x 3000, made once into DIR) are
+// N (default 40) generated 12-megapixel JPEGs (4000 x 3000, made once into DIR) are
 // exported at 1024 x 768 by the export control itself (Export pressed, every question
 // answered Yes), once as JPEG 90 and once as PNG, and converted by `convert` one process
-// per picture, with and without `-define jpeg:size=2048x1536` (which lets the JPEG
-// decoder scale down while it reads). Everything runs on one core: the program pins
-// itself, and the convert processes it starts, to the first CPU it may use.
-// Goals: JPEG no slower than the best convert form; PNG within 1.2 times.
+// per picture with `-define jpeg:size=1024x768`: both sides then decode at the same
+// size (the JPEG decoder scales by 1/2 while it reads, to 2000 x 1500) and reduce the
+// rest of the way. Everything runs on one core: the program pins itself, and the
+// convert processes it starts, to the first CPU it may use. The four runs of a round
+// take turns, the first one changing from round to round (R rounds, 5 unless given).
+//
+// Quality: the first Q (default 8) pictures of each side's PNG output against a
+// reference reduced from the full-size decode with an exact Lanczos kernel
+// (bench/common/Quality.h), in dB; the JPEG output's figure includes its compression.
+// Goals: at least 49.5 dB, at no more than 0.5 times the time of convert.
 // Nothing here passes or fails.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/common/Quality.h"
 #include "foundation/context/ContextCls.h"
 #include "picfunctions/picsetexport/ExportPicSet.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
 #include <cstdio>
 #include <cstring>
@@ -62,7 +68,7 @@ void pinToOneCore()
         }
 }
 
-double exportSeconds(Services& services, const QStringList& files, const QString& root, bool png)
+bench::Times exportTimes(Services& services, const QStringList& files, const QString& root, bool png)
 {
     QDir(root).removeRecursively();
     Feed feed;
@@ -91,43 +97,49 @@ double exportSeconds(Services& services, const QStringList& files, const QString
     ctl->optImageFormat[png ? 0 : 1]->setChecked(true);
     ctl->cmbJpegQual->setCurrentText(QStringLiteral("90"));
     ctl->chkResize[0]->setChecked(true);
-    QElapsedTimer t;
-    t.start();
+    bench::Times t;
+    const double c0 = bench::cpuSeconds(), w0 = bench::wallSeconds();
     ctl->btnExport_Click();
-    const double s = t.nsecsElapsed() / 1e9;
+    t.wall = bench::wallSeconds() - w0;
+    t.cpu = bench::cpuSeconds() - c0;
     const int written = QDir(root + QStringLiteral("/Images")).entryList(QDir::Files).size();
     if (written != files.size())
         std::fprintf(stderr, "bench_export: %d of %d pictures written\n", written, int(files.size()));
-    return s;
+    return t;
 }
 
-double convertSeconds(const QString& convert, const QStringList& files, const QString& out, const QStringList& extra,
-                      const QString& ext)
+// convert, one process per picture, on the core this program keeps to.
+bench::Times convertTimes(const QString& convert, const QStringList& files, const QString& out,
+                          const QStringList& extra, const QString& ext)
 {
     QDir(out).removeRecursively();
     QDir().mkpath(out);
-    QElapsedTimer t;
-    t.start();
-    int i = 0;
+    bench::Times t;
     for (const QString& f : files) {
-        QStringList args = extra;
-        args << f << QStringLiteral("-resize") << QStringLiteral("1024x768");
+        QStringList args{convert};
+        args << extra << f << QStringLiteral("-resize") << QStringLiteral("1024x768");
         if (ext == QLatin1String(".jpg"))
             args << QStringLiteral("-quality") << QStringLiteral("90");
-        args << out + QStringLiteral("/%1").arg(i++) + ext;
-        // One core each: ImageMagick's own threads would only contend on the one core.
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
-        env.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
-        p.setProcessEnvironment(env);
-        p.start(convert, args);
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        args << out + u'/' + QFileInfo(f).completeBaseName() + ext;
+        // One thread: ImageMagick's own threads would only contend on the one core.
+        if (!bench::runProgram(args, t, {QStringLiteral("MAGICK_THREAD_LIMIT=1"), QStringLiteral("OMP_NUM_THREADS=1")})) {
             std::fprintf(stderr, "bench_export: convert failed on %s\n", qPrintable(f));
-            return -1;
+            return {};
         }
     }
-    return t.nsecsElapsed() / 1e9;
+    return t;
+}
+
+// The quality figures (dB) of the first pictures written into folder, against their references.
+bench::Spread quality(const QStringList& files, int count, const QString& folder, const QString& ext,
+                      const QString& references)
+{
+    bench::Spread dB;
+    for (int i = 0; i < count && i < files.size(); ++i) {
+        const QImage ref = bench::lanczosReference(files[i], QSize(1024, 768), references);
+        dB.add(bench::psnr(QImage(folder + u'/' + QFileInfo(files[i]).completeBaseName() + ext), ref));
+    }
+    return dB;
 }
 
 } // namespace
@@ -136,17 +148,26 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::printMachine("bench_export");
     QTemporaryDir scratch;
     bench::usePrivateFolders(scratch);
     QString dir = QDir::tempPath() + QStringLiteral("/lumori-bench-export");
-    int count = 200;
+    int count = 40, rounds = 5, qualityCount = 8;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--export-pictures") == 0 && i + 1 < argc)
             dir = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--export-count") == 0 && i + 1 < argc)
             count = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--export-rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--export-quality-count") == 0 && i + 1 < argc)
+            qualityCount = std::max(0, std::atoi(argv[++i]));
     }
+    dir = QDir(dir).absolutePath(); // the host hands full paths
     const QStringList files = bench::ensurePictures(dir, count, bench::PictureSet{QStringLiteral("export-"), 3, 90, true});
+    const QString references = dir + QStringLiteral("/reference");
+    for (int i = 0; i < qualityCount && i < files.size(); ++i)
+        bench::lanczosReference(files[i], QSize(1024, 768), references); // made before the clock runs
     pinToOneCore();
     bench::readAll(files);
 
@@ -162,21 +183,50 @@ int main(int argc, char** argv)
     const QString convert = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
                                                                                     : QStringLiteral("convert");
     const QString out = scratch.path() + QStringLiteral("/out");
-    const QStringList sized = {QStringLiteral("-define"), QStringLiteral("jpeg:size=2048x1536")};
+    const QStringList sameSize = {QStringLiteral("-define"), QStringLiteral("jpeg:size=1024x768")};
 
-    std::printf("Picture-set export, %d JPEGs of 4000 x 3000 to 1024 x 768, one core\n", int(files.size()));
-    const double jpeg = exportSeconds(services, files, out + QStringLiteral("/disc-jpeg"), false);
-    const double cJpeg = convertSeconds(convert, files, out + QStringLiteral("/c1"), {}, QStringLiteral(".jpg"));
-    const double cJpegSized = convertSeconds(convert, files, out + QStringLiteral("/c2"), sized, QStringLiteral(".jpg"));
-    const double bestJ = std::min(cJpeg, cJpegSized);
-    std::printf("  JPEG 90  export %8.2f s   convert %8.2f s   convert jpeg:size %8.2f s   ratio to best %.2f (goal 1.00 or less)\n",
-                jpeg, cJpeg, cJpegSized, jpeg / bestJ);
-    const double png = exportSeconds(services, files, out + QStringLiteral("/disc-png"), true);
-    const double cPng = convertSeconds(convert, files, out + QStringLiteral("/c3"), {}, QStringLiteral(".png"));
-    const double cPngSized = convertSeconds(convert, files, out + QStringLiteral("/c4"), sized, QStringLiteral(".png"));
-    const double bestP = std::min(cPng, cPngSized);
-    std::printf("  PNG      export %8.2f s   convert %8.2f s   convert jpeg:size %8.2f s   ratio to best %.2f (goal 1.20 or less)\n",
-                png, cPng, cPngSized, png / bestP);
+    std::printf("Picture-set export, %d JPEGs of 4000 x 3000 to 1024 x 768, one core, %d rounds\n", int(files.size()),
+                rounds);
+    // Ratios of CPU time (user and system): on a shared machine the wall clock of one
+    // core also counts the other programs that run on it.
+    bench::RatioOfRounds jpeg, png;
+    bench::Spread jpegWall, pngWall;
+    for (int r = 0; r < rounds; ++r) {
+        bench::Times e[2], c[2];
+        for (int k = 0; k < 4; ++k) {
+            switch ((k + r) % 4) {
+            case 0: e[0] = exportTimes(services, files, out + QStringLiteral("/disc-jpeg"), false); break;
+            case 1: c[0] = convertTimes(convert, files, out + QStringLiteral("/convert-jpeg"), sameSize, QStringLiteral(".jpg")); break;
+            case 2: e[1] = exportTimes(services, files, out + QStringLiteral("/disc-png"), true); break;
+            default: c[1] = convertTimes(convert, files, out + QStringLiteral("/convert-png"), sameSize, QStringLiteral(".png")); break;
+            }
+        }
+        jpeg.add(e[0].cpu, c[0].cpu);
+        png.add(e[1].cpu, c[1].cpu);
+        jpegWall.add(c[0].wall > 0 ? e[0].wall / c[0].wall : 0);
+        pngWall.add(c[1].wall > 0 ? e[1].wall / c[1].wall : 0);
+    }
+    std::printf("  CPU seconds, median (range):\n");
+    std::printf("  JPEG 90  export %s   convert jpeg:size %s   %s (goal 0.50 or less)\n", jpeg.a.text().c_str(),
+                jpeg.b.text().c_str(), jpeg.text().c_str());
+    std::printf("  PNG      export %s   convert jpeg:size %s   %s (goal 0.50 or less)\n", png.a.text().c_str(),
+                png.b.text().c_str(), png.text().c_str());
+    std::printf("  (wall-clock ratios: JPEG %s, PNG %s)\n", jpegWall.text().c_str(), pngWall.text().c_str());
+
+    if (qualityCount > 0) {
+        const int q = std::min(qualityCount, int(files.size()));
+        // The full-size decode of convert, for comparison (not timed).
+        convertTimes(convert, files.mid(0, q), out + QStringLiteral("/convert-full-png"), {}, QStringLiteral(".png"));
+        const bench::Spread ePng = quality(files, q, out + QStringLiteral("/disc-png/Images"), QStringLiteral(".png"), references);
+        const bench::Spread cPng = quality(files, q, out + QStringLiteral("/convert-png"), QStringLiteral(".png"), references);
+        const bench::Spread cFull = quality(files, q, out + QStringLiteral("/convert-full-png"), QStringLiteral(".png"), references);
+        const bench::Spread eJpeg = quality(files, q, out + QStringLiteral("/disc-jpeg/Images"), QStringLiteral(".jpg"), references);
+        const bench::Spread cJpeg = quality(files, q, out + QStringLiteral("/convert-jpeg"), QStringLiteral(".jpg"), references);
+        std::printf("  quality against the Lanczos reference, dB, median (range) of %d pictures:\n", q);
+        std::printf("    PNG   export %s   convert jpeg:size %s   convert at full size %s   (goal: export 49.5 or more)\n",
+                    ePng.text(1).c_str(), cPng.text(1).c_str(), cFull.text(1).c_str());
+        std::printf("    JPEG  export %s   convert jpeg:size %s\n", eJpeg.text(1).c_str(), cJpeg.text(1).c_str());
+    }
     // The text selector asks for the shared text formatter, which this bench does not
     // offer: one logged error per control.
     std::printf("  errors logged: %d (one per control expected)\n", services.errors);

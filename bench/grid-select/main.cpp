@@ -111,20 +111,26 @@ struct Rig {
     }
 };
 
-// The median of runs of work (milliseconds); before runs first.
-double median(int runs, const std::function<void()>& before, const std::function<void()>& work)
+// Runs of work (milliseconds); before runs first, unmeasured.
+bench::Spread runs(int count, const std::function<void()>& before, const std::function<void()>& work)
 {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
+    bench::Spread t;
+    for (int i = 0; i < count; ++i) {
         if (before)
             before();
         QElapsedTimer clock;
         clock.start();
         work();
-        t.push_back(clock.nsecsElapsed() / 1e6);
+        t.add(clock.nsecsElapsed() / 1e6);
     }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+    return t;
+}
+
+bench::Spread scaled(bench::Spread s, double by)
+{
+    for (double& v : s.values)
+        v *= by;
+    return s;
 }
 
 } // namespace
@@ -133,6 +139,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    bench::printMachine("bench_grid_select");
     QString pictures;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--pictures") == 0)
@@ -143,7 +150,7 @@ int main(int argc, char** argv)
 
     struct Row {
         const char* label;
-        double figures[2];
+        bench::Spread figures[2];
     };
     std::vector<Row> rows = {{"Ctrl+A (both passes)", {}},   {"Shift+End", {}},
                              {"plain click", {}},            {"Right arrow", {}},
@@ -160,24 +167,29 @@ int main(int argc, char** argv)
                 for (qint32 i = 0; i < g.visibleCells(); ++i)
                     any = any || g.Selected(first + i);
         };
-        rows[0].figures[n] = median(5, [&] { rig.click(0); }, [&] { rig.key(0, Qt::Key_A, Qt::ControlModifier); });
-        rows[4].figures[n] = median(5, nullptr, membership) / 1000;
-        rows[1].figures[n] = median(3, [&] { rig.click(0); }, [&] {
+        rows[0].figures[n] = runs(5, [&] { rig.click(0); }, [&] { rig.key(0, Qt::Key_A, Qt::ControlModifier); });
+        rows[4].figures[n] = scaled(runs(5, nullptr, membership), 1.0 / 1000);
+        rows[1].figures[n] = runs(3, [&] { rig.click(0); }, [&] {
             rig.key(0, Qt::Key_End, Qt::ShiftModifier);
         });
-        rows[5].figures[n] = median(5, nullptr, membership) / 1000;
+        rows[5].figures[n] = scaled(runs(5, nullptr, membership), 1.0 / 1000);
         rig.settle();
         g.scrollBar()->setValue(lengths[n] / 2);
         rig.settle();
-        rows[2].figures[n] = median(9, nullptr, [&] { rig.click(3); });
-        rows[3].figures[n] = median(9, [&] { rig.click(2); }, [&] { rig.key(2, Qt::Key_Right, Qt::NoModifier); });
-        rows[6].figures[n] = median(9, nullptr, [&] { g.Repaint(); });
+        rows[2].figures[n] = runs(9, nullptr, [&] { rig.click(3); });
+        rows[3].figures[n] = runs(9, [&] { rig.click(2); }, [&] { rig.key(2, Qt::Key_Right, Qt::NoModifier); });
+        rows[6].figures[n] = runs(9, nullptr, [&] { g.Repaint(); });
     }
-    std::printf("\nThumbnail grid selection, 5 x 4 cells, milliseconds (median):\n");
-    std::printf("%-24s %14s %14s %8s\n", "list length", "10,000", "1,000,000", "ratio");
-    for (const Row& r : rows)
-        std::printf("%-24s %14.3f %14.3f %8.2f\n", r.label, r.figures[0], r.figures[1],
-                    r.figures[0] > 0 ? r.figures[1] / r.figures[0] : 0.0);
+    // The ratio of 1,000,000 to 10,000 run by run (the k-th run of one beside the k-th of the other).
+    std::printf("\nThumbnail grid selection, 5 x 4 cells, milliseconds, median (range):\n");
+    std::printf("%-24s %24s %24s %24s\n", "list length", "10,000", "1,000,000", "ratio");
+    for (const Row& r : rows) {
+        bench::Spread ratio;
+        for (size_t k = 0; k < r.figures[0].size() && k < r.figures[1].size(); ++k)
+            ratio.add(r.figures[0].values[k] > 0 ? r.figures[1].values[k] / r.figures[0].values[k] : 0.0);
+        std::printf("%-24s %24s %24s %24s\n", r.label, r.figures[0].text(3).c_str(), r.figures[1].text(3).c_str(),
+                    ratio.text(2).c_str());
+    }
 
     // The full-screen view.
     const QString file = pictures + QStringLiteral("/fullscreen-6000x4000.jpg");
@@ -189,24 +201,34 @@ int main(int argc, char** argv)
     bench::readAll({file});
     tessaly::setLibraryFoundation(&services);
     tessaly::FullScreenView::setScreenSize(QSize(1920, 1080));
-    const double view = median(5, nullptr, [&] {
+    auto view = [&] {
         tessaly::FullScreenView* v = tessaly::FullScreenView::open(nullptr);
         v->LoadImage(file, 0);
         QCoreApplication::processEvents();
         v->repaint();
-    });
-    const double decode = median(5, nullptr, [&] {
+    };
+    auto decode = [&] {
         QImageReader r(file);
         r.setAllocationLimit(0);
         const QImage img = r.read();
         if (img.isNull())
             std::printf("could not decode %s\n", qPrintable(file));
-    });
+    };
+    // The two take turns, the first one changing from round to round.
+    bench::RatioOfRounds ratio; // view / decode
+    for (int r = 0; r < 5; ++r) {
+        double v = 0, d = 0;
+        for (int k = 0; k < 2; ++k) {
+            const bench::Spread once = (k + r) % 2 == 0 ? runs(1, nullptr, view) : runs(1, nullptr, decode);
+            ((k + r) % 2 == 0 ? v : d) = once.median();
+        }
+        ratio.add(v, d);
+    }
     delete tessaly::FullScreenView::current();
-    std::printf("\nFull-screen view of a 6000 x 4000 JPEG on 1920 x 1080, milliseconds (median):\n");
-    std::printf("%-32s %10.1f\n", "LoadImage to shown", view);
-    std::printf("%-32s %10.1f\n", "full-size decode (Qt)", decode);
-    std::printf("%-32s %10.2f\n", "ratio (goal <= 1.2)", view / decode);
+    std::printf("\nFull-screen view of a 6000 x 4000 JPEG on 1920 x 1080, milliseconds, median (range) of 5:\n");
+    std::printf("%-32s %s\n", "LoadImage to shown", ratio.a.text(1).c_str());
+    std::printf("%-32s %s\n", "full-size decode (Qt)", ratio.b.text(1).c_str());
+    std::printf("%-32s %s (goal <= 1.2)\n", "view / decode", ratio.text().c_str());
     tessaly::setLibraryFoundation(nullptr);
     return 0;
 }

@@ -173,6 +173,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    bench::printMachine("bench_grid");
     // The system's colours.
     services.contrastColor = 0x8000000Fu;
     services.edgeColor = 0x80000010u;

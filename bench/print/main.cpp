@@ -8,7 +8,9 @@
 // 300 dpi, printed with PrintDocument on a PDF destination (decoding, scaling, drawing,
 // the text block and the PDF file), beside decoding the same pictures at their printed
 // size alone. Goal: within 1.5 times the decoding. Prints the ratio and the PDF's size.
-// Figures are medians of the rounds. Nothing here passes or fails.
+// The two take turns in every round, the first one changing from round to round;
+// figures are medians and ranges of the rounds (R, 5 unless given), the ratio taken
+// round by round. Nothing here passes or fails.
 
 #include "bench/common/BenchSupport.h"
 #include "controls/fundamentals/Global.h"
@@ -38,17 +40,12 @@ struct Files : printmanager::PrintEvents {
 };
 
 template <typename F>
-double medianMs(int rounds, F&& f)
+double timeMs(F&& f)
 {
-    std::vector<double> ms;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -56,7 +53,7 @@ double medianMs(int rounds, F&& f)
 int main(int argc, char** argv)
 {
     QString pictures;
-    int rounds = 3;
+    int rounds = 5;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--print-pictures") == 0 && i + 1 < argc)
             pictures = QString::fromLocal8Bit(argv[++i]);
@@ -67,6 +64,7 @@ int main(int argc, char** argv)
     bench::usePrivateFolders(scratch);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::printMachine("bench_print");
     if (pictures.isEmpty())
         pictures = scratch.path() + "/pictures";
     pictures = QFileInfo(pictures).absoluteFilePath(); // a relative path names no drive
@@ -100,7 +98,7 @@ int main(int argc, char** argv)
     const double tpp = printing::printerSurface().twipsPerPixelX();
     const QSize box(int((area.Right - area.Left) / tpp), int((area.Bottom - area.Top) / tpp));
 
-    const double decodeMs = medianMs(rounds, [&] {
+    auto decode = [&] {
         for (const QString& f : files) {
             imaging::ImageControl c;
             c.setDecodeBox(box);
@@ -110,14 +108,25 @@ int main(int argc, char** argv)
             if (scaled.isNull())
                 std::fprintf(stderr, "decode failed: %s\n", qPrintable(f));
         }
-    });
-    const double printMs = medianMs(rounds, [&] { engine.RunPrint(1, 1); });
+    };
+    bench::RatioOfRounds ratio; // print / decode
+    for (int r = 0; r < rounds; ++r) {
+        double decodeMs = 0, printMs = 0;
+        for (int k = 0; k < 2; ++k) {
+            if ((k + r) % 2 == 0)
+                decodeMs = timeMs(decode);
+            else
+                printMs = timeMs([&] { engine.RunPrint(1, 1); });
+        }
+        ratio.add(printMs, decodeMs);
+    }
 
-    std::printf("print: contact sheet of %lld pictures of 4000 x 3000, 10 x 10 on A4 at %d dpi (cells %d x %d px)\n",
-                static_cast<long long>(files.size()), printing::PdfResolution, box.width(), box.height());
-    std::printf("  PrintDocument to PDF      %9.1f ms\n", printMs);
-    std::printf("  decode at printed size    %9.1f ms\n", decodeMs);
-    std::printf("  ratio                     %9.2f (goal: 1.5 or less)\n", printMs / decodeMs);
+    std::printf("print: contact sheet of %lld pictures of 4000 x 3000, 10 x 10 on A4 at %d dpi (cells %d x %d px), "
+                "%d rounds\n",
+                static_cast<long long>(files.size()), printing::PdfResolution, box.width(), box.height(), rounds);
+    std::printf("  PrintDocument to PDF      %s ms\n", ratio.a.text(1).c_str());
+    std::printf("  decode at printed size    %s ms\n", ratio.b.text(1).c_str());
+    std::printf("  print / decode            %s (goal: 1.5 or less)\n", ratio.text().c_str());
     std::printf("  PDF size                  %9.1f KB\n", double(QFileInfo(pdf).size()) / 1024.0);
     if (services.errors)
         std::printf("  errors logged             %9d\n", services.errors);

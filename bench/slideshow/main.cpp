@@ -8,7 +8,9 @@
 //   PrepareNextPic, the host answering the feed at once, beside decoding the same file
 //   alone at full size. Goal: within 1.25 times the full decode.
 // - One 1920 x 1080 frame, half way, of each transition family. Goal: under 16 ms.
-// Figures are medians of the rounds. Nothing here passes or fails.
+// The preparation and the decode take turns in every round, the first one changing
+// from round to round; figures are medians and ranges of the rounds, the ratio taken
+// round by round. Nothing here passes or fails.
 
 #include "bench/common/BenchSupport.h"
 #include "controls/slideshow/KvPicShow.h"
@@ -57,17 +59,21 @@ public:
 };
 
 template <typename F>
-double medianMs(int rounds, F&& f)
+double timeMs(F&& f)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+template <typename F>
+bench::Spread spreadMs(int rounds, F&& f)
+{
+    bench::Spread ms;
+    for (int i = 0; i < rounds; ++i)
+        ms.add(timeMs(f));
+    return ms;
 }
 
 } // namespace
@@ -76,6 +82,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::printMachine("bench_slideshow");
     QString dir = QDir::tempPath() + QStringLiteral("/lumori-bench-slideshow");
     int rounds = 7;
     for (int i = 1; i < argc; ++i) {
@@ -94,8 +101,6 @@ int main(int argc, char** argv)
 
     const QSize screen(1920, 1080);
     imaging::ImageControl full;
-    const double decode = medianMs(rounds, [&] { full.load(file); });
-
     bench::QuietServices services;
     QWidget form;
     form.resize(screen);
@@ -105,22 +110,32 @@ int main(int argc, char** argv)
     show.SetContext(&services, 0, 0, QStringLiteral("LumoriBench"));
     show.ImageArray(automation::IdList{0, {1}});
     tessaly::PicShowAccess::prepareFor(show, screen);
-    const double prepare = medianMs(rounds, [&] { tessaly::PicShowAccess::prepare(show); });
+    bench::RatioOfRounds ratio; // preparation / decode
+    for (int r = 0; r < rounds; ++r) {
+        double decode = 0, prepare = 0;
+        for (int k = 0; k < 2; ++k) {
+            if ((k + r) % 2 == 0)
+                decode = timeMs([&] { full.load(file); });
+            else
+                prepare = timeMs([&] { tessaly::PicShowAccess::prepare(show); });
+        }
+        ratio.add(prepare, decode);
+    }
     const imaging::ImageControl& pre = show.preloadControl();
 
-    std::printf("Slide preparation, 6000 x 4000 JPEG for a 1920 x 1080 show (median of %d)\n", rounds);
-    std::printf("  full-size decode alone        %8.1f ms\n", decode);
-    std::printf("  PrepareNextPic (to %dx%d)   %8.1f ms   ratio %.2f (goal 1.25 or less)\n", pre.bitmapWidth(),
-                pre.bitmapHeight(), prepare, prepare / decode);
+    std::printf("Slide preparation, 6000 x 4000 JPEG for a 1920 x 1080 show, %d rounds (ms, median (range))\n", rounds);
+    std::printf("  full-size decode alone        %s\n", ratio.b.text(1).c_str());
+    std::printf("  PrepareNextPic (to %dx%d)   %s\n", pre.bitmapWidth(), pre.bitmapHeight(), ratio.a.text(1).c_str());
+    std::printf("  preparation / decode          %s (goal 1.25 or less)\n", ratio.text().c_str());
 
     QImage from = bench::makePicture(screen.width(), screen.height(), 3).convertToFormat(QImage::Format_RGB32);
     QImage to = bench::makePicture(screen.width(), screen.height(), 5).convertToFormat(QImage::Format_RGB32);
-    std::printf("Transition frames, 1920 x 1080, half way (median of %d; goal under 16 ms)\n", rounds * 3);
+    std::printf("Transition frames, 1920 x 1080, half way (ms, median (range) of %d; goal under 16 ms)\n", rounds * 3);
     const qint32 codes[] = {2000, 2010, 2030, 2040, 4000, 4016, 5000, 6000, 7000, 15000, 15010, 15032, 16000, 16010, 16032};
     for (qint32 code : codes) {
-        const double ms = medianMs(rounds * 3, [&] { (void)imaging::transitionFrame(from, to, code, 8, 16); });
-        std::printf("  %-28s %5d %8.2f ms\n",
-                    qPrintable(imaging::transitionFamilyName(imaging::transitionKind(code).family)), code, ms);
+        const bench::Spread ms = spreadMs(rounds * 3, [&] { (void)imaging::transitionFrame(from, to, code, 8, 16); });
+        std::printf("  %-28s %5d %s\n", qPrintable(imaging::transitionFamilyName(imaging::transitionKind(code).family)),
+                    code, ms.text(2).c_str());
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include "bench/thumbnails/DecoderCost.h"
 
+#include "bench/common/BenchSupport.h"
+
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/MagickCodec.h"
 
@@ -70,7 +72,7 @@ void printDecoderCost(const QString& folder, const QSize& box, int count)
         {"psd", "decoder process"},
         {"xwd", "decoder process"},
     };
-    double qtPerPicture = 0;
+    bench::Spread bmpTimes; // ms a picture, picture by picture
     for (const Kind& k : kinds) {
         const QString first = folder + QStringLiteral("/p0.") + QLatin1String(k.extension);
         if (!QFile::exists(first)) {
@@ -91,17 +93,26 @@ void printDecoderCost(const QString& folder, const QSize& box, int count)
         imaging::ImageControl ctl;
         ctl.setDecodeBox(box);
         int failed = 0;
-        const double c0 = cpuWithChildren(), w0 = seconds();
-        for (const QString& f : files)
+        bench::Spread times;
+        const double c0 = cpuWithChildren();
+        for (const QString& f : files) {
+            const double w0 = seconds();
             failed += ctl.load(f) != imaging::Ok ? 1 : 0;
-        const double wall = seconds() - w0, cpu = cpuWithChildren() - c0;
-        const double perPicture = wall / count * 1000;
-        if (qstrcmp(k.extension, "bmp") == 0)
-            qtPerPicture = perPicture;
-        std::printf("  %-5s %-40s %7.1f ms/picture wall  %7.1f ms cpu%s", k.extension, k.how, perPicture,
+            times.add((seconds() - w0) * 1000);
+        }
+        const double cpu = cpuWithChildren() - c0;
+        const bool bmp = qstrcmp(k.extension, "bmp") == 0;
+        if (bmp)
+            bmpTimes = times;
+        std::printf("  %-5s %-40s %s ms/picture wall  %7.1f ms cpu%s", k.extension, k.how, times.text(1).c_str(),
                     cpu / count * 1000, failed ? "  (some failed)" : "");
-        if (qtPerPicture > 0 && qstrcmp(k.extension, "bmp") != 0)
-            std::printf("  %5.1fx the BMP", perPicture / qtPerPicture);
+        if (!bmp && bmpTimes.size() > 0) {
+            // The k-th picture of this format beside the k-th BMP.
+            bench::Spread ratio;
+            for (size_t i = 0; i < times.size() && i < bmpTimes.size(); ++i)
+                ratio.add(bmpTimes.values[i] > 0 ? times.values[i] / bmpTimes.values[i] : 0);
+            std::printf("  %sx the BMP", ratio.text(1).c_str());
+        }
         std::printf("\n");
     }
     // The fixed cost: starting the decoder for a picture of one pixel.

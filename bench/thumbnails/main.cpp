@@ -1,7 +1,8 @@
 // Thumbnail throughput of the thumbnail cache, side by side with peer tools.
 //
-//   bench_thumbnails [--pictures DIR] [--count N] [--box WxH] [--rounds R] [--no-peers]
-//                    [--decoder-count N] [--decoder-only]
+//   bench_thumbnails [--pictures DIR] [--count N] [--box WxH] [--rounds R] [--cold-rounds C]
+//                    [--no-peers] [--decoder-count N] [--decoder-only]
+//                    (C, the rounds of the cold figures, 5 unless given)
 //                    (other arguments are ignored: scripts/bench gives every benchmark
 //                    program the same ones)
 //
@@ -124,6 +125,7 @@ int main(int argc, char** argv)
     int count = 200;
     QSize box(160, 120);
     int rounds = 100;
+    int coldRounds = 5;
     bool peers = true;
     int decoderCount = 30;
     bool decoderOnly = false;
@@ -133,6 +135,7 @@ int main(int argc, char** argv)
         if (a == "--pictures") { pictures = v; ++i; }
         else if (a == "--count") { count = v.toInt(); ++i; }
         else if (a == "--rounds") { rounds = v.toInt(); ++i; }
+        else if (a == "--cold-rounds") { coldRounds = std::max(1, v.toInt()); ++i; }
         else if (a == "--no-peers") { peers = false; }
         else if (a == "--decoder-count") { decoderCount = v.toInt(); ++i; }
         else if (a == "--decoder-only") { decoderOnly = true; }
@@ -146,6 +149,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::printMachine("bench_thumbnails");
     if (decoderOnly) {
         printDecoderCost(pictures + QStringLiteral("/decoder"), box, decoderCount);
         return 0;
@@ -165,84 +169,107 @@ int main(int argc, char** argv)
         }
     }
     const QString boxText = QStringLiteral("%1x%2").arg(box.width()).arg(box.height());
-    std::printf("\ncold thumbnails: %d JPEGs of 4000 x 3000 into a %s box\n", n, qPrintable(boxText));
+    std::printf("\ncold thumbnails: %d JPEGs of 4000 x 3000 into a %s box, %d rounds (median (range))\n", n,
+                qPrintable(boxText), coldRounds);
 
     bench::QuietServices services;
-    auto cache = std::make_shared<grenlow::TNCache>();
-    cache->SetApplicationContext(&services);
-    cache->SetThumbnailSize(box.height(), box.width());
-    cache->ImageFormatAddins(std::make_shared<scripting::Dictionary>()); // no add-ins
+    std::shared_ptr<grenlow::TNCache> cache;
     imaging::ImageControl shown;
-
-    Times ours;
-    {
+    auto ours = [&] {
+        cache.reset(); // a new cache, with a new cache file: every thumbnail is made anew
+        cache = std::make_shared<grenlow::TNCache>();
+        cache->SetApplicationContext(&services);
+        cache->SetThumbnailSize(box.height(), box.width());
+        cache->ImageFormatAddins(std::make_shared<scripting::Dictionary>()); // no add-ins
         const double c0 = cpuSeconds(RUSAGE_SELF), w0 = now();
         for (const QString& f : files)
             cache->GetThumbnail(shown, f, 0);
-        ours = {now() - w0, cpuSeconds(RUSAGE_SELF) - c0};
-    }
-    if (cache->indexCount() != n)
-        std::printf("  (only %lld of %d thumbnails were stored)\n", qlonglong(cache->indexCount()), n);
-    row("TNCache.GetThumbnail", n, ours);
+        const Times t{now() - w0, cpuSeconds(RUSAGE_SELF) - c0};
+        if (cache->indexCount() != n)
+            std::printf("  (only %lld of %d thumbnails were stored)\n", qlonglong(cache->indexCount()), n);
+        return t;
+    };
 
     const QString out = scratch.path() + QStringLiteral("/peers");
     QDir().mkpath(out);
-    double bestPeer = 0;
-    QString bestName;
-    auto peer = [&](const char* name, const Times& t) {
-        row(name, n, t);
-        if (n / t.cpu > bestPeer) {
-            bestPeer = n / t.cpu;
-            bestName = QString::fromLatin1(name);
-        }
-    };
-    if (!peers) {
-    } else if (const QString vips = findProgram({"vipsthumbnail"}); !vips.isEmpty()) {
-        Times t;
-        QStringList args{vips, QStringLiteral("-s"), boxText, QStringLiteral("-o"), out + QStringLiteral("/%s_vips.jpg")};
-        args << files;
-        if (run(args, t, {QStringLiteral("VIPS_CONCURRENCY=1")}))
-            peer("vipsthumbnail (one process, one thread)", t);
-        else
-            std::printf("  vipsthumbnail failed\n");
-    } else {
+    const QString vips = peers ? findProgram({"vipsthumbnail"}) : QString();
+    const QString convert = peers ? findProgram({"convert-im6.q16", "convert"}) : QString();
+    if (peers && vips.isEmpty())
         std::printf("  vipsthumbnail not installed (package libvips-tools)\n");
-    }
-    if (!peers) {
-    } else if (const QString convert = findProgram({"convert-im6.q16", "convert"}); !convert.isEmpty()) {
-        Times hinted, plain;
-        bool ok = true;
-        const QString hint = QStringLiteral("jpeg:size=%1x%2").arg(box.width() * 2).arg(box.height() * 2);
-        for (int i = 0; i < n && ok; ++i)
-            ok = run({convert, QStringLiteral("-define"), hint, files[i], QStringLiteral("-thumbnail"), boxText,
-                      out + QStringLiteral("/%1_im.jpg").arg(i)},
-                     hinted, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
-        if (ok)
-            peer("convert -define jpeg:size -thumbnail", hinted);
-        for (int i = 0; i < n && ok; ++i)
-            ok = run({convert, files[i], QStringLiteral("-thumbnail"), boxText, out + QStringLiteral("/%1_im2.jpg").arg(i)},
-                     plain, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
-        if (ok)
-            peer("convert -thumbnail", plain);
-        else
-            std::printf("  convert failed\n");
-    } else {
+    if (peers && convert.isEmpty())
         std::printf("  convert not installed (ImageMagick)\n");
+    // The contenders of a round: ours first, then the peers; each round starts with
+    // another one. A peer that fails is left out from then on.
+    struct Contender {
+        const char* name;
+        std::function<bool(Times&)> run;
+        std::vector<Times> times;
+        bool ok = true;
+    };
+    std::vector<Contender> contenders;
+    contenders.push_back({"TNCache.GetThumbnail", [&](Times& t) { t = ours(); return true; }, {}});
+    if (!vips.isEmpty())
+        contenders.push_back({"vipsthumbnail (one process, one thread)", [&](Times& t) {
+            QStringList args{vips, QStringLiteral("-s"), boxText, QStringLiteral("-o"), out + QStringLiteral("/%s_vips.jpg")};
+            args << files;
+            return run(args, t, {QStringLiteral("VIPS_CONCURRENCY=1")});
+        }, {}});
+    if (!convert.isEmpty()) {
+        const QString hint = QStringLiteral("jpeg:size=%1x%2").arg(box.width() * 2).arg(box.height() * 2);
+        contenders.push_back({"convert -define jpeg:size -thumbnail", [&, hint](Times& t) {
+            bool ok = true;
+            for (int i = 0; i < n && ok; ++i)
+                ok = run({convert, QStringLiteral("-define"), hint, files[i], QStringLiteral("-thumbnail"), boxText,
+                          out + QStringLiteral("/%1_im.jpg").arg(i)},
+                         t, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
+            return ok;
+        }, {}});
+        contenders.push_back({"convert -thumbnail", [&](Times& t) {
+            bool ok = true;
+            for (int i = 0; i < n && ok; ++i)
+                ok = run({convert, files[i], QStringLiteral("-thumbnail"), boxText, out + QStringLiteral("/%1_im2.jpg").arg(i)},
+                         t, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
+            return ok;
+        }, {}});
     }
-    if (bestPeer > 0)
-        std::printf("  ratio per core, TNCache / best peer (%s): %.2f  (goal: at least 1)\n", qPrintable(bestName),
-                    (n / ours.cpu) / bestPeer);
+    bench::Spread ratio; // per core: ours / the best peer of the round
+    for (int r = 0; r < coldRounds; ++r) {
+        std::vector<double> rate(contenders.size(), 0);
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            Contender& c = contenders[(k + size_t(r)) % contenders.size()];
+            if (!c.ok)
+                continue;
+            Times t;
+            c.ok = c.run(t);
+            if (c.ok)
+                c.times.push_back(t);
+            else
+                std::printf("  %s failed\n", c.name);
+        }
+        double best = 0;
+        for (size_t k = 1; k < contenders.size(); ++k)
+            if (contenders[k].ok && !contenders[k].times.empty())
+                best = std::max(best, n / contenders[k].times.back().cpu);
+        if (best > 0 && !contenders[0].times.empty())
+            ratio.add((n / contenders[0].times.back().cpu) / best);
+    }
+    for (const Contender& c : contenders) {
+        bench::Spread wall, cpu;
+        for (const Times& t : c.times) {
+            wall.add(t.wall);
+            cpu.add(t.cpu);
+        }
+        if (!c.times.empty())
+            std::printf("  %-44s wall %s s  cpu %s s  %8.1f/s per core\n", c.name, wall.text().c_str(),
+                        cpu.text().c_str(), n / cpu.median());
+    }
+    if (ratio.size() > 0)
+        std::printf("  ratio per core, TNCache / the round's best peer: %.2f median (range %.2f-%.2f, %zu rounds)"
+                    "  (goal: at least 1)\n",
+                    ratio.median(), ratio.min(), ratio.max(), ratio.size());
 
     // ---- warm ----
     std::printf("\nwarm thumbnails: the same %d pictures from the cache file, %d rounds\n", n, rounds);
-    Times warm;
-    {
-        const double c0 = cpuSeconds(RUSAGE_SELF), w0 = now();
-        for (int r = 0; r < rounds; ++r)
-            for (const QString& f : files)
-                cache->GetThumbnail(shown, f, 0);
-        warm = {now() - w0, cpuSeconds(RUSAGE_SELF) - c0};
-    }
     struct Slice {
         qint64 position, length;
     };
@@ -252,25 +279,44 @@ int main(int argc, char** argv)
         if (e.size() == 4)
             slices.push_back({e[1].toLongLong(), e[2].toLongLong()});
     }
-    Times raw;
+    // Five turns each, taking turns, the first one changing from turn to turn.
+    const int turns = 5, perTurn = std::max(1, rounds / turns);
+    Times warm, raw;
     qint64 checksum = 0;
-    {
-        const int fd = ::open(QFile::encodeName(cache->cacheFileName()).constData(), O_RDONLY | O_CLOEXEC);
-        const double c0 = cpuSeconds(RUSAGE_SELF), w0 = now();
-        for (int r = 0; r < rounds; ++r)
-            for (const Slice& s : slices) {
-                QByteArray bytes(s.length, Qt::Uninitialized);
-                checksum += ::pread(fd, bytes.data(), size_t(s.length), off_t(s.position - 1));
+    bench::Spread warmRatio;
+    const int fd = ::open(QFile::encodeName(cache->cacheFileName()).constData(), O_RDONLY | O_CLOEXEC);
+    for (int turn = 0; turn < turns; ++turn) {
+        Times w, b;
+        for (int k = 0; k < 2; ++k) {
+            const double c0 = cpuSeconds(RUSAGE_SELF), w0 = now();
+            if ((k + turn) % 2 == 0) {
+                for (int r = 0; r < perTurn; ++r)
+                    for (const QString& f : files)
+                        cache->GetThumbnail(shown, f, 0);
+                w = {now() - w0, cpuSeconds(RUSAGE_SELF) - c0};
+            } else {
+                for (int r = 0; r < perTurn; ++r)
+                    for (const Slice& sl : slices) {
+                        QByteArray bytes(sl.length, Qt::Uninitialized);
+                        checksum += ::pread(fd, bytes.data(), size_t(sl.length), off_t(sl.position - 1));
+                    }
+                b = {now() - w0, cpuSeconds(RUSAGE_SELF) - c0};
             }
-        raw = {now() - w0, cpuSeconds(RUSAGE_SELF) - c0};
-        ::close(fd);
+        }
+        warm.wall += w.wall;
+        warm.cpu += w.cpu;
+        raw.wall += b.wall;
+        raw.cpu += b.cpu;
+        if (!slices.empty() && b.wall > 0)
+            warmRatio.add((w.wall / (double(n) * perTurn)) / (b.wall / (double(slices.size()) * perTurn)));
     }
-    const int hits = n * rounds;
+    ::close(fd);
+    const int hits = n * perTurn * turns;
     row("TNCache.GetThumbnail (cached)", hits, warm);
-    row("raw read of the same cache bytes", int(slices.size()) * rounds, raw);
+    row("raw read of the same cache bytes", int(slices.size()) * perTurn * turns, raw);
     if (checksum > 0 && !slices.empty())
-        std::printf("  ratio of times, cached / raw read: %.2f  (goal: at most 2)\n",
-                    (warm.wall / hits) / (raw.wall / (double(slices.size()) * rounds)));
+        std::printf("  ratio of times, cached / raw read: %.2f median (range %.2f-%.2f, %zu turns)  (goal: at most 2)\n",
+                    warmRatio.median(), warmRatio.min(), warmRatio.max(), warmRatio.size());
     if (decoderCount > 0)
         printDecoderCost(pictures + QStringLiteral("/decoder"), box, decoderCount);
     return 0;

@@ -7,10 +7,13 @@
 
 #include <QCollator>
 #include <QProgressBar>
+#include <QtAlgorithms>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tessaly {
@@ -43,6 +46,12 @@ void reseed()
 }
 
 quint64& comparisons()
+{
+    thread_local quint64 count = 0;
+    return count;
+}
+
+quint64& foldedNames()
 {
     thread_local quint64 count = 0;
     return count;
@@ -165,12 +174,14 @@ public:
 
 private:
     const CmpKey& at(qint32 k) const { return cmp_[size_t(k - base_)]; }
-    static bool less(const CmpKey& a, const CmpKey& b)
+    // Counted here and added to the thread's count with the progress (a thread-local
+    // count per comparison costs a look-up of the thread's storage each).
+    bool less(const CmpKey& a, const CmpKey& b)
     {
-        ++comparisons();
+        ++compared_;
         return a < b;
     }
-    bool after(qint32 a, qint32 b) const { return less(at(b), at(a)); }
+    bool after(qint32 a, qint32 b) { return less(at(b), at(a)); }
 
     void checkBounds(qint32 lo, qint32 hi) const
     {
@@ -193,8 +204,11 @@ public:
     // exchanges, before every message-loop turn (the only moments it can be seen) and
     // when the sort ends, which shows the same values as setting it at every exchange
     // without paying a bar update (a signal, and a repaint of a visible bar) for each.
+    // The thread's count of comparisons is brought up to date at the same moments.
     void flushProgress()
     {
+        comparisons() += compared_;
+        compared_ = 0;
         const quint64 steps = pendingSteps_;
         pendingSteps_ = 0;
         if (!progress_ || steps == 0)
@@ -223,6 +237,7 @@ private:
     }
 
     quint64 pendingSteps_ = 0;
+    quint64 compared_ = 0;
 
     QString source_;
     QList<Key>& keys_;
@@ -264,22 +279,90 @@ void run(const QString& source, qint32 lo, qint32 hi, QList<Key>& keys, QList<Pa
     sorter.sort(lo, hi);
 }
 
+// The rests of two names from unit `from` on (moved back to the start of a code point
+// the units before it began), case-folded and compared by code units.
+Q_NEVER_INLINE int compareFoldedRests(const QString& a, const QString& b, qsizetype from)
+{
+    ++foldedNames();
+    if (from > 0 && a.at(from - 1).isHighSurrogate())
+        --from;
+    return QtPrivate::compareStrings(QStringView(a).mid(from).toString().toCaseFolded(),
+                                     QStringView(b).mid(from).toString().toCaseFolded(), Qt::CaseSensitive);
+}
+
+// Names compared with letter case ignored, exactly as their case-folded forms compare
+// by code units, without making the folded copies: the units the names share are
+// skipped (four at a time), ASCII letters fold on the way (the folded form of an ASCII
+// letter is its lower case, of any other ASCII unit the unit itself), and from the
+// first differing code point that is not ASCII on either side the rests are folded and
+// compared (folding goes code point by code point, so the rests decide as the whole
+// names would). Names of pictures are mostly ASCII, and most pairs differ before any
+// other letter.
+inline int compareFolded(const QString& a, const QString& b)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* q = reinterpret_cast<const char16_t*>(b.constData());
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    for (;;) {
+        // The first unit that differs, four units at a time.
+        bool found = false;
+        while (i + 4 <= n) {
+            quint64 x, y;
+            std::memcpy(&x, p + i, sizeof x);
+            std::memcpy(&y, q + i, sizeof y);
+            if (x != y) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+                i += qCountTrailingZeroBits(x ^ y) / 16;
+#else
+                i += qCountLeadingZeroBits(x ^ y) / 16;
+#endif
+                found = true;
+                break;
+            }
+            i += 4;
+        }
+        if (!found) {
+            while (i < n && p[i] == q[i])
+                ++i;
+            if (i == n)
+                break;
+        }
+        char16_t x = p[i], y = q[i];
+        if ((x | y) >= 0x80)
+            return compareFoldedRests(a, b, i);
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+    }
+    if (a.size() == b.size())
+        return 0;
+    // One is the other's start; a code point cut at the end is compared whole.
+    if (n > 0 && QChar::isHighSurrogate(p[n - 1]))
+        return compareFoldedRests(a, b, n);
+    return a.size() < b.size() ? -1 : 1;
+}
+
 // A date with its file's name: dates as whole milliseconds (a comparison of two local
 // date-times would convert both to the instant they stand for, a time-zone look-up
 // each), files of the same date in name order (letter case ignored, then code units).
-// The names of a folder differ, so no two keys are equal.
+// The names of a folder differ, so no two keys are equal. The key shares the name
+// with the list, as the name sort's key does.
 struct DateKey {
     qint64 ms = 0;
-    bool valid = false;
-    QString folded; // the name case-folded once, so that ties compare code units
     QString name;
+    bool valid = false;
     int compare(const DateKey& o) const
     {
         if (valid != o.valid)
             return valid ? 1 : -1; // a missing date first
         if (ms != o.ms)
             return ms < o.ms ? -1 : 1;
-        const int c = QtPrivate::compareStrings(folded, o.folded, Qt::CaseSensitive);
+        const int c = compareFolded(name, o.name);
         return c != 0 ? c : QtPrivate::compareStrings(name, o.name, Qt::CaseSensitive);
     }
     bool operator<(const DateKey& o) const { return compare(o) < 0; }
@@ -296,6 +379,8 @@ struct FoldedKey {
 } // namespace
 
 quint64 quickSortComparisons() { return comparisons(); }
+
+quint64 quickSortFoldedNames() { return foldedNames(); }
 
 void QuickSort_str(qint32 lo, qint32 hi, QStringList& names, QList<QDateTime>& dates, QProgressBar* progress,
                    const bool& cancel)
@@ -338,8 +423,7 @@ void QuickSort_Date(qint32 lo, qint32 hi, QList<QDateTime>& dates, QStringList& 
     } instants;
     run<QDateTime, QString, DateKey>(QStringLiteral("Tessaly/MQuickSort/QuickSort_Date"), lo, hi, dates, names,
                                      progress, cancel, [&](const QDateTime& d, const QString& name) {
-                                         return DateKey{d.isValid() ? instants.of(d) : 0, d.isValid(),
-                                                        name.toCaseFolded(), name};
+                                         return DateKey{d.isValid() ? instants.of(d) : 0, name, d.isValid()};
                                      });
 }
 

@@ -44,11 +44,17 @@ LUMORI_EXPORT void QuickSort_CaseSensitive(qint32 lo, qint32 hi, QStringList& na
                                            QProgressBar* progress, const bool& cancel);
 // Dates; files of the same date in name order (letter case ignored, then code units),
 // so that a folder of pictures sharing one date shows in a steady, readable order.
+// "Letter case ignored" is the order of the names' case-folded forms by code units;
+// the names are compared in place, without folded copies.
 LUMORI_EXPORT void QuickSort_Date(qint32 lo, qint32 hi, QList<QDateTime>& dates, QStringList& names,
                                   QProgressBar* progress, const bool& cancel);
 
 // The key comparisons the routines made on this thread so far (tests and benchmarks
 // compare the work of two sorts by it).
 LUMORI_EXPORT quint64 quickSortComparisons();
+// The pairs of names of one date that the date sort compared through case-folded
+// copies on this thread (names that differ first at a letter outside ASCII); the
+// others are compared in place.
+LUMORI_EXPORT quint64 quickSortFoldedNames();
 
 } // namespace tessaly

@@ -131,7 +131,7 @@ void ExportForDVD::ExportSet(bool& OutputToCD)
                                                                      LEADImage_->bitmapHeight(), fitOnly);
                         if (g.resize)
                             LEADImage_->resize(qint32(RoundEven(g.fitW)), qint32(RoundEven(g.fitH)),
-                                               imaging::ResizeBicubic);
+                                               imaging::ResizeLanczos);
                         // Softened once; captions and notes are drawn on it crisp.
                         const qint32 amount = softenAmount();
                         QImage prepared = LEADImage_->picture().convertToFormat(QImage::Format_RGB32);

@@ -17,6 +17,7 @@
 #include "platform/forms/Yield.h"
 #include "platform/imaging/Effects.h"
 #include "platform/imaging/ImageControl.h"
+#include "platform/imaging/Resample.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -331,14 +332,14 @@ bool ExportForDVD::WriteSlide(imaging::ImageControl& source, const QString& fold
         const SlideGeometry g = ComputeSlideGeometry(source.bitmapWidth(), source.bitmapHeight(), o);
         t.at(10, QStringLiteral("Dest"));
         if (g.resize)
-            source.resize(qint32(RoundEven(g.fitW)), qint32(RoundEven(g.fitH)), imaging::ResizeBicubic);
+            source.resize(qint32(RoundEven(g.fitW)), qint32(RoundEven(g.fitH)), imaging::ResizeLanczos);
         // The slide is composed from a copy: the source keeps its unsoftened picture.
         QImage pic = imaging::to24Bits(source.picture());
         if (soften && amount != 0)
             pic = imaging::sharpenImage(pic, -amount);
         const QSize picSize(std::max(1, qint32(RoundEven(g.picW))), std::max(1, qint32(RoundEven(g.picH))));
         if (pic.size() != picSize)
-            pic = pic.scaled(picSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            pic = imaging::resampleLanczos(pic, picSize.width(), picSize.height());
         const qint32 W = std::max(1, qint32(RoundEven(g.canvasW))), H = std::max(1, qint32(RoundEven(g.canvasH)));
         if (W > 32767 || H > 32767)
             automation::raise(automation::ErrOverflow);
@@ -346,8 +347,8 @@ bool ExportForDVD::WriteSlide(imaging::ImageControl& source, const QString& fold
         canvas.fill(imaging::toQColor(borderColour_));
         imaging::combineImage(canvas, g.x, g.y, pic);
         if (g.stretch)
-            canvas = canvas.scaled(std::max(1, qint32(RoundEven(g.finalW))), std::max(1, qint32(RoundEven(g.finalH))),
-                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            canvas = imaging::resampleLanczos(canvas, std::max(1, qint32(RoundEven(g.finalW))),
+                                              std::max(1, qint32(RoundEven(g.finalH))));
         LEADSave_->setPicture(canvas);
         QByteArray bytes;
         if (const qint32 coded = LEADSave_->saveMemory(bytes, imaging::FormatJpeg, 24, 99))

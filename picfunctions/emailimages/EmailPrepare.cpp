@@ -89,7 +89,7 @@ bool EmailImages::SavePhoto(imaging::ImageControl& lead, const QString& outputPa
         if (r.reduced) {
             t.at(20, QStringLiteral("Dest"));
             const QSize px = wholePixels(r);
-            if (const qint32 c = lead.resize(px.width(), px.height(), imaging::ResizeResample))
+            if (const qint32 c = lead.resize(px.width(), px.height(), imaging::ResizeLanczos))
                 automation::raise(c, emailSource("SavePhoto"), imaging::codeDescription(c));
         }
         t.at(30);

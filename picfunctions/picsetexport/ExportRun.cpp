@@ -394,7 +394,7 @@ bool ExportPicSet::SavePhoto(const QString& outputPath)
             if (cs.resample) {
                 t.section(QStringLiteral("Dest"));
                 leadLoad->resize(std::max(1, automation::toInt32(cs.width)), std::max(1, automation::toInt32(cs.height)),
-                                 imaging::ResizeResample);
+                                 imaging::ResizeLanczos);
             }
             if (retry) {
                 retry = false;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -60,10 +61,17 @@ QString realPath(const QString& path)
     return r ? fsname::decode(QByteArray(r.get())) : QString();
 }
 
+quint64& resolutions()
+{
+    thread_local quint64 count = 0;
+    return count;
+}
+
 // The path with links resolved; for a path that does not exist (yet), its deepest
 // existing folder resolved and the rest added.
 QString canonical(const QString& path)
 {
+    ++resolutions();
     QString head = absoluteClean(path);
     QString tail;
     for (;;) {
@@ -79,11 +87,22 @@ QString canonical(const QString& path)
     }
 }
 
-bool isProtected(const QString& absPath)
+// The root, and the home folder under any name (through links). itemStat, when
+// given, is the item's lstat: a plain file is never the home folder, and an item
+// that is not the home folder's inode cannot resolve to it, so only the home folder
+// itself (or a link to it) pays for resolving both paths.
+bool isProtected(const QString& absPath, const struct stat* itemStat = nullptr)
 {
     if (absPath == QLatin1String("/"))
         return true;
+    if (itemStat && !S_ISDIR(itemStat->st_mode) && !S_ISLNK(itemStat->st_mode))
+        return false;
     const QString home = QDir::cleanPath(QDir::homePath());
+    struct stat item {};
+    struct stat homeStat {};
+    if (::stat(native(absPath).constData(), &item) == 0 && ::stat(native(home).constData(), &homeStat) == 0 &&
+        (item.st_dev != homeStat.st_dev || item.st_ino != homeStat.st_ino))
+        return false;
     return canonical(absPath) == canonical(home);
 }
 
@@ -261,6 +280,17 @@ class Operation {
 public:
     Operation(qint32 op, quint16 flags, FileOperationOutcome& out) : op_(op), flags_(flags), out_(out) {}
 
+    // A folder's canonical path, resolved once per operation: the items of one
+    // operation come from one or a few folders and go to one, and resolving a path
+    // costs a look-up of every component.
+    QString canonicalFolder(const QString& folder)
+    {
+        auto it = folders_.constFind(folder);
+        if (it == folders_.cend())
+            it = folders_.insert(folder, canonical(folder));
+        return *it;
+    }
+
     // Moves or copies src into destFolder.
     Step transfer(const QString& src, const QString& destFolder, bool topLevel)
     {
@@ -269,7 +299,7 @@ public:
         QString target = joinPath(destFolder, name);
         bool replace = false;
 
-        if (canonical(QFileInfo(src).path()) == canonical(destFolder)) {
+        if (canonicalFolder(QFileInfo(src).path()) == canonicalFolder(destFolder)) {
             if (move) {
                 if (topLevel)
                     out_.done.append(src);
@@ -352,6 +382,7 @@ private:
     qint32 op_;
     quint16 flags_;
     FileOperationOutcome& out_;
+    QHash<QString, QString> folders_;
 };
 
 QString errorTitle(qint32 op)
@@ -375,9 +406,11 @@ void showFailure(qint32 op, quint16 flags, const FileOperationOutcome& out)
 FileOperationOutcome transferAll(qint32 op, const QStringList& sources, const QString& destination, quint16 flags)
 {
     FileOperationOutcome out;
+    Operation operation(op, flags, out);
     const QString dest = absoluteClean(destination);
-    // No folder into itself: checked for all items before anything is done.
-    const QString realDest = canonical(dest);
+    // No folder into itself: checked for all items before anything is done. (A
+    // destination still to be made resolves to the same path once it is made.)
+    const QString realDest = operation.canonicalFolder(dest);
     for (const QString& src : sources) {
         if (!isRealDir(src))
             continue;
@@ -413,7 +446,6 @@ FileOperationOutcome transferAll(qint32 op, const QStringList& sources, const QS
             return out;
         }
     }
-    Operation operation(op, flags, out);
     for (const QString& src : sources)
         if (operation.transfer(src, dest, true) == Step::Stop)
             break;
@@ -486,6 +518,8 @@ bool makePrivateFolder(const QString& path)
 
 } // namespace
 
+quint64 pathResolutions() { return resolutions(); }
+
 QString homeTrashFolder()
 {
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
@@ -505,7 +539,7 @@ TrashOutcome moveToTrash(const QString& path)
         r.error = sysFailure(abs);
         return r;
     }
-    if (isProtected(abs)) {
+    if (isProtected(abs, &item)) {
         r.error = QStringLiteral("%1: this folder is never moved to the trash").arg(abs);
         return r;
     }
@@ -597,13 +631,14 @@ FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sou
             return out;
         }
         const QString abs = absoluteClean(s);
-        if (!lexists(abs)) {
+        struct stat st {};
+        if (!lstatPath(abs, st)) {
             out.result = FileOpSourceMissing;
             out.failure = QStringLiteral("%1: no such file or folder").arg(abs);
             showFailure(operation, flags, out);
             return out;
         }
-        if (operation != FO_COPY && isProtected(abs)) {
+        if (operation != FO_COPY && isProtected(abs, &st)) {
             out.result = FileOpProtected;
             out.failure = QStringLiteral("%1: this folder is never moved or deleted").arg(abs);
             showFailure(operation, flags, out);

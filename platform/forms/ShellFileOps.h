@@ -78,6 +78,10 @@ struct FileOperationOutcome {
 LUMORI_EXPORT FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sources,
                                                       const QString& destination, quint16 flags);
 
+// How many paths the file operations of this thread have resolved through their links
+// (each folder of an operation is resolved once; tests count the work by it).
+LUMORI_EXPORT quint64 pathResolutions();
+
 // ---- the trash (the freedesktop.org trash layout that desktops share) ----
 //
 // An item on the same volume as the home trash ($XDG_DATA_HOME/Trash) goes there; an

@@ -1,5 +1,6 @@
 #include "platform/imaging/ImageControl.h"
 #include "platform/automation/SaveFailure.h"
+#include "platform/imaging/Resample.h"
 
 #include "platform/imaging/MagickCodec.h"
 
@@ -191,6 +192,13 @@ qint32 formatForQt(const QByteArray& f)
     return table.value(f.toLower(), FormatOther);
 }
 
+// The scale of a full size that still covers the box, turned by any quarter turn.
+double decodeNeed(const QSize& full, const QSize& box)
+{
+    const double w = full.width(), h = full.height(), W = box.width(), H = box.height();
+    return std::max(std::min(W / w, H / h), std::min(W / h, H / w));
+}
+
 // The largest power-of-two reduction (1/2, 1/4, 1/8) of a full size that, turned by
 // any quarter turn, still covers the box. Sizes are rounded down so that the JPEG
 // reader's own choice of scale is exactly that reduction.
@@ -198,8 +206,7 @@ QSize reducedSize(const QSize& full, const QSize& box)
 {
     if (box.isEmpty() || full.isEmpty())
         return full;
-    const double w = full.width(), h = full.height(), W = box.width(), H = box.height();
-    const double need = std::max(std::min(W / w, H / h), std::min(W / h, H / w));
+    const double need = decodeNeed(full, box);
     for (int n : {8, 4, 2}) {
         if (1.0 / n >= need) {
             const QSize s(full.width() / n, full.height() / n);
@@ -534,7 +541,12 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
             const QSize reduced = reducedSize(full, decodeBox_);
             if (reduced != full) {
                 reader.setScaledSize(reduced);
-                reader.setQuality(25); // fast inverse DCT and plain upsampling
+                // The fast inverse DCT and plain upsampling only where the caller's
+                // shrink then averages at least two decoded pixels each way into one
+                // (thumbnails), which hides their error; a picture decoded near its
+                // final size (an export) is decoded accurately, at about the same cost.
+                if (double(reduced.width()) / full.width() >= 2 * decodeNeed(full, decodeBox_))
+                    reader.setQuality(25);
             }
         }
         if (progress_ && !progress_(0))
@@ -737,8 +749,9 @@ qint32 ImageControl::resize(qint32 width, qint32 height, qint32 mode)
     if (width == image_.width() && height == image_.height())
         return Ok;
     const bool fast = mode == ResizeFast || mode == 1;
-    QImage img = image_.scaled(width, height, Qt::IgnoreAspectRatio,
-                               fast ? Qt::FastTransformation : Qt::SmoothTransformation);
+    QImage img = mode == ResizeLanczos ? resampleLanczos(image_, width, height)
+                                       : image_.scaled(width, height, Qt::IgnoreAspectRatio,
+                                                       fast ? Qt::FastTransformation : Qt::SmoothTransformation);
     if (img.isNull())
         return result(ErrNoMemory);
     assign(std::move(img));

@@ -13,8 +13,10 @@
 // - Qt's image readers come first: JPG, GIF, BMP, PNG, ICO, CUR, XPM, XBM, PBM/PGM/PPM,
 //   TGA, TIF, WEBP, WBMP, MNG, ICNS (Qt itself plus the qt6-image-formats-plugins).
 //   When a decode box is set (setDecodeBox), the JPEG reader decodes at 1/2, 1/4 or 1/8
-//   of the size by DCT scaling, the largest reduction that still covers the box, and
-//   with the fast inverse DCT; the caller resamples the rest of the way. The reader's
+//   of the size by DCT scaling, the largest reduction that still covers the box; the
+//   caller resamples the rest of the way. Where that rest is a reduction by two or more
+//   (thumbnails) the reader takes its fast inverse DCT and plain upsampling, whose
+//   error the reduction hides; otherwise it decodes accurately. The reader's
 //   allocation limit is raised to 1 GiB, enough for 100-megapixel pictures.
 // - The built-in formats Qt lacks go through ImageMagick 6 (Magick++): PCX, DCX, PCD,
 //   XWD, RAS (Sun raster), PCT/PICT, JBG/JBIG, CUT, WPG, WMF, PSD and DIC/DCM (DICOM).
@@ -121,8 +123,11 @@ struct FileInfo {
     qint32 pageCount = 0;
 };
 
-// Resize modes: 0 (and 1) fast, nearest pixel; 2 and every other value resampled.
-enum ResizeMode : qint32 { ResizeFast = 0, ResizeResample = 2, ResizeBicubic = 4 };
+// Resize modes: 0 (and 1) fast, nearest pixel; ResizeLanczos at full quality (a
+// Lanczos kernel of three lobes, Resample.h), for pictures written out for others to
+// see; 2 and every other value resampled with Qt's smooth scaling (a quick filter for
+// what is only shown).
+enum ResizeMode : qint32 { ResizeFast = 0, ResizeResample = 2, ResizeBicubic = 4, ResizeLanczos = 8 };
 
 // Rotation flags: 1 the picture grows to hold the whole turned picture, 2 resampled.
 enum RotateFlags : qint32 { RotateResize = 1, RotateResample = 2 };

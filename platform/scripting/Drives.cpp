@@ -9,8 +9,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <mutex>
+
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -256,11 +260,15 @@ public:
 
     QString uuid(const MountEntry& m) override { return nameFor(QStringLiteral("/dev/disk/by-uuid"), m); }
 
-    void measure(const MountEntry& m, Volume& v) override
+    void measure(const MountEntry& m, Volume& v) override { measureMount(m.mountPoint, v); }
+
+    // Readiness (the mount point can be entered and its file system answers) and the sizes.
+    static void measureMount(const QString& mountPoint, Volume& v)
     {
-        const QByteArray mp = fsname::encode(m.mountPoint);
+        const QByteArray mp = fsname::encode(mountPoint);
         struct statvfs s {};
         v.ready = ::access(mp.constData(), R_OK | X_OK) == 0 && ::statvfs(mp.constData(), &s) == 0;
+        v.totalSize = v.freeSpace = v.availableSpace = 0;
         if (!v.ready)
             return;
         const quint64 unit = s.f_frsize ? s.f_frsize : s.f_bsize;
@@ -310,10 +318,83 @@ private:
     }
 };
 
+std::atomic<quint64> mountReads{0};
+
+// The drives as read from the mount table, kept until the mounts change: the kernel
+// marks an open /proc/self/mountinfo for poll() (POLLPRI) whenever a file system is
+// mounted or unmounted in this process's namespace, and the links that give labels
+// and UUIDs live in two folders whose change time moves when a link comes or goes.
+// Readiness and sizes are measured whenever asked.
 class SystemVolumeTable : public VolumeTable {
 public:
+    ~SystemVolumeTable() override
+    {
+        if (watch_ >= 0)
+            ::close(watch_);
+    }
+
     QList<Volume> volumes() override
     {
+        QList<Volume> out = unmeasured();
+        for (Volume& v : out)
+            SystemProbe::measureMount(v.mountPoint, v);
+        return out;
+    }
+
+    QList<Volume> unmeasured() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!stillCurrent())
+            read();
+        return drives_;
+    }
+
+    void measure(Volume& v) override { SystemProbe::measureMount(v.mountPoint, v); }
+
+private:
+    struct Stamp {
+        bool present = false;
+        struct timespec changed {};
+        bool operator==(const Stamp& o) const
+        {
+            return present == o.present && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+        }
+    };
+    static Stamp stampOf(const char* folder)
+    {
+        Stamp s;
+        struct stat st {};
+        if (::stat(folder, &st) == 0) {
+            s.present = true;
+            s.changed = st.st_ctim;
+        }
+        return s;
+    }
+
+    // Whether what was read still holds: read once, no mount since (poll() answers at
+    // once), and the same link folders.
+    bool stillCurrent()
+    {
+        if (!readOnce_ || watch_ < 0)
+            return false;
+        pollfd p {watch_, POLLPRI, 0};
+        if (::poll(&p, 1, 0) != 0)
+            return false; // changed, or the check failed
+        return stampOf("/dev/disk/by-uuid") == byUuid_ && stampOf("/dev/disk/by-label") == byLabel_;
+    }
+
+    void read()
+    {
+        // The watch is opened before the first reading, so that a change during it is seen.
+        if (watch_ < 0)
+            watch_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (watch_ >= 0) {
+            pollfd p {watch_, POLLPRI, 0};
+            ::poll(&p, 1, 0); // takes in any change noted before this reading
+        }
+        byUuid_ = stampOf("/dev/disk/by-uuid");
+        byLabel_ = stampOf("/dev/disk/by-label");
+        ++mountReads;
         QFile f(QStringLiteral("/proc/self/mountinfo"));
         QByteArray text;
         if (f.open(QIODevice::ReadOnly))
@@ -328,8 +409,15 @@ public:
             mounts.prepend(r);
         }
         SystemProbe probe;
-        return volumesFromMounts(mounts, probe);
+        drives_ = volumesFromMounts(mounts, probe);
+        readOnce_ = true;
     }
+
+    std::mutex mutex_;
+    int watch_ = -1;
+    bool readOnce_ = false;
+    Stamp byUuid_, byLabel_;
+    QList<Volume> drives_;
 };
 
 std::shared_ptr<VolumeTable>& current()
@@ -341,6 +429,8 @@ std::shared_ptr<VolumeTable>& current()
 } // namespace
 
 std::shared_ptr<VolumeTable> systemVolumeTable() { return std::make_shared<SystemVolumeTable>(); }
+
+quint64 mountTableReads() { return mountReads.load(); }
 
 void setVolumeTable(std::shared_ptr<VolumeTable> table) { current() = std::move(table); }
 
@@ -392,12 +482,15 @@ Drive GetDrive(const QString& nameOrPath)
 {
     if (nameOrPath.isEmpty())
         automation::raise(automation::ErrInvalidCall);
-    const QList<Volume> vols = volumeTable().volumes();
+    const QList<Volume> vols = volumeTable().unmeasured();
     const QChar letter = driveLetterOf(nameOrPath);
     if (!letter.isNull()) {
         for (const Volume& v : vols)
-            if (v.letter.compare(QString(letter), Qt::CaseInsensitive) == 0)
-                return Drive(v);
+            if (v.letter.compare(QString(letter), Qt::CaseInsensitive) == 0) {
+                Volume chosen = v;
+                volumeTable().measure(chosen);
+                return Drive(std::move(chosen));
+            }
         automation::raise(automation::ErrDeviceUnavailable);
     }
     if (!nameOrPath.startsWith(u'/'))
@@ -415,7 +508,9 @@ Drive GetDrive(const QString& nameOrPath)
     }
     if (!best)
         automation::raise(automation::ErrDeviceUnavailable);
-    return Drive(*best);
+    Volume chosen = *best;
+    volumeTable().measure(chosen);
+    return Drive(std::move(chosen));
 }
 
 bool DriveExists(const QString& nameOrPath)

@@ -12,7 +12,11 @@
 //
 // The volume table behind all of this reads /proc/self/mountinfo, the file-system
 // UUID and label (/dev/disk/by-uuid, /dev/disk/by-label) and sysfs's removable
-// flag; tests replace it with setVolumeTable().
+// flag; tests replace it with setVolumeTable(). The live table keeps what it read
+// until the mount table changes (the kernel marks /proc/self/mountinfo for poll())
+// or a link of /dev/disk/by-uuid or /dev/disk/by-label comes or goes: a check costs
+// three system calls, not a reading of the mounts. Readiness and sizes are measured
+// on every request (GetDrive measures only the drive it answers with).
 //
 // Reading a property of a drive that is not ready raises error 71.
 
@@ -46,10 +50,18 @@ public:
     virtual ~VolumeTable() = default;
     // Every drive, in letter order.
     virtual QList<Volume> volumes() = 0;
+    // Every drive, where readiness and sizes may not be measured yet: measure() does
+    // that for the one asked about. A table whose entries are complete answers
+    // volumes() and measures nothing.
+    virtual QList<Volume> unmeasured() { return volumes(); }
+    virtual void measure(Volume&) {}
 };
 
-// The live table (reads the system's mounts on every call).
+// The live table (reads the system's mounts again only when they have changed).
 LUMORI_EXPORT std::shared_ptr<VolumeTable> systemVolumeTable();
+// How many times the live tables of this process read the mount table (tests and
+// benchmarks count the work of a run of volume checks by it).
+LUMORI_EXPORT quint64 mountTableReads();
 // Replace the table (tests); nullptr restores the live one.
 LUMORI_EXPORT void setVolumeTable(std::shared_ptr<VolumeTable> table);
 LUMORI_EXPORT VolumeTable& volumeTable();

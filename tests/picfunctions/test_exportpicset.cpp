@@ -2,6 +2,7 @@
 // the size estimate, and whole exports of real pictures (events, output, XML file,
 // statistics, cancel in either pass, overwrite No, protection).
 
+#include "bench/common/Quality.h"
 #include "controls/fundamentals/Global.h"
 #include "foundation/context/ContextCls.h"
 #include "picfunctions/Global.h"
@@ -446,6 +447,44 @@ TEST_F(ExportTest, ExportsRealPicturesAndTheSlideShowFile)
     // Preferences were saved.
     EXPECT_EQ(user.Value(QStringLiteral("arCDExport"), QStringLiteral("ImageFormat")), QStringLiteral("JPG"));
     EXPECT_EQ(user.Value(QStringLiteral("arCDExport"), QStringLiteral("CDRoot")), r);
+}
+
+// A photograph's detail survives the reduction: the written picture is within a
+// small error of the exact Lanczos reduction of the whole picture.
+TEST_F(ExportTest, PicturesAreReducedAtFullQuality)
+{
+    const QString src = testsupport::makeFolder(QStringLiteral("src"));
+    // Reduced by 3.9, as a camera's picture is for the screen: decoded at half size,
+    // the rest by resampling. Fine stripes are where a poor filter shows most.
+    QImage photo(2496, 1872, QImage::Format_RGB32);
+    quint32 s = 12345;
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            const int noise = int(s % 25) - 12;
+            const int ring = ((x - 500) * (x - 500) + (y - 600) * (y - 600)) / 50 % 64;
+            photo.setPixel(x, y, qRgb(qBound(0, x / 8 + ring + noise, 255), qBound(0, y / 7 + ((x / 3) % 2) * 40 + noise, 255),
+                                      qBound(0, 120 + ring - (x + y) / 50 + noise, 255)));
+        }
+    const QString file = src + QStringLiteral("/photo.jpg");
+    ASSERT_TRUE(photo.save(file, "JPG", 95));
+    feed.files[1] = file;
+    ctl->ids(automation::IdList{1, {1}});
+    ctl->OrigSeqIds(automation::IdList{1, {1}});
+    const QString root = testsupport::testRoot() + QStringLiteral("/disc");
+    fillValid(root);
+    ctl->cmbImageSize->setCurrentText(QStringLiteral("640 x 480"));
+    ctl->optImageFormat[0]->setChecked(true); // PNG: nothing but the reduction changes the picture
+    ctl->chkExportDescriptions->setChecked(false);
+    svc.msgboxAnswers = {6};
+    ctl->btnExport_Click();
+
+    const QImage written(root + QStringLiteral("/Images/photo.png"));
+    ASSERT_EQ(written.size(), QSize(640, 480));
+    const QImage reference = bench::lanczosExact(QImage(file), QSize(640, 480));
+    EXPECT_GE(bench::psnr(written, reference), 45.0); // Qt's smooth scaling: 38 dB
 }
 
 TEST_F(ExportTest, CancelInEitherPassLeavesNoSlideShowFile)

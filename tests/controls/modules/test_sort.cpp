@@ -352,3 +352,48 @@ TEST(QuickSort, EqualDatesKeepNameOrder)
     QuickSort_Date(0, n + 1, distinct.dates, distinct.names, nullptr, cancel);
     EXPECT_LE(equalDates, (quickSortComparisons() - mid) * 3 / 2);
 }
+
+// Names of one date from other programs and other languages: ordered as their
+// case-folded forms compare by code units, then by their own code units, without a
+// folded copy of a name that differs from the others within ASCII.
+TEST(QuickSort, EqualDatesOrderNamesAsTheirFoldedForms)
+{
+    const QStringList wild = {
+        QStringLiteral("IMG_0001.JPG"), QStringLiteral("img_0001.jpg"), QStringLiteral("Img_0002.jpg"),
+        QStringLiteral("img_000"), QStringLiteral("[1].jpg"), QStringLiteral("a.jpg"), QStringLiteral("A.JPG"),
+        QString::fromUtf8("\xc3\xa9t\xc3\xa9.jpg"), QString::fromUtf8("\xc3\x89T\xc3\x89.jpg"),
+        QString::fromUtf8("stra\xc3\x9f" "e.jpg"), QStringLiteral("STRASSE.jpg"),
+        QString::fromUtf8("\xe2\x84\xaa.jpg"), QStringLiteral("k.jpg"), QStringLiteral("K.jpg"), // Kelvin sign
+        QString::fromUtf8("\xf0\x90\x90\x80.jpg"), QString::fromUtf8("\xf0\x90\x90\xa8.jpg"), // Deseret
+        QString::fromUtf8("\xf0\x90\x90\x81.jpg"),
+        QStringLiteral("x") + QChar(0xD801) + QStringLiteral(".jpg"), // a lone surrogate
+        QStringLiteral("x") + QChar(0xD801), QStringLiteral("x"), QStringLiteral(""),
+        QString::fromUtf8("\xce\xa3\xce\xb1\xcf\x82.jpg"), QString::fromUtf8("\xcf\x83\xce\xb1\xcf\x83.jpg"),
+    };
+    QStringList expected = wild;
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        const int c = QtPrivate::compareStrings(a.toCaseFolded(), b.toCaseFolded(), Qt::CaseSensitive);
+        return c != 0 ? c < 0 : QtPrivate::compareStrings(a, b, Qt::CaseSensitive) < 0;
+    });
+    for (int round = 0; round < 20; ++round) {
+        Listing l;
+        QStringList order = wild;
+        std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
+        for (const QString& n : order)
+            l.add(n, day(0));
+        bool cancel = false;
+        QuickSort_Date(0, qint32(l.names.size() - 1), l.dates, l.names, nullptr, cancel);
+        ASSERT_EQ(l.names, expected) << "round " << round;
+    }
+
+    // A card's worth of ASCII names of one date: none is folded into a copy.
+    Listing card = shuffled(5000);
+    for (QDateTime& d : card.dates)
+        d = day(0);
+    bool cancel = false;
+    const quint64 before = quickSortFoldedNames();
+    QuickSort_Date(0, 4999, card.dates, card.names, nullptr, cancel);
+    EXPECT_EQ(quickSortFoldedNames() - before, 0u);
+    EXPECT_EQ(card.names.first(), QStringLiteral("file00000.jpg"));
+    EXPECT_EQ(card.names.last(), QStringLiteral("file04999.jpg"));
+}

@@ -3,8 +3,15 @@
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMap>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace scripting;
 using testsupport::raisedError;
@@ -227,4 +234,99 @@ TEST(Drives, TheLiveTableListsTheRootAsC)
         EXPECT_FALSE(d.Path().startsWith("/proc") || d.Path().startsWith("/sys") || d.Path().startsWith("/boot"))
             << d.Path().toStdString();
     }
+}
+
+namespace {
+
+// Runs body in a child process with a mount namespace of its own (as root, or
+// through a user namespace), so that it can mount without touching the machine.
+// The child's exit code: 0 passed, 77 no namespace here, else the failed check.
+int inOwnMountNamespace(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            ::_exit(77);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(77);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+TEST(Drives, TheLiveTableReadsTheMountsAgainOnlyWhenTheyChange)
+{
+    const QString folder = testsupport::makeFolder("mounted");
+    const QByteArray point = QFile::encodeName(folder);
+    const int code = inOwnMountNamespace([&] {
+        const auto table = systemVolumeTable();
+        const quint64 start = mountTableReads();
+        const QList<Volume> first = table->volumes();
+        for (int i = 0; i < 200; ++i) {
+            table->unmeasured();
+            if (table->volumes().size() != first.size())
+                return 1;
+        }
+        if (mountTableReads() - start != 1)
+            return 2; // a batch of requests reads the table once
+        if (::mount("lumori-test", point.constData(), "tmpfs", 0, "size=1m") != 0)
+            return 77;
+        table->unmeasured();
+        if (mountTableReads() - start != 2)
+            return 3; // a mount is seen at the next request
+        table->unmeasured();
+        if (mountTableReads() - start != 2)
+            return 4;
+        if (::umount(point.constData()) != 0)
+            return 5;
+        table->volumes();
+        table->volumes();
+        if (mountTableReads() - start != 3)
+            return 6; // and so is its end
+
+        // What is answered follows the change: a card mounted (in this namespace only)
+        // is a drive, measured at the request, and is gone once it is unmounted.
+        auto card = [&] {
+            for (const Volume& v : table->volumes())
+                if (v.mountPoint == QLatin1String("/media"))
+                    return true;
+            return false;
+        };
+        setVolumeTable(table);
+        if (card() || GetDrive("/media/x.jpg").Path() != QLatin1String("/"))
+            return 7;
+        if (::mount("/dev/lumori-card", "/media", "tmpfs", 0, "size=1m") != 0)
+            return 77;
+        if (!card())
+            return 8;
+        const Drive mounted = GetDrive("/media/x.jpg");
+        if (mounted.Path() != QLatin1String("/media") || !mounted.IsReady() || mounted.TotalSize() != 1024 * 1024)
+            return 9;
+        if (::umount("/media") != 0)
+            return 10;
+        if (card() || GetDrive("/media/x.jpg").Path() != QLatin1String("/"))
+            return 11;
+        return 0;
+    });
+    if (code == 77)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    EXPECT_EQ(code, 0);
+}
+
+TEST(Drives, GetDriveMeasuresTheDriveItAnswersWith)
+{
+    // A table whose entries are complete answers as it is.
+    TableGuard t({vol("C", "/"), vol("E", "/media/card", Removable, false)});
+    EXPECT_FALSE(GetDrive("/media/card/x.jpg").IsReady());
+    // The live table: the root is measured at the request.
+    setVolumeTable(nullptr);
+    const Drive root = GetDrive("/");
+    EXPECT_TRUE(root.IsReady());
+    EXPECT_GT(root.TotalSize(), 0u);
+    EXPECT_GE(root.TotalSize(), root.FreeSpace());
 }

@@ -225,6 +225,35 @@ TEST_F(FileOps, MoveMergesFoldersAndRenames)
     EXPECT_EQ(readFile(dst + "/c.jpg"), "oldc");
 }
 
+TEST_F(FileOps, MoveResolvesEachFolderOnce)
+{
+    // Forty pictures of one folder, and one that already lies in the destination,
+    // named through a link to it.
+    QStringList items;
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("/p%1.jpg").arg(i);
+        writeFile(src + name, QByteArray::number(i));
+        items << src + name;
+    }
+    writeFile(dst + "/here.jpg", "here");
+    const QString link = testsupport::makeFolder("links") + "/to-dst";
+    ASSERT_EQ(::symlink(QFile::encodeName(dst).constData(), QFile::encodeName(link).constData()), 0);
+    items << link + "/here.jpg";
+
+    const quint64 before = pathResolutions();
+    const auto out = shellFileOperation(FO_MOVE, items, dst, MoveCopyFlags);
+    const quint64 resolved = pathResolutions() - before;
+    EXPECT_EQ(out.result, FileOpOk);
+    ASSERT_EQ(out.done.size(), 41);
+    EXPECT_EQ(out.done[0], dst + "/p0.jpg");
+    EXPECT_EQ(out.done[40], link + "/here.jpg") << "its own folder: it stays";
+    EXPECT_EQ(readFile(dst + "/p39.jpg"), "39");
+    EXPECT_EQ(readFile(dst + "/here.jpg"), "here");
+    EXPECT_FALSE(exists(dst + "/here (2).jpg"));
+    // The destination and the two source folders, each once, not per item.
+    EXPECT_LE(resolved, 3u);
+}
+
 TEST_F(FileOps, MissingDestinationIsCreatedOrAskedFor)
 {
     writeFile(src + "/a.jpg", "a");
@@ -246,6 +275,8 @@ TEST_F(FileOps, RefusedRequestsChangeNothing)
     writeFile(src + "/album/one.jpg", "1");
     writeFile(dst + "/file", "f");
     writeFile(dst + "/album", "a file named like the folder");
+    const QString homeLink = src + "/home-link";
+    ASSERT_EQ(::symlink(QFile::encodeName(QDir::homePath()).constData(), QFile::encodeName(homeLink).constData()), 0);
 
     struct Case {
         const char* what;
@@ -263,6 +294,7 @@ TEST_F(FileOps, RefusedRequestsChangeNothing)
         {"folder into itself", FO_COPY, {src + "/a.jpg", src + "/album"}, src + "/album/sub", FileOpIntoItself},
         {"move folder into itself", FO_MOVE, {src + "/album"}, src + "/album", FileOpIntoItself},
         {"home folder", FO_MOVE, {QDir::homePath()}, dst, FileOpProtected},
+        {"link to the home folder", FO_DELETE, {homeLink}, "", FileOpProtected},
         {"root folder", FO_DELETE, {"/"}, "", FileOpProtected},
     };
     for (const Case& c : cases) {
