@@ -123,6 +123,9 @@ int runDvdExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     QDir().mkpath(QDir(to).absolutePath());
     form.show();
     main.hide();
+    QCoreApplication::processEvents();
+    if (!screenshot.isEmpty() && !dvd->grab().save(screenshot))
+        return 1;
 
     // Every question of the Export chain is answered Yes (delete earlier slides, go on);
     // the statistics box has no Yes and is closed.
@@ -138,7 +141,10 @@ int runDvdExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
                 dvd->UnavailableCount(), dvd->InvalidFormatCount());
     if (!screenshot.isEmpty()) {
         QCoreApplication::processEvents();
-        if (!dvd->grab().save(screenshot))
+        QString after = screenshot;
+        after = after.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? after.insert(after.size() - 4, "-run")
+                                                                          : after + QStringLiteral("-run.png");
+        if (!dvd->grab().save(after))
             return 1;
     }
     const bool ok = dvd->ExportStarted() && !dvd->writtenSlides().isEmpty();

@@ -22,6 +22,7 @@
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/settings/Settings.h"
+#include "platform/forms/Fonts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -162,6 +163,7 @@ KvTNBrowser::KvTNBrowser(QWidget* parent)
 {
     setObjectName(QStringLiteral("KvTNBrowser"));
     resize(px(11475), px(8085));
+    forms::useFormFont(this);
 
     fldView_ = new KvFolderTreeView(this);
     fldView_->setObjectName(QStringLiteral("fldView"));

@@ -1,11 +1,11 @@
 #include "platform/printing/Printing.h"
 
 #include "platform/automation/Error.h"
+#include "platform/forms/Fonts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QMap>
 #include <QPageLayout>
 #include <QPageSize>
@@ -236,9 +236,9 @@ qint32 Printer::printQuality() const
 QStringList Printer::fonts() const
 {
     need();
-    QStringList families = QFontDatabase::families();
-    families.sort(Qt::CaseInsensitive);
-    return families;
+    // The installed faces, and the design faces under their own names where a
+    // metric-compatible stand-in draws them (platform/forms/Fonts.h).
+    return forms::faceList();
 }
 
 PrinterDetails Printer::details() const
