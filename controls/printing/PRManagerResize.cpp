@@ -138,23 +138,28 @@ void KvPRManager::UserControl_Resize()
         const bool readable = IsPrinterAccessible();
         const float pw = readable ? float(printing::printerObject().width()) : 8.5f * 1440.0f;
         const float ph = readable ? float(printing::printerObject().height()) : 11.0f * 1440.0f;
-        float h = PH;
-        float w = pw * PH / ph;
-        if (w > PW) {
-            w = PW;
-            h = ph * PW / pw;
-        }
+        auto fit = [&](float across, float& w, float& h) {
+            h = PH;
+            w = pw * PH / ph;
+            if (w > across) {
+                w = across;
+                h = ph * across / pw;
+            }
+        };
+        float w = 0, h = 0;
+        fit(PW, w, h);
+        // The paging buttons stand beside the page, never on it (they would hide the
+        // footer's outer texts): a box that leaves them no room at its sides is fitted
+        // again into the width less the two buttons.
+        const float buttons = float(W(btnPreviewPrior) + W(btnPreviewNext));
+        if ((PW - w) / 2 <= float(W(btnPreviewPrior)) && PW > buttons)
+            fit(PW - buttons, w, h);
         place(picPreview, (PW - w) / 2, (PH - h) / 2, w, h);
         st_.PreviewScale = w / pw;
 
-        // Paging buttons at the box's bottom corners, outside when there is room.
-        if (L(picPreview) > W(btnPreviewPrior)) {
-            place(btnPreviewPrior, L(picPreview) - W(btnPreviewPrior), 0);
-            place(btnPreviewNext, L(picPreview) + W(picPreview), 0);
-        } else {
-            place(btnPreviewPrior, L(picPreview), 0);
-            place(btnPreviewNext, L(picPreview) + W(picPreview) - W(btnPreviewNext), 0);
-        }
+        // Paging buttons at the box's bottom corners, outside it.
+        place(btnPreviewPrior, L(picPreview) - W(btnPreviewPrior), 0);
+        place(btnPreviewNext, L(picPreview) + W(picPreview), 0);
         for (QPushButton* b : {btnPreviewPrior, btnPreviewNext})
             place(b, L(b), T(picPreview) + H(picPreview) - H(b));
         btnPreviewPrior->raise();

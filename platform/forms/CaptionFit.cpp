@@ -364,18 +364,23 @@ private:
                 setGeometry(w, t);
                 return;
             }
-        // No free room: the siblings right of w move over and the container grows.
+        // No free room: the siblings right of w move over and the container grows by
+        // what then sticks out of it.
         const int edge = r.right();
+        int reach = right.right();
         for (QObject* o : p->children()) {
             auto* s = qobject_cast<QWidget*>(o);
             if (!s || s == w || s->isWindow() || inLayout(s))
                 continue;
             const QRect g = s->geometry();
-            if (g.left() > edge)
+            if (g.left() > edge) {
                 setGeometry(s, g.translated(dx, 0));
+                if (!s->isHidden())
+                    reach = std::max(reach, g.right() + dx);
+            }
         }
         setGeometry(w, right);
-        const int overflow = right.right() - area.right();
+        const int overflow = reach - area.right();
         if (overflow > 0)
             growContainer(p, overflow, 0);
     }
@@ -393,16 +398,20 @@ private:
                 return;
             }
         const int edge = r.bottom();
+        int reach = down.bottom();
         for (QObject* o : p->children()) {
             auto* s = qobject_cast<QWidget*>(o);
             if (!s || s == w || s->isWindow() || inLayout(s))
                 continue;
             const QRect g = s->geometry();
-            if (g.top() > edge)
+            if (g.top() > edge) {
                 setGeometry(s, g.translated(0, dy));
+                if (!s->isHidden())
+                    reach = std::max(reach, g.bottom() + dy);
+            }
         }
         setGeometry(w, down);
-        const int overflow = down.bottom() - area.bottom();
+        const int overflow = reach - area.bottom();
         if (overflow > 0)
             growContainer(p, 0, overflow);
     }

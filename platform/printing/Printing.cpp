@@ -122,7 +122,8 @@ Printer::Printer(const QString& name)
         printer_->setOutputFormat(QPrinter::PdfFormat);
         printer_->setOutputFileName(pdfDestinations().value(name));
         printer_->setPageSize(QPageSize(QPageSize::A4));
-        printer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+        const double b = PdfUnprintableBorderPoints;
+        printer_->setPageMargins(QMarginsF(b, b, b, b), QPageLayout::Point);
         printer_->setResolution(PdfResolution);
         pdf_ = true;
     } else {

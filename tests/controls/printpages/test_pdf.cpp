@@ -61,7 +61,10 @@ TEST_F(Pdf, SurfaceJobsPagesAndMetrics)
     printing::PrinterSurface& s = printing::printerSurface();
     const forms::DeviceMetrics m = s.metrics();
     EXPECT_EQ(m.dpiX, printing::PdfResolution);
-    EXPECT_EQ(m.offsetX, 0);
+    // The unprintable border of a typical printer: 12 points (50 pixels at 300 dpi).
+    EXPECT_EQ(m.offsetX, 50);
+    EXPECT_EQ(m.offsetY, 50);
+    EXPECT_EQ(m.horzRes, m.physicalWidth - 100);
     EXPECT_NEAR(m.physicalWidth, 2480, 1); // A4 at 300 dpi
     EXPECT_DOUBLE_EQ(s.twipsPerPixelX(), 4.8);
     EXPECT_EQ(s.width(), 11906);
