@@ -22,6 +22,7 @@
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/settings/Settings.h"
+#include "platform/forms/CaptionFit.h"
 #include "platform/forms/Fonts.h"
 
 #include <QApplication>
@@ -249,6 +250,7 @@ KvTNBrowser::KvTNBrowser(QWidget* parent)
     RequestActive_ = false;
     // The browser sees its children's keys before they do (F1).
     qApp->installEventFilter(this);
+    forms::keepCaptionsWhole(this);
 }
 
 KvTNBrowser::~KvTNBrowser()

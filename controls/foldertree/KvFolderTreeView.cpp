@@ -17,6 +17,7 @@
 #include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
 #include "platform/system/Desktop.h"
+#include "platform/forms/CaptionFit.h"
 #include "platform/forms/Fonts.h"
 
 #include <QApplication>
@@ -164,6 +165,7 @@ KvFolderTreeView::KvFolderTreeView(QWidget* parent) : QWidget(parent), treeEvent
 
     tree_->setImageList(folderTreePictures(style()));
     buildMenu();
+    forms::keepCaptionsWhole(this);
 }
 
 KvFolderTreeView::~KvFolderTreeView()

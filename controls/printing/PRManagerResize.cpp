@@ -6,6 +6,7 @@
 #include "controls/fundamentals/Trapping.h"
 #include "controls/textsel/KvTextSel.h"
 #include "platform/automation/Error.h"
+#include "platform/forms/CaptionFit.h"
 #include "platform/forms/Twips.h"
 #include "platform/printing/Printing.h"
 
@@ -27,7 +28,7 @@ void place(QWidget* w, double l, double t, double wd = -1, double h = -1)
 {
     QRectF r = KvPRManager::twips(w);
     r = QRectF(l, t, wd < 0 ? r.width() : wd, h < 0 ? r.height() : h);
-    w->setProperty("twipsRect", r);
+    w->setProperty(forms::TwipsRectProperty, r);
     w->setGeometry(forms::twipsToPixels(r.left()), forms::twipsToPixels(r.top()), forms::twipsToPixels(r.width()),
                    forms::twipsToPixels(r.height()));
 }
@@ -174,6 +175,16 @@ void KvPRManager::UserControl_Resize()
             return;
         }
         reportTrapped(t);
+        return;
+    }
+    // A caption that needs more room than its design size gets it now rather than
+    // before the next paint, and the pass runs once more with the grown sizes, so that
+    // the frames keep their designed gaps around them.
+    static bool refitting = false;
+    if (!refitting && isVisible() && !forms::fitCaptions(this).isEmpty()) {
+        refitting = true;
+        UserControl_Resize();
+        refitting = false;
     }
 }
 

@@ -257,6 +257,7 @@ void ExportPicSet::buildForm()
     picBackground->hide();
     lblExportStart = label(picSurface, QStringLiteral("Commencing generation of export images"), 795, 855, 2970, 1530);
     lblExportStart->setFont(forms::designFont(QStringLiteral("MS Sans Serif"), 13.5));
+    lblExportStart->setWordWrap(true); // the designed box is two lines high
     lblExportStart->hide();
     lblResample = label(picSurface,
                         QStringLiteral("Images are resampled to the specified size to provide the maximum quality on the "

@@ -22,7 +22,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 
 namespace forms {
@@ -274,7 +273,19 @@ private:
         }
     }
 
-    static bool clearOfSiblings(const QWidget* w, const QRect& from, const QRect& to)
+    // The gap between two rectangles that do not overlap (0 when they touch).
+    static int gapBetween(const QRect& a, const QRect& b)
+    {
+        const int dx = std::max(0, std::max(a.left() - b.right() - 1, b.left() - a.right() - 1));
+        const int dy = std::max(0, std::max(a.top() - b.bottom() - 1, b.top() - a.bottom() - 1));
+        return std::max(dx, dy);
+    }
+
+    // True when w can take `to` instead of `from` without covering a visible sibling it
+    // did not cover already, and without coming closer to one than the smaller of its
+    // old distance and keepApart pixels (controls growing across do not end up touching;
+    // a caption a line higher may come down to the control below it).
+    static bool clearOfSiblings(const QWidget* w, const QRect& from, const QRect& to, int keepApart = 0)
     {
         const QWidget* p = w->parentWidget();
         if (!p)
@@ -284,7 +295,9 @@ private:
             if (!s || s == w || s->isWindow() || !s->isVisibleTo(p))
                 continue;
             const QRect g = s->geometry();
-            if (g.intersects(to) && !g.intersects(from))
+            if (g.intersects(from))
+                continue;
+            if (g.intersects(to) || gapBetween(to, g) < std::min(gapBetween(from, g), keepApart))
                 return false;
         }
         return true;
@@ -360,7 +373,7 @@ private:
         else
             tries = {right, left, both};
         for (const QRect& t : tries)
-            if (area.contains(t) && clearOfSiblings(w, r, t)) {
+            if (area.contains(t) && clearOfSiblings(w, r, t, 4)) {
                 setGeometry(w, t);
                 return;
             }
@@ -536,13 +549,7 @@ QList<Grown> fitCaptions(QWidget* form)
 {
     if (!form)
         return {};
-    QList<Grown> g = Fitter(form).run();
-    if (qEnvironmentVariableIsSet("LUMORI_FIT_DEBUG"))
-        for (const Grown& x : g)
-            fprintf(stderr, "FIT %s: %s %d,%d %dx%d -> %d,%d %dx%d\n", qPrintable(form->objectName()), qPrintable(x.name),
-                    x.before.x(), x.before.y(), x.before.width(), x.before.height(), x.after.x(), x.after.y(),
-                    x.after.width(), x.after.height());
-    return g;
+    return Fitter(form).run();
 }
 
 void keepCaptionsWhole(QWidget* form)

@@ -10,15 +10,19 @@
 //      space of its container: to the right (to the left for right-aligned text,
 //      both ways for centred text), down for height. Free means inside the
 //      container's inner area and clear of every visible sibling it did not already
-//      overlap.
+//      overlap (growing across, also no closer to one than it was or four pixels).
 //   2. Where there is no such space, the container makes it: the siblings that stand
 //      wholly right of (below) the control move over by the shortfall and the
 //      container grows by as much, which in turn is room its own container must find
 //      by the same rules, up to the form, which grows.
-//   3. A caption that fits its control but is cut off by the edge of a container the
-//      control sticks out of moves in by the cut (top and left edges) or makes the
-//      container grow by it (right and bottom edges).
+//   3. A caption that fits its control but whose letters are cut off by the edge of
+//      a container the control sticks out of moves in by the cut (top and left
+//      edges) or makes the container grow by it (right and bottom edges). A canvas
+//      larger than its container (the rows of a list scrolled inside a frame) is no
+//      cut: what lies outside is scrolled out of view.
 //
+// Only what is shown is fitted: a hidden control has not had its pending resize and
+// its form's layout pass yet.
 // Controls placed by a Qt layout are left to it (a layout sizes them from their text).
 // A form whose pass lays its children out again from their twips (the property
 // TwipsRectProperty, a QRectF) finds the grown sizes and places there, so a later pass
