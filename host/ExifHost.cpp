@@ -33,6 +33,16 @@ QString show(const QVariant& v)
             parts << show(x);
         return QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
     }
+    if (mt == QMetaType::fromType<QList<qint16>>() || mt == QMetaType::fromType<QList<qint32>>()) {
+        QStringList parts;
+        if (mt == QMetaType::fromType<QList<qint16>>())
+            for (qint16 x : v.value<QList<qint16>>())
+                parts << QString::number(x);
+        else
+            for (qint32 x : v.value<QList<qint32>>())
+                parts << QString::number(x);
+        return QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
+    }
     if (mt == QMetaType::fromType<uchar>())
         return QString::number(v.value<uchar>()) + QStringLiteral(" (byte)");
     if (mt == QMetaType::fromType<QString>())

@@ -3,6 +3,8 @@
 
 #include "controls/fundamentals/DiscoveryGuide.h"
 #include "controls/fundamentals/Fundamentals.h"
+#include "controls/textsel/KvTextLine.h"
+#include "controls/textsel/KvTextSel.h"
 #include "foundation/context/ContextCls.h"
 #include "host/BrowserHost.h"
 #include "picfunctions/picsetexport/ExportPicSet.h"
@@ -38,8 +40,10 @@ struct FolderFeed : ombrell::ExportPicSetEvents {
     void Completed() override { completed = true; }
     void GetAvailableTextFields(std::shared_ptr<scripting::Dictionary>& d) override
     {
-        d->Add(QStringLiteral("File name"), QStringLiteral("Y|File: |\\n|"));
-        d->Add(QStringLiteral("Date modified"), QStringLiteral("Y|Date: |\\n|"));
+        // The selector's default strings: codes, "[" prefix "]", separator ("\n": a new
+        // line after the item, so no separator text).
+        d->Add(QStringLiteral("File name"), QStringLiteral("\\n[File: ]"));
+        d->Add(QStringLiteral("Date modified"), QStringLiteral("\\n[Date: ]"));
     }
     void GetFileDetails(qint32& Id, QString& filename, qint32&, qint32&, QString&, qint32&, qint32&, qint32&, qint32&,
                         QString& note, qint32& pos) override
@@ -161,7 +165,9 @@ int runExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& funda
     form.show();
     forms::yield();
 
-    export1->txtCDRoot->setText(to);
+    // The disc root as the command line means it: a relative folder is the current one's
+    // (the dialog refuses a root without a drive, as a typed one).
+    export1->txtCDRoot->setText(QDir(to).absolutePath());
     export1->txtImageFolder->setText(QStringLiteral("Images"));
     export1->cmbImageSize->setCurrentText(QStringLiteral("1024 x 768"));
     export1->optImageFormat[1]->setChecked(true);
@@ -188,6 +194,13 @@ int runExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& funda
 
     for (const QString& title : asked)
         std::printf("Asked: %s\n", qPrintable(title));
+    // The text items the selector offers, as its rows show them.
+    for (int i = 0; i < export1->KvTextSel1->filledRows(); ++i) {
+        const tessaly::KvTextLine* row = export1->KvTextSel1->row(i);
+        std::printf("Text item: %s, prefix \"%s\", separator \"%s\"%s\n", qPrintable(row->caption()),
+                    qPrintable(row->Prefix()), qPrintable(row->Text()),
+                    row->Formatting().contains(QLatin1String("\\n")) ? ", new line" : "");
+    }
     int written = 0;
     QDirIterator it(to, QDir::Files, QDirIterator::Subdirectories);
     QStringList listing;

@@ -168,30 +168,62 @@ int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fun
             return;
         started = true;
         QTimer::singleShot(0, &app, [&] {
+            // Each step is checked before the next one acts; the first that did not
+            // work ends the demo with a message.
+            const QDir dir(folder);
+            auto there = [](const QString& p) { return QFileInfo::exists(p) || QFileInfo(p).isSymLink(); };
+            auto stop = [&](const QString& what) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "lumori-host: %s; the file work stops here\n", qPrintable(what));
+                exitCode = 1;
+                app.exit(1);
+            };
             // Rename the first picture in place.
             tessaly::KvTN* c = grid->cell(0);
             if (!c) {
-                exitCode = 1;
-                app.exit(1);
+                stop(QStringLiteral("the grid shows no first picture"));
                 return;
             }
             std::printf("Rename %s in place\n", qPrintable(files[0]));
             c->Rename();
-            c->findChild<QLineEdit*>(QStringLiteral("txtDescription"))->setText(QStringLiteral("renamed-") + files[0]);
+            auto* editor = c->findChild<QLineEdit*>(QStringLiteral("txtDescription"));
+            if (!editor) {
+                stop(QStringLiteral("the picture has no name editor"));
+                return;
+            }
+            const QString renamed = QStringLiteral("renamed-") + files[0];
+            editor->setText(renamed);
             c->commitEditor();
+            if (!there(dir.filePath(renamed)) || there(dir.filePath(files[0]))) {
+                stop(files[0] + QStringLiteral(" was not renamed"));
+                return;
+            }
             // Cut the second and third, paste them into a sub-folder.
-            const QString sub = QDir(folder).filePath(QStringLiteral("picked"));
-            QDir().mkpath(sub);
+            const QString sub = dir.filePath(QStringLiteral("picked"));
+            if (!QDir().mkpath(sub)) {
+                stop(QStringLiteral("cannot make ") + sub);
+                return;
+            }
             std::printf("Cut %s and %s, paste into %s\n", qPrintable(files[1]), qPrintable(files[2]), qPrintable(sub));
             grid->CutSelectedImages({1, 2});
             host.folderOverride = sub;
             grid->PasteItems();
             host.folderOverride.clear();
+            for (const QString& f : {files[1], files[2]})
+                if (!there(QDir(sub).filePath(f)) || there(dir.filePath(f))) {
+                    stop(f + QStringLiteral(" was not moved into ") + sub);
+                    return;
+                }
             // Delete the fourth to the trash, answering the question Yes.
             std::printf("Delete %s to the trash\n", qPrintable(files[3]));
             forms::queueClick(QStringLiteral("Yes"));
             QList<qint32> ids{3};
             grid->DeleteSelectedItems(ids);
+            forms::clearAnswers();
+            if (there(dir.filePath(files[3]))) {
+                stop(files[3] + QStringLiteral(" was not sent to the trash"));
+                return;
+            }
             // Drop one of the pasted pictures back onto the first picture, as a file
             // manager's drag with Shift held (a move).
             const QString back = QDir(sub).filePath(files[1]);
@@ -200,13 +232,18 @@ int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fun
                 const std::unique_ptr<QMimeData> data(forms::fileDropData({back}));
                 forms::DragPlay play(data.get(), 3, Qt::ShiftModifier);
                 tessaly::KvTN* target = grid->cell(0);
-                QWidget* picture = target->findChild<QWidget*>(QStringLiteral("imgTN"));
+                QWidget* picture = target ? target->findChild<QWidget*>(QStringLiteral("imgTN")) : nullptr;
+                if (!picture) {
+                    stop(QStringLiteral("the grid shows no first picture to drop on"));
+                    return;
+                }
                 play.moveTo(grid, picture->mapTo(grid, picture->rect().center()));
-                if (play.drop() != 2) {
-                    std::fprintf(stderr, "lumori-host: the drop was refused\n");
-                    exitCode = 1;
+                if (play.drop() != 2 || there(back) || !there(dir.filePath(files[1]))) {
+                    stop(QStringLiteral("the drop was refused"));
+                    return;
                 }
             }
+            std::printf("Done\n");
             app.exit(exitCode);
         });
     };

@@ -41,11 +41,13 @@ QStringList makeAttachments(const QString& folder)
 
 } // namespace
 
-int runSendMail(grenlow::IAppServices& services, const QString& sinkFolder, const QString& to)
+int runSendMail(grenlow::IAppServices& services, const QString& sinkFolder, const QString& to,
+                const QString& subject, const QStringList& files)
 {
     const QString app = services.ApplicationName();
     // The samples stay: the user's mail program may read them after Send returns.
-    const QStringList attachments = makeAttachments(os::privateDataFolder(QStringLiteral("lumori/mail-samples")));
+    const QStringList attachments =
+        files.isEmpty() ? makeAttachments(os::privateDataFolder(QStringLiteral("lumori/mail-samples"))) : files;
 
     // With a sink: a temporary SMTP account pointed at it, removed again at the end.
     mail::LoopbackSink sink;
@@ -91,7 +93,7 @@ int runSendMail(grenlow::IAppServices& services, const QString& sinkFolder, cons
         forms::queueClick(QStringLiteral("OK")); // the confirmation of the sending
     }
     const bool sent = email.Send(QString(), automation::TextList::text(to), automation::TextList::text(QString()),
-                                 automation::TextList::text(QString()), QStringLiteral("Pictures from Lumori"),
+                                 automation::TextList::text(QString()), subject,
                                  QStringLiteral("Hello,\r\n\r\nhere are the pictures.\r\n"),
                                  automation::TextList::array(attachments));
     std::printf("Send: %s\n", sent ? "True" : "False");

@@ -3,13 +3,18 @@
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/printing/KvPRManager.h"
+#include "controls/textsel/KvTextLine.h"
+#include "controls/textsel/KvTextSel.h"
 #include "host/BrowserHost.h"
 #include "host/HeadlessRun.h"
 #include "platform/printing/Printing.h"
+#include "platform/scripting/Dictionary.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
@@ -28,6 +33,13 @@ struct PrintHostEvents : tessaly::KvPRManagerEvents {
     QStringList files;
     QString setName;
 
+    void GetAvailableTextFields(scripting::Dictionary*& txtColn) override
+    {
+        // The items the text selector offers, one row each.
+        txtColn->Add(QStringLiteral("Filename"), QStringLiteral("\\b[]; "));
+        txtColn->Add(QStringLiteral("Size"), QStringLiteral("[Size: ]; "));
+        txtColn->Add(QStringLiteral("Date Modified"), QStringLiteral("\\i[Changed ]; "));
+    }
     void GetFileDetails(qint32& Id, QString& filename, qint32& rotation, qint32& sn, QString& volLab, qint32&,
                         qint32&, qint32& srcHeight, qint32&, QString&, qint32&) override
     {
@@ -101,21 +113,44 @@ int runPrint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundam
     QApplication::processEvents();
 
     int code = 0;
+    // Print, preview again and print again, as a user does: after each print every row
+    // of the text selector is editable again.
+    for (int run = 1; run <= 2; ++run) {
+        if (run == 2) {
+            pm->Show();
+            QApplication::processEvents();
+        }
+        QFile::remove(pdf);
+        pm->btnPrint_Click();
+        QApplication::processEvents();
+        const QFileInfo out(pdf);
+        if (!out.exists() || out.size() == 0) {
+            std::fprintf(stderr, "lumori-host: nothing was printed to %s\n", qPrintable(pdf));
+            code = 1;
+        } else {
+            std::printf("lumori-host: print %d: %lld pictures of %s printed to %s (%lld bytes)\n", run,
+                        static_cast<long long>(events.files.size()), qPrintable(from), qPrintable(pdf),
+                        static_cast<long long>(out.size()));
+        }
+        int locked = 0;
+        const int rows = pm->KvTextSel1->filledRows();
+        for (int r = 0; r < rows; ++r) {
+            const tessaly::KvTextLine* row = pm->KvTextSel1->row(r);
+            if (row->txtPrefix->isReadOnly() || row->txtText->isReadOnly() || !row->chkValue->isEnabled())
+                ++locked;
+        }
+        if (locked) {
+            std::fprintf(stderr, "lumori-host: after print %d, %d of %d text rows stay locked\n", run, locked, rows);
+            code = 1;
+        } else {
+            std::printf("lumori-host: after print %d, all %d text rows are editable\n", run, rows);
+        }
+    }
     if (!screenshot.isEmpty()) {
         if (!main.grab().save(screenshot, "PNG")) {
             std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
             code = 1;
         }
-    }
-    pm->btnPrint_Click();
-    const QFileInfo out(pdf);
-    if (!out.exists() || out.size() == 0) {
-        std::fprintf(stderr, "lumori-host: nothing was printed to %s\n", qPrintable(pdf));
-        code = 1;
-    } else {
-        std::printf("lumori-host: %lld pictures of %s printed to %s (%lld bytes)\n",
-                    static_cast<long long>(events.files.size()), qPrintable(from), qPrintable(pdf),
-                    static_cast<long long>(out.size()));
     }
     if (!screenshot.isEmpty() || offscreen) {
         pm->btnClose_Click();

@@ -5,7 +5,9 @@
 // its own ("Lumori-PDF"), chosen for the run without becoming the user's default
 // printer. The host answers the control's events: each picture's file, its file name
 // as its text, the picture set's name for "{PS}" and the program's for "{Lumori}".
-// With a screenshot file the window with the preview of page 1 is saved first.
+// The run previews page 1, prints, previews again and prints again, and says after each
+// print whether every row of the text selector is editable again. With a screenshot
+// file the window is saved after the second print.
 
 #include <QString>
 

@@ -123,6 +123,15 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     ctx.Value(tag, QStringLiteral("MaxMagnification"), QStringLiteral("300"));
     ctx.Value(tag, QStringLiteral("PanPanoramas"), QStringLiteral("Display then Pan"));
     ctx.Value(tag, QStringLiteral("PanAspectRatio"), QStringLiteral("2.5"));
+    // Text styles as a user picks them: the slide text with a drop shadow and a rim in a
+    // warm highlight colour, the titles with a halo in it (colours as &HBBGGRR&).
+    ctx.Value(tag, QStringLiteral("SlideTextStyle"), QStringLiteral("5"));
+    ctx.Value(tag, QStringLiteral("SlideTextHiliteColor"), QString::number(0x0080FF));
+    ctx.Value(tag, QStringLiteral("SlideShadowColor"), QString::number(0x202020));
+    for (const char* title : {"Title", "Subt"}) {
+        ctx.Value(tag, QLatin1String(title) + QStringLiteral("TextStyle"), QStringLiteral("7"));
+        ctx.Value(tag, QLatin1String(title) + QStringLiteral("TextHiliteColor"), QString::number(0x00C0FF));
+    }
 
     // The show's own form, over the whole screen.
     QWidget form;
@@ -152,6 +161,9 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     if (midFile.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         midFile.chop(4);
     midFile += QStringLiteral("-transition.png");
+    bool helpSaved = false;
+    QString helpFile = midFile;
+    helpFile.replace(QStringLiteral("-transition.png"), QStringLiteral("-help.png"));
     if (automatic) {
         screen->frameObserver = [&](const QImage& frame, int step, int steps) {
             // Half way through the first picture's transition (the second slide painted,
@@ -167,6 +179,8 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
                 return;
             // The help panel at the start of a show is closed as a person would.
             if (!show->helpPanel()->isHidden()) {
+                if (!helpSaved && !screenshot.isEmpty())
+                    helpSaved = form.grab().save(helpFile, "PNG");
                 if (auto* close = show->helpPanel()->findChild<QPushButton*>(QStringLiteral("btnCloseHelp")))
                     if (!close->isHidden())
                         close->click();
@@ -206,7 +220,8 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     if (!screenshot.isEmpty())
         std::printf("lumori-host: slide show of %lld pictures; screen saved to %s%s\n",
                     static_cast<long long>(host.files().size()), qPrintable(screenshot),
-                    midSaved ? qPrintable(QStringLiteral(" and ") + midFile) : "");
+                    qPrintable((midSaved ? QStringLiteral(" and ") + midFile : QString())
+                               + (helpSaved ? QStringLiteral(" and ") + helpFile : QString())));
     return host.finished ? exitCode : 1;
 }
 

@@ -46,8 +46,10 @@ private:
 // Plays the folder. With a screenshot file (or offscreen) the show runs by itself:
 // the space bar leaves the title, FILE gets the screen once the first picture and its
 // text are painted, FILE with "-transition" before ".png" a frame half way through
-// the first picture's transition, and Esc ends the show. transition: the "Transition"
-// setting ("" for "Random"). Returns the program's exit code.
+// the first picture's transition, FILE with "-help" the help panel when it opens at
+// the start, and Esc ends the show. transition: the "Transition" setting ("" for
+// "Random"). The slide text is drawn with a shadow and a rim, the titles with a halo,
+// in highlight colours of their own. Returns the program's exit code.
 int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
                  const QString& transition, const QString& screenshot, bool offscreen);
 

@@ -9,7 +9,8 @@
 //   lumori-host --file-work FOLDER
 //   lumori-host --welcome [--offscreen] [--screenshot FILE]
 //   lumori-host --make-samples FOLDER
-//   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS]
+//   lumori-host --send-mail [--mail-sink DIR] [--mail-to ADDRESS] [--mail-subject TEXT]
+//               [--mail-attach FILE]...
 //   lumori-host --slideshow FOLDER [--transition NAME] [--offscreen] [--screenshot FILE]
 //   lumori-host --make-wild-files FOLDER
 //   lumori-host --exif FILE | --make-exif-sample FILE
@@ -45,10 +46,12 @@
 // --make-samples FOLDER writes 24 sample pictures into FOLDER and ends.
 // --send-mail lists the mail programs and sends a message with two sample attachments;
 // with --mail-sink DIR over SMTP to a loopback sink that keeps it in DIR as an .eml
-// file, otherwise through the user's mail program. --mail-to sets the recipient.
+// file, otherwise through the user's mail program. --mail-to sets the recipient,
+// --mail-subject the subject; each --mail-attach FILE is attached in place of the samples.
 // --slideshow FOLDER plays the pictures of FOLDER as a full-screen slide show (Esc ends
 // it); with --screenshot FILE it runs by itself, saves the first picture's slide to FILE
-// and a frame of its transition to FILE-transition.png, then ends.
+// and a frame of its transition to FILE-transition.png (the help panel, when it opens
+// at the start, to FILE-help.png), then ends.
 // --make-wild-files FOLDER writes the odd files of host/WildFilesHost.h (a Latin-1
 // name, a FIFO, an empty and a truncated file) into FOLDER and ends.
 // Folder arguments are taken byte for byte (fsname), names that are not UTF-8 too.
@@ -156,6 +159,8 @@ struct Options {
     bool sendMail = false;
     QString mailSink;
     QString mailTo = QStringLiteral("friend@example.org");
+    QString mailSubject = QStringLiteral("Pictures from Lumori");
+    QStringList mailAttachments;
     lumorihost::InteractionOptions interaction;
     QString slideshow;
     QString transition;
@@ -164,6 +169,7 @@ struct Options {
     QString exifSample;
     bool selectFolder = false;
     QString treeWork;
+    bool treeWorkAsked = false; // also with an empty folder, which the mode refuses
     QString checkUpdates;
     bool errorReport = false;
     bool textsel = false;
@@ -235,6 +241,10 @@ Options parse(int argc, char** argv)
             o.mailSink = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--mail-to") == 0 && i + 1 < argc)
             o.mailTo = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--mail-subject") == 0 && i + 1 < argc)
+            o.mailSubject = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--mail-attach") == 0 && i + 1 < argc)
+            o.mailAttachments << fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--make-wild-files") == 0 && i + 1 < argc)
             o.wildFiles = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--exif") == 0 && i + 1 < argc)
@@ -247,8 +257,10 @@ Options parse(int argc, char** argv)
             o.exifSample = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--select-folder") == 0)
             o.selectFolder = true;
-        else if (std::strcmp(argv[i], "--tree-work") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--tree-work") == 0 && i + 1 < argc) {
             o.treeWork = fsname::decode(QByteArray(argv[++i]));
+            o.treeWorkAsked = true;
+        }
         else if (std::strcmp(argv[i], "--check-updates") == 0 && i + 1 < argc)
             o.checkUpdates = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--error-report") == 0)
@@ -312,7 +324,7 @@ int main(int argc, char** argv)
     if (opt.errorReport)
         return lumorihost::runErrorReport(*fundamentals, opt.mailSink, opt.screenshot);
     if (opt.sendMail)
-        return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo);
+        return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo, opt.mailSubject, opt.mailAttachments);
     if (opt.emailImages)
         return lumorihost::runEmailImages(app, main, *fundamentals, opt.folder, opt.mailSink, opt.screenshot);
     if (opt.dvdExport)
@@ -332,7 +344,7 @@ int main(int argc, char** argv)
         return lumorihost::runExif(*fundamentals, opt.exif);
     if (opt.selectFolder)
         return lumorihost::runSelectFolder(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
-    if (!opt.treeWork.isEmpty())
+    if (opt.treeWorkAsked)
         return lumorihost::runTreeWork(app, main, *fundamentals, opt.treeWork);
     if (opt.hint >= 0)
         return lumorihost::runBrowserHint(app, main, *fundamentals, opt.hint, opt.screenshot, opt.offscreen);

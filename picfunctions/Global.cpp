@@ -5,14 +5,18 @@
 #include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Trap.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ombrell {
 
@@ -38,6 +42,25 @@ void libraryControlEnded()
         setLibraryFoundation(nullptr);
 }
 int libraryControlsAlive() { return controlsAlive(); }
+
+bool BoxChecked(const QCheckBox* box) { return box && box->checkState() == Qt::Checked; }
+
+QString ResolvedPicturePath(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
+        return path;
+    // "C:", "C:/..." and "C:\..." name a drive of the volume table.
+    if (path.size() >= 2 && path.at(0).isLetter() && path.at(0).unicode() < 0x80 && path.at(1) == QLatin1Char(':')
+        && (path.size() == 2 || path.at(2) == QLatin1Char('/') || path.at(2) == QLatin1Char('\\')))
+        return path;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return path;
+    QString folder = fsname::decode(QByteArray(cwd));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + path;
+}
 
 bool RunningInDevelopment() { return utilities::library().runningInDevelopment; }
 void setRunningInDevelopment(bool value) { utilities::library().runningInDevelopment = value; }

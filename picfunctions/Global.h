@@ -13,6 +13,8 @@
 
 #include <QString>
 
+class QCheckBox;
+
 namespace utilities {
 struct LibraryState;
 }
@@ -23,9 +25,10 @@ namespace ombrell {
 LUMORI_EXPORT grenlow::IAppServices* LibraryFoundation();
 LUMORI_EXPORT void setLibraryFoundation(grenlow::IAppServices* services);
 
-// The library's controls that live: each counts itself in when it is made and out
-// when it ends; the last one to end empties the library-wide reference (ending one
-// control leaves the others their application-services object).
+// The library's controls that live (the picture-set export, the DVD export and the
+// picture e-mailing alike): each counts itself in when it is made and out when it
+// ends; the last one of any kind to end empties the library-wide reference (ending
+// one control leaves the others their application-services object).
 LUMORI_EXPORT void libraryControlStarted();
 LUMORI_EXPORT void libraryControlEnded();
 LUMORI_EXPORT int libraryControlsAlive();
@@ -61,6 +64,16 @@ LUMORI_EXPORT QString XMLFix(const QString& text);
 // its creation, or a file in the way, gives false. Any other error is logged, cleared
 // and raised as 60001 with the caught number (hexadecimal when not positive).
 LUMORI_EXPORT bool CreateFolder(const QString& path);
+
+// A check box counts as checked when its value is 1: its third ("greyed") state does
+// not.
+LUMORI_EXPORT bool BoxChecked(const QCheckBox* box);
+
+// The path of a picture the host named, as every drive and volume check takes it: a
+// relative path is resolved against the current folder (byte for byte, so a name that
+// is not valid UTF-8 stays intact); an absolute path, a drive name ("C:" and what
+// follows it) and an empty text come back unchanged.
+LUMORI_EXPORT QString ResolvedPicturePath(const QString& path);
 
 } // namespace ombrell
 

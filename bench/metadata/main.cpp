@@ -1,43 +1,129 @@
-// Metadata reading, side by side with Exiv2 itself and its command-line tool.
+// Metadata reading, side by side with Exiv2 itself reading the same keys, and the files
+// built to stall a reader.
 //
-//   bench_metadata [--metadata-pictures DIR] [--metadata-count N] [--rounds R] [--no-peers]
+//   bench_metadata [--metadata-pictures DIR] [--metadata-count N] [--rounds R]
+//                  [--crafted-runs K] [--no-crafted] [--no-peers]
 //                  (other arguments are ignored)
+//   bench_metadata --read-one FILE   (the child that reads one file; see below)
 //
-// Generates N small JPEGs with the full EXIF, GPS and IPTC sample set once into DIR
-// (kept between runs), reads them into the page cache, then per file:
+// Ordinary files, generated once into DIR (kept between runs) and read into the page
+// cache: N small JPEGs with the full EXIF, GPS and IPTC sample set, and N camera-like
+// JPEGs that also carry a Canon maker note. Per file:
 // - lumori: EXIFhandler.GetExifObject, every ExifValue and ExifTimestamp, then
 //   IPTChandler.GetIPTCObject, every IPTCValue and IPTCTimestamp;
-// - bare Exiv2: ImageFactory::open and readMetadata;
-// - exiv2 -pa: the command-line tool printing every value, over all files at once.
-// Prints milliseconds per file (best of the rounds) and the ratios. Goal: lumori within
-// 2x of the bare read. Nothing here passes or fails.
+// - bare Exiv2: ImageFactory::open and readMetadata, then the value of each of the same
+//   keys (the 70 EXIF and 46 IPTC ones the handlers serve) copied out;
+// - exiv2 -pa: the command-line tool printing every value, 200 files per run.
+// The sides run interleaved, the order rotating from round to round, for R rounds (at
+// least 5); each figure is the median of the rounds with their range, and each ratio
+// the median (and range) of the rounds' ratios. Goal: lumori within 1.5x of bare Exiv2.
+//
+// Crafted files (DIR/crafted): a TIFF whose Canon maker note holds 19 array records
+// sharing one block (1, 4 and 64 MiB), a JPEG with 16 MiB of IPTC keywords over APP13
+// segments, one with a 64 MiB caption, and a PNG carrying the 1 MiB TIFF as EXIF. Each is
+// read K times by a child process (this program with --read-one) doing the whole lumori
+// read above plus ExifTimestampFromFile, and reports its read time and its own peak
+// resident memory (the first line: an ordinary sample, for the child's own size). Goal:
+// every file answers in under 1 s and 256 MB. Bare
+// Exiv2 is not run on them (1 MiB of maker note took it 8 s and 1.4 GB).
+// Nothing here passes or fails.
 
 #include "bench/common/BenchSupport.h"
 #include "foundation/imageinfo/EXIFhandler.h"
 #include "foundation/imageinfo/IPTChandler.h"
+#include "host/CraftedMetadata.h"
 #include "host/ExifSample.h"
 #include "platform/imaging/ImageControl.h"
+#include "platform/imaging/Metadata.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
-QStringList ensureSamples(const QString& dir, int count)
+// ---- figures ----
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spread(std::vector<double> v)
+{
+    Spread s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    s.low = v.front();
+    s.high = v.back();
+    return s;
+}
+
+QString shown(const Spread& s, int decimals)
+{
+    return QStringLiteral("%1 (%2-%3)").arg(s.median, 0, 'f', decimals).arg(s.low, 0, 'f', decimals).arg(s.high, 0, 'f', decimals);
+}
+
+// ---- ordinary files ----
+
+// The camera-like maker note: Canon's camera settings, shot information and file
+// information records, its colour data and a few texts (about 4 KiB, as a camera writes).
+void fillCameraMetadata(Exiv2::ExifData& exif, Exiv2::IptcData& iptc, int seed)
+{
+    lumorihost::fillSampleMetadata(exif, iptc, seed);
+    exif["Exif.Image.Make"] = "Canon";
+    exif["Exif.Image.Model"] = "Canon EOS 10D";
+    char key[64];
+    const struct {
+        const char* group;
+        int count;
+    } records[] = {{"CanonCs", 48}, {"CanonSi", 34}, {"CanonFi", 20}, {"CanonPi", 12}};
+    for (const auto& r : records)
+        for (int t = 1; t <= r.count; ++t) {
+            std::snprintf(key, sizeof key, "Exif.%s.0x%04x", r.group, t);
+            lumorihost::exifSet(exif, key, Exiv2::unsignedShort, std::to_string((t * 7 + seed) % 300));
+        }
+    std::string colour;
+    for (int i = 0; i < 700; ++i)
+        colour += std::to_string((i * 13 + seed) % 4096) + ' ';
+    lumorihost::exifSet(exif, "Exif.Canon.0x4001", Exiv2::unsignedShort, colour);
+    exif["Exif.Canon.ImageType"] = "IMG:EOS 10D JPEG";
+    exif["Exif.Canon.FirmwareVersion"] = "Firmware Version 2.0.0";
+    exif["Exif.Canon.OwnerName"] = "Oren Quillby";
+    lumorihost::exifSet(exif, "Exif.Canon.ModelID", Exiv2::unsignedLong, "2147484007");
+}
+
+QStringList ensureSamples(const QString& dir, const QString& prefix, int count, bool camera)
 {
     QDir().mkpath(dir);
     QStringList files;
     int made = 0;
     for (int i = 0; i < count; ++i) {
-        const QString path = dir + QStringLiteral("/meta%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+        const QString path = dir + u'/' + prefix + QStringLiteral("%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
         if (!QFile::exists(path)) {
-            if (!lumorihost::writeSamplePicture(path, "JPG", i, 320))
+            const bool ok =
+                camera ? lumorihost::writeMetadataPicture(
+                             path, "JPG", [i](Exiv2::ExifData& e, Exiv2::IptcData& p) { fillCameraMetadata(e, p, i); },
+                             320, i)
+                       : lumorihost::writeSamplePicture(path, "JPG", i, 320);
+            if (!ok)
                 std::fprintf(stderr, "bench_metadata: could not write %s\n", qPrintable(path));
             ++made;
         }
@@ -48,19 +134,25 @@ QStringList ensureSamples(const QString& dir, int count)
     return files;
 }
 
-double lumoriRound(const QStringList& files, long& values)
-{
+// The whole lumori read of one file; the number of values served.
+struct Lumori {
     bench::QuietServices services;
     grenlow::EXIFhandler exif;
     grenlow::IPTChandler iptc;
-    exif.SetApplicationContext(&services);
-    iptc.SetApplicationContext(&services);
-    const QStringList exifKeys = exif.FieldNames(), iptcKeys = iptc.FieldNames();
     imaging::ImageControl control;
-    values = 0;
-    QElapsedTimer t;
-    t.start();
-    for (const QString& f : files) {
+    QStringList exifKeys, iptcKeys;
+
+    Lumori()
+    {
+        exif.SetApplicationContext(&services);
+        iptc.SetApplicationContext(&services);
+        exifKeys = exif.FieldNames();
+        iptcKeys = iptc.FieldNames();
+    }
+
+    long read(const QString& f)
+    {
+        long values = 0;
         exif.GetExifObject(control, f);
         for (const QString& k : exifKeys)
             values += exif.ExifValue(k).isNull() ? 0 : 1;
@@ -69,25 +161,88 @@ double lumoriRound(const QStringList& files, long& values)
         for (const QString& k : iptcKeys)
             values += iptc.IPTCValue(k).isNull() ? 0 : 1;
         (void)iptc.IPTCTimestamp();
+        return values;
     }
-    return double(t.nsecsElapsed()) / 1e6;
-}
+};
 
-double bareRound(const QStringList& files, long& datums)
-{
-    datums = 0;
-    QElapsedTimer t;
-    t.start();
-    for (const QString& f : files) {
+// Bare Exiv2 reading the keys the handlers serve: the EXIF tags of their rows (by
+// directory and tag) and the 46 IPTC datasets of record 2.
+class Bare {
+public:
+    explicit Bare(const grenlow::EXIFhandler& exif)
+    {
+        const int image = Exiv2::ExifKey("Exif.Image.Make").ifdId();
+        const int photo = Exiv2::ExifKey("Exif.Photo.FNumber").ifdId();
+        const int gps = Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude").ifdId();
+        for (const grenlow::ExifTagEntry& row : exif.ExifTable()) {
+            const qint32 i = row.CommentIndex;
+            if (i >= 0 && i <= 9) {
+                static const quint16 tags[10] = {0x013b, 0x8298, 0x0132, 0x010e, 0x013c,
+                                                 0x010f, 0x0110, 0x010d, 0x011d, 0x0131};
+                wanted_.push_back({image, tags[i]});
+            } else if (i >= 41 && i <= 67) {
+                wanted_.push_back({gps, quint16(i - 41)});
+            } else if (const quint16 tag = photoTag(i)) {
+                wanted_.push_back({photo, tag});
+            }
+        }
+        std::sort(wanted_.begin(), wanted_.end());
+        static const quint16 datasets[46] = {0,  3,  4,  5,  7,  8,  10, 12, 15, 20, 22,  25,  26,  27,  30,  35,
+                                             37, 38, 40, 42, 45, 47, 50, 55, 60, 62, 63,  65,  70,  75,  80,  85,
+                                             90, 92, 95, 100, 101, 103, 105, 110, 115, 116, 118, 120, 122, 135};
+        datasets_.assign(std::begin(datasets), std::end(datasets));
+    }
+
+    size_t exifKeys() const { return wanted_.size(); }
+
+    long read(const QString& f)
+    {
+        long values = 0;
         try {
             Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(f).constData()));
             image->readMetadata();
-            datums += long(image->exifData().count() + image->iptcData().count());
+            const Exiv2::ByteOrder order =
+                image->byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian : image->byteOrder();
+            for (const Exiv2::Exifdatum& d : image->exifData())
+                if (std::binary_search(wanted_.begin(), wanted_.end(), std::pair<int, quint16>(d.ifdId(), d.tag())))
+                    values += copyOut(d, order);
+            for (const Exiv2::Iptcdatum& d : image->iptcData())
+                if (d.record() == 2 && std::binary_search(datasets_.begin(), datasets_.end(), d.tag()))
+                    values += copyOut(d, Exiv2::bigEndian);
         } catch (...) {
         }
+        return values;
     }
-    return double(t.nsecsElapsed()) / 1e6;
-}
+
+private:
+    static quint16 photoTag(qint32 index)
+    {
+        static const quint16 low[20] = {0x9000, 0x9003, 0x9004, 0x9201, 0x9202, 0x9203, 0x9204, 0x9205, 0x9206, 0x9207,
+                                        0x9208, 0x9209, 0x920a, 0x829a, 0x829d, 0x927c, 0x9286, 0x9290, 0x9291, 0x9292};
+        static const quint16 high[17] = {0xa000, 0xa001, 0x8822, 0x8824, 0x8827, 0x8828, 0xa004, 0xa20b, 0xa20c,
+                                         0xa20e, 0xa20f, 0xa214, 0xa215, 0xa217, 0xa300, 0xa301, 0xa302};
+        if (index >= 21 && index <= 40)
+            return low[index - 21];
+        if (index >= 158 && index <= 174)
+            return high[index - 158];
+        return 0;
+    }
+
+    template <typename Datum>
+    long copyOut(const Datum& d, Exiv2::ByteOrder order)
+    {
+        const long size = d.size();
+        if (size <= 0)
+            return 0;
+        buffer_.resize(size_t(size));
+        d.copy(buffer_.data(), order);
+        return 1;
+    }
+
+    std::vector<std::pair<int, quint16>> wanted_;
+    std::vector<quint16> datasets_;
+    std::vector<Exiv2::byte> buffer_;
+};
 
 double toolRound(const QString& tool, const QStringList& files)
 {
@@ -103,6 +258,277 @@ double toolRound(const QString& tool, const QStringList& files)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+double timed(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// One set of ordinary files: the sides interleaved, rotating their order by round.
+void compareOrdinary(const QString& name, const QStringList& files, int rounds, const QString& exiv2tool)
+{
+    Lumori lumori;
+    Bare bare(lumori.exif);
+    struct Side {
+        QString label;
+        std::function<double()> round;
+        std::vector<double> msPerFile;
+    };
+    long lumoriValues = 0, bareValues = 0;
+    const double n = double(files.size());
+    std::vector<Side> sides;
+    sides.push_back({QStringLiteral("lumori (GetExifObject + GetIPTCObject + every value)"), [&] {
+                         return timed([&] {
+                             lumoriValues = 0;
+                             for (const QString& f : files)
+                                 lumoriValues += lumori.read(f);
+                         });
+                     }, {}});
+    sides.push_back({QStringLiteral("bare Exiv2 (readMetadata + the same keys' values)"), [&] {
+                         return timed([&] {
+                             bareValues = 0;
+                             for (const QString& f : files)
+                                 bareValues += bare.read(f);
+                         });
+                     }, {}});
+    if (!exiv2tool.isEmpty())
+        sides.push_back({QStringLiteral("exiv2 -pa"), [&] { return toolRound(exiv2tool, files); }, {}});
+    for (int r = 0; r < rounds; ++r)
+        for (size_t k = 0; k < sides.size(); ++k) {
+            Side& s = sides[(k + size_t(r)) % sides.size()];
+            s.msPerFile.push_back(s.round() / n);
+        }
+
+    std::printf("metadata, %s: %d files (values served per round: lumori %ld, bare Exiv2 %ld of %zu EXIF + 46 "
+                "IPTC keys); %d rounds interleaved, median (range) in ms per file\n",
+                qPrintable(name), int(files.size()), lumoriValues, bareValues, bare.exifKeys(), rounds);
+    for (const Side& s : sides)
+        std::printf("  %-54s %s\n", qPrintable(s.label), qPrintable(shown(spread(s.msPerFile), 3)));
+    for (size_t k = 1; k < sides.size(); ++k) {
+        std::vector<double> ratios;
+        for (int r = 0; r < rounds; ++r)
+            ratios.push_back(sides[0].msPerFile[size_t(r)] / sides[k].msPerFile[size_t(r)]);
+        const Spread s = spread(ratios);
+        if (k == 1)
+            std::printf("  ratio lumori / bare Exiv2, %s: %s (goal: 1.50 or less: %s)\n", qPrintable(name),
+                        qPrintable(shown(s, 2)), s.median <= 1.5 ? "met" : "not met");
+        else
+            std::printf("  ratio lumori / exiv2 -pa, %s: %s\n", qPrintable(name), qPrintable(shown(s, 2)));
+    }
+}
+
+// Where the time of the lumori read goes, beside the bare peer: its parts over the same
+// files, interleaved as above. The rest is the handlers' own work (tables, the byte
+// form, the formatting of every value) and the second handler's checks of the kept file.
+void breakdown(const QStringList& files, int rounds)
+{
+    Lumori lumori;
+    Bare bare(lumori.exif);
+    std::vector<QByteArray> bytes;
+    std::vector<imaging::MetadataBlocks> blocks(size_t(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QFile f(files[i]);
+        f.open(QIODevice::ReadOnly);
+        bytes.push_back(f.readAll());
+        imaging::checkMetadataBlocks(reinterpret_cast<const uchar*>(bytes.back().constData()), bytes.back().size(),
+                                     blocks[size_t(i)]);
+    }
+    const double n = double(files.size());
+    struct Part {
+        const char* label;
+        std::function<void()> run;
+        std::vector<double> ms;
+    };
+    std::vector<Part> parts = {
+        {"whole lumori read", [&] { for (const QString& f : files) lumori.read(f); }, {}},
+        {"bare Exiv2 with the same keys", [&] { for (const QString& f : files) bare.read(f); }, {}},
+        {"content check (metadataFileKind), once", [&] {
+             for (const QString& f : files)
+                 (void)imaging::metadataFileKind(f);
+         }, {}},
+        {"GetFileInfo (Qt's reader on the header)", [&] {
+             for (const QString& f : files) {
+                 imaging::ImageControl c;
+                 imaging::FileInfo info;
+                 (void)c.fileInfo(f, info);
+             }
+         }, {}},
+        {"comment read (file, check, Exiv2, values)", [&] {
+             imaging::ImageControl c;
+             std::shared_ptr<const imaging::CommentValues> v;
+             for (const QString& f : files)
+                 c.readComments(f, 0, v);
+         }, {}},
+        {"  of it: Exiv2 decoding the checked blocks", [&] {
+             for (const imaging::MetadataBlocks& b : blocks) {
+                 Exiv2::ExifData exif;
+                 Exiv2::IptcData iptc;
+                 Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(b.exif.constData()),
+                                           uint32_t(b.exif.size()));
+                 Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(b.iptc.constData()),
+                                           uint32_t(b.iptc.size()));
+             }
+         }, {}},
+    };
+    for (int r = 0; r < rounds; ++r)
+        for (size_t k = 0; k < parts.size(); ++k) {
+            Part& p = parts[(k + size_t(r)) % parts.size()];
+            p.ms.push_back(timed(p.run) / n);
+        }
+    const double peer = spread(parts[1].ms).median;
+    std::printf("  where the time goes (ms per file, median of %d rounds; share of the bare peer's time):\n", rounds);
+    for (const Part& p : parts) {
+        const Spread s = spread(p.ms);
+        std::printf("    %-44s %s  %.2f\n", p.label, qPrintable(shown(s, 3)), s.median / peer);
+    }
+}
+
+// ---- crafted files ----
+
+struct Crafted {
+    QString name;
+    std::function<QByteArray()> make;
+};
+
+QStringList ensureCrafted(const QString& dir)
+{
+    namespace c = lumorihost::crafted;
+    const qint64 MiB = 1 << 20;
+    const QList<Crafted> list = {
+        {"makernote-1MiB.tif", [=] { return c::makerNoteTiff(MiB); }},
+        {"makernote-4MiB.tif", [=] { return c::makerNoteTiff(4 * MiB); }},
+        {"makernote-64MiB.tif", [=] { return c::makerNoteTiff(64 * MiB); }},
+        {"keywords-16MiB.jpg", [=] { return c::iptcKeywordsJpeg(16 * MiB / 17); }},
+        {"caption-64MiB.jpg", [=] { return c::iptcCaptionJpeg(64 * MiB); }},
+        {"makernote-1MiB-exif.png", [=] { return c::pngWithExif(c::makerNoteTiff(MiB)); }},
+    };
+    QDir().mkpath(dir);
+    QStringList files;
+    for (const Crafted& x : list) {
+        const QString path = dir + u'/' + x.name;
+        if (!QFile::exists(path)) {
+            QFile f(path + ".part");
+            if (!f.open(QIODevice::WriteOnly) || f.write(x.make()) < 0)
+                std::fprintf(stderr, "bench_metadata: could not write %s\n", qPrintable(path));
+            f.close();
+            QFile::rename(path + ".part", path);
+        }
+        files << path;
+    }
+    return files;
+}
+
+// The peak resident memory of this process so far, in kB (VmHWM).
+long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// The child: the whole read of one file; prints its time in ms, the values served and
+// its peak resident memory in kB. (The peak is the child's own: a spawned process's
+// rusage would count the parent's memory it was spawned from.)
+int readOne(const QString& file)
+{
+    Lumori lumori;
+    long values = 0;
+    const double ms = timed([&] {
+        values = lumori.read(file);
+        values += lumori.exif.ExifTimestampFromFile(lumori.control, file).isNull() ? 0 : 1;
+    });
+    std::printf("%.3f %ld %ld\n", ms, values, peakResidentKb());
+    return 0;
+}
+
+struct ChildRun {
+    double ms = -1;
+    long values = 0;
+    double peakMB = 0;
+    bool ok = false;
+};
+
+ChildRun runChild(const QString& self, const QString& file)
+{
+    ChildRun run;
+    int out[2];
+    if (::pipe(out) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const QByteArray program = QFile::encodeName(self), path = QFile::encodeName(file);
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--read-one"),
+                    const_cast<char*>(path.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return run;
+    }
+    QByteArray answer;
+    char buf[256];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        answer.append(buf, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const QList<QByteArray> parts = answer.trimmed().split(' ');
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && parts.size() == 3;
+    if (run.ok) {
+        run.ms = parts[0].toDouble();
+        run.values = parts[1].toLong();
+        run.peakMB = double(parts[2].toLong()) / 1024.0;
+    }
+    return run;
+}
+
+void measureCrafted(const QString& self, const QStringList& crafted, const QString& ordinary, int runs)
+{
+    std::printf("crafted files: the whole lumori read in a child process, %d runs each; read time median (range) in "
+                "ms, the child's peak resident memory (largest) in MB\n",
+                runs);
+    double slowest = 0, largest = 0;
+    bool failed = false;
+    const auto measure = [&](const QString& file, bool counts) {
+        std::vector<double> ms;
+        double peak = 0;
+        long values = 0;
+        for (int r = 0; r < runs; ++r) {
+            const ChildRun run = runChild(self, file);
+            if (!run.ok) {
+                failed = true;
+                std::printf("  %-26s the child failed\n", qPrintable(QFileInfo(file).fileName()));
+                return;
+            }
+            ms.push_back(run.ms);
+            peak = std::max(peak, run.peakMB);
+            values = run.values;
+        }
+        const Spread s = spread(ms);
+        std::printf("  %-26s %7.1f MiB  %s ms  %6.1f MB  %ld values\n", qPrintable(QFileInfo(file).fileName()),
+                    double(QFileInfo(file).size()) / (1 << 20), qPrintable(shown(s, 1)), peak, values);
+        if (counts) {
+            slowest = std::max(slowest, s.high);
+            largest = std::max(largest, peak);
+        }
+    };
+    measure(ordinary, false);
+    for (const QString& f : crafted)
+        measure(f, true);
+    std::printf("  crafted files: slowest %.1f ms, largest %.1f MB (goal: under 1000 ms and 256 MB: %s)\n", slowest,
+                largest, !failed && slowest < 1000 && largest < 256 ? "met" : "not met");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,45 +536,41 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    QString dir = QDir::tempPath() + QStringLiteral("/lumori-bench-metadata");
-    int count = 1000, rounds = 3;
-    bool peers = true;
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--read-one"))
+        return readOne(args[2]);
+
+    QString dir = QDir::tempPath() + QStringLiteral("/lumori-bench-metadata");
+    int count = 1000, rounds = 7, craftedRuns = 5;
+    bool peers = true, crafted = true;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--metadata-pictures") && i + 1 < args.size())
             dir = args[++i];
         else if (args[i] == QLatin1String("--metadata-count") && i + 1 < args.size())
-            count = args[++i].toInt();
+            count = qMax(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
-            rounds = qMax(1, args[++i].toInt());
+            rounds = qMax(5, args[++i].toInt());
+        else if (args[i] == QLatin1String("--crafted-runs") && i + 1 < args.size())
+            craftedRuns = qMax(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--no-crafted"))
+            crafted = false;
         else if (args[i] == QLatin1String("--no-peers"))
             peers = false;
     }
-    const QStringList files = ensureSamples(dir, count);
-    bench::readAll(files);
-
-    double lumori = 1e300, bare = 1e300, tool = 1e300;
-    long values = 0, datums = 0;
-    for (int r = 0; r < rounds; ++r) {
-        lumori = std::min(lumori, lumoriRound(files, values));
-        bare = std::min(bare, bareRound(files, datums));
+    const QStringList samples = ensureSamples(dir, QStringLiteral("meta"), count, false);
+    const QStringList cameras = ensureSamples(dir, QStringLiteral("camera"), count, true);
+    bench::readAll(samples);
+    bench::readAll(cameras);
+    const QString exiv2 = peers ? QStandardPaths::findExecutable(QStringLiteral("exiv2")) : QString();
+    if (peers && exiv2.isEmpty())
+        std::printf("(exiv2 -pa: not installed)\n");
+    compareOrdinary(QStringLiteral("sample JPEGs"), samples, rounds, exiv2);
+    breakdown(samples, rounds);
+    compareOrdinary(QStringLiteral("camera JPEGs with a maker note"), cameras, rounds, exiv2);
+    if (crafted) {
+        const QStringList files = ensureCrafted(dir + QStringLiteral("/crafted"));
+        bench::readAll(files);
+        measureCrafted(QCoreApplication::applicationFilePath(), files, samples.first(), craftedRuns);
     }
-    const QString exiv2 = QStandardPaths::findExecutable(QStringLiteral("exiv2"));
-    if (peers && !exiv2.isEmpty())
-        for (int r = 0; r < rounds; ++r)
-            tool = std::min(tool, toolRound(exiv2, files));
-
-    const double n = double(files.size());
-    std::printf("metadata: %d JPEGs with EXIF, GPS and IPTC (%ld values served, %ld Exiv2 datums per round)\n",
-                int(files.size()), values, datums);
-    std::printf("  lumori (GetExifObject + GetIPTCObject + every value)  %8.3f ms/file\n", lumori / n);
-    std::printf("  bare Exiv2 open + readMetadata                         %8.3f ms/file\n", bare / n);
-    if (tool < 1e300)
-        std::printf("  exiv2 -pa                                              %8.3f ms/file\n", tool / n);
-    else
-        std::printf("  exiv2 -pa                                              (not installed)\n");
-    std::printf("  ratio lumori / bare Exiv2: %.2f (goal: 2.00 or less)\n", lumori / bare);
-    if (tool < 1e300)
-        std::printf("  ratio lumori / exiv2 -pa:  %.2f\n", lumori / tool);
     return 0;
 }

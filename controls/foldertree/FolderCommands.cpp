@@ -287,12 +287,14 @@ void KvFolderTreeView::CreateNewFolder()
     automation::Trap t(source("CreateNewFolder"));
     try {
         t.at(10, "Initialize");
+        // A folder may be made inside any folder, the home, documents and volume roots
+        // included; only a node without a path (the desktop, the computer) takes none.
         TreeNode* selected = tree_->SelectedItem();
-        if (isProtectedNode(selected)) {
+        const QString parentPath = selected ? ResolvePath(selected) : QString();
+        if (parentPath.isEmpty()) {
             QApplication::beep();
             return;
         }
-        const QString parentPath = ResolvePath(selected);
         const QString newPath = parentPath + QStringLiteral("New Folder");
         if (grenlow::IAppServices* s = services())
             s->userInteraction(QStringLiteral("Create Folder - "), newPath);

@@ -284,6 +284,7 @@ private:
 
     // The page machinery's entry points (PrintRunHooks.cpp).
     void PreviewPage(qint32 page);
+    void newPreviewRun(); // "Update Preview": banner failures are told afresh
     void DetermineLayout(QPaintDevice* obj);
     bool checkSpoolSpace();
     void LockForm();

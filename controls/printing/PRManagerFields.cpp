@@ -29,13 +29,14 @@ namespace tessaly {
 
 namespace {
 
+// A number typed or loaded into a box; "nan" and "inf" are none.
 bool number(const QString& text, double* v = nullptr)
 {
     bool ok = false;
     const double d = QLocale().toDouble(text.trimmed(), &ok);
     if (v)
         *v = d;
-    return ok;
+    return ok && std::isfinite(d);
 }
 
 qint32 whole(double v) { return qint32(std::nearbyint(v)); }
@@ -63,10 +64,14 @@ const QString kTextLines = QStringLiteral("Text Lines");
 qint32 KvPRManager::toTwips(const QString& text, const QString& unit, bool, bool* ok) const
 {
     double v = 0;
-    const bool isNumber = number(text, &v);
+    bool isNumber = number(text, &v);
+    // A length no whole number of twips can hold is no length.
+    const double t = isNumber ? std::nearbyint(double(float(v)) * twipsPerUnit(unit)) : 0;
+    if (!(std::fabs(t) <= 2147483647.0))
+        isNumber = false;
     if (ok)
         *ok = isNumber;
-    return isNumber ? whole(double(float(v)) * twipsPerUnit(unit)) : 0;
+    return isNumber ? qint32(t) : 0;
 }
 
 QString KvPRManager::fromTwips(qint32 twips, const QString& unit, bool) const
@@ -265,6 +270,12 @@ void KvPRManager::txtRows_Change(int Index)
     if (st_.SetupPending)
         return;
     reporting("Tessaly/KvPRManager/txtRows_Change", [&](automation::Trap&) {
+        // While a layout load writes the fields the page is laid out once they are all
+        // in line (the load ends with the preview), not with a half-loaded margin.
+        if (st_.SuppressFieldEvents) {
+            st_.CurrentPreviewPage = 1;
+            return;
+        }
         if (!number(txtRows[Index]->text())) {
             if (!txtRows[Index]->text().isEmpty())
                 txtRows[Index]->clear();
@@ -350,11 +361,8 @@ void KvPRManager::applyLoadedChecks()
         fix(txtLines, 0, 25, 1);
     else
         fix(txtLines, 30, 70, 40);
-    for (QLineEdit* m : txtMargins)
-        if (!m->text().isEmpty() && !number(m->text()))
-            m->clear();
-    if (!number(txtInternalMargin->text()))
-        txtInternalMargin->setText(fromTwips(216, cmbUnits->currentText(), false));
+    // Margins and the internal margin are held to the sheet once the printer is known
+    // (CompleteConfigChange).
 }
 
 } // namespace tessaly

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -58,8 +59,11 @@ struct FlagScope {
 
 qint32 wholeNumber(const QString& text, bool* ok)
 {
-    const double v = QLocale().toDouble(text.trimmed(), ok);
-    return *ok ? qint32(std::nearbyint(v)) : 0;
+    const double v = std::nearbyint(QLocale().toDouble(text.trimmed(), ok));
+    // A count beyond 32 bits is none.
+    if (*ok && !(std::fabs(v) <= 2147483647.0))
+        *ok = false;
+    return *ok ? qint32(v) : 0;
 }
 
 } // namespace
@@ -284,19 +288,28 @@ void KvPRManager::btnPrint_Click()
             events_->PrintStart(true);
         busy = std::make_unique<Hourglass>(this);
         st_.CancelPrint = false;
+        // Copies: one job with the copy count and the collation where the printer takes
+        // a count (CUPS makes the copies, collated or not); separate passes where it does
+        // not. A PDF destination writes one document: it takes one copy. The count is
+        // held to 1..9999, as a loaded layout's is (CUPS's own limit by default).
         bool ok = false;
         qint32 copies = wholeNumber(txtCopies->text(), &ok);
         if (!ok || copies < 1)
             copies = 1;
+        copies = std::min(copies, qint32(9999));
+        if (printer().isPdf())
+            copies = 1;
         if (st_.PrinterDoesCopies) {
             try {
-                printer().setCopies(chkCollate->isChecked() ? 1 : copies);
+                printer().setCopies(copies);
+                if (QPrinter* q = printer().qprinter())
+                    q->setCollateCopies(chkCollate->isChecked());
             } catch (...) {
                 st_.PrinterDoesCopies = false;
                 automation::Err().clear();
             }
         }
-        st_.PrintPasses = (chkCollate->isChecked() || !st_.PrinterDoesCopies) ? copies : 1;
+        st_.PrintPasses = st_.PrinterDoesCopies ? 1 : copies;
         locked = true;
         runPrint();
         UnLockForm();
@@ -341,6 +354,7 @@ void KvPRManager::btnPreview_Click()
             return;
         }
         Hourglass busy(this);
+        newPreviewRun(); // the paging buttons go on in this run
         PreviewPage(st_.CurrentPreviewPage);
     });
 }

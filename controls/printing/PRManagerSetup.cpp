@@ -31,6 +31,7 @@
 #include <QPrinterInfo>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -43,7 +44,7 @@ bool numberOf(const QString& text, double* v)
 {
     bool ok = false;
     *v = QLocale().toDouble(text.trimmed(), &ok);
-    return ok;
+    return ok && std::isfinite(*v);
 }
 
 void fillSorted(QComboBox* c, const QStringList& entries)
@@ -215,9 +216,12 @@ void KvPRManager::InitializeControl()
     });
 
     const auto rest = [&] {
-        // 16. Values that follow a loaded layout.
-        if (!lastConfig.isEmpty())
+        // 16. Values that follow a loaded layout, and the values the control keeps
+        // beside the fields (unit captions, the internal margin's twips), as after Load.
+        if (!lastConfig.isEmpty()) {
             CompleteConfigChange();
+            refreshKeptValues();
+        }
         // 17. Printer information.
         ShowPrinterInformation(false);
         // 18. The selector's font.
@@ -290,17 +294,47 @@ void KvPRManager::initLayouts()
 
 void KvPRManager::CompleteConfigChange()
 {
+    const QString unit = cmbUnits->currentText();
+    PrinterSetOrientation(optOrientation[0]->isChecked() ? 1 : 2);
+    // The sheet the margins must stay on, in that orientation: the printer's, or the 8.5
+    // by 11 inch sheet the form shows when no printer can be read.
+    qint32 sheetWidth = 12240, sheetHeight = 15840;
+    PageSides least;
+    if (IsPrinterAccessible()) {
+        try {
+            const printing::PrinterDetails d = printing::printerObject().details();
+            sheetWidth = d.paperWidth;
+            sheetHeight = d.paperHeight;
+            least = {d.minMarginTop, d.minMarginBottom, d.minMarginLeft, d.minMarginRight};
+        } catch (...) {
+            automation::Err().clear();
+        }
+    }
+    // Each margin a loaded layout brings is a finite length on the sheet; one that is
+    // not (no number, "nan", "inf", below 0 or beyond the sheet) takes the printer's
+    // minimum, as an empty box does.
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        const qint32 v = toTwips(txtMargins[i]->text(), cmbUnits->currentText(), i < 2, &ok);
-        if (ok)
+        const qint32 v = toTwips(txtMargins[i]->text(), unit, i < 2, &ok);
+        if (ok && v >= 0 && v <= (i < 2 ? sheetHeight : sheetWidth)) {
             st_.PageMargins.side(i) = v;
+            continue;
+        }
+        txtMargins[i]->setText(fromTwips(least.side(i), unit, i < 2));
+        st_.PageMargins.side(i) = least.side(i);
     }
-    PrinterSetOrientation(optOrientation[0]->isChecked() ? 1 : 2);
-    double w = 0;
-    const bool framed = numberOf(txtFrameWidth->text(), &w) ? qint32(std::nearbyint(w)) != 0
-                                                             : txtFrameWidth->text() != QLatin1String("0");
-    optDropShadow->setEnabled(framed);
+    // The internal margin likewise, else its start value; its twips follow the box, so
+    // that a later change of unit shows the loaded value.
+    bool ok = false;
+    qint32 internal = toTwips(txtInternalMargin->text(), unit, false, &ok);
+    if (!ok || internal < 0 || internal > std::min(sheetWidth, sheetHeight)) {
+        internal = 216; // 0.15 inch, as the set-up shows it
+        txtInternalMargin->setText(unit == QLatin1String("inches") ? QLocale().toString(0.15)
+                                                                   : fromTwips(internal, unit, false));
+    }
+    st_.InternalMarginTwips = internal;
+    // Only the text "0" means no frame.
+    optDropShadow->setEnabled(txtFrameWidth->text() != QLatin1String("0"));
 }
 
 void KvPRManager::offerTextChoice()
@@ -311,17 +345,14 @@ void KvPRManager::offerTextChoice()
     KvTextSel1->DefaultOptions(nullptr);
 }
 
-// After a layout load: every value the control keeps beside its fields follows them.
+// After a layout load: every value the control keeps beside its fields follows them
+// (the margins' and the internal margin's twips follow in CompleteConfigChange).
 void KvPRManager::refreshKeptValues()
 {
     const QString unit = cmbUnits->currentText();
     st_.MarginUnit = unit;
     for (QLabel* l : lblUnits)
         l->setText(unit);
-    bool ok = false;
-    const qint32 internal = toTwips(txtInternalMargin->text(), unit, false, &ok);
-    if (ok)
-        st_.InternalMarginTwips = internal;
     double v = 0;
     for (int i = 0; i < 4; ++i)
         if (optTextPosition[i]->isChecked())

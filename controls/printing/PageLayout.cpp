@@ -310,7 +310,9 @@ void PrintEngine::CreateLayout(forms::DrawSurface& target, CellLayout& layout, q
             return;
         }
         layout = out;
-        const double divisor = previewScale < 0.3 ? 0.3 : previewScale;
+        // The selector's preview wraps at the printed width: the preview's text area is
+        // scaled back by the preview scale (at least 0.3); the printer's is that width.
+        const double divisor = isPrinter(target) ? 1.0 : (previewScale < 0.3 ? 0.3 : previewScale);
         const double previewWidth = (layout.textRect.Right - layout.textRect.Left) / divisor;
         const double previewLines = lineHeight > 0 ? (layout.textRect.Bottom - layout.textRect.Top) / lineHeight : 0;
         if (selectorPreviewSize)
@@ -319,22 +321,6 @@ void PrintEngine::CreateLayout(forms::DrawSurface& target, CellLayout& layout, q
         t.capture();
         passOn(t);
     }
-}
-
-void PrintEngine::CompleteConfigChange()
-{
-    tessaly::reporting("Tessaly/KvPRManager/CompleteConfigChange", [&](automation::Trap&) {
-        for (int i = 0; i < 4; ++i) {
-            if (isNumber(settings.margins[i]))
-                marginTwips[i] = whole(toTwips(settings.margins[i], i >= 2));
-        }
-        // The internal margin's twips follow the loaded box as well, so that a later
-        // change of unit writes back the loaded value.
-        if (isNumber(settings.internalMargin))
-            internalMarginTwips = whole(toTwips(settings.internalMargin, true));
-        PrinterSetOrientation(settings.portrait ? 1 : 2);
-        settings.dropShadowEnabled = settings.frameWidth != QLatin1String("0");
-    });
 }
 
 void PrintEngine::DisplayLayout(forms::DrawSurface& obj)

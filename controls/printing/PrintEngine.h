@@ -101,7 +101,7 @@ struct PageSettings {
     QString lines = QStringLiteral("1");      // txtLines
     QString frameWidth = QStringLiteral("0"); // txtFrameWidth, points
     bool dropShadow = false;           // optDropShadow ticked
-    bool dropShadowEnabled = false;    // optDropShadow enabled (CompleteConfigChange)
+    bool dropShadowEnabled = false;    // optDropShadow enabled
     bool collate = false;              // chkCollate
     QString copies = QStringLiteral("1");
     QString hdrContent[3] = {QString(), QStringLiteral("{PS}"), QString()};
@@ -144,11 +144,14 @@ struct PrintForm {
     QPointer<QAbstractButton> btnPreviewNext;
 };
 
-// One control changed by LockForm.
+// One control changed by LockForm. Control is the control itself: names repeat (every
+// row of the text selector names its boxes "txtPrefix" and "txtText"), so UnLockForm
+// gives back exactly the control that was changed.
 struct LockedControlEntry {
     QString Name;
     QString Kind;   // "Locked" or "Enabled"
     qint32 Index = -1; // -1: not in a control array
+    QPointer<QWidget> Control;
 };
 
 class LUMORI_EXPORT PrintEngine {
@@ -231,7 +234,6 @@ public:
     float GetPageHeaderHeight(forms::DrawSurface& target);
     float GetPageFooterHeight(forms::DrawSurface& target);
     void CreateLayout(forms::DrawSurface& target, CellLayout& layout, qint32 width, qint32 height);
-    void CompleteConfigChange();
     // Sets the printer's orientation; a refusal is handed back (the error number, 0 when accepted).
     qint32 PrinterSetOrientation(qint32 orientation);
     void DisplayLayout(forms::DrawSurface& obj);
@@ -281,6 +283,9 @@ public:
     // ---- preview ----
     void btnPreview_Click();
     void PreviewPage(qint32 page);
+    // A new preview run: "Update Preview" starts one, the paging buttons go on in it. A
+    // banner that cannot be read is told once per preview run and once per print run.
+    void newPreviewRun();
 
     // The message shown for error 485.
     static void showPrinterInformationMessage();
@@ -304,9 +309,10 @@ private:
     imaging::ImageControl lead_;
     PrintForm form_;
     bool runAborted_ = false;
-    // Banners that failed to load in this run: skipped with one message.
-    bool headerBannerFailed_ = false;
-    bool footerBannerFailed_ = false;
+    // Banner paths that failed to load in this print run, or in this preview run (from
+    // "Update Preview" over the pages the paging buttons show): skipped, told once.
+    QString headerBannerFailed_;
+    QString footerBannerFailed_;
 };
 
 } // namespace printmanager

@@ -215,8 +215,11 @@ void PrintEngine::PrintDocument(forms::DrawSurface& obj, qint32 StartPage, qint3
         t.at(10);
         cancelRequested = false;
         runAborted_ = false;
-        headerBannerFailed_ = false;
-        footerBannerFailed_ = false;
+        if (isPrinter(obj)) {
+            // A print run tells its own banner failures.
+            headerBannerFailed_.clear();
+            footerBannerFailed_.clear();
+        }
         textArrays = TextArrays{};
         if (textArraysSource)
             textArraysSource(textArrays);
@@ -449,11 +452,11 @@ void PrintEngine::LockForm()
             if (hasLocked) {
                 if (!locked) {
                     setReadOnly(w, true);
-                    lockedControls << LockedControlEntry{name, QStringLiteral("Locked"), indexOf(w)};
+                    lockedControls << LockedControlEntry{name, QStringLiteral("Locked"), indexOf(w), w};
                 }
             } else if (!w->testAttribute(Qt::WA_Disabled)) {
                 w->setEnabled(false);
-                lockedControls << LockedControlEntry{name, QStringLiteral("Enabled"), indexOf(w)};
+                lockedControls << LockedControlEntry{name, QStringLiteral("Enabled"), indexOf(w), w};
             }
         }
     } catch (...) {
@@ -466,19 +469,16 @@ void PrintEngine::UnLockForm()
 {
     automation::Trap t(source("UnLockForm"));
     try {
-        QWidget* form = form_.form;
+        // Each entry names the very control it changed; one that has ended meanwhile is
+        // passed over.
         for (const LockedControlEntry& e : lockedControls) {
-            if (!form)
-                break;
-            for (QWidget* w : form->findChildren<QWidget*>(e.Name)) {
-                if (e.Index >= 0 && indexOf(w) != e.Index)
-                    continue;
-                if (e.Kind == QLatin1String("Locked"))
-                    setReadOnly(w, false);
-                else
-                    w->setEnabled(true);
-                break;
-            }
+            QWidget* w = e.Control.data();
+            if (!w)
+                continue;
+            if (e.Kind == QLatin1String("Locked"))
+                setReadOnly(w, false);
+            else
+                w->setEnabled(true);
         }
         lockedControls.clear();
     } catch (...) {
@@ -575,6 +575,12 @@ bool PrintEngine::checkSpoolSpace(qint32 firstPage, qint32 lastPage)
 
 // ---- preview ----
 
+void PrintEngine::newPreviewRun()
+{
+    headerBannerFailed_.clear();
+    footerBannerFailed_.clear();
+}
+
 void PrintEngine::btnPreview_Click()
 {
     tessaly::reporting("Tessaly/KvPRManager/btnPreview_Click", [&](automation::Trap&) {
@@ -583,6 +589,7 @@ void PrintEngine::btnPreview_Click()
             FoundationMsgbox(QStringLiteral("You must select a printer first."), 0, QString(), QString(), 0);
             return;
         }
+        newPreviewRun();
         const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
         if (gui)
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -415,7 +415,8 @@ void PrintEngine::DisplayHdrFtrImage(forms::DrawSurface& target, bool isHeader)
         const double pw = target.twipsPerPixelX();
         const double ph = target.twipsPerPixelY();
         const QString path = isHeader ? settings.headerImage : settings.footerImage;
-        if (path.isEmpty() || (isHeader ? headerBannerFailed_ : footerBannerFailed_))
+        QString& failed = isHeader ? headerBannerFailed_ : footerBannerFailed_;
+        if (path.isEmpty() || path == failed)
             return;
         double left, top, width, height;
         if (onPrinter) {
@@ -435,10 +436,12 @@ void PrintEngine::DisplayHdrFtrImage(forms::DrawSurface& target, bool isHeader)
         const qint32 loaded = utilities::GetImageFromFile(LibraryFoundation(), lead_, path, addins_ ? addins_ : &noAddins_, cancel, errText);
         lead_.setDecodeBox({});
         if (loaded != 0 || !lead_.hasPicture()) {
-            // Skipped for the rest of this run with one message; the setting stays.
-            (isHeader ? headerBannerFailed_ : footerBannerFailed_) = true;
-            FoundationMsgbox(isHeader ? QStringLiteral("Could not open header image. It is left out of this print.")
-                                      : QStringLiteral("Could not open footer image. It is left out of this print."),
+            // Skipped for the rest of this print or preview run with one message; the
+            // setting stays.
+            failed = path;
+            const QString band = isHeader ? QStringLiteral("header") : QStringLiteral("footer");
+            FoundationMsgbox(QStringLiteral("Could not open ") + band + QStringLiteral(" image. It is left out of ")
+                                 + (onPrinter ? QStringLiteral("this print.") : QStringLiteral("the preview.")),
                              0, QString(), QString(), 0);
             return;
         }

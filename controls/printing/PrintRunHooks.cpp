@@ -238,6 +238,8 @@ void KvPRManager::PreviewPage(qint32 page)
     takeMachineryResults();
 }
 
+void KvPRManager::newPreviewRun() { machinery().engine.newPreviewRun(); }
+
 void KvPRManager::DetermineLayout(QPaintDevice* obj)
 {
     syncMachinery();

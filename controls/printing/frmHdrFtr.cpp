@@ -189,7 +189,7 @@ frmHdrFtr::frmHdrFtr(QWidget* parent) : QDialog(parent)
     connect(btnSet, &QPushButton::clicked, this, [this] { btnSet_Click(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancel_Click(); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelp_Click(); });
-    connect(btnWhatsThis, &QPushButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
+    connect(btnWhatsThis, &QPushButton::clicked, this, [this] { btnWhatsThis_Click(); });
     Form_Load();
     forms::keepCaptionsWhole(this);
 }
@@ -440,6 +440,15 @@ void frmHdrFtr::btnHelp_Click()
             f->userInteraction(QStringLiteral("Help -"), QStringLiteral("Display Topic"));
             f->HTMLShowTopicID(this, 1, QStringLiteral("main"), helpTopic_);
         }
+    });
+}
+
+void frmHdrFtr::btnWhatsThis_Click()
+{
+    reporting("Tessaly/frmHdrFtr/btnWhatsThis_Click", [&](automation::Trap&) {
+        if (grenlow::IAppServices* f = LibraryFoundation())
+            f->userInteraction(QStringLiteral("Help -"), QStringLiteral("What's This"));
+        QWhatsThis::enterWhatsThisMode();
     });
 }
 

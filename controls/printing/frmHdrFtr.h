@@ -80,6 +80,7 @@ public:
     void btnSet_Click();
     void btnCancel_Click();
     void btnHelp_Click();
+    void btnWhatsThis_Click();
     void SelectActiveFont(const QString& name);
     void SelectActiveStyle(const QString& name);
 

@@ -1,5 +1,7 @@
 #include "controls/services/UpdateService.h"
 
+#include "platform/mail/Smtp.h"
+
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -38,12 +40,6 @@ QString decodeReplyEntities(const QString& reply)
 
 namespace {
 
-bool isLoopback(const QString& host)
-{
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1") ||
-           host.startsWith(QLatin1String("127."));
-}
-
 QString enc(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
 
 } // namespace
@@ -63,7 +59,8 @@ std::optional<QUrl> updateRequestUrl(const QString& host, const QString& applica
     QUrl url(scheme + QStringLiteral("://") + h + QStringLiteral("/ProgramUpdates.asp"), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
         return std::nullopt;
-    if (scheme == QLatin1String("http") && !isLoopback(url.host()))
+    // Loopback by the parsed address ("127.example.net" is a name, not an address).
+    if (scheme == QLatin1String("http") && !mail::isLoopbackHost(url.host()))
         return std::nullopt;
 
     QString versionValue = version;
@@ -88,13 +85,14 @@ std::optional<QUrl> updateRequestUrl(const QString& host, const QString& applica
 
 bool isUpdateVersion(const QString& version)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
+    // Anchored at the very end: "$" alone would also match before a final line break.
+    static const QRegularExpression re(QStringLiteral("\\A[0-9]{1,9}(\\.[0-9]{1,9}){0,3}\\z"));
     return re.match(version).hasMatch();
 }
 
 std::optional<qint32> updateSize(const QString& size)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9]{1,10}$"));
+    static const QRegularExpression re(QStringLiteral("\\A[0-9]{1,10}\\z"));
     if (!re.match(size).hasMatch())
         return std::nullopt;
     bool ok = false;

@@ -6,7 +6,8 @@
 // and the host's custom parameters, every name and value percent-encoded (QUrlQuery).
 // The host is the configured host text: a host name, optionally with port or folder.
 // Plain http is used only when the text names it ("http://") and the host is a
-// loopback address (tests, the demonstration); any other text with a scheme, user
+// loopback address by its parsed form, as the mail layer decides it ("localhost",
+// 127.0.0.0/8, ::1; not a name such as "127.example.net"; tests, the demonstration); any other text with a scheme, user
 // information, a query or a fragment is refused.
 // Custom parameters keep their meaning: the text up to its first "&" continues the
 // version value, each later "&"-separated piece is a "name=value" parameter; names and
@@ -16,7 +17,8 @@
 // the bullet U+2022), then "<UPDATE>" (first) … "</UPDATE>" (last), optionally
 // "<VERSION>v</VERSION><SIZE>n</SIZE>", then "<SCOPE>" (first) … "</SCOPE>" (last).
 // The version must be 1 to 4 dot-separated numbers and the size a positive 32-bit
-// number; any reply that cannot be read so is a failed check.
+// number, with nothing before or after them (not even a line break); any reply that
+// cannot be read so is a failed check.
 
 #include "platform/automation/Export.h"
 

@@ -8,6 +8,7 @@
 #include "foundation/context/ContextCls.h"
 #include "foundation/imageinfo/TextFormatting.h"
 #include "foundation/utilities/LibraryState.h"
+#include "platform/imaging/Effects.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/PointerCounter.h"
 #include "platform/forms/Twips.h"
@@ -21,6 +22,8 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTimer>
+
+#include <cmath>
 
 namespace tessaly {
 
@@ -168,6 +171,8 @@ void KvPicShow::GetTextOptions(const QString& style, imaging::ImageControl& ctrl
             ts.shadowYDepth = 2;
         }
         ts.rect = keptRect;
+        // Without a stored style: a drop shadow, and plain pop-up notes.
+        qint32 textStyle = popup ? imaging::TextPlain : imaging::TextDropShadow;
         const QStringList ids = slideshow::textStyleIds(style);
         auto value = [&](int i) { return ctx_ ? ctx_->Value(slideshow::SSTag, ids[i]) : QString(); };
         auto number = [&](int i, double& out) {
@@ -178,7 +183,8 @@ void KvPicShow::GetTextOptions(const QString& style, imaging::ImageControl& ctrl
             return ok;
         };
         double n = 0;
-        // The text style (0) has no look of its own here.
+        if (number(0, n) && std::fabs(n) < 1e9)
+            textStyle = qint32(n);
         if (number(1, n))
             ts.shadowXDepth = qint32(n);
         if (number(2, n))
@@ -197,9 +203,21 @@ void KvPicShow::GetTextOptions(const QString& style, imaging::ImageControl& ctrl
         // The three fixed layout settings: centred, wrapped, whole lines.
         ts.alignment = Qt::AlignHCenter | Qt::AlignTop;
         ts.wordWrap = true;
+        textStyles_[&ctrl] = textStyle;
     } catch (...) {
         passOrRethrow(t);
     }
+}
+
+qint32 KvPicShow::textStyleOf(const imaging::ImageControl& ctrl) const
+{
+    const auto it = textStyles_.find(&ctrl);
+    return it == textStyles_.end() ? qint32(imaging::TextPlain) : it->second;
+}
+
+void KvPicShow::drawStyled(imaging::ImageControl& ctrl, const QString& text)
+{
+    imaging::drawStyledText(ctrl, text, textStyleOf(ctrl));
 }
 
 void KvPicShow::GraphicsMode(bool ChangeDisplayMode, const QString& NewMode, const QString& RevertMode)

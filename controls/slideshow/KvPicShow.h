@@ -45,6 +45,10 @@
 //   repaints, without a message-loop turn.
 // - Resize takes the screen of the host's form, ColorDepth its depth; GraphicsMode
 //   uses SetDisplayMode.
+// - Text styles: "TextStyle" and "TextHiliteColor" of each kind of slide text pick one
+//   of the imaging layer's eight text styles and its highlight colour
+//   (platform/imaging/Effects.h); without a stored style titles and slide text get a
+//   drop shadow, pop-up notes plain text. The feedback text is style 7, a halo.
 // - Texts from the host are drawn as plain text by the imaging layer, so ampersands
 //   are drawn as they are (no doubling is needed); markup reaches only the slide text,
 //   through the shared text formatter.
@@ -69,6 +73,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -196,6 +201,10 @@ private:
     // ---- settings and layout (KvPicShow.cpp) ----
     void InitializeControl();
     void GetTextOptions(const QString& style, imaging::ImageControl& ctrl);
+    // The text style an imaging control draws in (its last GetTextOptions, or the
+    // feedback's), and its text drawn in that style.
+    qint32 textStyleOf(const imaging::ImageControl& ctrl) const;
+    void drawStyled(imaging::ImageControl& ctrl, const QString& text);
     QSize formSize() const;
 
     // ---- feed (ShowFeed.cpp) ----
@@ -263,6 +272,7 @@ private:
     qint32 helpContextBase_ = 0;
     QString applicationName_;
     double SW_ = 0, SH_ = 0;
+    std::map<const imaging::ImageControl*, qint32> textStyles_; // by drawing control
 
     // children
     ShowView* leadShow_ = nullptr;

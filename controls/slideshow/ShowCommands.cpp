@@ -8,12 +8,14 @@
 #include "controls/slideshow/ShowView.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
+#include "platform/imaging/Effects.h"
 #include "platform/settings/Settings.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -37,6 +39,44 @@ protected:
 private:
     std::function<void()> onClick_;
 };
+
+// A rounded rectangle filled with its window colour: the heading's shape shpTitle and
+// its shadow Shape5.
+class RoundedShape : public QFrame {
+public:
+    RoundedShape(const QString& name, QWidget* parent, const QRect& twips) : QFrame(parent)
+    {
+        setObjectName(name);
+        setGeometry(forms::twipsToPixels(twips.x()), forms::twipsToPixels(twips.y()),
+                    forms::twipsToPixels(twips.width()), forms::twipsToPixels(twips.height()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::Window));
+        const qreal r = std::min(width(), height()) / 4.0;
+        p.drawRoundedRect(QRectF(rect()), r, r);
+    }
+};
+
+// A one-pixel line of the panel from x1 to x2 at y (twips), its last pixel row held
+// inside the panel's height when it closes the panel (lineSep1, LineSep2).
+QWidget* line(QWidget* parent, const QString& name, int x1Twips, int x2Twips, int yTwips, const QColor& colour)
+{
+    auto* l = new QWidget(parent);
+    l->setObjectName(name);
+    l->setAutoFillBackground(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, colour);
+    l->setPalette(pal);
+    const int x1 = forms::twipsToPixels(x1Twips);
+    l->setGeometry(x1, std::max(0, forms::twipsToPixels(yTwips) - 1), forms::twipsToPixels(x2Twips) - x1, 1);
+    return l;
+}
 
 QLabel* label(QWidget* parent, const QString& text, int xTwips, int yTwips, const QFont& font)
 {
@@ -211,10 +251,11 @@ void KvPicShow::ShowFeedBack(const QString& text)
         font.setPointSizeF(36);
         ts.font = font;
         ts.hiliteColor = imaging::rgb(0, 0, 0x80);
+        textStyles_[&c] = imaging::TextGlow; // text style 7: a halo in the highlight colour
         ts.shadowColor = imaging::rgb(0x40, 0x40, 0x40);
         ts.shadowXDepth = 3;
         ts.shadowYDepth = 3;
-        c.drawText(text);
+        drawStyled(c, text);
         leadShow_->update();
         feedbackShown_ = true;
         feedbackText_ = text;
@@ -241,11 +282,14 @@ void KvPicShow::buildHelpPanel()
     body.setStyleHint(QFont::Serif);
     body.setPointSizeF(12);
 
-    auto* shpTitle = new QFrame(PicHelpText_);
-    shpTitle->setObjectName(QStringLiteral("shpTitle"));
-    shpTitle->setAutoFillBackground(true);
-    shpTitle->setGeometry(forms::twipsToPixels(468), forms::twipsToPixels(156), forms::twipsToPixels(4332),
-                          forms::twipsToPixels(444));
+    // The heading's rounded shape over its dark grey shadow, with two lines under the
+    // heading's text.
+    const QColor shadow(0x40, 0x40, 0x40);
+    auto* shape5 = new RoundedShape(QStringLiteral("Shape5"), PicHelpText_, QRect(468 + 36, 156 + 48, 4332, 444));
+    setPaletteColour(shape5, QPalette::Window, shadow);
+    new RoundedShape(QStringLiteral("shpTitle"), PicHelpText_, QRect(468, 156, 4332, 444));
+    line(PicHelpText_, QStringLiteral("Line1"), 468 + 216, 468 + 4332 - 216, 216, shadow);
+    line(PicHelpText_, QStringLiteral("Line2"), 468 + 216, 468 + 4332 - 216, 552, shadow);
     auto centred = [&](const QString& text, int y) {
         auto* l = new QLabel(text, PicHelpText_);
         l->setFont(heading);
@@ -281,6 +325,9 @@ void KvPicShow::buildHelpPanel()
     label(PicHelpText_, QStringLiteral("next slide"), 2724, 4896, body);
     label(PicHelpText_, QStringLiteral("Left btn"), 1248, 5184, body);
     label(PicHelpText_, QStringLiteral("previous slide"), 2724, 5184, body);
+    // The separators that close the short panel and the full one.
+    line(PicHelpText_, QStringLiteral("lineSep1"), 108, 5340, 5628, shadow);
+    line(PicHelpText_, QStringLiteral("LineSep2"), 108, 5340, 6495, shadow);
 
     ChkDontShow_ = new QCheckBox(PicHelpText_);
     ChkDontShow_->setObjectName(QStringLiteral("ChkDontShow"));

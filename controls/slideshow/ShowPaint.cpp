@@ -10,6 +10,7 @@
 #include "foundation/imageinfo/TextTargets.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
+#include "platform/imaging/Effects.h"
 #include "platform/imaging/Transitions.h"
 
 #include <QApplication>
@@ -41,6 +42,31 @@ imaging::Color toColor(grenlow::OleColor c)
 }
 
 QColor qcolor(imaging::Color c) { return imaging::toQColor(c); }
+
+// The imaging control as the markup renderer's target, drawing each portion of the text
+// in the control's text style with its highlight and shadow colours.
+class StyledTextTarget : public grenlow::ImagingTextTarget {
+public:
+    StyledTextTarget(imaging::ImageControl& c, qint32 style) : ImagingTextTarget(c), style_(style) {}
+    void print(const QString& text) override
+    {
+        // One line at the text position, as the plain target draws it.
+        imaging::TextSettings& s = control().text();
+        const bool wrap = s.wordWrap;
+        const Qt::Alignment alignment = s.alignment;
+        const int height = s.rect.height();
+        s.wordWrap = false;
+        s.alignment = Qt::AlignLeft | Qt::AlignTop;
+        s.rect.setHeight(int(std::ceil(control().textHeight(text))) + 2);
+        imaging::drawStyledText(control(), text, style_);
+        s.wordWrap = wrap;
+        s.alignment = alignment;
+        s.rect.setHeight(height);
+    }
+
+private:
+    qint32 style_;
+};
 
 } // namespace
 
@@ -302,7 +328,7 @@ qint32 KvPicShow::PrintText(imaging::ImageControl& ctrl, const QString& text, bo
     automation::Trap t(QStringLiteral("KvPicShow/PrintText"));
     try {
         grenlow::TextFormatting& f = sharedFormatter();
-        f.OutputTarget(std::make_shared<grenlow::ImagingTextTarget>(ctrl));
+        f.OutputTarget(std::make_shared<StyledTextTarget>(ctrl, textStyleOf(ctrl)));
         const QRect r = ctrl.text().rect;
         f.LeftLimit(float(r.left()));
         f.TopLimit(float(r.top()));
@@ -362,12 +388,12 @@ void KvPicShow::BuildSlideShowTitle(const QString& text, bool major)
         ts.alignment = Qt::AlignCenter;
         ts.rect = QRect(qRound(0.15 * w), qRound(0.15 * h), qRound(0.7 * w), qRound(0.7 * h));
         // The imaging layer draws texts as they are: an ampersand needs no doubling.
-        leadPreLoad_->drawText(text);
+        drawStyled(*leadPreLoad_, text);
         if (major) {
             t.at(40, QStringLiteral("sBar"));
             ts.alignment = Qt::AlignHCenter | Qt::AlignBottom;
             ts.font.setPointSizeF(16);
-            leadPreLoad_->drawText(QStringLiteral("Press space bar to continue"));
+            drawStyled(*leadPreLoad_, QStringLiteral("Press space bar to continue"));
         }
         preparedText_.clear();
     } catch (...) {
@@ -404,7 +430,7 @@ void KvPicShow::ShowPopup(qint32& PopupPos, QString& PopUpNote)
         c.text().textColor = imaging::rgb(0, 0, 0);
         c.text().shadowXDepth = 0;
         c.text().shadowYDepth = 0;
-        c.drawText(l.brokenLines.join(u'\n'));
+        drawStyled(c, l.brokenLines.join(u'\n'));
         leadShow_->update();
     } catch (...) {
         passOrRethrow(t);

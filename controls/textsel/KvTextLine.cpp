@@ -289,6 +289,10 @@ void KvTextLine::resizeEvent(QResizeEvent*)
     lblCaption->setGeometry(capLeft, top, std::max(0, txtPrefix->x() - capLeft - X2), boxH);
     const int y = top + boxH + 2 * Y1;
     Line1->setGeometry(0, y, W, 1);
+    // The row is as high as its boxes, the rule and a pixel below it: 300 twips.
+    const int H = y + 2 * Y1;
+    if (height() != H)
+        resize(W, H);
 }
 
 } // namespace tessaly

@@ -8,6 +8,7 @@
 #include "controls/textsel/frmTextSample.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/Twips.h"
+#include "platform/forms/Validation.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -240,6 +241,7 @@ void KvTextSel::UpdateSampleDisplay()
                 preview_->FontSizeSetting(fontSize_);
             preview_->ShowSample();
             previewStale_ = false;
+            forms::setFocusToControl(this); // the keyboard focus comes back to the selector
         }
     });
 }

@@ -313,11 +313,11 @@ void KvTextSel::SetFormattingButtonState(int i, bool buttonOnly)
 
 void KvTextSel::Click(int index)
 {
-    reporting("Tessaly/KvTextSel/KvToggleButton1_Click", [&](automation::Trap& t) {
+    reporting("Tessaly/KvTextSel/KvToggleButton1_Click", [&](automation::Trap&) {
         changed_ = true;
         previewStale_ = true;
-        if (currentRow_ < 0)
-            automation::raise(automation::ErrSubscript, t.source(), QStringLiteral("No row has the focus."));
+        // With no row focused the button still toggles; the missing row is then reported
+        // by SetFormattingButtonState itself, and the preview refresh follows.
         SetFormattingButtonState(index, false);
         UpdateSampleDisplay();
     });

@@ -115,15 +115,17 @@ public:
     // cannot be read is renamed "<name>_corrupt(n)" and the second copy in the Windows
     // folder is read in its place (and copied back); when neither can be read the
     // context keeps what it held before the call and returns false. False, with nothing
-    // changed, when the file does not exist. An item whose Tag or Id no file can carry
-    // (what Add refuses as breaking the file's structure), and a text-selection row
-    // beyond the rows a selection can have, is a damaged item: logged and dropped.
+    // changed, when the file does not exist. Every item the reader can read is kept,
+    // whatever its names hold (files written before Ids were escaped hold Ids with "<"
+    // or ">"); a text-selection row beyond the rows a selection can have is a damaged
+    // item: logged and dropped.
     bool Load(const QString& filename);
     // Writes the context to filename (or SaveLocation) and to its second copy in the
     // Windows folder; a file last written on an earlier day first becomes its next
     // backup. True when both were written; changed clears once the file is written.
-    // Ids are written escaped; items that no file can carry (an empty Tag, the Tag
-    // "context") are left out, so that what Save writes Load always reads.
+    // Ids are written escaped; items whose Tag no file can carry as an element name (an
+    // empty Tag, the Tag "context", a Tag with a blank, "<" or ">") are left out, so
+    // that what Save writes Load always reads.
     bool Save(const QString& filename = {});
     // Writes the context's text to the session log, labelled with Id.
     void log(const QString& Id);

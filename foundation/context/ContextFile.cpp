@@ -350,8 +350,10 @@ bool ContextCls::ValidateLoadItem(ContextItem& item)
         }
 
         t.at(15);
-        // Names the file cannot carry (and Add refuses) make a damaged item.
-        if (!isStorableName(item.Tag, item.Id)) {
+        // A Tag that cannot be an element name (it holds "<", a blank or a control
+        // character) comes from no saved file and could not be saved again: the item is
+        // damaged. Ids are kept whatever they hold: the writer escapes them.
+        if (!isWritableTag(item.Tag)) {
             services().log(QStringLiteral("ContextCls LOAD of ") + name_ + QStringLiteral(" Tag: ") + item.Tag
                            + QStringLiteral(" Id: ") + item.Id + QStringLiteral(" Dropped: a name the file cannot hold"));
             changed_ = true;
@@ -451,8 +453,9 @@ QString ContextCls::buildText(bool maskSecretValues) const
     text.reserve(19 + items_.size() * 64);
     text += QStringLiteral("<context>");
     for (const ContextItem& item : items_) {
-        // An item whose names the reader would refuse is left out: every saved file loads.
-        if (!isStorableName(item.Tag, item.Id))
+        // An item whose Tag cannot be an element name is left out: every saved file loads.
+        // Every Id can be written: it goes escaped.
+        if (!isWritableTag(item.Tag))
             continue;
         text += u'<';
         text += item.Tag;

@@ -62,10 +62,9 @@ bool isSafeId(const QString& id)
     return true;
 }
 
-bool isStorableName(const QString& tag, const QString& id)
+bool isWritableTag(const QString& tag)
 {
-    return !tag.isEmpty() && tag.compare(QLatin1String("context"), Qt::CaseInsensitive) != 0 && isSafeTag(tag)
-           && isSafeId(id);
+    return !tag.isEmpty() && tag.compare(QLatin1String("context"), Qt::CaseInsensitive) != 0 && isSafeTag(tag);
 }
 
 QString EncodeAttributeValue(const QString& text)

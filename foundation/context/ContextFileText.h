@@ -22,11 +22,11 @@ bool isSafeTag(const QString& tag);
 // An Id the file can carry as a quoted attribute: no quotation mark, "<", ">" or
 // control characters, and no leading blank (the reader skips it).
 bool isSafeId(const QString& id);
-// A Tag and Id that the file can carry and its reader accepts: a Tag that is not empty,
-// not the root's name "context" in any letter case and safe, and a safe Id. The writer
-// leaves out, and the reader refuses, every item without such names, so that a saved
-// file always loads again.
-bool isStorableName(const QString& tag, const QString& id);
+// A Tag the writer can write as an element name: not empty, not the root's name
+// "context" in any letter case, and safe. The writer leaves out every item without
+// one, so that a saved file always loads again; the reader keeps every item it can
+// read (files written before Ids were escaped hold Ids with "<" or ">").
+bool isWritableTag(const QString& tag);
 
 // The value of an attribute as written: "&", "<", ">", the quotation mark, CR and LF
 // as their entities (an Id without them is written as it stands). The reader turns

@@ -38,7 +38,8 @@
 //   denominator or an overflow in formats 6 and 17 gives Null, not 0.
 // - UpdateADODBFields writes every field it can: a refused field is logged, the later
 //   fields are still written, and one message names the refused ones.
-// - EXIF_SubjectLocation is the text "(x, y)", as its sample shows ("Text(64) NULL").
+// - EXIF_SubjectLocation's album column is the text "(x, y)", as its sample shows
+//   ("Text(64) NULL"); ExifValue gives its raw value, the list of the two numbers.
 // - Format-5 rows (EXIF_ISOSpeedRating, EXIF_ExposureIndex) are "Long NULL" columns.
 // - A UNICODE user comment takes the byte order whose high bytes are mostly zero
 //   (little-endian on a tie).
@@ -122,6 +123,9 @@ private:
                     const QVariant& Sample = {});
     const ExifTagEntry* row(const QString& key) const;
     QVariant GetExifValue(const QVariant& Key);
+    // The value an album column receives: the formatted value, the subject's place as
+    // the text "(x, y)" its column holds.
+    static QVariant albumValue(const QString& name, const QVariant& value);
     qint32 sign(const QVariant& value);
     static QString ZeroPad(const QVariant& value, qint32 Width);
     QVariant getExifDateFieldFromFile(imaging::ImageControl& LEAD1, const QString& filename, qint32 index);

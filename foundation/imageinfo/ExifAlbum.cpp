@@ -82,7 +82,7 @@ QVariant EXIFhandler::ExifTimestamp()
 void EXIFhandler::UpdateADODBFields(database::Fields& fldCol)
 {
     metadata::updateFields(services_, QStringLiteral("Grenlow/EXIFhandler/UpdateADODBFields"), fldCol,
-                           [this](const QString& name) { return GetExifValue(name); }, QStringLiteral("EXIF"));
+                           [this](const QString& name) { return albumValue(name, GetExifValue(name)); }, QStringLiteral("EXIF"));
 }
 
 void EXIFhandler::GetFieldDefinitions(scripting::Dictionary& fldDef)

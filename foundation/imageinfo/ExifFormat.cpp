@@ -307,6 +307,16 @@ QString EXIFhandler::ZeroPad(const QVariant& value, qint32 Width)
     return s;
 }
 
+QVariant EXIFhandler::albumValue(const QString& name, const QVariant& value)
+{
+    if (name == QLatin1String("EXIF_SubjectLocation") && isListKind(value)) {
+        const QList<qint64> e = elements(value);
+        if (e.size() >= 2)
+            return QStringLiteral("(%1, %2)").arg(e[0]).arg(e[1]);
+    }
+    return value;
+}
+
 QVariant EXIFhandler::GetExifValue(const QVariant& Key)
 {
     const QString key = Key.toString();
@@ -314,8 +324,11 @@ QVariant EXIFhandler::GetExifValue(const QVariant& Key)
     const qint32 fmt = r ? r->FormatCode : 0;
     const qint32 digits = r ? r->SignificantDigits : 0;
     automation::Trap t(QStringLiteral("Grenlow/EXIFhandler/GetExifValue"));
-    t.section(QStringLiteral("GetValue ") + key + QLatin1Char(' ') + QString::number(fmt) + QLatin1Char(' ') +
-              QString::number(digits));
+    // The section label, made only where a log line or a report needs it.
+    const auto label = [&] {
+        return QStringLiteral("GetValue ") + key + QLatin1Char(' ') + QString::number(fmt) + QLatin1Char(' ') +
+               QString::number(digits);
+    };
     QVariant raw = Null();
     try {
         t.at(10);
@@ -333,15 +346,8 @@ QVariant EXIFhandler::GetExifValue(const QVariant& Key)
         t.at(20);
         if (isNull(raw) || !r)
             return raw;
-        if (fmt == 0) {
-            // The subject's place as its sample shows it: "(x, y)".
-            if (key == QLatin1String("EXIF_SubjectLocation") && isListKind(raw)) {
-                const QList<qint64> e = elements(raw);
-                if (e.size() >= 2)
-                    return QStringLiteral("(%1, %2)").arg(e[0]).arg(e[1]);
-            }
+        if (fmt == 0)
             return raw;
-        }
         t.at(30);
         QVariant result;
         switch (fmt) {
@@ -355,7 +361,7 @@ QVariant EXIFhandler::GetExifValue(const QVariant& Key)
             result = perPair(raw, [&](qint64 n, qint64 d) -> QVariant {
                 if (d == 0) {
                     if (services_)
-                        services_->SessionLogAdd(QStringLiteral("Grenlow/EXIFhandler/GetExifValue ") + t.section() +
+                        services_->SessionLogAdd(QStringLiteral("Grenlow/EXIFhandler/GetExifValue ") + label() +
                                                  QStringLiteral(" Division by zero ignored, numerator returned."));
                     return QVariant::fromValue(float(n));
                 }
@@ -489,6 +495,7 @@ QVariant EXIFhandler::GetExifValue(const QVariant& Key)
         return significant(result, digits);
     } catch (...) {
         const automation::Error e = t.capture();
+        t.section(label());
         switch (e.number) {
         case automation::ErrOverflow:
         case automation::ErrDivisionByZero:

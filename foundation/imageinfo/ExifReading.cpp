@@ -51,8 +51,14 @@ bool EXIFhandler::GetExifObject(imaging::ImageControl& LEAD1, const QString& fil
         if (LEAD1.fileInfo(filename, info) != 0)
             return false;
         t.at(30);
+        // One parse of the file serves every row (its identity is checked once).
+        std::shared_ptr<const imaging::CommentValues> values;
+        if (LEAD1.readComments(filename, 0, values) != 0 || !values)
+            return false;
         for (const ExifTagEntry& row : table_) {
-            const QVariant v = LEAD1.readComment(filename, 0, row.CommentIndex);
+            if (row.CommentIndex < 0 || row.CommentIndex >= imaging::CommentSlotCount)
+                continue;
+            const QVariant& v = (*values)[size_t(row.CommentIndex)];
             if (!v.isValid() || !keep(row, v))
                 continue;
             fileValues_.insert(row.FieldName, v);

@@ -147,11 +147,16 @@ bool IPTChandler::GetIPTCObject(imaging::ImageControl& LEAD1, const QString& fil
             imaging::FileInfo info;
             if (LEAD1.fileInfo(filename, info) == 0) {
                 t.at(20);
-                for (const IptcTagEntry& row : table_) {
-                    const QVariant v = LEAD1.readComment(filename, 0, row.CommentIndex);
-                    if (v.isValid())
-                        fileValues_.insert(row.FieldName, v);
-                }
+                // One parse of the file serves every row (its identity is checked once).
+                std::shared_ptr<const imaging::CommentValues> values;
+                if (LEAD1.readComments(filename, 0, values) == 0 && values)
+                    for (const IptcTagEntry& row : table_) {
+                        if (row.CommentIndex < 0 || row.CommentIndex >= imaging::CommentSlotCount)
+                            continue;
+                        const QVariant& v = (*values)[size_t(row.CommentIndex)];
+                        if (v.isValid())
+                            fileValues_.insert(row.FieldName, v);
+                    }
             }
         }
     } catch (...) {

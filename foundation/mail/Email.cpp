@@ -8,7 +8,9 @@
 #include "foundation/utilities/WindowsRoutines.h"
 #include "platform/automation/Runtime.h"
 #include "platform/mail/Clients.h"
+#include "platform/mail/CommandLine.h"
 #include "platform/mail/Link.h"
+#include "platform/mail/Message.h"
 #include "platform/settings/Settings.h"
 
 namespace grenlow {
@@ -19,16 +21,8 @@ const QString SendSource = QStringLiteral("Grenlow/EMail/Send");
 const QString ClientsSource = QStringLiteral("Grenlow/EMail/GetMailClients");
 const QString MailToSource = QStringLiteral("Grenlow/EMail/MailTo");
 const QString ListSource = QStringLiteral("Grenlow/EMail/StringArrayVar");
+const QString AttachNote = QStringLiteral("BEFORE SENDING PLEASE ATTACH THESE FILES: ");
 const QString ClientsKey = QStringLiteral("HKEY_LOCAL_MACHINE\\Software\\Clients\\Mail");
-
-QStringList nonBlank(const automation::TextList& l)
-{
-    QStringList out;
-    for (const QString& e : l.entries())
-        if (!e.trimmed().isEmpty())
-            out << e.trimmed();
-    return out;
-}
 
 } // namespace
 
@@ -41,27 +35,27 @@ void Email::EmailLogAdd(const QString& text)
         services_->SessionLogAdd(automation::logTimeStamp(mailNow()) + u'\t' + text);
 }
 
-QString Email::StringArrayVar(const QString& prefix, const automation::TextList& list)
+QStringList Email::listEntries(const QString& prefix, const automation::TextList& list)
 {
-    if (list.isTextArray()) {
-        QString out = prefix;
-        bool any = false;
-        for (const QString& e : list.items()) {
-            if (e.trimmed().isEmpty())
-                continue;
-            if (any)
-                out += u',';
-            out += e;
-            any = true;
-        }
+    if (list.isText() || list.isTextArray()) {
+        QStringList out;
+        for (const QString& e : list.entries())
+            if (!e.trimmed().isEmpty())
+                out << e;
         return out;
     }
-    if (list.isText())
-        return list.textValue().trimmed().isEmpty() ? QString() : prefix + list.textValue();
     if (list.kind() == automation::TextList::Kind::Other)
         EmailLogAdd(ListSource + QStringLiteral(" Unknown Type: ") + prefix + u' ' +
                     list.otherText().value_or(QStringLiteral("(no text)")));
     return {};
+}
+
+QString Email::StringArrayVar(const QString& prefix, const automation::TextList& list)
+{
+    const QStringList entries = listEntries(prefix, list);
+    if (list.isTextArray())
+        return prefix + entries.join(u',');
+    return entries.isEmpty() ? QString() : prefix + entries.join(u',');
 }
 
 bool Email::GetMailClients(QStringList& ClientList, QString& Default)
@@ -92,18 +86,34 @@ bool Email::GetMailClients(QStringList& ClientList, QString& Default)
     return result;
 }
 
-QString Email::MailToLink(const automation::TextList& addrTO, const automation::TextList& addrCC,
-                          const automation::TextList& addrBCC, const QString& Subject, const QString& Body,
-                          const automation::TextList& ATTACHMENTS, bool bodyless)
+Email::Link Email::buildLink(const automation::TextList& addrTO, const automation::TextList& addrCC,
+                             const automation::TextList& addrBCC, const QString& Subject, const QString& Body,
+                             const automation::TextList& ATTACHMENTS)
 {
-    QString link = QStringLiteral("mailto:") + mail::encodeAddressList(nonBlank(addrTO));
+    // The list texts' entries as they stand (blank ones skipped), each part percent-
+    // encoded; an address holding a line break or another control character is refused,
+    // as every transport refuses it.
+    auto addresses = [&](const QString& prefix, const automation::TextList& list) {
+        QStringList kept;
+        for (const QString& e : listEntries(prefix, list)) {
+            if (mail::hasControlCharacter(e))
+                EmailLogAdd(MailToSource + QStringLiteral(" - refused (control character in the address): ") +
+                            mail::headerSafe(e));
+            else
+                kept << e;
+        }
+        return mail::encodeAddressList(kept);
+    };
+    Link l;
+    l.link = QStringLiteral("mailto:") + addresses(QString(), addrTO);
     if (!Subject.trimmed().isEmpty())
-        link += QStringLiteral("&Subject=") + mail::encodeLinkPart(Subject);
+        l.link += QStringLiteral("&Subject=") + mail::encodeLinkPart(Subject);
     QString note;
     if (!alternate_.isEmpty())
         note = alternate_;
-    else if (const QStringList files = nonBlank(ATTACHMENTS); !files.isEmpty())
-        note = QStringLiteral("BEFORE SENDING PLEASE ATTACH THESE FILES: ") + files.join(u',');
+    else if (const QStringList files = listEntries(QStringLiteral("&Body=") + AttachNote, ATTACHMENTS);
+             !files.isEmpty())
+        note = AttachNote + files.join(u',');
     const QString b = Body.trimmed();
     QString bodyText;
     if (!note.isEmpty() && !b.isEmpty())
@@ -112,17 +122,31 @@ QString Email::MailToLink(const automation::TextList& addrTO, const automation::
         bodyText = b;
     else
         bodyText = note;
-    if (!bodyText.isEmpty())
-        link += QStringLiteral("&Body=") + (bodyless ? u'(' + QString::number(bodyText.size()) + QStringLiteral(" characters)")
-                                                     : mail::encodeLinkPart(bodyText));
-    if (const QStringList cc = nonBlank(addrCC); !cc.isEmpty())
-        link += QStringLiteral("&CC=") + mail::encodeAddressList(cc);
-    if (const QStringList bcc = nonBlank(addrBCC); !bcc.isEmpty())
-        link += QStringLiteral("&BCC=") + mail::encodeAddressList(bcc);
-    const qsizetype amp = link.indexOf(u'&');
-    if (amp >= 0)
-        link[amp] = u'?';
-    return link;
+    l.logged = l.link;
+    if (!bodyText.isEmpty()) {
+        l.link += QStringLiteral("&Body=") + mail::encodeLinkPart(bodyText);
+        l.logged += QStringLiteral("&Body=(") + QString::number(bodyText.size()) + QStringLiteral(" characters)");
+    }
+    QString copies;
+    if (const QString cc = addresses(QStringLiteral("&CC="), addrCC); !cc.isEmpty())
+        copies += QStringLiteral("&CC=") + cc;
+    if (const QString bcc = addresses(QStringLiteral("&BCC="), addrBCC); !bcc.isEmpty())
+        copies += QStringLiteral("&BCC=") + bcc;
+    for (QString* text : {&l.link, &l.logged}) {
+        *text += copies;
+        const qsizetype amp = text->indexOf(u'&');
+        if (amp >= 0)
+            (*text)[amp] = u'?';
+    }
+    return l;
+}
+
+QString Email::MailToLink(const automation::TextList& addrTO, const automation::TextList& addrCC,
+                          const automation::TextList& addrBCC, const QString& Subject, const QString& Body,
+                          const automation::TextList& ATTACHMENTS, bool bodyless)
+{
+    const Link l = buildLink(addrTO, addrCC, addrBCC, Subject, Body, ATTACHMENTS);
+    return bodyless ? l.logged : l.link;
 }
 
 bool Email::MailTo(const QString& From, const automation::TextList& addrTO, const automation::TextList& addrCC,
@@ -135,11 +159,11 @@ bool Email::MailTo(const QString& From, const automation::TextList& addrTO, cons
         t.at(10);
         EmailLogAdd(MailToSource + QStringLiteral(" - Entry"));
         t.at(20);
-        const QString link = MailToLink(addrTO, addrCC, addrBCC, Subject, Body, ATTACHMENTS);
+        const Link link = buildLink(addrTO, addrCC, addrBCC, Subject, Body, ATTACHMENTS);
         t.at(80);
-        EmailLogAdd(MailToSource + u' ' + MailToLink(addrTO, addrCC, addrBCC, Subject, Body, ATTACHMENTS, true));
+        EmailLogAdd(MailToSource + u' ' + link.logged);
         t.at(90);
-        const mail::RunResult r = mail::openLink(link);
+        const mail::RunResult r = mail::openLink(link.link);
         result = r.handedOver();
         if (!result)
             EmailLogAdd(MailToSource + QStringLiteral(" - * FAIL * the link was not opened: ") + r.errorText);

@@ -69,10 +69,15 @@ public:
               const automation::TextList& addrBCC, const QString& Subject, const QString& Body,
               const automation::TextList& ATTACHMENTS = {}, qint32 Importance = 1, bool HTMLFormat = false);
 
-    // The list text: the prefix and the non-blank entries joined by ",".
+    // The list text: the prefix and the non-blank entries, as they stand, joined by ","
+    // (empty for a blank text; the prefix alone for an array without such entries). A
+    // value of another kind gives an empty text and the session-log line
+    // "Grenlow/EMail/StringArrayVar Unknown Type: " + prefix + " " + its text.
     QString StringArrayVar(const QString& prefix, const automation::TextList& list);
-    // The link MailTo opens; bodyless: the same with the body's value replaced by its
-    // length (what the log shows).
+    // The link MailTo opens, built from the list texts' entries (as they stand, each
+    // percent-encoded; an address with a control character is refused and logged);
+    // bodyless: the same with the body's value replaced by its length (what the log
+    // shows). Each call logs what building the link logs.
     QString MailToLink(const automation::TextList& addrTO, const automation::TextList& addrCC,
                        const automation::TextList& addrBCC, const QString& Subject, const QString& Body,
                        const automation::TextList& ATTACHMENTS, bool bodyless = false);
@@ -83,6 +88,15 @@ private:
                 const automation::TextList& addrBCC, const QString& Subject, const QString& Body,
                 const automation::TextList& ATTACHMENTS, qint32 Importance, bool HTMLFormat);
     void recordTransport(const QString& carrier, const automation::TextList& ATTACHMENTS);
+    // StringArrayVar's entries (its "Unknown Type" line included), without the prefix.
+    QStringList listEntries(const QString& prefix, const automation::TextList& list);
+    struct Link {
+        QString link;   // as opened
+        QString logged; // the body's value replaced by its length
+    };
+    Link buildLink(const automation::TextList& addrTO, const automation::TextList& addrCC,
+                   const automation::TextList& addrBCC, const QString& Subject, const QString& Body,
+                   const automation::TextList& ATTACHMENTS);
 
     IAppServices* services_ = nullptr;
     std::optional<QString> clientToUse_;

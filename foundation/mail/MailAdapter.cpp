@@ -133,13 +133,13 @@ bool MailAdapter::AddAttachments(const automation::TextList& list)
             for (const QString& entry : list.items()) {
                 MailLogAdd(src + QStringLiteral(" - add attachment: ") + entry);
                 t.at(30);
-                const bool one = AddAttachment(entry.trimmed(), i++);
+                const bool one = AddAttachment(entry, i++); // a path is taken as it stands
                 result = result && one;
             }
         } else if (list.isText()) {
             t.at(40);
             MailLogAdd(src + QStringLiteral(" - add attachment: ") + list.textValue());
-            result = AddAttachment(list.textValue().trimmed(), 0);
+            result = AddAttachment(list.textValue(), 0);
         } else if (list.kind() == automation::TextList::Kind::Missing) {
             result = true; // no attachments
         } else {

@@ -15,7 +15,8 @@
 //
 // A list's outcome is the AND of its entries (a blank entry counts as done); an
 // unbounded text array has no entries; an entry holding a control character is
-// refused, logged and skipped. The step log never holds a message body or a password.
+// refused, logged and skipped. Addresses are trimmed; attachment paths are taken as
+// they stand (a file name may end with a blank). The step log never holds a message body or a password.
 
 #include "platform/automation/Export.h"
 #include "platform/automation/TextList.h"

@@ -53,31 +53,47 @@ qsizetype bracketedNameEnd(const QString& text, qsizetype i)
 // apostrophes themselves included; a doubled apostrophe stays inside) or inside a
 // bracketed name (the brackets included): nothing there is rewritten. A bracketed name
 // is a name, never a literal: an apostrophe in it ("[Owner's name]") opens nothing.
-QList<bool> literalMask(const QString& text)
+// With unpairedOpens false, apostrophes outside bracketed names are paired from the
+// left as the date step counts them, so that one without a partner opens nothing: the
+// text after it is outside (its bracketed names still masked).
+QList<bool> literalMask(const QString& text, bool unpairedOpens = true)
 {
     QList<bool> mask(text.size(), false);
     bool in = false;
+    qsizetype opened = -1; // the apostrophe that opened the literal the scan is in
+    auto maskBracketed = [&](qsizetype& i) {
+        const qsizetype close = bracketedNameEnd(text, i);
+        if (close <= i)
+            return false;
+        for (; i <= close; ++i)
+            mask[i] = true;
+        --i;
+        return true;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!in) {
-            const qsizetype close = bracketedNameEnd(text, i);
-            if (close > i) {
-                for (; i <= close; ++i)
-                    mask[i] = true;
-                --i;
-                continue;
-            }
-        }
+        if (!in && maskBracketed(i))
+            continue;
         if (text.at(i) == u'\'') {
             if (in && i + 1 < text.size() && text.at(i + 1) == u'\'') {
                 mask[i] = mask[i + 1] = true;
                 ++i;
+                opened = i; // pairing: the second apostrophe opens the next pair
                 continue;
             }
             mask[i] = true;
             in = !in;
+            opened = i;
             continue;
         }
         mask[i] = in;
+    }
+    if (in && !unpairedOpens) {
+        // No apostrophe follows the unpaired one, so the rest holds none: only its
+        // bracketed names stay masked.
+        mask[opened] = false;
+        for (qsizetype i = opened + 1; i < text.size(); ++i)
+            if (!maskBracketed(i))
+                mask[i] = false;
     }
     return mask;
 }
@@ -252,8 +268,10 @@ QString TranslateToSqlServer(grenlow::IAppServices* services, const QString& sta
         // 3. Date literals.
         t.at(30);
         {
-            // "#" inside a literal or a bracketed name is no date delimiter.
-            const QList<bool> inside = literalMask(work);
+            // "#" inside a literal or a bracketed name is no date delimiter. Outside
+            // bracketed names the apostrophes are paired from the left, so that one
+            // without a partner opens no literal.
+            const QList<bool> inside = literalMask(work, false);
             qsizetype p = work.indexOf(u'#');
             while (p >= 0) {
                 if (inside[p]) {

@@ -35,7 +35,9 @@ QString sqdTrans(grenlow::IAppServices* services, const QString& statement, cons
 
 // The SQL Server form of a Jet statement. Apostrophe-quoted literals and bracketed
 // names ("[Owner's name]") are copied as they stand and never rewritten; an apostrophe
-// inside a bracketed name opens no literal. A failure is logged (the terminated
+// inside a bracketed name opens no literal. For "#" dates the apostrophes outside
+// bracketed names are paired from the left: one without a partner opens nothing, so
+// a date after it is still rewritten. A failure is logged (the terminated
 // statement and the text as converted so far, without a message), the record
 // cleared, and the error raised again with the source "Utilities/TranslateToSqlServer"
 // and its line and section; no empty statement is ever returned for a failure.

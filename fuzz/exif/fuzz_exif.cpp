@@ -3,7 +3,8 @@
 // memory and, written to a file, by EXIFhandler and IPTChandler through the control;
 // odd: the bytes are an EXIF byte form handed to EXIFhandler, and every field is
 // looked up. Seeds: fuzz/exif/corpus (a JPEG and a TIFF with the full sample set, a
-// byte form).
+// byte form, a TIFF whose maker note's array records share one block, a JPEG with IPTC
+// in Photoshop segments).
 #include "bench/common/BenchSupport.h"
 #include "foundation/imageinfo/EXIFhandler.h"
 #include "foundation/imageinfo/IPTChandler.h"

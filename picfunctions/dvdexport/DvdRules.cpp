@@ -1,6 +1,7 @@
 #include "picfunctions/dvdexport/DvdRules.h"
 
 #include "picfunctions/picsetexport/ExportPaths.h"
+#include "platform/automation/FileNames.h"
 
 #include <QDir>
 #include <QLocale>
@@ -157,6 +158,27 @@ QString ShortenName(const QString& name, int limit)
     if (s.size() > limit)
         s.truncate(limit);
     return s;
+}
+
+QString FitSlideName(const QString& prefix, const QString& name, const QString& extension, qsizetype maxBytes)
+{
+    const qsizetype fixed = fsname::encode(prefix + extension).size();
+    const qsizetype room = maxBytes - fixed;
+    if (fsname::encode(name).size() <= room)
+        return name;
+    qsizetype used = 0, keep = 0;
+    while (keep < name.size()) {
+        const qsizetype units = name.at(keep).isHighSurrogate() && keep + 1 < name.size() &&
+                                        name.at(keep + 1).isLowSurrogate()
+                                    ? 2
+                                    : 1;
+        const qsizetype bytes = fsname::encode(name.mid(keep, units)).size();
+        if (used + bytes > room)
+            break;
+        used += bytes;
+        keep += units;
+    }
+    return name.left(keep);
 }
 
 // ---- slide geometry ----

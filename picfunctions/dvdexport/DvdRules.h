@@ -92,6 +92,13 @@ private:
 // blanks are removed counting from the left, then what is still longer is cut.
 LUMORI_EXPORT QString ShortenName(const QString& name, int limit = 53);
 
+// The picture-name part of a slide file name that fits the file system: prefix + name
+// + extension as the file system's bytes (fsname::encode) at most maxBytes long. The
+// name loses whole characters from its end (never half of a pair of surrogates); the
+// prefix and the extension stay. A name that fits comes back unchanged.
+LUMORI_EXPORT QString FitSlideName(const QString& prefix, const QString& name, const QString& extension,
+                                   qsizetype maxBytes);
+
 // ---- slide geometry ----
 
 struct SlideGeometry {

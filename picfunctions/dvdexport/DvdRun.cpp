@@ -77,7 +77,7 @@ void ExportForDVD::ExportSet(bool& OutputToCD)
         t.at(10, QStringLiteral("GenerateFilenames"));
         const SlideNumbers numbers(showOrderIds_, pictureIds_);
         t.at(20, QStringLiteral("TitleSlide"));
-        if (f_.chkGenerateTitle->isChecked()) {
+        if (BoxChecked(f_.chkGenerateTitle)) {
             GenerateTitleSlide(*LEADTitle_, QStringLiteral("Title"), f_.txtShowTitle->text());
             WriteSlide(*LEADTitle_, folder, numbers.titlePrefix(), QStringLiteral("Slide Show Title"));
             LEADTitle_->setBitmap(0);
@@ -110,6 +110,8 @@ void ExportForDVD::ExportSet(bool& OutputToCD)
                 }
                 ++unavailableCount_;
             } else {
+                // A relative name is the current folder's: resolved before its drive is looked for.
+                filename_ = ResolvedPicturePath(filename_);
                 using tessaly::slideshow::Availability;
                 const Availability a = tessaly::slideshow::pictureAvailability(filename_, sn_, volLab_);
                 if (a == Availability::NoDrive || a == Availability::DriveNotReady || a == Availability::OtherVolume) {
@@ -137,7 +139,7 @@ void ExportForDVD::ExportSet(bool& OutputToCD)
                             prepared = imaging::sharpenImage(prepared, -amount);
                         LEADImage_->setPicture(prepared);
 
-                        if (f_.ChkGenerateSubTitles->isChecked()) {
+                        if (BoxChecked(f_.ChkGenerateSubTitles)) {
                             QString subtitle;
                             qint32 posn = i;
                             if (listener_)
@@ -149,13 +151,13 @@ void ExportForDVD::ExportSet(bool& OutputToCD)
                                 LEADSave_->setBitmap(0);
                             }
                         }
-                        const bool popup = f_.chkGeneratePopup->isChecked() && !note.isEmpty();
-                        if (f_.chkCaptionImages->isChecked()) {
+                        const bool popup = BoxChecked(f_.chkGeneratePopup) && !note.isEmpty();
+                        if (BoxChecked(f_.chkCaptionImages)) {
                             QString caption;
                             if (listener_)
                                 listener_->GetDescriptiveText(id, textRequired_, textDescriptor_, textPrefix_,
                                                               textSeparator_, caption);
-                            if (f_.ChkOriginalImages->isChecked())
+                            if (BoxChecked(f_.ChkOriginalImages))
                                 WriteSlide(*LEADImage_, folder, s + QStringLiteral("-O "), name, false);
                             if (!caption.isEmpty()) {
                                 CaptionImage(*LEADImage_, caption);
@@ -170,7 +172,7 @@ void ExportForDVD::ExportSet(bool& OutputToCD)
                                 WriteSlide(*LEADImage_, folder, s + QStringLiteral("-P "), name, false);
                             }
                         } else {
-                            if (f_.ChkOriginalImages->isChecked())
+                            if (BoxChecked(f_.ChkOriginalImages))
                                 WriteSlide(*LEADImage_, folder, s + QStringLiteral("-O "), name, false);
                             if (popup) {
                                 ShowPopup(*LEADImage_, note, position);
@@ -193,7 +195,7 @@ void ExportForDVD::ExportSet(bool& OutputToCD)
             }
         }
 
-        if (f_.chkGenerateTheEnd->isChecked()) {
+        if (BoxChecked(f_.chkGenerateTheEnd)) {
             t.at(50);
             GenerateTitleSlide(*LEADTitle_, QStringLiteral("TheEnd"), QStringLiteral("The End"));
             WriteSlide(*LEADTitle_, folder, numbers.closingPrefix(), QStringLiteral("The End"));

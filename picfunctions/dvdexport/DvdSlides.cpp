@@ -10,6 +10,7 @@
 #include "foundation/utilities/ValueRoutines.h"
 #include "picfunctions/dvdexport/DvdInternal.h"
 #include "picfunctions/dvdexport/DvdRules.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/OleColor.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
@@ -24,8 +25,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
+#include <QRandomGenerator>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ombrell {
 
@@ -55,6 +61,56 @@ public:
 private:
     qint32 style_;
 };
+
+// The longest file name the folder's file system takes, in bytes.
+qsizetype nameLimit(const QString& folder)
+{
+    const long limit = ::pathconf(fsname::encode(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : 255;
+}
+
+// Writes bytes as the file at path without ever writing through what stands there: the
+// bytes go into a new file of the same folder, made exclusively, which is then renamed
+// onto the name. An earlier slide of that name, or a link planted under it, is replaced;
+// a link's target is never opened. Answers 0, or the errno of the step that failed
+// (nothing is left behind then).
+int writeReplacing(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = fsname::encode(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray() : target.left(slash + 1);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = folder + ".slide-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    int failure = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : EIO;
+            break;
+        }
+        at += n;
+        left -= n;
+    }
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        failure = errno;
+    if (failure != 0)
+        ::unlink(temporary.constData());
+    return failure;
+}
 
 imaging::Color plainColour(quint32 c) { return forms::fromQColor(forms::toQColor(c)); }
 
@@ -275,9 +331,14 @@ void ExportForDVD::ShowPopup(imaging::ImageControl& ctl, const QString& note, qi
 
 qint32 ExportForDVD::softenAmount() const
 {
+    // The box is read as a 16-bit integer (beyond it: 6, "Overflow"); the imaging
+    // layer's softening takes -1000 to 1000 and refuses any other amount.
     const double soften = RoundEven(numberOf(f_.txtSoften));
+    if (soften < -32768 || soften > 32767)
+        automation::raise(automation::ErrOverflow);
     if (soften < -1000 || soften > 1000)
-        automation::raise(automation::ErrInvalidCall, {}, QStringLiteral("The soften amount must lie from 0 to 1000"));
+        automation::raise(imaging::ErrInvalidParameter, QStringLiteral("imaging"),
+                          imaging::codeDescription(imaging::ErrInvalidParameter));
     return qint32(soften);
 }
 
@@ -323,13 +384,21 @@ bool ExportForDVD::WriteSlide(imaging::ImageControl& source, const QString& fold
             canvas = canvas.scaled(std::max(1, qint32(RoundEven(g.finalW))), std::max(1, qint32(RoundEven(g.finalH))),
                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         LEADSave_->setPicture(canvas);
-        const QString path = JoinFolder(folder, prefix + name + QStringLiteral(".jpg"));
-        const qint32 saved = LEADSave_->save(path, imaging::FormatJpeg, 24, 99);
-        if (saved != imaging::Ok) {
-            const QFileInfo dir(folder);
-            automation::raise(dir.isDir() && !dir.isWritable() ? automation::ErrPermissionDenied
-                                                               : automation::ErrPathFileAccess,
-                              QStringLiteral("imaging"), QStringLiteral("Cannot write ") + path);
+        QByteArray bytes;
+        if (const qint32 coded = LEADSave_->saveMemory(bytes, imaging::FormatJpeg, 24, 99))
+            automation::raise(coded, QStringLiteral("imaging"), imaging::codeDescription(coded));
+        // The picture's name is cut where the whole file name would pass the file
+        // system's limit (a picture's own name may already take all of it).
+        const QString extension = QStringLiteral(".jpg");
+        const QString path = JoinFolder(folder, prefix + FitSlideName(prefix, name, extension, nameLimit(folder)) +
+                                                    extension);
+        if (const int failure = writeReplacing(path, bytes)) {
+            const qint32 number = failure == EACCES || failure == EPERM || failure == EROFS ? automation::ErrPermissionDenied
+                                  : failure == ENOSPC || failure == EDQUOT               ? automation::ErrDiskFull
+                                                                                        : automation::ErrPathFileAccess;
+            automation::raise(number, QString(),
+                              QStringLiteral("Cannot write ") + path + QStringLiteral(" (") +
+                                  QString::fromLocal8Bit(std::strerror(failure)) + u')');
         }
         written_.append(path);
 

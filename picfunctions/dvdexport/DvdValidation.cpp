@@ -251,7 +251,7 @@ bool ExportForDVD::exportChain()
     f_.KvTextSel1->getRequiredTextArrays(textRequired_, textDescriptor_, textPrefix_, textSeparator_);
     const bool anyText = textRequired_.contains(true);
     f_.txtDVDoutput->setText(f_.txtDVDoutput->text().trimmed());
-    if (f_.chkCaptionImages->isChecked() && !anyText) {
+    if (BoxChecked(f_.chkCaptionImages) && !anyText) {
         if (ask(QStringLiteral("You have selected captioned images to be output but there are no text items selected. "
                                "Do you wish to continue?") +
                     CR2 + QStringLiteral("If you respond yes then captioned images will be turned off."),
@@ -259,7 +259,7 @@ bool ExportForDVD::exportChain()
             return false;
         f_.chkCaptionImages->setChecked(false);
     }
-    if (!f_.ChkOriginalImages->isChecked() && !f_.chkCaptionImages->isChecked()) {
+    if (!BoxChecked(f_.ChkOriginalImages) && !BoxChecked(f_.chkCaptionImages)) {
         ask(QStringLiteral("Neither captioned or original images are selected. No images would be output."), 0);
         return false;
     }
@@ -423,7 +423,7 @@ bool ExportForDVD::exportChain()
     // 18-19: the run's sizes, then the face is stored.
     slideWidth_ = qint32(RoundEven(float(width)));
     slideHeight_ = qint32(RoundEven(float(height)));
-    fixedSlideSize_ = f_.chkFixedSize->isChecked();
+    fixedSlideSize_ = BoxChecked(f_.chkFixedSize);
     SaveFormSettings();
     return true;
 }

@@ -498,13 +498,13 @@ void ExportForDVD::InitializeControl()
 
 void ExportForDVD::captionRule()
 {
-    f_.KvTextSel1->Enabled(f_.chkCaptionImages->isChecked());
+    f_.KvTextSel1->Enabled(BoxChecked(f_.chkCaptionImages));
     blankCaptionRule();
 }
 
 void ExportForDVD::blankCaptionRule()
 {
-    const bool both = f_.chkCaptionImages->checkState() == Qt::Checked && f_.ChkOriginalImages->checkState() == Qt::Checked;
+    const bool both = BoxChecked(f_.chkCaptionImages) && BoxChecked(f_.ChkOriginalImages);
     f_.chkSuppressBlankCaptions->setVisible(both);
     f_.chkSuppressBlankCaptions->setEnabled(both);
 }

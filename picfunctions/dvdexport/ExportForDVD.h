@@ -31,6 +31,15 @@
 //   held at 1 or more (an adjustment of 0 changes nothing).
 // - Text is drawn as given (the imaging layer has no "&" mnemonic), so no doubling.
 // - The up-down control beside the font-size box is bound to it (100 to 1000).
+// - A slide is written into a new file of the output folder that is then renamed onto
+//   the slide's name: whatever stands under that name (an earlier slide, a link planted
+//   there) is replaced, and a link's target is never written. A slide's name is cut to
+//   the file system's limit in bytes (its picture name loses its end), so a picture
+//   with a name as long as the file system allows still gets its slides.
+// - The soften box is read as a 16-bit integer (beyond it: 6, "Overflow"); an amount
+//   outside the imaging layer's -1000 to 1000 is refused by it with its own error.
+// - A check box counts as checked when its value is 1 (not in its greyed state).
+// - A picture the host names by a relative path is the current folder's.
 // - Drives, CD-ROM, readiness and free space come from the volume table; the
 //   "\program files\" and Windows-folder refusals compare whole path components
 //   (DvdRules.h). The host form's help context is its "HelpContextID" property.

@@ -97,6 +97,7 @@ std::shared_ptr<grenlow::TextFormatting> EmailImages::sharedFormatter() { return
 
 EmailImages::EmailImages(QWidget* parent) : QWidget(parent), styles_(std::make_unique<Styles>())
 {
+    libraryControlStarted();
     buildFace();
     picSurface->move(0, 0);
     resize(picSurface->size());
@@ -109,6 +110,7 @@ EmailImages::~EmailImages()
         waitLoop_->quit();
     if (KvTextSel1)
         KvTextSel1->RemovePreview();
+    libraryControlEnded();
 }
 
 QString EmailImages::app() const
@@ -479,7 +481,7 @@ void EmailImages::SaveFormSettings()
         c.Value(EmailTag, QStringLiteral("JPEG"), boolText(optImageFormat[1]->isChecked()));
         c.Value(EmailTag, QStringLiteral("JpegQual"), cmbJpegQual->currentText());
         c.Value(EmailTag, QStringLiteral("ImageSize"), cmbImageSize->currentText());
-        c.Value(EmailTag, QStringLiteral("Resize"), chkResize->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        c.Value(EmailTag, QStringLiteral("Resize"), BoxChecked(chkResize) ? QStringLiteral("1") : QStringLiteral("0"));
         c.Save(QString());
     } catch (...) {
         passEmail(t);

@@ -30,6 +30,13 @@
 // - the stored "User"/"EmailClient" decides only when it is not empty, else MailClient;
 // - "None" or an empty description adds no description block, and a blank sender line
 //   no sender block;
+// - each block keeps room above and below its text (a quarter of its line height, at
+//   least two pixels), so the description stands clear of the picture and of the
+//   sender bar; the sender block's two pixels below its text are part of that room;
+// - the copies' names are unique in the work area without regard to letter case, and
+//   a name Windows takes for a device ("CON.jpg") takes the " (n)" of a taken name;
+// - a picture the host names by a relative path is the current folder's;
+// - a check box counts as checked when its value is 1 (not in its greyed state);
 // - a picture that is unavailable or unreadable still steps the progress and lets
 //   Cancel in; every skipped picture is named in one message at the end of the run;
 // - after a run that sent nothing (cancelled, failed, nothing prepared) the inputs are

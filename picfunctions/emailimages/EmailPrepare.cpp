@@ -39,6 +39,14 @@ bool blankDescription(const QString& text)
     return s.trimmed().isEmpty();
 }
 
+// The room a block keeps above and below its text, so that the text stands clear of the
+// picture and of the next block: a quarter of the block's line height, and never less
+// than the two pixels the sender block has below its text.
+qint32 blockMargin(const imaging::ImageControl& lead)
+{
+    return qMax(2, qRound(lead.textHeight(QStringLiteral("Ag")) / 4.0));
+}
+
 bool greyColour(imaging::Color c)
 {
     return (c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF);
@@ -77,7 +85,7 @@ bool EmailImages::SavePhoto(imaging::ImageControl& lead, const QString& outputPa
     try {
         t.at(10);
         const qint32 w = lead.bitmapWidth(), h = lead.bitmapHeight();
-        const ReducedSize r = reducedSize(w, h, maxWidth_, maxHeight_, chkResize->isChecked());
+        const ReducedSize r = reducedSize(w, h, maxWidth_, maxHeight_, BoxChecked(chkResize));
         if (r.reduced) {
             t.at(20, QStringLiteral("Dest"));
             const QSize px = wholePixels(r);
@@ -140,16 +148,21 @@ void EmailImages::AddImageDescription(imaging::ImageControl& lead, QString& desc
         t.at(10);
         const QRect measuring(qRound(0.1 * W), qRound(0.1 * H), qRound(0.8 * W), qRound(0.9 * H));
         lead.text().rect = measuring;
-        qint32 D = 0, S = 0;
+        // Each block: its text's measured height with a margin above and below.
+        qint32 D = 0, S = 0, descMargin = 0, sourceMargin = 0, descText = 0, sourceText = 0;
         if (withDescription) {
             ApplyTextOptions(lead, QStringLiteral("Desc"));
             lead.text().rect = measuring;
-            D = qMax(0, PrintText(lead, description, false));
+            descText = qMax(0, PrintText(lead, description, false));
+            descMargin = blockMargin(lead);
+            D = descText + 2 * descMargin;
         }
         if (withSender) {
             ApplyTextOptions(lead, QStringLiteral("Source"));
             lead.text().rect = measuring;
-            S = qMax(0, PrintText(lead, senderText, false)) + 2;
+            sourceText = qMax(0, PrintText(lead, senderText, false));
+            sourceMargin = blockMargin(lead);
+            S = sourceText + 2 * sourceMargin;
         }
 
         t.at(20);
@@ -172,12 +185,12 @@ void EmailImages::AddImageDescription(imaging::ImageControl& lead, QString& desc
         t.at(30);
         if (withDescription) {
             ApplyTextOptions(lead, QStringLiteral("Desc"));
-            lead.text().rect = QRect(qRound(0.1 * W), H, qRound(0.8 * W), D);
+            lead.text().rect = QRect(qRound(0.1 * W), H + descMargin, qRound(0.8 * W), descText);
             PrintText(lead, description, true);
         }
         if (withSender) {
             ApplyTextOptions(lead, QStringLiteral("Source"));
-            lead.text().rect = QRect(qRound(0.1 * W), H + D, qRound(0.8 * W), S);
+            lead.text().rect = QRect(qRound(0.1 * W), H + D + sourceMargin, qRound(0.8 * W), sourceText);
             PrintText(lead, senderText, true);
         }
         // A grey picture between grey blocks stays a grey picture.

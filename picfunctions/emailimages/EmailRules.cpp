@@ -101,14 +101,20 @@ qint32 jpegQualityFactor(qint32 quality)
     return qint32(std::floor(257.0 - double(quality) * 2.55));
 }
 
-QString copyName(const QString& workArea, const QString& pictureFile, const QString& extension)
+QString copyName(OutputNames& names, const QString& pictureFile, const QString& extension)
 {
     // A name that is not valid UTF-8 gives the copy its readable form: the copy is a new
     // file, and its name travels in messages and mail headers.
     QString base = ExportBaseName(fsname::display(pictureFile));
     if (base.trimmed().isEmpty() || !IsOneComponent(base + extension))
         base = QStringLiteral("Picture");
-    return UniqueOutputName(workArea, base, extension);
+    return names.claim(base, extension);
+}
+
+QString copyName(const QString& workArea, const QString& pictureFile, const QString& extension)
+{
+    OutputNames names(workArea);
+    return copyName(names, pictureFile, extension);
 }
 
 double elapsedSeconds(double startSeconds, double nowSeconds)

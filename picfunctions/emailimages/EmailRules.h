@@ -22,6 +22,8 @@
 
 namespace ombrell {
 
+class OutputNames;
+
 // Size estimate in megabytes, as the label shows it: PNG 1.787 bytes per pixel, JPEG
 // twice the factor of its quality entry; products in single precision in the order
 // height x (width x bytes) x n / 1048576. Negative when the quality is not in the list.
@@ -50,7 +52,10 @@ LUMORI_EXPORT qint32 jpegQualityFactor(qint32 quality);
 
 // The copy's file name (one path component) for a picture file in the work area:
 // base name (ExportBaseName; "Picture" when nothing is left), then " (n)" when the
-// name is taken in the folder.
+// name is taken in the folder, compared as Windows compares names (OutputNames of
+// ExportPaths.h: letter case ignored, device names such as "CON" taken). The first
+// form gives out names of one run; the second looks at the folder as it stands.
+LUMORI_EXPORT QString copyName(OutputNames& names, const QString& pictureFile, const QString& extension);
 LUMORI_EXPORT QString copyName(const QString& workArea, const QString& pictureFile, const QString& extension);
 
 // Seconds elapsed since startSeconds (seconds since midnight), across midnight.

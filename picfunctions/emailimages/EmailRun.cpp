@@ -9,6 +9,7 @@
 #include "foundation/utilities/PictureLoader.h"
 #include "picfunctions/emailimages/EmailInternal.h"
 #include "picfunctions/emailimages/EmailRules.h"
+#include "picfunctions/picsetexport/ExportPaths.h"
 #include "platform/automation/FileNames.h"
 #include "platform/mail/Clients.h"
 #include "platform/scripting/Dictionary.h"
@@ -89,12 +90,12 @@ void EmailImages::btnEmail_Click()
             wa += QLatin1Char('/');
             txtEmailWorkArea->setText(wa);
         }
-        if (chkResize->isChecked() && cmbImageSize->currentIndex() < 0) {
+        if (BoxChecked(chkResize) && cmbImageSize->currentIndex() < 0) {
             cmbImageSize->setFocus();
             FoundationMsgbox(QStringLiteral("You must select a maximum image size."), 0, ValidationTitle, QString(), 0);
             return;
         }
-        if (chkResize->isChecked()) {
+        if (BoxChecked(chkResize)) {
             const QSize r = resolutionOf(cmbImageSize->currentText());
             maxWidth_ = r.width();
             maxHeight_ = r.height();
@@ -170,7 +171,9 @@ void EmailImages::EmailPhotos()
         preparedFiles_.clear();
         copyNames_.clear();
         skipped_.clear();
-        const bool reduce = chkResize->isChecked();
+        const bool reduce = BoxChecked(chkResize);
+        // The copies' names are unique in the work area as Windows compares them.
+        OutputNames names(workArea_);
 
         for (qint32 i = 0; i < n; ++i) {
             t.at(100, QStringLiteral("ProcessImage: ") + QString::number(i));
@@ -182,6 +185,8 @@ void EmailImages::EmailPhotos()
                 events_->GetFileDetails(id, filename, rotation, sn, volLab, srcTop, srcLeft, srcHeight, srcWidth,
                                         popUpNote, popupPosition);
             t.at(110, QStringLiteral("LoadImage: ") + filename);
+            // A relative name is the current folder's: resolved before its drive is looked for.
+            filename = ResolvedPicturePath(filename);
             bool available = false;
             if (!filename.isEmpty() && filename.startsWith(QLatin1Char('/'))) {
                 const QString drive = scripting::GetDriveName(filename);
@@ -222,7 +227,7 @@ void EmailImages::EmailPhotos()
                 skipped_ << (filename.isEmpty() ? QStringLiteral("(picture %1)").arg(id) : fsname::display(filename));
             } else {
                 t.at(140, QStringLiteral("ProcessImage: ") + filename);
-                const QString name = copyName(workArea_, filename, extension);
+                const QString name = copyName(names, filename, extension);
                 const QString output = workArea_ + name;
                 t.at(150, QStringLiteral("SavePhoto: ") + output);
                 if (SavePhoto(leadLoad, output, description)) {

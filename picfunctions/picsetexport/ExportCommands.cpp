@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -273,7 +274,7 @@ bool ExportPicSet::validateForm()
         return refuse(txtImageFolder, QStringLiteral("The image folder name must be a folder name immediately "
                                                      "under the root directory."));
     // 12-14
-    if (chkShowDescriptions->isChecked() && !chkExportDescriptions->isChecked())
+    if (BoxChecked(chkShowDescriptions) && !BoxChecked(chkExportDescriptions))
         return refuse(chkExportDescriptions,
                       QStringLiteral("Invalid combination. You may not specify show descriptions and fail to export them."));
     if (cmbImageSize->currentIndex() < 0)
@@ -298,7 +299,7 @@ bool ExportPicSet::validateForm()
             return false;
     }
     // 19. the description time
-    if (chkExportDescriptions->isChecked()) {
+    if (BoxChecked(chkExportDescriptions)) {
         const QString perText = trimmedInto(txtPerDesc);
         if (perText.isEmpty())
             return refuse(txtPerDesc, QStringLiteral("You must specify a percent time to display image descriptions."));
@@ -516,7 +517,7 @@ void ExportPicSet::cmbJpegQual_Click()
     }
 }
 
-void ExportPicSet::chkExportDescriptions_Click() { KvTextSel1->Enabled(chkExportDescriptions->isChecked()); }
+void ExportPicSet::chkExportDescriptions_Click() { KvTextSel1->Enabled(BoxChecked(chkExportDescriptions)); }
 
 void ExportPicSet::EstimateSize()
 {
@@ -531,7 +532,10 @@ void ExportPicSet::EstimateSize()
             factor = ExportSizeFactor(false, cmbJpegQual->currentText());
         else
             return;
-        const float mb = EstimateSizeMb(cmbImageSize->currentText(), mIds.upperBound(), factor);
+        // The pictures the run converts: the list's positions from 1 to its upper bound
+        // (none for a list the host has not given yet).
+        const qint32 n = std::max(0, mIds.upperBound() - std::max(1, mIds.lowerBound) + 1);
+        const float mb = EstimateSizeMb(cmbImageSize->currentText(), n, factor);
         QString text = QString::number(double(mb), 'f', 2);
         text.replace(QLatin1Char('.'), QLocale().decimalPoint());
         lblExpectedSize->setText(QStringLiteral("Size of the output images will be of the order of ") + text

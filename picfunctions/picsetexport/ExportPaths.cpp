@@ -1,7 +1,12 @@
 #include "picfunctions/picsetexport/ExportPaths.h"
 
+#include "platform/automation/FileNames.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace ombrell {
 
@@ -85,20 +90,68 @@ QString ExportBaseName(const QString& fileName)
     return name;
 }
 
+bool IsReservedDeviceName(const QString& fileName)
+{
+    QString stem = fileName.left(fileName.indexOf(QLatin1Char('.')) < 0 ? fileName.size()
+                                                                           : fileName.indexOf(QLatin1Char('.')));
+    while (stem.endsWith(QLatin1Char(' ')))
+        stem.chop(1);
+    const QString upper = stem.toUpper();
+    if (upper == QLatin1String("CON") || upper == QLatin1String("PRN") || upper == QLatin1String("AUX")
+        || upper == QLatin1String("NUL"))
+        return true;
+    if (upper.size() != 4 || !(upper.startsWith(QLatin1String("COM")) || upper.startsWith(QLatin1String("LPT"))))
+        return false;
+    const char16_t d = upper.at(3).unicode();
+    return (d >= u'1' && d <= u'9') || d == 0x00B9 || d == 0x00B2 || d == 0x00B3;
+}
+
+OutputNames::OutputNames(const QString& folder) : folder_(folder)
+{
+    if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/')))
+        folder_ += QLatin1Char('/');
+    if (DIR* d = ::opendir(fsname::encode(folder_.isEmpty() ? QStringLiteral(".") : folder_).constData())) {
+        while (const dirent* e = ::readdir(d))
+            names_.insert(fsname::decode(QByteArray(e->d_name)).toCaseFolded());
+        ::closedir(d);
+    }
+}
+
+bool OutputNames::taken(const QString& name) const
+{
+    if (IsReservedDeviceName(name) || names_.contains(name.toCaseFolded()))
+        return true;
+    struct stat st {};
+    return ::lstat(fsname::encode(folder_ + name).constData(), &st) == 0;
+}
+
+QString OutputNames::claim(const QString& base, const QString& extension)
+{
+    QString name = base + extension;
+    if (taken(name)) {
+        const qsizetype dot = base.indexOf(QLatin1Char('.'));
+        const bool deviceStem = dot >= 0 && IsReservedDeviceName(base);
+        const QString head = deviceStem ? base.left(dot) : base;
+        const QString tail = (deviceStem ? base.mid(dot) : QString()) + extension;
+        for (qint64 n = 1;; ++n) {
+            name = head + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + tail;
+            if (!taken(name))
+                break;
+        }
+    }
+    names_.insert(name.toCaseFolded());
+    return name;
+}
+
 QString UniqueOutputName(const QString& root, const QString& relativeBase, const QString& extension)
 {
-    const QDir dir(root);
-    auto taken = [&](const QString& rel) {
-        QFileInfo fi(dir.filePath(rel));
-        return fi.exists() || fi.isSymLink();
-    };
-    if (!taken(relativeBase + extension))
-        return relativeBase + extension;
-    for (qint64 n = 1;; ++n) {
-        const QString rel = relativeBase + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
-        if (!taken(rel))
-            return rel;
-    }
+    const qsizetype slash = relativeBase.lastIndexOf(QLatin1Char('/'));
+    const QString sub = slash < 0 ? QString() : relativeBase.left(slash + 1);
+    QString folder = root;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    OutputNames names(folder + sub);
+    return sub + names.claim(relativeBase.mid(slash + 1), extension);
 }
 
 } // namespace ombrell

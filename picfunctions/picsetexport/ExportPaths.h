@@ -6,6 +6,7 @@
 
 #include "platform/automation/Export.h"
 
+#include <QSet>
 #include <QString>
 
 namespace ombrell {
@@ -29,9 +30,36 @@ LUMORI_EXPORT QString WindowsSafeName(const QString& text);
 // is cut to its first 55 characters.
 LUMORI_EXPORT QString ExportBaseName(const QString& fileName);
 
+// True when Windows takes the file name for a device: its part before the first "."
+// (trailing blanks dropped) is CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9 (the
+// digits also as superscript 1 to 3), in any letter case, with or without an
+// extension. "CON.jpg" and "con.tar.jpg" are; "CON (1).jpg" and "CONSOLE.jpg" are not.
+LUMORI_EXPORT bool IsReservedDeviceName(const QString& fileName);
+
+// The output names of one folder, unique as Windows compares names (the disc and the
+// mailed copies are read there): a name is taken when an entry of the folder (any
+// kind: file, folder, link, as listed when this was made) or a name given out since
+// equals it without regard to letter case, when an entry of exactly that name has
+// appeared since, or when Windows takes it for a device.
+class LUMORI_EXPORT OutputNames {
+public:
+    explicit OutputNames(const QString& folder);
+    // base + extension when it is free, else with " (n)" before the extension, n the
+    // smallest number from 1 up that gives a free name; the name given out is taken
+    // from then on. When the part of base before its first "." is a device name, the
+    // " (n)" follows that part ("con.tar" gives "con (1).tar.jpg"), since no number
+    // at the end frees such a name.
+    QString claim(const QString& base, const QString& extension);
+
+private:
+    bool taken(const QString& name) const;
+    QString folder_;
+    QSet<QString> names_; // case-folded
+};
+
 // The relative output path under `root` for `relativeBase` (image folder "/" base
-// name) and `extension` (".png", ".jpg"): the name itself when no file of it exists,
-// else with " (n)" before the extension, n the smallest number from 1 up that is free.
+// name) and `extension` (".png", ".jpg"), by the rule of OutputNames for the folder as
+// it stands now.
 LUMORI_EXPORT QString UniqueOutputName(const QString& root, const QString& relativeBase, const QString& extension);
 
 } // namespace ombrell

@@ -102,6 +102,7 @@ bool isNumber(const QString& text, double* value = nullptr)
 
 ExportPicSet::ExportPicSet(QWidget* parent) : QWidget(parent), leadLoad(std::make_unique<imaging::ImageControl>(QStringLiteral("leadLoad")))
 {
+    libraryControlStarted();
     buildForm();
     forms::keepCaptionsWhole(this);
     qApp->installEventFilter(this);
@@ -135,6 +136,7 @@ ExportPicSet::~ExportPicSet()
     } catch (...) {
         routines::reportTrapped(t);
     }
+    libraryControlEnded();
 }
 
 void ExportPicSet::buildForm()
@@ -437,8 +439,8 @@ void ExportPicSet::SaveFormSettings()
         put("ImageFormat", optImageFormat[0]->isChecked() ? QStringLiteral("PNG") : QStringLiteral("JPG"));
         put("JpegQual", cmbJpegQual->currentText());
         put("ImageSize", cmbImageSize->currentText());
-        put("ReduceLarger", automation::boolText(chkResize[0]->isChecked()));
-        put("ExpandSmaller", automation::boolText(chkResize[1]->isChecked()));
+        put("ReduceLarger", automation::boolText(BoxChecked(chkResize[0])));
+        put("ExpandSmaller", automation::boolText(BoxChecked(chkResize[1])));
         put("CopyrightUsage", cmbCopyrightUsage->currentText());
         put("CopyrightText", txtCopyright->text());
         put("CopyrightFont", cmbCopyrightFont->currentText());

@@ -27,7 +27,13 @@
 //   that is, or lies under, /usr, /opt, /bin, /sbin, /lib*, /etc, /boot, the application
 //   folder or the per-user Windows folder is refused with the same two messages.
 // - The disc is read on Windows: output names replace the characters Windows refuses
-//   with "_", the XML paths keep "\", the XML file is Windows-1252 (SlideShowXml.h).
+//   with "_" and are unique in the image folder without regard to letter case, a name
+//   Windows takes for a device ("CON.jpg") takes the " (n)" of a taken name
+//   (ExportPaths.h); the XML paths keep "\"; the XML file is ASCII with every other
+//   character as a character reference (SlideShowXml.h).
+// - A picture the host names by a relative path is the current folder's.
+// - The statistics count as exported the pictures written (an id listed twice is
+//   converted once and counted once).
 // - The image folder is one path component (ExportPaths.h), so is its name in the XML
 //   file, and every file the export writes stays under the root.
 // - Every answer field of the feed is reset before each request, so an unanswered field

@@ -169,11 +169,11 @@ void ExportPicSet::ExportSet()
 
         const QString size = cmbImageSize->currentText();
         QString prefix;
-        if (chkResize[0]->isChecked() && chkResize[1]->isChecked())
+        if (BoxChecked(chkResize[0]) && BoxChecked(chkResize[1]))
             prefix = QStringLiteral("All images ");
-        else if (chkResize[0]->isChecked())
+        else if (BoxChecked(chkResize[0]))
             prefix = QStringLiteral("Images larger than ") + size + QLatin1Char(' ');
-        else if (chkResize[1]->isChecked())
+        else if (BoxChecked(chkResize[1]))
             prefix = QStringLiteral("Images smaller than ") + size + QLatin1Char(' ');
         if (!prefix.isEmpty()) {
             lblResample->setText(prefix + QStringLiteral(" are resampled to ") + size
@@ -191,11 +191,11 @@ void ExportPicSet::ExportSet()
         doc.secondsDisplayTime = txtDisplayTime->text();
         doc.percentTimeDescription = txtPerDesc->text();
         doc.maxMagnification = mMaxMagnification;
-        doc.showDescription = chkShowDescriptions->isChecked();
-        doc.exportDescription = chkExportDescriptions->isChecked();
-        doc.suppressTransitions = chkSuppressTransitions->isChecked();
-        doc.manualAdvance = chkManualAdvance->isChecked();
-        doc.autoStart = chkAutoStart->isChecked();
+        doc.showDescription = BoxChecked(chkShowDescriptions);
+        doc.exportDescription = BoxChecked(chkExportDescriptions);
+        doc.suppressTransitions = BoxChecked(chkSuppressTransitions);
+        doc.manualAdvance = BoxChecked(chkManualAdvance);
+        doc.autoStart = BoxChecked(chkAutoStart);
         doc.windowsScheme = f ? f->WindowsScheme() : true;
         doc.contrastColor = mContrastColor;
         doc.edgeColor = mEdgeColor;
@@ -213,6 +213,8 @@ void ExportPicSet::ExportSet()
         const QString ext = optImageFormat[0]->isChecked() ? QStringLiteral(".png") : QStringLiteral(".jpg");
         const double start = secondsSinceMidnight();
         qint64 bytes = 0;
+        // Output names are unique in the image folder as Windows compares them.
+        OutputNames names(root + folder);
 
         // Conversion pass.
         t.section(QStringLiteral("ExportImages"));
@@ -239,6 +241,9 @@ void ExportPicSet::ExportSet()
                             f->SessionLogAddVerbose(src("ExportSet") + text);
                         ++mUnavailableCount;
                     } else {
+                        // A relative name is the current folder's: resolved before its
+                        // drive is looked for.
+                        mFilename = ResolvedPicturePath(mFilename);
                         // The picture's volume: a missing or unready drive, or another
                         // volume than the one the picture was catalogued on, makes it
                         // unavailable.
@@ -255,7 +260,7 @@ void ExportPicSet::ExportSet()
                             ++mUnavailableCount;
                         } else {
                             t.section(QStringLiteral("ProcessImage: ") + ExportBaseName(mFilename));
-                            const QString rel = UniqueOutputName(root, folder + QLatin1Char('/') + ExportBaseName(mFilename), ext);
+                            const QString rel = folder + QLatin1Char('/') + names.claim(ExportBaseName(mFilename), ext);
                             t.section(QStringLiteral("SavePhoto: ") + rel);
                             if (SavePhoto(root + rel)) {
                                 t.section(QStringLiteral("FileSize: ") + rel);
@@ -294,7 +299,7 @@ void ExportPicSet::ExportSet()
                 continue;
             SlideShowImage image;
             askFileDetails(id, image.popupNote, image.popupPosition);
-            if (chkExportDescriptions->isChecked() && events_)
+            if (BoxChecked(chkExportDescriptions) && events_)
                 events_->GetDescriptiveText(id, mTextRequired, mTextDescriptor, mTextPrefix, mTextSeparator,
                                             image.description);
             image.relativePath = QString(*it).replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -327,7 +332,7 @@ void ExportPicSet::ExportSet()
                 QStringLiteral("EXPORT STATISTICS") + CRLF + CRLF + QStringLiteral("Unavailable images: \t")
                 + QString::number(mUnavailableCount) + CRLF + QStringLiteral("Images with invalid format: \t")
                 + QString::number(mInvalidFormatCount) + CRLF + QStringLiteral("Images Exported: \t\t")
-                + QString::number(qint64(N) - mUnavailableCount - mInvalidFormatCount) + CRLF
+                + QString::number(exported.size()) + CRLF
                 + QStringLiteral("Total Images: \t\t") + QString::number(N);
             FoundationMsgbox(stats, 0, QStringLiteral("Lumori: CD Export"), QString(), 0);
         }
@@ -349,7 +354,7 @@ bool ExportPicSet::SavePhoto(const QString& outputPath)
             // A picture that is reduced anyway may be decoded at a smaller scale that
             // still covers the target (not with a crop, whose rectangle is in the
             // stored size).
-            leadLoad->setDecodeBox(chkResize[0]->isChecked() && mSrcHeight <= 0 ? target : QSize());
+            leadLoad->setDecodeBox(BoxChecked(chkResize[0]) && mSrcHeight <= 0 ? target : QSize());
             t.section(QStringLiteral("Load"));
             leadLoad->setEnableMethodErrors(false);
             const bool cancel = false;
@@ -382,8 +387,8 @@ bool ExportPicSet::SavePhoto(const QString& outputPath)
                 if (ok && std::isfinite(ratio))
                     settings.panAspectRatio = ratio; // missing or not a number: 2.0
             }
-            const ConversionSize cs = ComputeConversionSize(W, H, target, chkResize[0]->isChecked(),
-                                                            chkResize[1]->isChecked(), settings);
+            const ConversionSize cs = ComputeConversionSize(W, H, target, BoxChecked(chkResize[0]),
+                                                            BoxChecked(chkResize[1]), settings);
             if (cs.resample) {
                 t.section(QStringLiteral("Dest"));
                 leadLoad->resize(std::max(1, automation::toInt32(cs.width)), std::max(1, automation::toInt32(cs.height)),

@@ -11,12 +11,6 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// Windows-1252 characters of the bytes 0x80 to 0x9F; 0 where the code page has none.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 // Makes an already escaped value safe inside the file: CR, LF and tab as character
 // references, other characters XML cannot carry left out, a lone surrogate as U+FFFD.
 QString keepInValue(const QString& escaped)
@@ -149,22 +143,14 @@ QString slideShowXmlText(const SlideShowDocument& doc)
     return text;
 }
 
-QByteArray encodeWindows1252(const QString& text)
+QByteArray encodeAsciiReferences(const QString& text)
 {
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text.at(i).unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        if (u < 0x80) {
             out += char(u);
-            continue;
-        }
-        int byte = -1;
-        for (int k = 0; k < 32; ++k)
-            if (kHigh[k] && kHigh[k] == u)
-                byte = 0x80 + k;
-        if (byte >= 0) {
-            out += char(byte);
             continue;
         }
         char32_t cp = u;
@@ -177,23 +163,9 @@ QByteArray encodeWindows1252(const QString& text)
     return out;
 }
 
-QString decodeWindows1252(const QByteArray& bytes)
-{
-    QString out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const uchar b = uchar(ch);
-        if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80])
-            out += QChar(kHigh[b - 0x80]);
-        else
-            out += QChar(b);
-    }
-    return out;
-}
-
 void writeSlideShowXml(const QString& path, const SlideShowDocument& doc)
 {
-    const QByteArray bytes = encodeWindows1252(slideShowXmlText(doc));
+    const QByteArray bytes = encodeAsciiReferences(slideShowXmlText(doc));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         automation::raise(automation::ErrPathFileAccess, QString(),

@@ -10,9 +10,10 @@
 // the root element's attributes on one line in a fixed order, one line per picture, the
 // checksum line and the end line; every line ends with CR LF.
 //
-// The disc is read on Windows: the text is Windows-1252 without byte-order mark and the
-// declaration names no encoding, as every disc so far carries it. A character beyond
-// Windows-1252 is written as a character reference.
+// The declaration names no encoding, as every disc so far carries it, so an XML reader
+// takes the file for UTF-8 while the player reads it in the Windows code page: the file
+// holds ASCII alone, and every character above 0x7F is written as a character
+// reference ("caf&#233;.jpg"), which both read the same.
 //
 // Values never reach the file raw: the five free texts (title, picture path, subtitle,
 // pop-up note, description) pass through XMLFix, every other value is entity-escaped.
@@ -81,11 +82,9 @@ struct SlideShowDocument {
 // The document's text, lines ended by CR LF, before encoding.
 LUMORI_EXPORT QString slideShowXmlText(const SlideShowDocument& doc);
 
-// Windows-1252 bytes of text; a character beyond it becomes "&#N;" (decimal).
-LUMORI_EXPORT QByteArray encodeWindows1252(const QString& text);
-// The reverse, for reading such a file (bytes Windows-1252 leaves undefined map to the
-// same-numbered C1 character).
-LUMORI_EXPORT QString decodeWindows1252(const QByteArray& bytes);
+// The file's bytes for text: ASCII as it stands, every other character as "&#N;"
+// (decimal, one reference for a pair of surrogates, U+FFFD for a lone one).
+LUMORI_EXPORT QByteArray encodeAsciiReferences(const QString& text);
 
 // Writes the file whole; the old file at path stays until the new one is complete.
 // Raises 75 (path/file access error) naming the path when it cannot be written.

@@ -79,13 +79,49 @@ bool isNumberType(const QVariant& v)
     }
 }
 
+QString longTimeFormatWithoutZone(const QString& format)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            out += c;
+            continue;
+        }
+        if (quoted || c != u't') {
+            out += c;
+            continue;
+        }
+        while (i + 1 < format.size() && format.at(i + 1) == u't')
+            ++i;
+        // The zone goes with the blanks before it (after it, when it comes first) and
+        // with brackets it leaves empty.
+        while (!out.isEmpty() && out.back().isSpace())
+            out.chop(1);
+        if (out.endsWith(u'(') || out.endsWith(u'[')) {
+            out.chop(1);
+            if (i + 1 < format.size() && (format.at(i + 1) == u')' || format.at(i + 1) == u']'))
+                ++i;
+            while (!out.isEmpty() && out.back().isSpace())
+                out.chop(1);
+        }
+        if (out.isEmpty())
+            while (i + 1 < format.size() && format.at(i + 1).isSpace())
+                ++i;
+    }
+    return out;
+}
+
 QString generalDate(const QDateTime& when)
 {
     const QLocale loc;
     const QString date = loc.toString(when.date(), QLocale::ShortFormat);
     if (when.time() == QTime(0, 0))
         return date;
-    return date + u' ' + loc.toString(when.time(), QLocale::LongFormat);
+    // The locale's long time names the zone ("16:45:12 UTC"); the general form has none.
+    return date + u' ' + loc.toString(when.time(), longTimeFormatWithoutZone(loc.timeFormat(QLocale::LongFormat)));
 }
 
 } // namespace automation

@@ -32,8 +32,10 @@ inline QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLit
 QString logTimeStamp(const QDateTime& when = QDateTime::currentDateTime());
 // "dd mmm yy hh:nn:ss" (24-hour clock).
 QString logTimeStamp24(const QDateTime& when = QDateTime::currentDateTime());
-// The general date-and-time rendering: short date, a blank and long time; the time is
-// left out at exactly midnight.
+// The general date-and-time rendering: short date, a blank and long time (without a
+// time-zone name); the time is left out at exactly midnight.
 QString generalDate(const QDateTime& when);
+// A locale's long time format (QLocale::timeFormat) without its time-zone part.
+QString longTimeFormatWithoutZone(const QString& format);
 
 } // namespace automation

@@ -3,13 +3,17 @@
 // watchValidation(control, handler) runs handler(cancel) whenever the focus is about to
 // move from the control (or one of its children) to another control of the application
 // whose CausesValidation is on; a handler that sets cancel keeps the focus in the
-// control. A control that causes no validation (setCausesValidation(w, false)) lets the
-// focus arrive without asking the control it leaves.
+// control, and the mouse click that moved the focus does not happen (the clicked button
+// is not pressed, the clicked check box not toggled). A control that causes no
+// validation (setCausesValidation(w, false)) lets the focus arrive without asking the
+// control it leaves.
 //
 // Linux mapping: Qt moves the focus first and tells afterwards (QApplication::focusChanged);
 // a cancelled move puts the focus straight back, before any other event of the thread
-// runs. The focus leaving the application (another program in front, the window closed)
-// validates nothing, as on the original platform.
+// runs. A click gives the focus before its press is delivered, so a cancelled move made
+// by the mouse takes that press, and the release that ends it, away from the clicked
+// control (an application event filter). The focus leaving the application (another
+// program in front, the window closed) validates nothing, as on the original platform.
 
 #include "platform/automation/Export.h"
 
@@ -26,5 +30,12 @@ LUMORI_EXPORT void watchValidation(QWidget* control, ValidateHandler handler);
 // CausesValidation of a control (true unless set off).
 LUMORI_EXPORT void setCausesValidation(QWidget* control, bool on);
 LUMORI_EXPORT bool causesValidation(const QWidget* control);
+
+// A control's SetFocus on itself: the keyboard focus goes into the control, to the child
+// that had it last, else to its first child that takes the focus, else to the control;
+// its window becomes the active one when another window of the application is (a
+// floating window shown meanwhile). A focus already inside the control stays where it
+// is, and so does a focus move being validated (it ends where its check decides).
+LUMORI_EXPORT void setFocusToControl(QWidget* control);
 
 } // namespace forms

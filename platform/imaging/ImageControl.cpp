@@ -423,6 +423,45 @@ struct OpenFile {
     }
 };
 
+// The Qt reader for the picture on device, or none when no reader of Qt's fits it
+// (ImageMagick then has its turn). The extension's reader comes first, as for a file
+// opened by name; when the content does not fit it, the content decides (a PNG named
+// ".jpg", a JPEG named ".png"): the reader whose format the first bytes show.
+std::unique_ptr<QImageReader> readerFor(QIODevice* device, const QString& extension)
+{
+    auto fits = [device](QImageReader& r) {
+        // Only the reader of the format named: what fits the content is asked below,
+        // so that the format a reader tells is the one it reads.
+        r.setAutoDetectImageFormat(false);
+        r.setAutoTransform(false);
+        if (!r.canRead())
+            return false;
+        // Icons carry no signature: Qt's reader takes any header whose first words fit
+        // one (a TGA's, for one). An icon file holds at least one picture.
+        const QByteArray format = r.format();
+        if (format == "ico" || format == "cur") {
+            const QByteArray head = device->peek(6);
+            return head.size() == 6 && (head[4] != 0 || head[5] != 0);
+        }
+        return true;
+    };
+    auto reader = std::make_unique<QImageReader>(device, extension.toLatin1().toLower());
+    if (fits(*reader))
+        return reader;
+    reader.reset();
+    if (!device->seek(0))
+        return {};
+    const QByteArray byContent = QImageReader::imageFormat(device);
+    if (!device->seek(0) || byContent.isEmpty())
+        return {};
+    reader = std::make_unique<QImageReader>(device, byContent);
+    if (fits(*reader))
+        return reader;
+    reader.reset();
+    device->seek(0);
+    return {};
+}
+
 } // namespace
 
 int openPictureFile(const QString& path)
@@ -473,10 +512,10 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
     bool started = false;
     // The extension is the readers' first guess, as for a file opened by name; the
     // content decides where it does not fit.
-    QImageReader reader(device, extension.toLatin1().toLower());
-    reader.setAutoTransform(false);
+    const std::unique_ptr<QImageReader> fitting = readerFor(device, extension);
     QByteArray qtFormat;
-    if (reader.canRead()) {
+    if (fitting) {
+        QImageReader& reader = *fitting;
         qtFormat = reader.format();
         info.format = formatForQt(qtFormat);
         info.pageCount = qMax(1, reader.imageCount());
@@ -587,7 +626,7 @@ qint32 ImageControl::loadMemory(const QByteArray& bytes, qint32 bitsPerPixel, qi
     return loadFrom(&data, -1, {}, page, bitsPerPixel);
 }
 
-qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
+qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info)
 {
     info = {};
     const OpenFile open {openPictureFile(path)};
@@ -597,9 +636,10 @@ qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
     QFile file;
     if (!file.open(open.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return result(ErrFileUnavailable);
-    QImageReader reader(&file, QFileInfo(path).suffix().toLatin1().toLower());
+    const std::unique_ptr<QImageReader> fitting = readerFor(&file, QFileInfo(path).suffix());
     QByteArray qtFormat;
-    if (reader.canRead()) {
+    if (fitting) {
+        QImageReader& reader = *fitting;
         qtFormat = reader.format();
         // The size first: a reader whose header could not be read has no format to tell.
         const QSize size = reader.size();

@@ -21,9 +21,13 @@
 //   So does a file of a format Qt reads that Qt's reader refuses or fails on (a TGA
 //   without the "TRUEVISION-XFILE" footer, as most tools write it; a CMYK TIFF), with
 //   ImageMagick's coder for that format.
-//   The coder is always named explicitly (from the extension, from the content's
-//   signature, or from the format Qt recognised), so neither a file's name nor its
-//   content can select any other ImageMagick coder. ImageMagick runs only in the
+//   The coder is always named explicitly (from the content's signature, from the
+//   extension, or from the format Qt recognised), so neither a file's name nor its
+//   content can select any other ImageMagick coder.
+// - The content decides the reader; the extension only offers the file as a picture
+//   and is the first guess: a PNG named ".jpg" or a JPEG named ".png" (screenshots and
+//   downloads often are) is read by the reader its first bytes fit, Qt's or
+//   ImageMagick's. ImageMagick runs only in the
 //   decoder process lumori-decode beside this library, under limits on memory, time
 //   and picture size; a crash, hang or memory exhaustion there answers ErrUnreadable.
 // - Files: only a regular file is opened (without blocking, then checked with fstat),
@@ -46,6 +50,7 @@
 // onPictureChanged().
 
 #include "platform/automation/Export.h"
+#include "platform/imaging/Metadata.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -204,7 +209,8 @@ public:
     QSize decodeBox() const { return decodeBox_; }
     void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
 
-    // Facts of a file without loading it.
+    // Facts of a file without loading it. Asked again of the same unchanged file (by its
+    // identity, as the metadata values are kept), the facts kept are answered.
     qint32 fileInfo(const QString& path, FileInfo& info);
     // Facts of the file the picture was last loaded from (its format, page count and
     // size as stored, whatever size it was decoded at).
@@ -272,6 +278,12 @@ public:
     // The value of comment `index` of the file (EXIF and IPTC by the control's
     // numbering), or Empty; also left in the slot comment(index).
     QVariant readComment(const QString& path, qint32 page, qint32 index);
+    // Every comment value of the file at once (values[index] is what readComment gives
+    // for index), after a single comparison of the file's identity with the values kept;
+    // all are also left in the slots. Returns 0, or the code readComment raises
+    // (ErrFileUnavailable, ErrUnreadable), raised when method errors are on; values is
+    // then empty.
+    qint32 readComments(const QString& path, qint32 page, std::shared_ptr<const CommentValues>& values);
     // The 245 comment slots (0 to 244); an index outside them reads Empty and writes nothing.
     QVariant comment(qint32 index) const;
     void setComment(qint32 index, const QVariant& value);
@@ -282,6 +294,7 @@ protected:
 
 private:
     qint32 result(qint32 code) const;          // returns or raises, by the method-error switch
+    qint32 readFileInfo(const QString& path, FileInfo& info); // fileInfo's reading
     qint32 needPicture() const;                // ErrNoBitmap (raised) or 0
     void assign(QImage image);                 // new picture, new handle
     // Decodes from bytes (when given) or the file at path; returns the result code.

@@ -94,6 +94,11 @@ QString magickCoderForContent(const QByteArray& b)
         return QStringLiteral("WPG");
     if (startsWith(b, 0, "\xD7\xCD\xC6\x9A", 4))
         return QStringLiteral("WMF");
+    // A metafile without the placeable header: memory or disk type, 9 words of header,
+    // version 1 or 3.
+    if (b.size() >= 6 && (b[0] == 1 || b[0] == 2) && b[1] == 0 && b[2] == 9 && b[3] == 0 && b[4] == 0
+        && (b[5] == 1 || b[5] == 3))
+        return QStringLiteral("WMF");
     if (startsWith(b, 128, "DICM", 4))
         return QStringLiteral("DCM");
     if (startsWith(b, 0, "PCD_OPA", 7) || startsWith(b, 2048, "PCD_IPI", 7))
@@ -107,6 +112,45 @@ QString magickCoderForContent(const QByteArray& b)
         && (b[2] == 0 || b[2] == 1) && QByteArray("\x01\x02\x04\x08", 4).contains(b[3]))
         return QStringLiteral("PCX");
     return {};
+}
+
+quint32 bigEndian32(const QByteArray& b, qsizetype at)
+{
+    return quint32(uchar(b[at])) << 24 | quint32(uchar(b[at + 1])) << 16 | quint32(uchar(b[at + 2])) << 8
+         | quint32(uchar(b[at + 3]));
+}
+
+// The formats without a signature: a header whose every field holds a value the format
+// allows. Tried after the signatures, before the file's own name.
+bool plausibleTga(const QByteArray& b)
+{
+    if (b.size() < 18)
+        return false;
+    const uchar mapType = uchar(b[1]), type = uchar(b[2]), depth = uchar(b[16]), descriptor = uchar(b[17]);
+    const int width = uchar(b[12]) | uchar(b[13]) << 8, height = uchar(b[14]) | uchar(b[15]) << 8;
+    if (width == 0 || height == 0 || (descriptor & 0xC0) != 0)
+        return false;
+    const bool mapped = type == 1 || type == 9, colour = type == 2 || type == 10, grey = type == 3 || type == 11;
+    if (mapType > 1 || !(mapped || colour || grey) || mapped != (mapType == 1))
+        return false;
+    if (mapped) {
+        const int length = uchar(b[5]) | uchar(b[6]) << 8;
+        const uchar entry = uchar(b[7]);
+        return length > 0 && (entry == 15 || entry == 16 || entry == 24 || entry == 32) && (depth == 8 || depth == 16);
+    }
+    for (int i = 3; i <= 7; ++i)
+        if (b[i] != 0)
+            return false;
+    return colour ? (depth == 15 || depth == 16 || depth == 24 || depth == 32) : (depth == 8 || depth == 16);
+}
+
+bool plausibleJbig(const QByteArray& b)
+{
+    if (b.size() < 20)
+        return false;
+    const uchar dl = uchar(b[0]), d = uchar(b[1]), planes = uchar(b[2]);
+    return dl <= d && d < 32 && planes >= 1 && b[3] == 0 && bigEndian32(b, 4) > 0 && bigEndian32(b, 8) > 0
+        && bigEndian32(b, 12) > 0 && uchar(b[16]) <= 127 && (uchar(b[18]) & 0xF0) == 0 && (uchar(b[19]) & 0x80) == 0;
 }
 
 std::mutex limitsMutex;
@@ -150,17 +194,27 @@ struct Fd {
 QStringList magickCodersFor(const QString& extension, const QByteArray& head, const QByteArray& qtFormat)
 {
     const QString ext = extension.toLower();
-    if (const auto it = coderTable().constFind(ext); it != coderTable().constEnd())
-        return {QString::fromLatin1(it->coder)};
-    if (const QString byContent = magickCoderForContent(head); !byContent.isEmpty())
-        return {byContent};
     QStringList coders;
+    auto add = [&coders](const QString& coder) {
+        if (!coder.isEmpty() && !coders.contains(coder))
+            coders << coder;
+    };
+    // The content decides first: a signature names its coder whatever the file is called,
+    // then the formats that carry no signature, when every field of their header fits.
+    add(magickCoderForContent(head));
+    if (plausibleTga(head))
+        add(QStringLiteral("TGA"));
+    if (plausibleJbig(head))
+        add(QStringLiteral("JBIG"));
+    // Then what the name says.
+    if (const auto it = coderTable().constFind(ext); it != coderTable().constEnd())
+        add(QString::fromLatin1(it->coder));
     if (const auto it = fallbackTable().constFind(ext); it != fallbackTable().constEnd())
-        coders << QString::fromLatin1(it->coder);
+        add(QString::fromLatin1(it->coder));
     if (!qtFormat.isEmpty())
         if (const auto it = fallbackTable().constFind(QString::fromLatin1(qtFormat).toLower());
-            it != fallbackTable().constEnd() && !coders.contains(QLatin1String(it->coder)))
-            coders << QString::fromLatin1(it->coder);
+            it != fallbackTable().constEnd())
+            add(QString::fromLatin1(it->coder));
     return coders;
 }
 

@@ -13,13 +13,15 @@
 namespace imaging::detail {
 
 // The ImageMagick coders to try for a file, in order (none when ImageMagick is not
-// used for it):
+// used for it); the content decides before the name:
+// - the coder whose signature the first bytes (head) carry (PSD, PCX, a placeable or
+//   plain WMF, DICOM, ...), whatever the file is called;
+// - TGA and JBIG, which carry no signature, when every field of their header holds a
+//   value the format allows;
 // - the coder of an extension of the formats only ImageMagick reads (PCX, PSD, ...);
-// - else the coder whose signature the first bytes (head) carry;
-// - else, for a file Qt's readers refused or failed on, ImageMagick's coder for the
-//   extension of a format Qt reads (a TGA without the "TRUEVISION-XFILE" footer, for
-//   instance), then the one for the format Qt recognised by content (qtFormat, e.g.
-//   "tiff"), when that is another.
+// - for a file Qt's readers refused or failed on, ImageMagick's coder for the extension
+//   of a format Qt reads (a TGA without the "TRUEVISION-XFILE" footer, for instance),
+//   then the one for the format Qt recognised by content (qtFormat, e.g. "tiff").
 QStringList magickCodersFor(const QString& extension, const QByteArray& head, const QByteArray& qtFormat = {});
 // The file format code of a coder.
 qint32 formatForCoder(const QString& coder);

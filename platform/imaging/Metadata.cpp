@@ -16,8 +16,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -27,24 +29,50 @@
 
 namespace imaging {
 
-// The control's comment slotValues and the values of the last file read.
-struct MetadataState {
-    std::array<QVariant, CommentSlotCount> slotValues;
-    bool cached = false;
+// A file's identity: its name, device, inode, size, modification and change times.
+struct FileIdentity {
+    bool kept = false;
     QByteArray path;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
     timespec changed{};
+
+    bool matches(const QByteArray& name, const struct stat& st) const
+    {
+        return kept && path == name && device == st.st_dev && inode == st.st_ino && size == st.st_size
+               && modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec
+               && changed.tv_sec == st.st_ctim.tv_sec && changed.tv_nsec == st.st_ctim.tv_nsec;
+    }
+    void take(const QByteArray& name, const struct stat& st)
+    {
+        kept = true;
+        path = name;
+        device = st.st_dev;
+        inode = st.st_ino;
+        size = st.st_size;
+        modified = st.st_mtim;
+        changed = st.st_ctim;
+    }
+};
+
+// The control's comment slots, the values of the last file read, and the facts that
+// fileInfo gave last, each with the identity of its file.
+struct MetadataState {
+    std::array<QVariant, CommentSlotCount> slotValues;
+    FileIdentity file;
     qint32 code = 0; // result of the last file's read
-    CommentValues values;
+    std::shared_ptr<const CommentValues> values;
+    FileIdentity infoFile;
+    qint32 infoCode = 0;
+    FileInfo info;
 };
 
 namespace {
 
-constexpr qint64 MaxListElements = 16384;
-constexpr qint64 MaxByteList = 1 << 20;
+constexpr qint64 MaxListElements = MetadataMaxListElements;
+constexpr qint64 MaxByteList = MetadataMaxValueBytes;
 
 void muteExiv2()
 {
@@ -52,12 +80,26 @@ void muteExiv2()
     std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
 }
 
-// EXIF (group, tag) -> comment index; -1 for tags the control does not number.
-qint32 exifIndex(const std::string& group, quint16 tag)
+// Exiv2's numbers of the directories whose tags the control numbers.
+struct Directories {
+    int image = Exiv2::ExifKey("Exif.Image.Make").ifdId();
+    int photo = Exiv2::ExifKey("Exif.Photo.FNumber").ifdId();
+    int gps = Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude").ifdId();
+};
+
+const Directories& directories()
 {
-    if (group == "GPSInfo")
+    static const Directories d;
+    return d;
+}
+
+// EXIF (directory, tag) -> comment index; -1 for tags the control does not number.
+qint32 exifIndex(int directory, quint16 tag)
+{
+    const Directories& dirs = directories();
+    if (directory == dirs.gps)
         return tag <= 0x1A ? 41 + tag : -1;
-    if (group == "Image") {
+    if (directory == dirs.image) {
         switch (tag) {
         case 0x013b: return 0;  // Artist
         case 0x8298: return 1;  // Copyright
@@ -72,7 +114,7 @@ qint32 exifIndex(const std::string& group, quint16 tag)
         default: return -1;
         }
     }
-    if (group == "Photo") {
+    if (directory == dirs.photo) {
         switch (tag) {
         case 0x9000: return 21; // ExifVersion
         case 0x9003: return 22; // DateTimeOriginal
@@ -254,13 +296,10 @@ QVariant exifValue(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order)
     }
 }
 
-void readValues(Exiv2::Image& image, CommentValues& out)
+void readValues(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, const Exiv2::IptcData& iptc, CommentValues& out)
 {
-    const Exiv2::ByteOrder order = image.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian
-                                                                                : image.byteOrder();
-    const Exiv2::ExifData& exif = image.exifData();
     for (const Exiv2::Exifdatum& d : exif) {
-        const qint32 index = exifIndex(d.groupName(), d.tag());
+        const qint32 index = exifIndex(d.ifdId(), d.tag());
         if (index < 0 || out[size_t(index)].isValid())
             continue; // the first of a repeated tag counts
         try {
@@ -270,7 +309,6 @@ void readValues(Exiv2::Image& image, CommentValues& out)
         }
     }
 
-    const Exiv2::IptcData& iptc = image.iptcData();
     bool utf8 = false;
     for (const Exiv2::Iptcdatum& d : iptc)
         if (d.record() == 1 && d.tag() == 90 && rawBytes(d.value(), Exiv2::bigEndian, 16) == QByteArray("\x1b%G"))
@@ -339,6 +377,14 @@ qint32 readFile(int fd, const struct stat& st, CommentValues& values)
         }
         return readCommentsFromMemory(reinterpret_cast<const uchar*>(buffer.constData()), got, values);
     }
+    // Only JPEG and TIFF are read: nothing is mapped of other files.
+    char head[4];
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    if (got <= 0 || metadataKindOfBytes(QByteArray(head, int(got))) == MetadataNone) {
+        for (QVariant& v : values)
+            v = QVariant();
+        return ErrUnreadable;
+    }
     void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (map == MAP_FAILED) {
         for (QVariant& v : values)
@@ -356,6 +402,8 @@ QString decodeMetadataText(const QByteArray& bytes, bool forceUtf8)
 {
     if (forceUtf8)
         return QString::fromUtf8(bytes);
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes); // ASCII: the same in every reading
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = utf8.decode(bytes);
     if (!utf8.hasError())
@@ -402,11 +450,30 @@ qint32 readCommentsFromMemory(const uchar* data, qint64 size, CommentValues& out
         return ErrUnreadable;
     muteExiv2();
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data), long(size));
-        if (!image.get())
-            return ErrUnreadable;
-        image->readMetadata();
-        readValues(*image, out);
+        // Exiv2 parses only what the structure check gathered, never the file itself.
+        MetadataBlocks blocks;
+        const qint32 code = checkMetadataBlocks(data, size, blocks);
+        if (code != Ok)
+            return code;
+        Exiv2::ExifData exif;
+        Exiv2::ByteOrder order = Exiv2::littleEndian;
+        if (!blocks.exif.isEmpty()) {
+            order = Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(blocks.exif.constData()),
+                                              uint32_t(blocks.exif.size()));
+            if (order == Exiv2::invalidByteOrder) {
+                exif.clear();
+                order = Exiv2::littleEndian;
+            }
+        }
+        Exiv2::IptcData iptc;
+        if (!blocks.iptc.isEmpty()
+            && Exiv2::IptcParser::decode(iptc, reinterpret_cast<const Exiv2::byte*>(blocks.iptc.constData()),
+                                         uint32_t(blocks.iptc.size()))
+                   != 0)
+            iptc.clear();
+        readValues(exif, order, iptc, out);
+        if (!blocks.makerNote.isNull())
+            out[36] = blocks.makerNote;
         return Ok;
     } catch (const std::bad_alloc&) {
         for (QVariant& v : out)
@@ -420,53 +487,106 @@ qint32 readCommentsFromMemory(const uchar* data, qint64 size, CommentValues& out
     }
 }
 
+namespace {
+
+// Makes the kept values those of the file at `bytes`: compares the file's identity with
+// the values kept (one stat) and reads the file again when it is another or changed.
+// Returns the code of the values (ErrFileUnavailable when the file cannot be opened).
+qint32 refresh(MetadataState& m, const QByteArray& bytes)
+{
+    struct stat current {};
+    if (m.file.kept && m.file.path == bytes && ::stat(bytes.constData(), &current) == 0 && S_ISREG(current.st_mode)
+        && m.file.matches(bytes, current))
+        return m.code;
+    struct stat st {};
+    const int fd = openRegular(bytes, st);
+    if (fd < 0) {
+        m.file.kept = false;
+        return ErrFileUnavailable;
+    }
+    if (!m.file.matches(bytes, st)) {
+        m.file.kept = false;
+        auto values = std::make_shared<CommentValues>();
+        m.code = readFile(fd, st, *values);
+        m.values = std::move(values);
+        m.file.take(bytes, st);
+    }
+    ::close(fd);
+    return m.code;
+}
+
+} // namespace
+
 QVariant ImageControl::readComment(const QString& path, qint32 page, qint32 index)
 {
     (void)page; // the first page is read
     if (!metadata_)
         metadata_ = std::make_shared<MetadataState>();
     MetadataState& m = *metadata_;
-    const QByteArray bytes = fsname::encode(path);
     // The calls for one file's indexes come in a burst: the file is parsed once, and each
     // later call only compares the file's identity (a stat, no open) with the values kept.
-    const auto sameFile = [&m, &bytes](const struct stat& st) {
-        return m.cached && m.path == bytes && m.device == st.st_dev && m.inode == st.st_ino && m.size == st.st_size
-               && m.modified.tv_sec == st.st_mtim.tv_sec && m.modified.tv_nsec == st.st_mtim.tv_nsec
-               && m.changed.tv_sec == st.st_ctim.tv_sec && m.changed.tv_nsec == st.st_ctim.tv_nsec;
-    };
-    struct stat current {};
-    if (!(::stat(bytes.constData(), &current) == 0 && S_ISREG(current.st_mode) && sameFile(current))) {
-        struct stat st {};
-        const int fd = openRegular(bytes, st);
-        if (fd < 0) {
-            m.cached = false;
-            if (methodErrors_)
-                automation::raise(ErrFileUnavailable, QStringLiteral("ReadComment"), codeDescription(ErrFileUnavailable));
-            return {};
-        }
-        if (!sameFile(st)) {
-            m.cached = false;
-            m.code = readFile(fd, st, m.values);
-            m.path = bytes;
-            m.device = st.st_dev;
-            m.inode = st.st_ino;
-            m.size = st.st_size;
-            m.modified = st.st_mtim;
-            m.changed = st.st_ctim;
-            m.cached = true;
-        }
-        ::close(fd);
-    }
-    if (m.code != Ok) {
+    const qint32 code = refresh(m, fsname::encode(path));
+    if (code != Ok) {
         if (methodErrors_)
-            automation::raise(m.code, QStringLiteral("ReadComment"), codeDescription(m.code));
+            automation::raise(code, QStringLiteral("ReadComment"), codeDescription(code));
         return {};
     }
     if (index < 0 || index >= CommentSlotCount)
         return {};
-    const QVariant value = m.values[size_t(index)];
+    const QVariant value = (*m.values)[size_t(index)];
     m.slotValues[size_t(index)] = value;
     return value;
+}
+
+qint32 ImageControl::readComments(const QString& path, qint32 page, std::shared_ptr<const CommentValues>& values)
+{
+    (void)page; // the first page is read
+    values.reset();
+    if (!metadata_)
+        metadata_ = std::make_shared<MetadataState>();
+    MetadataState& m = *metadata_;
+    const qint32 code = refresh(m, fsname::encode(path));
+    if (code != Ok) {
+        if (methodErrors_)
+            automation::raise(code, QStringLiteral("ReadComment"), codeDescription(code));
+        return code;
+    }
+    m.slotValues = *m.values;
+    values = m.values;
+    return Ok;
+}
+
+qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
+{
+    if (!metadata_)
+        metadata_ = std::make_shared<MetadataState>();
+    MetadataState& m = *metadata_;
+    // Asked again of the same unchanged file (the metadata readers ask before each
+    // read), the facts kept answer after one stat.
+    const QByteArray bytes = fsname::encode(path);
+    struct stat st {};
+    const bool regular = !path.isEmpty() && ::stat(bytes.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && m.infoFile.matches(bytes, st)) {
+        info = m.info;
+        return result(m.infoCode);
+    }
+    m.infoFile.kept = false;
+    const bool errors = methodErrors_;
+    methodErrors_ = false;
+    qint32 code = Ok;
+    try {
+        code = readFileInfo(path, info);
+    } catch (...) {
+        methodErrors_ = errors;
+        throw;
+    }
+    methodErrors_ = errors;
+    if (regular && code != ErrFileUnavailable) {
+        m.infoFile.take(bytes, st);
+        m.infoCode = code;
+        m.info = info;
+    }
+    return result(code);
 }
 
 QVariant ImageControl::comment(qint32 index) const

@@ -40,11 +40,25 @@
 //                             unsigned rational beyond 2^31 - 1 is scaled down until both
 //                             parts fit, keeping its ratio)
 //   IPTC record version       QByteArray of its two bytes (high byte first)
-// Lists hold at most 16384 elements (bytes: 1 MiB); longer values are cut.
+// Texts and lists of bytes hold at most 64 KiB, other lists at most 16384 elements;
+// longer values are cut.
 //
 // Linux mapping:
 // - Exiv2 0.27 (Debian libexiv2) reads the values; every call into it is wrapped, no
 //   exception leaves this layer, and Exiv2's own warnings are muted (never printed).
+// - Only JPEG and TIFF files are read (by content, whatever the name); any other file
+//   is unreadable.
+// - A metadata read is bounded in time and memory whatever the file holds: Exiv2 never
+//   parses the file itself, only what checkMetadataBlocks (below) gathers from it: the
+//   numbered EXIF values in a TIFF structure of their own (the maker note, thumbnails,
+//   further directories, XMP and the rest left out; values cut to the limits above),
+//   and the numbered IPTC datasets. The maker note's value is its bytes, never parsed.
+// - JPEG: the first APP1 segment with EXIF and the IPTC of the Photoshop segments
+//   (APP13), joined in file order up to 4 MiB of Photoshop data; IPTC beyond that, or
+//   beyond 16384 datasets or 1 MiB, is left out. A file that ends before its scan data,
+//   or whose segment runs past its end, is unreadable.
+// - TIFF: IFD0, its Exif and GPS directories; IPTC from the IPTC-NAA value, else from
+//   the Photoshop resources. A directory of more than 256 entries is not read.
 // - Texts: UTF-8 when the bytes are valid UTF-8, else Windows-1252. An IPTC text is
 //   UTF-8 also when dataset 1:90 names UTF-8 (ESC % G).
 // - A repeated IPTC dataset (2:25 keywords and the like) is one value: its entries
@@ -53,7 +67,9 @@
 //   (a FIFO or device is unavailable), and mapped read-only; Exiv2 reads the mapping.
 // - The values of the last file read are kept with its identity (device, inode, size,
 //   modification and change times), so the calls for one file's indexes parse it once;
-//   each call compares the file's identity (one stat) before it serves the kept values.
+//   each call compares the file's identity (one stat) before it serves the kept values,
+//   and a file replaced or changed since is read again. readComments serves every index
+//   of one file after a single such comparison.
 // - page: the first page is read whatever page is asked for.
 // - Failures: with method errors on (ImageControl::setEnableMethodErrors(true)) a file
 //   that cannot be opened raises ErrFileUnavailable and one Exiv2 cannot read raises
@@ -77,9 +93,33 @@ LUMORI_EXPORT qint32 metadataFileKind(const QString& path);
 LUMORI_EXPORT qint32 metadataKindOfBytes(const QByteArray& head);
 
 // Every comment value of a picture held in memory (index -> value; Empty where none).
-// Returns ErrUnreadable when Exiv2 cannot read the bytes (the array is then all Empty).
+// Returns ErrUnreadable when the bytes are no JPEG or TIFF, or cannot be read (the array
+// is then all Empty).
 using CommentValues = std::array<QVariant, CommentSlotCount>;
 LUMORI_EXPORT qint32 readCommentsFromMemory(const uchar* data, qint64 size, CommentValues& out);
+
+// The limits of a metadata read.
+inline constexpr qint32 MetadataMaxDirectoryEntries = 256;    // per TIFF directory, as Exiv2 reads them
+inline constexpr qint32 MetadataMaxValueBytes = 64 * 1024;    // a text, a list of bytes, one IPTC dataset
+inline constexpr qint32 MetadataMaxListElements = 16384;      // any other list
+inline constexpr qint32 MetadataMaxPhotoshopBytes = 4 << 20;  // Photoshop data of a JPEG's APP13 segments
+inline constexpr qint32 MetadataMaxIptcBytes = 1 << 20;       // the IPTC datasets kept
+inline constexpr qint32 MetadataMaxIptcDatasets = 16384;
+
+// What Exiv2 is given of a picture held in memory: the structure check in front of it.
+// exif: a TIFF structure (the file's byte order) of IFD0, Exif and GPS directories that
+// hold only the tags the control numbers, with values within the bytes present, cut to
+// the limits above; empty when there are none. iptc: the numbered datasets (1:90, the
+// character set, and those of record 2) in file order, each cut to 64 KiB, within the
+// IPTC limits. makerNote: the maker note's bytes (cut to 64 KiB), never parsed.
+// Returns ErrUnreadable for bytes that are no JPEG or TIFF, or a JPEG whose segments end
+// before its scan data; Ok otherwise.
+struct MetadataBlocks {
+    QByteArray exif;
+    QByteArray iptc;
+    QByteArray makerNote;
+};
+LUMORI_EXPORT qint32 checkMetadataBlocks(const uchar* data, qint64 size, MetadataBlocks& out);
 
 // Decodes text bytes: UTF-8 when valid (or when forced), else Windows-1252.
 LUMORI_EXPORT QString decodeMetadataText(const QByteArray& bytes, bool forceUtf8 = false);

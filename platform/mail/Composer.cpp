@@ -14,8 +14,12 @@ QStringList composerArguments(const Message& m)
         args << QStringLiteral("--bcc") << a;
     if (!m.subject.isEmpty())
         args << QStringLiteral("--subject") << m.subject;
-    if (!m.body.isEmpty())
-        args << QStringLiteral("--body") << m.body;
+    if (!m.body.isEmpty()) {
+        // Line breaks as LF alone: the mail program makes CR LF of each LF itself.
+        QString body = m.body;
+        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        args << QStringLiteral("--body") << body;
+    }
     for (const QString& f : m.attachments)
         args << QStringLiteral("--attach") << QFileInfo(f).absoluteFilePath();
     if (!m.to.isEmpty())

@@ -4,7 +4,7 @@
 //
 // Arguments: "--utf8"; "--cc" and "--bcc" with one address each; "--subject" and
 // "--body" with their values (left out when empty, as xdg-email refuses empty
-// values); "--attach" with each file's absolute path; last the To addresses inside
+// values; the body's line breaks, CR LF or CR, as LF); "--attach" with each file's absolute path; last the To addresses inside
 // one percent-encoded "mailto:" argument. An HTML body goes as plain text.
 
 #include "platform/mail/Message.h"

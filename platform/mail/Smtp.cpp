@@ -33,6 +33,13 @@ bool plainAscii(const QString& text)
     return true;
 }
 
+// Text that may stand in a header as it is: printable ASCII that no reader takes for an
+// encoded word.
+bool plainHeaderText(const QString& text)
+{
+    return plainAscii(text) && !text.contains(QLatin1String("=?"));
+}
+
 struct SlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
@@ -54,31 +61,192 @@ QString masked(QString text, const QString& password)
     return text;
 }
 
-QByteArray headerList(const QStringList& entries)
+// The encoded words of a text, each at most 68 characters (42 bytes of UTF-8 give 56 of
+// base64), so that a header name and one word fit a line of 78. A word never splits a
+// character.
+QList<QByteArray> encodedWords(const QString& text)
 {
-    const QString joined = entries.join(QStringLiteral(", "));
-    return plainAscii(joined) ? joined.toUtf8() : encodeHeaderValue(joined);
-}
-
-} // namespace
-
-QByteArray encodeHeaderValue(const QString& text)
-{
-    if (plainAscii(text))
-        return text.toLatin1();
-    // Encoded words of at most 75 characters: 45 bytes of UTF-8 give 60 of base64.
-    // Words never split a character.
     const QByteArray utf8 = text.toUtf8();
     QList<QByteArray> words;
     qsizetype i = 0;
     while (i < utf8.size()) {
-        qsizetype end = std::min<qsizetype>(i + 45, utf8.size());
+        qsizetype end = std::min<qsizetype>(i + 42, utf8.size());
         while (end < utf8.size() && end > i && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
             --end;
         words << QByteArrayLiteral("=?UTF-8?B?") + utf8.mid(i, end - i).toBase64() + QByteArrayLiteral("?=");
         i = end;
     }
-    return words.join(QByteArrayLiteral("\r\n "));
+    return words;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Characters that make a display name a quoted string (RFC 5322 specials).
+bool needsQuoting(const QString& name)
+{
+    for (const QChar c : name)
+        if (QStringLiteral("()<>[]:;@\\,.\"").contains(c))
+            return true;
+    return false;
+}
+
+// One entry of an address list as the header holds it: a display name that is not plain
+// ASCII as encoded words, one with specials as a quoted string, the address as it is.
+QByteArray formatAddress(const QString& entry)
+{
+    const qsizetype lt = entry.lastIndexOf(u'<');
+    const qsizetype gt = entry.lastIndexOf(u'>');
+    if (lt < 0 || gt < lt)
+        return entry.trimmed().toUtf8();
+    const QString name = entry.left(lt).trimmed();
+    const QByteArray address = '<' + entry.mid(lt + 1, gt - lt - 1).trimmed().toUtf8() + '>';
+    if (name.isEmpty())
+        return address;
+    const bool quoted = name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"');
+    QByteArray phrase;
+    if (!plainHeaderText(name)) {
+        QString plain = name;
+        if (quoted) { // the name inside its quotes
+            plain = name.mid(1, name.size() - 2);
+            plain.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        }
+        phrase = encodedWords(plain).join(' ');
+    } else if (quoted) {
+        phrase = name.toLatin1(); // already a quoted string
+    } else if (needsQuoting(name)) {
+        QString q = name;
+        q.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        phrase = '"' + q.toLatin1() + '"';
+    } else {
+        phrase = name.toLatin1();
+    }
+    return phrase + ' ' + address;
+}
+
+// The percent-encoded UTF-8 of a text as an RFC 2231 value, one piece per character.
+QList<QByteArray> extendedValuePieces(const QString& text)
+{
+    static const QByteArray attrChars = "!#$&+-.^_`|~";
+    QList<QByteArray> pieces;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype n = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            n = 2;
+        QByteArray piece;
+        for (const char b : text.mid(i, n).toUtf8()) {
+            const auto u = static_cast<unsigned char>(b);
+            if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || attrChars.contains(b))
+                piece += b;
+            else
+                piece += '%' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+        }
+        pieces << piece;
+        i += n - 1;
+    }
+    return pieces;
+}
+
+} // namespace
+
+QByteArray foldHeader(const QByteArray& line)
+{
+    // A fold goes in front of a blank that has text before it on its line, so that
+    // unfolding gives the line back and no line is blank.
+    constexpr qsizetype Width = 78;
+    QByteArray out;
+    qsizetype start = 0;
+    auto foldable = [&](qsizetype q) {
+        if (line.at(q) != ' ')
+            return false;
+        for (qsizetype k = start; k < q; ++k)
+            if (!isBlank(line.at(k)))
+                return true;
+        return false;
+    };
+    while (line.size() - start > Width) {
+        qsizetype p = -1;
+        for (qsizetype q = start + Width; q > start && p < 0; --q)
+            if (foldable(q))
+                p = q;
+        for (qsizetype q = start + Width + 1; q < line.size() && p < 0; ++q)
+            if (foldable(q))
+                p = q;
+        if (p < 0)
+            break;
+        out += line.mid(start, p - start) + "\r\n";
+        start = p;
+    }
+    out += line.mid(start);
+    return out;
+}
+
+QByteArray textHeader(const QByteArray& name, const QString& text)
+{
+    if (plainHeaderText(text)) {
+        const QByteArray folded = foldHeader(name + ": " + text.toLatin1());
+        bool fits = true;
+        for (const QByteArray& l : folded.split('\n'))
+            fits = fits && (l.endsWith('\r') ? l.size() - 1 : l.size()) <= MaxHeaderLine;
+        if (fits)
+            return folded;
+    }
+    return foldHeader(name + ": " + encodedWords(text).join(' '));
+}
+
+QByteArray addressHeader(const QByteArray& name, const QStringList& entries)
+{
+    QList<QByteArray> formatted;
+    for (const QString& e : entries)
+        formatted << formatAddress(e);
+    return foldHeader(name + ": " + formatted.join(", "));
+}
+
+QByteArray attachmentDisposition(const QString& fileName)
+{
+    const QByteArray head = "Content-Disposition: attachment;";
+    if (plainHeaderText(fileName) && !fileName.contains(u'"') && !fileName.contains(u'\\')) {
+        const QByteArray line = head + " filename=\"" + fileName.toLatin1() + '"';
+        if (line.size() <= 78)
+            return line;
+    }
+    // The name for readers without RFC 2231: accents dropped, every other character that
+    // cannot stand in a quoted ASCII name an underscore.
+    QString fallback;
+    for (const QChar c : fileName.normalized(QString::NormalizationForm_KD)) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        const char16_t u = c.unicode();
+        fallback += (u < 0x20 || u > 0x7E || u == u'"' || u == u'\\') ? u'_' : c;
+    }
+    // The exact name first: a reader that knows both forms takes the first.
+    const QByteArray fallbackParameter = ";\r\n filename=\"" + fallback.toLatin1() + '"';
+    const QList<QByteArray> pieces = extendedValuePieces(fileName);
+    const QByteArray whole = pieces.join(QByteArray());
+    if (QByteArray(" filename*=UTF-8'';").size() + whole.size() <= 78)
+        return head + "\r\n filename*=UTF-8''" + whole + fallbackParameter;
+    // Continuations of at most one line each, never splitting a character.
+    QByteArray out = head;
+    QByteArray chunk;
+    int n = 0;
+    auto prefix = [&] {
+        return " filename*" + QByteArray::number(n) + "*=" + (n == 0 ? QByteArray("UTF-8''") : QByteArray());
+    };
+    for (const QByteArray& piece : pieces) {
+        if (!chunk.isEmpty() && prefix().size() + chunk.size() + piece.size() + 1 > 78) {
+            out += "\r\n" + prefix() + chunk + ';';
+            chunk.clear();
+            ++n;
+        }
+        chunk += piece;
+    }
+    return out + "\r\n" + prefix() + chunk + fallbackParameter;
+}
+
+QByteArray encodeHeaderValue(const QString& text)
+{
+    if (plainAscii(text))
+        return text.toLatin1();
+    return encodedWords(text).join(QByteArrayLiteral("\r\n "));
 }
 
 QString addressOf(const QString& entry)
@@ -184,12 +352,12 @@ SmtpResult sendSmtp(const SmtpAccount& account, const Message& m, const QString&
                             (offset < 0 ? '-' : '+') +
                             QStringLiteral("%1%2").arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0')).toLatin1());
     }
-    append(headers, "From: " + headerList({fromAddress.isEmpty() ? from : fromAddress}));
+    append(headers, addressHeader("From", {fromAddress.isEmpty() ? from : fromAddress}));
     if (!m.to.isEmpty())
-        append(headers, "To: " + headerList(m.to));
+        append(headers, addressHeader("To", m.to));
     if (!m.cc.isEmpty())
-        append(headers, "Cc: " + headerList(m.cc));
-    append(headers, "Subject: " + encodeHeaderValue(m.subject));
+        append(headers, addressHeader("Cc", m.cc));
+    append(headers, textHeader("Subject", m.subject));
     append(headers, "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@lumori.invalid>");
     if (m.importance == 2) {
         append(headers, "Importance: high");
@@ -218,10 +386,12 @@ SmtpResult sendSmtp(const SmtpAccount& account, const Message& m, const QString&
         keep.push_back(QFile::encodeName(fi.absoluteFilePath()));
         if (curl_mime_filedata(part, keep.back().constData()) != CURLE_OK)
             return fail(CURLE_READ_ERROR, QStringLiteral("Attachment cannot be read: ") + f);
-        const QString name = fi.fileName();
-        keep.push_back(plainAscii(name) && !name.contains(u'"') && !name.contains(u'\\') ? name.toLatin1()
-                                                                                         : encodeHeaderValue(name));
-        curl_mime_filename(part, keep.back().constData());
+        // The part's name is given by a header of its own: libcurl would put the name into a
+        // quoted file name as it stands, which is no form for a name that is not ASCII.
+        Slist partHeaders;
+        append(partHeaders, attachmentDisposition(fi.fileName()));
+        if (curl_mime_headers(part, partHeaders.get(), 1) == CURLE_OK)
+            partHeaders.release();
         keep.push_back(types.mimeTypeForFile(fi).name().toLatin1());
         curl_mime_type(part, keep.back().isEmpty() ? "application/octet-stream" : keep.back().constData());
         curl_mime_encoder(part, "base64");

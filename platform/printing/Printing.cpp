@@ -82,6 +82,14 @@ void removePdfDestinations()
 {
     pdfDestinations().clear();
     pdfOrder().clear();
+    // The printer object prints to none of them any more.
+    Printer& object = printerObject();
+    if (object.isPdf()) {
+        Printer none;
+        std::swap(object.printer_, none.printer_);
+        std::swap(object.name_, none.name_);
+        std::swap(object.pdf_, none.pdf_);
+    }
 }
 
 QString printerPort(const QString& name)

@@ -51,6 +51,8 @@ LUMORI_EXPORT QStringList printerNames();
 // Adds (or re-points) a destination that writes a PDF file; a name that CUPS already
 // lists or that is not a valid printer name raises error 5.
 LUMORI_EXPORT void addPdfDestination(const QString& name, const QString& pdfFile);
+// Removes every added PDF destination; a printer object that printed to one of them
+// has no printer afterwards.
 LUMORI_EXPORT void removePdfDestinations();
 LUMORI_EXPORT bool isPdfDestination(const QString& name);
 // Where a printer's jobs go: CUPS's device URI of the queue ("lpstat -v", run without a
@@ -112,6 +114,7 @@ public:
 
 private:
     friend LUMORI_EXPORT bool selectPrinterObject(const QString& name);
+    friend LUMORI_EXPORT void removePdfDestinations();
     QPrinter& need() const;
     std::unique_ptr<QPrinter> printer_;
     QString name_;

@@ -166,3 +166,48 @@ TEST(ExportPaths, NumbersTakenNames)
     ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/gone"), dir.path() + QStringLiteral("/Images/Harbour (2).jpg")));
     EXPECT_EQ(UniqueOutputName(dir.path(), base, QStringLiteral(".jpg")), QStringLiteral("Images/Harbour (3).jpg"));
 }
+
+TEST(ExportPaths, DeviceNamesAsWindowsTakesThem)
+{
+    for (const char* name : {"CON.jpg", "con", "Prn.png", "AUX.tar.jpg", "nul .jpg", "COM1.jpg", "com9", "LPT1.png",
+                             "lpt9.jpg"})
+        EXPECT_TRUE(IsReservedDeviceName(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(IsReservedDeviceName(QStringLiteral("COM\u00B9.jpg")));
+    for (const char* name : {"CON (1).jpg", "CONSOLE.jpg", "COM0.jpg", "COM10.jpg", "LPT.jpg", "xCON.jpg", "NULL",
+                             ".jpg", ""})
+        EXPECT_FALSE(IsReservedDeviceName(QString::fromLatin1(name))) << name;
+}
+
+TEST(ExportPaths, NamesUniqueAsWindowsComparesThem)
+{
+    QTemporaryDir dir;
+    auto touch = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    touch(QStringLiteral("Harbour.JPG"));
+    touch(QStringLiteral("caf\u00C9.jpg"));
+    OutputNames names(dir.path());
+    struct Case {
+        QString base, extension, expected;
+    } cases[] = {
+        {"harbour", ".jpg", "harbour (1).jpg"},          // an earlier file, another letter case
+        {"Case", ".jpg", "Case.jpg"},
+        {"case", ".jpg", "case (1).jpg"},                // given out in this run
+        {"CASE", ".jpg", "CASE (2).jpg"},
+        {"caf\u00E9", ".jpg", "caf\u00E9 (1).jpg"},      // letter case beyond ASCII
+        {"CON", ".jpg", "CON (1).jpg"},                  // device names
+        {"nul", ".png", "nul (1).png"},
+        {"Lpt1", ".jpg", "Lpt1 (1).jpg"},
+        {"con.tar", ".jpg", "con (1).tar.jpg"},          // the number follows the device name
+        {"CONSOLE", ".jpg", "CONSOLE.jpg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names.claim(c.base, c.extension), c.expected) << c.base.toStdString();
+    // A file that appears after the listing is not written over.
+    touch(QStringLiteral("late.jpg"));
+    EXPECT_EQ(names.claim(QStringLiteral("late"), QStringLiteral(".jpg")), QStringLiteral("late (1).jpg"));
+    // The one-off form looks at the folder as it stands.
+    EXPECT_EQ(UniqueOutputName(dir.path(), QStringLiteral("HARBOUR"), QStringLiteral(".jpg")),
+              QStringLiteral("HARBOUR (1).jpg"));
+}

@@ -24,8 +24,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLocale>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <map>
 #include <unistd.h>
@@ -327,6 +330,13 @@ TEST_F(ExportTest, EstimatesAndQualityLists)
     EXPECT_NEAR(EstimateSizeMb(QStringLiteral("1600 x 1200"), 10, ExportSizeFactor(false, QStringLiteral("75"))), 2.29, 0.005);
     EXPECT_EQ(ExportSizeFactor(false, QStringLiteral("92")), 0.0f);
 
+    // Before the host has given the picture ids: no picture, nothing to expect.
+    ctl->optImageFormat[0]->setChecked(true);
+    ctl->cmbImageSize->setCurrentText(QStringLiteral("1600 x 1200"));
+    EXPECT_EQ(ctl->lblExpectedSize->text(), QStringLiteral("Size of the output images will be of the order of 0")
+                                                + QLocale().decimalPoint() + QStringLiteral("00 Mb."));
+    ctl->cmbImageSize->setCurrentText(QStringLiteral("640 x 480"));
+
     ctl->ids(automation::IdList{0, QList<qint32>(11, 7)}); // upper bound 10
     ctl->optImageFormat[0]->setChecked(true);
     ctl->cmbImageSize->setCurrentText(QStringLiteral("1600 x 1200"));
@@ -389,11 +399,12 @@ TEST_F(ExportTest, ExportsRealPicturesAndTheSlideShowFile)
         EXPECT_EQ(reader.size(), QSize(800, 600)) << i;
     }
     EXPECT_EQ(QDir(r + QStringLiteral("Images")).entryList(QDir::Files).size(), 3); // id 2 converted once
-    // Statistics: the missing file and the empty name.
+    // Statistics: the missing file and the empty name; the three pictures written are
+    // the ones exported (id 2, listed twice, was written once).
     const QStringList p = prompts();
     ASSERT_FALSE(p.isEmpty());
     EXPECT_EQ(p.last(), QStringLiteral("EXPORT STATISTICS\r\n\r\nUnavailable images: \t2\r\nImages with invalid format: \t0\r\n"
-                                       "Images Exported: \t\t4\r\nTotal Images: \t\t6"));
+                                       "Images Exported: \t\t3\r\nTotal Images: \t\t6"));
     EXPECT_EQ(ctl->unavailableCount(), 2);
     // Events of the listing pass, in show order; the missing picture raises none there.
     const QStringList tail = feed.events.mid(feed.events.indexOf(QStringLiteral("GetFileDetails 2"), 6) - 3);
@@ -403,7 +414,7 @@ TEST_F(ExportTest, ExportsRealPicturesAndTheSlideShowFile)
     // The XML file: the title without the refused characters, values read back unchanged.
     const QString xml = r + QStringLiteral("Holiday A & B.xml");
     ASSERT_TRUE(QFile::exists(xml)) << QDir(r).entryList().join(QLatin1Char(' ')).toStdString();
-    QXmlStreamReader reader(decodeWindows1252(testsupport::readFile(xml)));
+    QXmlStreamReader reader(testsupport::readFile(xml));
     QStringList files, subs, notes;
     QString title;
     while (!reader.atEnd()) {
@@ -649,4 +660,46 @@ TEST_F(ExportTest, InitialisationWithoutPreferencesIsReportedAndClearsItsFlags)
     EXPECT_EQ(svc.reports().last().source, QStringLiteral("Ombrell/ExportPicSet/InitializeControl"));
     EXPECT_FALSE(c->initialising());
     EXPECT_EQ(ExportPicSet::whatsThisId(c->txtCDRoot), 0);
+}
+
+TEST_F(ExportTest, NamesFromTheWildOnADiscReadOnWindows)
+{
+    // Names that differ only in letter case, a device name, a name beyond ASCII, and a
+    // picture named relative to the current folder.
+    const QString src = testsupport::makeFolder(QStringLiteral("wild"));
+    const QStringList names = {QStringLiteral("caf\u00E9.jpg"), QStringLiteral("Case.jpg"), QStringLiteral("case.jpg"),
+                               QStringLiteral("CON.jpg"), QStringLiteral("rel.jpg")};
+    automation::IdList ids{1, {}};
+    for (int i = 0; i < names.size(); ++i) {
+        writeJpeg(src + u'/' + names[i], 400, 300, QColor(50 * i, 90, 140));
+        feed.files[i + 1] = src + u'/' + names[i];
+        ids.ids << i + 1;
+    }
+    feed.files[5] = QStringLiteral("rel.jpg");
+    const QString kept = QDir::currentPath();
+    QDir::setCurrent(src);
+    ctl->ids(ids);
+    ctl->OrigSeqIds(ids);
+    const QString root = testsupport::makeFolder(QStringLiteral("wilddisc")) + u'/';
+    fillValid(root);
+    ctl->btnExport_Click();
+    QDir::setCurrent(kept);
+
+    EXPECT_EQ(ctl->unavailableCount(), 0);
+    const QStringList written = QDir(root + QStringLiteral("Images")).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(written, (QStringList{"CON (1).jpg", "Case.jpg", "caf\u00E9.jpg", "case (1).jpg", "rel.jpg"}));
+    // The slide-show file: ASCII alone, well-formed for any XML reader, the names intact.
+    const QByteArray bytes = testsupport::readFile(root + QStringLiteral("Holiday A & B.xml"));
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" standalone=\"yes\" ?>\r\n"));
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }));
+    EXPECT_TRUE(bytes.contains("<image filename=\"Images\\caf&#233;.jpg\">"));
+    QXmlStreamReader reader(bytes);
+    QStringList files;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("image"))
+            files << reader.attributes().value(QStringLiteral("filename")).toString();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(files, (QStringList{"Images\\caf\u00E9.jpg", "Images\\Case.jpg", "Images\\case (1).jpg",
+                                  "Images\\CON (1).jpg", "Images\\rel.jpg"}));
 }

@@ -1,6 +1,6 @@
 // The slide-show XML file the disc's player reads: the escaping of its free texts, the
-// exact lines, the Windows-1252 text, values that try to break out of their place, and
-// writing the file whole.
+// exact lines, the ASCII text with character references, values that try to break out
+// of their place, and writing the file whole.
 
 #include "picfunctions/Global.h"
 #include "picfunctions/picsetexport/SlideShowXml.h"
@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ombrell;
 
@@ -230,14 +232,16 @@ TEST(SlideShowXml, HostileValuesReadBackUnchanged)
     const QString path = dir.filePath(QStringLiteral("show.xml"));
     writeSlideShowXml(path, d);
     const QByteArray bytes = readAll(path);
-    // Windows-1252 bytes for what it holds, character references beyond it.
-    EXPECT_TRUE(bytes.contains("T\xE9l\xE9 \x80 &#28450;&#23383; &#128512;"));
-    EXPECT_TRUE(bytes.contains("desc \x8A\x9F \x99"));
+    // ASCII alone: every character above 0x7F as a character reference.
+    EXPECT_TRUE(bytes.contains("T&#233;l&#233; &#8364; &#28450;&#23383; &#128512;"));
+    EXPECT_TRUE(bytes.contains("desc &#352;&#376; &#8482;"));
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }));
     // The picture stays on one line: 44 declaration lines, start, image, checksum, end.
     EXPECT_EQ(bytes.count("\r\n"), 44 + 4);
     EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));
 
-    QXmlStreamReader r(decodeWindows1252(bytes));
+    // Read as an XML reader reads a file whose declaration names no encoding.
+    QXmlStreamReader r(bytes);
     QStringList elements;
     QXmlStreamAttributes root, image, popup;
     QString subtitle, note, description;
@@ -288,8 +292,8 @@ TEST(SlideShowXml, ControlCharactersXmlCannotCarryAreLeftOut)
     d.title = QStringLiteral("a\x01" "b\x1F" "c");
     d.secondsDisplayTime = QStringLiteral("5\x07");
     d.images = {{QStringLiteral("Images\\x.jpg"), {}, {}, 0, QString(QChar(0xD800)) + QStringLiteral("z")}};
-    const QByteArray bytes = encodeWindows1252(slideShowXmlText(d));
-    QXmlStreamReader r(decodeWindows1252(bytes));
+    const QByteArray bytes = encodeAsciiReferences(slideShowXmlText(d));
+    QXmlStreamReader r(bytes);
     while (!r.atEnd() && !r.hasError())
         r.readNext();
     EXPECT_FALSE(r.hasError()) << qPrintable(r.errorString());

@@ -82,7 +82,7 @@ void KvTN::clicked(QObject* control)
     // of their own: what ControlClicked passes on is reported as the picture's click
     // reports it, so that it never ends the program.
     const QPointer<KvTN> alive(this);
-    reporting("Tessaly/KvTN/pictureWidget()Click", [&](automation::Trap&) {
+    reporting("Tessaly/KvTN/imgTN_Click", [&](automation::Trap&) {
         if (control == pictureWidget() || control == this || control == lblMarkerHelp_) {
             ControlClicked();
         } else if (control == lblDescription_ || control == lblSubTitle_) {
@@ -97,7 +97,7 @@ void KvTN::doubleClicked(QObject* control)
 {
     const QPointer<KvTN> alive(this);
     if (control == pictureWidget()) {
-        reporting("Tessaly/KvTN/pictureWidget()DblClick", [&](automation::Trap&) {
+        reporting("Tessaly/KvTN/imgTN_DblClick", [&](automation::Trap&) {
             hoverShown_ = true;
             tmrHover_->stop();
             if (events_)
@@ -282,7 +282,7 @@ bool KvTN::eventFilter(QObject* watched, QEvent* e)
             return true;
         const QPointer<KvTN> alive(this);
         if (watched == pictureWidget()) {
-            reporting("Tessaly/KvTN/pictureWidget()MouseDown", [&](automation::Trap&) {
+            reporting("Tessaly/KvTN/imgTN_MouseDown", [&](automation::Trap&) {
                 record(m->button(), m->modifiers());
                 if (m->button() == Qt::LeftButton) {
                     tmrHover_->stop();

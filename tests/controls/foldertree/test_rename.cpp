@@ -196,15 +196,47 @@ TEST_F(Rename, NewFolderTwiceReusesIt)
     EXPECT_EQ(host.take().last(), "Selected|" + disk + "/pics/Holiday");
 }
 
-TEST_F(Rename, NewFolderRefusedOnFixedNodes)
+TEST_F(Rename, NewFolderInsideTheHomeDocumentsAndVolumeRoots)
 {
-    for (const QString& key : {DesktopKey, MyCompKey, MyDocsKey, disk}) {
+    // Making a folder inside a folder that itself cannot be renamed, moved or deleted
+    // is ordinary work: the documents node (the home folder here), a volume's root and
+    // a medium's mount point each take one.
+    const QString stick = addVolume("E", "STICK", 1000);
+    tree->tmrRefreshDrives_Timer();
+    struct Case {
+        QString key;
+        QString folder; // where the new folder goes
+    } cases[] = {{MyDocsKey, home}, {disk, disk}, {stick, stick}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        TreeNode* parent = node(c.key);
+        ASSERT_NE(parent, nullptr);
+        view()->setSelectedItem(parent);
+        tree->CreateNewFolder();
+        EXPECT_TRUE(QFileInfo(c.folder + "/New Folder").isDir());
+        TreeNode* made = view()->SelectedItem();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->Text(), "New Folder");
+        EXPECT_EQ(made->Parent(), parent);
+        EXPECT_EQ(resolveNodePath(made, tree->myDocumentsPath()), c.folder + "/New Folder/");
+        EXPECT_TRUE(view()->labelEditing());
+        view()->CancelLabelEdit();
+    }
+    EXPECT_EQ(services.linesOf("userInteraction").count(), 3);
+    EXPECT_EQ(errorMessages(), 0);
+}
+
+TEST_F(Rename, NewFolderRefusedWhereTheNodeHasNoPath)
+{
+    for (const QString& key : {DesktopKey, MyCompKey}) {
         view()->setSelectedItem(node(key));
         tree->CreateNewFolder();
+        EXPECT_FALSE(view()->labelEditing());
     }
     EXPECT_FALSE(QFileInfo::exists(disk + "/New Folder"));
     EXPECT_FALSE(QFileInfo::exists(home + "/New Folder"));
     EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/New Folder"));
+    EXPECT_TRUE(services.linesOf("userInteraction").isEmpty());
 }
 
 TEST_F(Rename, DeleteAsksThenTrashes)

@@ -4,6 +4,7 @@
 // sets it up (events attached before SetContext).
 
 #include "controls/fundamentals/Global.h"
+#include "controls/modules/MGetSpecialfolder.h"
 #include "controls/printing/KvPRManager.h"
 #include "controls/printing/PrintLayouts.h"
 #include "controls/textsel/KvTextSel.h"
@@ -18,6 +19,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -30,6 +34,26 @@ namespace printtest {
 inline const QString kApp = QStringLiteral("Lumori Test");
 
 // The host's side of the protocol: it offers three information items and records events.
+// What one case leaves behind for the next in the same process is put back to nothing:
+// the PDF destinations, the printer object (pointed at a destination of its own that is
+// then removed, which leaves it without a printer, as at the start of a program), the
+// user's default printer, the control's per-user settings ("LastPrintConfig",
+// "RevertPrinter") and its layout folder.
+inline void freshPrintingState()
+{
+    printing::removePdfDestinations();
+    printing::addPdfDestination(QStringLiteral("Fresh-PDF"), QDir::tempPath() + QStringLiteral("/fresh.pdf"));
+    printing::selectPrinterObject(QStringLiteral("Fresh-PDF"));
+    printing::removePdfDestinations();
+    QFile::remove(printing::userOptionsFile());
+    settings::deleteSetting(kApp, QStringLiteral("Preference Settings"));
+    const QString folder = printmanager::layoutFolder(tessaly::GetSpecialFolder(26), kApp);
+    if (!folder.isEmpty() && QFileInfo::exists(folder)) {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(folder).removeRecursively();
+    }
+}
+
 struct RecordingHost : tessaly::KvPRManagerEvents {
     QStringList events;
     int printStarts = 0;
@@ -62,6 +86,7 @@ protected:
         tessaly::setLibraryFoundation(nullptr);
         forms::clearAnswers();
         forms::clearShownLog();
+        freshPrintingState();
         form = std::make_unique<QWidget>();
         form->resize(760, 620);
     }
@@ -69,7 +94,7 @@ protected:
     {
         form.reset();
         pm = nullptr;
-        printing::removePdfDestinations();
+        freshPrintingState();
         tessaly::setLibraryFoundation(nullptr);
         forms::clearAnswers();
     }

@@ -1,9 +1,16 @@
 #pragma once
 // A CUPS scheduler of the test's own: a folder under /tmp with its configuration, two
 // raw queues ("Capture-One", "Capture-Two") on a capture backend that copies each job
-// into out/, the socket in the folder (CUPS_SERVER points there). Skips when
-// cups-daemon or cups-client is missing. The machine's /etc/cups/lpoptions is checked
+// into out/ (its copy count first, as job-ID.copies, then the job as job-ID.out), the
+// socket in the folder (CUPS_SERVER points there). Skips when cups-daemon or
+// cups-client is missing. The machine's /etc/cups/lpoptions is checked
 // to be untouched at the end.
+//
+// libcups reads CUPS_SERVER once per thread and keeps its connection: a process that has
+// already asked for printers (an earlier case) would go on asking the scheduler it found
+// then. The scheduler is therefore also named to libcups itself (cupsSetServer, looked
+// up in the libcups that Qt's printing has loaded), and the earlier one named again at
+// the end.
 
 #include "tests/common/TestSupport.h"
 
@@ -18,9 +25,24 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace printtest {
+
+// Names the scheduler libcups talks to from now on (null: the one CUPS_SERVER or the
+// system names); drops the connection it holds.
+inline void pointCupsAt(const QByteArray& server)
+{
+    void* lib = dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib)
+        lib = dlopen("libcups.so.2", RTLD_NOW);
+    if (!lib)
+        return;
+    using SetServer = void (*)(const char*);
+    if (auto set = reinterpret_cast<SetServer>(dlsym(lib, "cupsSetServer")))
+        set(server.isNull() ? nullptr : server.constData());
+}
 
 class PrivateCups {
 public:
@@ -53,7 +75,9 @@ public:
             "#!/bin/sh\n"
             "if [ $# -eq 0 ]; then echo 'file capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
             "dir=\"${DEVICE_URI#capture:}\"\n"
-            "if [ -n \"$6\" ]; then cp \"$6\" \"$dir/job-$1.out\"; else cat > \"$dir/job-$1.out\"; fi\n"
+            "printf '%s' \"$4\" > \"$dir/job-$1.copies\" && chmod 0644 \"$dir/job-$1.copies\"\n"
+            "if [ -n \"$6\" ]; then cp \"$6\" \"$dir/.job-$1\"; else cat > \"$dir/.job-$1\"; fi\n"
+            "chmod 0644 \"$dir/.job-$1\" && mv \"$dir/.job-$1\" \"$dir/job-$1.out\"\n"
             "exit 0\n");
         chmod(qPrintable(backend), 0755);
         const QByteArray r = root.toLocal8Bit();
@@ -66,7 +90,11 @@ public:
             "CacheDir " + r + "/cache\nStateDir " + r + "/state\nTempDir " + r + "/tmp\n"
             "ErrorLog " + r + "/log/error_log\nAccessLog " + r + "/log/access_log\n"
             "PageLog " + r + "/log/page_log\nSandboxing Relaxed\n");
+        hadServer_ = qEnvironmentVariableIsSet("CUPS_SERVER");
+        formerServer_ = qgetenv("CUPS_SERVER");
         qputenv("CUPS_SERVER", (root + "/cups.sock").toLocal8Bit());
+        pointCupsAt((root + "/cups.sock").toLocal8Bit());
+        pointed_ = true;
         cupsd_.start("cupsd", {"-f", "-c", root + "/etc/cupsd.conf", "-s", root + "/etc/cups-files.conf"});
         if (!cupsd_.waitForStarted())
             return false;
@@ -90,6 +118,14 @@ public:
                 cupsd_.kill();
             cupsd_.waitForFinished();
         }
+        if (pointed_) {
+            if (hadServer_)
+                qputenv("CUPS_SERVER", formerServer_);
+            else
+                qunsetenv("CUPS_SERVER");
+            pointCupsAt(hadServer_ ? formerServer_ : QByteArray());
+            pointed_ = false;
+        }
         if (!root.isEmpty())
             QDir(root).removeRecursively();
         if (systemOptionsExisted_)
@@ -107,6 +143,9 @@ private:
     }
 
     QProcess cupsd_;
+    QByteArray formerServer_;
+    bool hadServer_ = false;
+    bool pointed_ = false;
     QByteArray systemOptions_;
     bool systemOptionsExisted_ = false;
 };

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QWhatsThis>
 
 #include <sys/stat.h>
 
@@ -241,4 +243,23 @@ TEST_F(PrManagerTest, BrowseTestLoadsRegularPictureFilesOnly)
     dlg.btnBrowse_Click();
     EXPECT_EQ(services.count("Msgbox"), 0);
     EXPECT_EQ(dlg.txtImage->text(), good);
+}
+
+// The What's-this button records the request like the help button, then enters the
+// What's-this mode.
+TEST_F(PrManagerTest, WhatsThisIsRecordedAndEntersTheMode)
+{
+    tessaly::setLibraryFoundation(&services);
+    frmHdrFtr dlg;
+    dlg.show();
+    QApplication::processEvents();
+    services.calls.clear();
+    QTest::mouseClick(dlg.btnWhatsThis, Qt::LeftButton);
+    const auto calls = services.callsTo("userInteraction");
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].args.value(0), "Help -");
+    EXPECT_EQ(calls[0].args.value(1), "What's This");
+    EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
+    QWhatsThis::leaveWhatsThisMode();
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
 }

@@ -12,7 +12,11 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLocale>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 
 using namespace printtest;
@@ -217,33 +221,36 @@ TEST(PrintState, PageCountsAndTheRecordKeys)
 
 // ---- copies, passes, ranges ----
 
-TEST_F(PrManagerTest, CopiesAndPassesFollowCollateAndThePrinter)
+// A PDF destination writes one document: whatever the copies box holds (a loaded
+// layout's 9999 included), it prints one copy in one pass.
+TEST_F(PrManagerTest, APdfDestinationTakesOneCopyInOnePass)
 {
-    addDefaultPdf("Alpha-PDF");
+    const QString pdf = addDefaultPdf("Alpha-PDF");
     setUpControl();
-    pm->ImageArray({1, 2, 3, 4, 5, 6, 7});
-    const bool takesCopies = printing::printerObject().supportsMultipleCopies();
+    pm->ImageArray({1, 2, 3, 4, 5, 6, 7}); // 2 pages at 3 x 2
     struct Case {
-        bool collate, doesCopies;
-        qint32 passes;
-        qint32 printerCopies; // 0: not set by the command
-    } cases[] = {{false, true, 1, 2}, {false, false, 2, 0}, {true, true, 2, 1}, {true, false, 2, 0}};
+        const char* copies;
+        bool collate;
+    } cases[] = {{"2", false}, {"2", true}, {"9999", true}, {"1000000000", false}};
     for (const Case& c : cases) {
-        if (c.doesCopies && !takesCopies)
-            continue;
-        printing::printerObject().setCopies(1);
-        pm->txtCopies->setText("2");
+        QFile::remove(pdf);
+        pm->txtCopies->setText(c.copies);
         pm->chkCollate->setChecked(c.collate);
-        pm->state().PrinterDoesCopies = c.doesCopies;
         host.printStarts = 0;
         pm->btnPrint_Click();
         EXPECT_EQ(host.printStarts, 1);
-        EXPECT_EQ(pm->state().PrintPasses, c.passes) << c.collate << c.doesCopies;
-        if (c.printerCopies) {
-            EXPECT_EQ(printing::printerObject().copies(), c.printerCopies);
-        }
+        EXPECT_EQ(pm->state().PrintPasses, 1) << c.copies;
+        EXPECT_EQ(printing::printerObject().copies(), 1) << c.copies;
         EXPECT_FALSE(pm->state().CancelPrint);
+        if (QStandardPaths::findExecutable("pdfinfo").isEmpty())
+            continue;
+        QProcess info;
+        info.start("pdfinfo", {pdf});
+        ASSERT_TRUE(info.waitForFinished(20000));
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+2\\n")))
+            << c.copies;
     }
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
     const QStringList lines = services.logLines.filter("Print -");
     EXPECT_FALSE(lines.filter("Finish").isEmpty());
     EXPECT_FALSE(services.logLines.filter("Alpha-PDF (PDF) Pages: All").isEmpty());
@@ -355,6 +362,7 @@ TEST(DefaultPrinter, SplitDriverAndPort)
 
 TEST(DefaultPrinter, PdfDestinationsHaveAProfileEntryAndUnknownNamesNone)
 {
+    freshPrintingState();
     const QString file = testsupport::makeFolder("pdfprofile") + "/a.pdf";
     printing::addPdfDestination("Alpha-PDF", file);
     EXPECT_EQ(tessaly::PrinterPortsEntry("Alpha-PDF"), "PDF,file:" + file);
@@ -369,7 +377,7 @@ TEST(DefaultPrinter, PdfDestinationsHaveAProfileEntryAndUnknownNamesNone)
     EXPECT_EQ(printing::userDefaultPrinter(), "");
     tessaly::SetDefaultPrinter("Alpha-PDF", true);
     EXPECT_EQ(printing::userDefaultPrinter(), "Alpha-PDF");
-    printing::removePdfDestinations();
+    freshPrintingState();
 }
 
 // ---- printer information texts ----
@@ -517,6 +525,47 @@ TEST_F(PrManagerTest, FieldChecksOnLeavingABox)
     pm->txtFrameWidth->setText("0");
     EXPECT_FALSE(pm->optDropShadow->isEnabled());
     EXPECT_FALSE(pm->optDropShadow->isChecked());
+}
+
+// A box whose check refuses its value keeps the focus, and the click that would have
+// moved it away does not happen: Print prints nothing and says nothing more.
+TEST_F(PrManagerTest, ARefusedCheckCancelsTheClickThatCausedIt)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({0, 1, 2});
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        GTEST_SKIP() << "the platform activates no window";
+    struct Case {
+        QLineEdit* box;
+        QString text;
+        QString message;
+    } cases[] = {
+        {pm->txtMargins[0], "abc", "Margin settings must be numeric."},
+        {pm->txtRows[0], "0", "Rows and columns must be between 1 and 20"},
+        {pm->txtInternalMargin, "wide", "The internal margin setting must be numeric"},
+    };
+    for (const Case& c : cases) {
+        const QString good = c.box->text();
+        c.box->setFocus();
+        c.box->setText(c.text);
+        services.calls.clear();
+        QTest::mouseClick(pm->btnPrint, Qt::LeftButton);
+        EXPECT_EQ(msgboxPrompts(), QStringList{c.message}) << qPrintable(c.text);
+        EXPECT_EQ(host.printStarts, 0) << qPrintable(c.text);
+        EXPECT_TRUE(c.box->hasFocus()) << qPrintable(c.text);
+        EXPECT_EQ(testsupport::errorMessages(services), 0) << qPrintable(c.text);
+        c.box->setText(good);
+    }
+    // With every box accepted the same click prints.
+    services.calls.clear();
+    QTest::mouseClick(pm->btnPrint, Qt::LeftButton);
+    EXPECT_EQ(host.printStarts, 1);
+    EXPECT_TRUE(msgboxPrompts().isEmpty()) << msgboxPrompts();
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
 }
 
 TEST_F(PrManagerTest, TextPositionSwitchesBetweenLinesAndWidth)

@@ -9,6 +9,9 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QPrintDialog>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -126,4 +129,34 @@ TEST_F(CupsManagerTest, ThePrintDialogSetsRangeCopiesCollationAndPrinter)
     EXPECT_EQ(pm->txtPrintRange->text(), "2 - 3");
     EXPECT_EQ(pm->cmbUsePrinter->currentText(), "Capture-Two");
     EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
+// Copies go to a queue that takes a count as one job with that count (CUPS makes them,
+// collated), not as one job per copy.
+TEST_F(CupsManagerTest, CopiesGoToTheQueueAsOneJobWithTheirCount)
+{
+    testsupport::writeFile(printing::userOptionsFile(), "Default Capture-One\n");
+    setUpControl();
+    ASSERT_EQ(pm->cmbUsePrinter->currentText(), "Capture-One");
+    if (!pm->state().PrinterDoesCopies)
+        GTEST_SKIP() << "the queue takes no copy count";
+    pm->ImageArray({0, 1, 2});
+    pm->txtCopies->setText("3");
+    pm->chkCollate->setChecked(true);
+    pm->btnPrint_Click();
+    EXPECT_EQ(pm->state().PrintPasses, 1);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+    const QDir out(cups.root + "/out");
+    QStringList jobs;
+    QElapsedTimer clock;
+    clock.start();
+    while (jobs.isEmpty() && clock.elapsed() < 20000) {
+        jobs = out.entryList({"job-*.out"}, QDir::Files);
+        QThread::msleep(100);
+    }
+    QThread::msleep(500); // a second job, were there one, would be there by now
+    jobs = out.entryList({"job-*.out"}, QDir::Files);
+    ASSERT_EQ(jobs.size(), 1);
+    const QString copies = QString(jobs[0]).replace(".out", ".copies");
+    EXPECT_EQ(testsupport::readFile(out.filePath(copies)), "3");
 }

@@ -5,6 +5,7 @@
 #include "PrManagerFixture.h"
 
 #include "controls/modules/MGetSpecialfolder.h"
+#include "controls/printing/PrinterInformation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -163,6 +164,90 @@ TEST_F(PrManagerTest, LoadBringsTheFieldsTheKeptValuesAndTheTextChoice)
     EXPECT_EQ(setting("LastPrintConfig"), "Wide2");
 }
 
+// The layout used last, loaded at set-up, brings the values the control keeps beside the
+// fields as the Load button does: the unit beside every margin box, the internal
+// margin's twips (so that a change of unit shows the loaded margin).
+TEST_F(PrManagerTest, TheLayoutLoadedAtSetUpBringsItsKeptValues)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->txtInternalMargin->setText("0.5");
+    pm->cmbPrintConfig->setEditText("HalfInch");
+    pm->btnSavePrintConfig_Click();
+    form = std::make_unique<QWidget>();
+    setUpControl();
+    EXPECT_EQ(pm->txtInternalMargin->text(), "0.5");
+    EXPECT_EQ(pm->state().InternalMarginTwips, 720);
+    pm->cmbUnits->setCurrentIndex(1); // cm
+    EXPECT_EQ(pm->txtInternalMargin->text(), tessaly::UnitText(720 / (1440.0 / 2.54)));
+
+    // Saved in cm: "cm" beside every margin box at the next set-up.
+    pm->cmbPrintConfig->setEditText("Metric");
+    pm->btnSavePrintConfig_Click();
+    form = std::make_unique<QWidget>();
+    setUpControl();
+    EXPECT_EQ(pm->cmbUnits->currentText(), "cm");
+    EXPECT_EQ(pm->state().MarginUnit, "cm");
+    for (QLabel* l : pm->lblUnits)
+        EXPECT_EQ(l->text(), "cm");
+    EXPECT_EQ(pm->state().InternalMarginTwips, 720);
+}
+
+// What follows a loaded layout (CompleteConfigChange, the routine the form runs): only
+// the frame width "0" disables "Drop Shadow"; margins and the internal margin are finite
+// lengths on the sheet, else they take the printer's minimum and the start value; the
+// layout then prints.
+TEST_F(PrManagerTest, ALoadedLayoutsMarginsAndFrameAreBroughtInLine)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({0, 1});
+    pm->cmbPrintConfig->setEditText("Odd");
+    pm->btnSavePrintConfig_Click();
+    const QString file = pm->layoutFolder() + "/PRINT_Odd.kvx";
+    const printing::PrinterDetails d = printing::printerObject().details();
+    const auto write = [&](const QList<QPair<QString, QString>>& values) {
+        grenlow::ContextCls c;
+        c.SetApplicationContext(&services);
+        ASSERT_TRUE(c.Load(file));
+        for (const auto& [id, v] : values)
+            c.Value("Print", id, v);
+        ASSERT_TRUE(c.Save(file));
+    };
+    struct Frame {
+        const char* text;
+        bool shadow;
+    } frames[] = {{"0", false}, {"00", true}, {"2", true}, {"0", false}};
+    for (const Frame& f : frames) {
+        write({{"FrameWidth", f.text}, {"Units", "inches"}, {"MarginTop", "1"}, {"MarginLeft", "0.25"},
+               {"InternalMargin", "0.5"}});
+        pm->cmbPrintConfig->setEditText("Odd");
+        pm->btnLoadPrintConfig_Click();
+        EXPECT_EQ(pm->txtFrameWidth->text(), f.text);
+        EXPECT_EQ(pm->optDropShadow->isEnabled(), f.shadow) << f.text;
+        EXPECT_EQ(pm->state().PageMargins.Top, 1440);
+        EXPECT_EQ(pm->state().PageMargins.Left, 360);
+        EXPECT_EQ(pm->state().InternalMarginTwips, 720);
+    }
+    const char* wild[] = {"nan", "inf", "-inf", "1e30", "-1", "12"};
+    for (const char* v : wild) {
+        services.calls.clear();
+        write({{"MarginTop", v}, {"MarginBottom", v}, {"MarginLeft", v}, {"MarginRight", v}, {"InternalMargin", v}});
+        pm->cmbPrintConfig->setEditText("Odd");
+        pm->btnLoadPrintConfig_Click();
+        for (int i = 0; i < 4; ++i) {
+            const qint32 least[4] = {d.minMarginTop, d.minMarginBottom, d.minMarginLeft, d.minMarginRight};
+            EXPECT_EQ(pm->state().PageMargins.side(i), least[i]) << v << " " << i;
+            EXPECT_EQ(pm->txtMargins[i]->text(), tessaly::UnitText(least[i] / 1440.0)) << v;
+        }
+        EXPECT_EQ(pm->state().InternalMarginTwips, 216) << v;
+        EXPECT_EQ(pm->txtInternalMargin->text(), QLocale().toString(0.15)) << v;
+        pm->btnPrint_Click();
+        EXPECT_EQ(testsupport::errorMessages(services), 0) << v;
+        EXPECT_TRUE(msgboxPrompts().isEmpty()) << v << msgboxPrompts();
+    }
+}
+
 TEST_F(PrManagerTest, HostileLayoutNamesNeverBecomePaths)
 {
     addDefaultPdf("Alpha-PDF");
@@ -215,8 +300,12 @@ TEST_F(PrManagerTest, LoadedValuesAreCheckedAndAnUnknownPrinterIsNotFollowed)
     EXPECT_EQ(pm->txtCopies->text(), "1");
     EXPECT_EQ(pm->txtFrameWidth->text(), "0");
     EXPECT_EQ(pm->txtFontSize->text(), "8");
-    EXPECT_EQ(pm->txtLines->text(), "25");
-    EXPECT_EQ(pm->state().TextLineCount, 25);
+    // Held to 25, then to what the preview's cells of 20 rows leave room for.
+    EXPECT_LE(pm->state().TextLineCount, 25);
+    EXPECT_EQ(pm->txtLines->text(), QString::number(pm->state().TextLineCount));
+    // The margin that is no number takes the printer's minimum, and the preview is drawn.
+    EXPECT_EQ(pm->state().PageMargins.Top, printing::printerObject().details().minMarginTop);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
     EXPECT_EQ(pm->cmbUsePrinter->currentText(), "Alpha-PDF");
     EXPECT_EQ(printing::printerObject().deviceName(), "Alpha-PDF");
     EXPECT_EQ(pm->cmbUnits->currentText(), "inches");

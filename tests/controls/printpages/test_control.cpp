@@ -5,7 +5,9 @@
 #include "tests/controls/printing/PrManagerFixture.h"
 #include "tests/controls/printpages/PrintPagesSupport.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -94,6 +96,77 @@ TEST_F(Wiring, PrintCommandPrintsWithTheFormLocked)
     const QString info = printtest::runTool("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2\\n"))) << qPrintable(info);
     EXPECT_EQ(pm->prgPrintProgress->value(), 7);
+}
+
+// After a print every control of the form is as it was: each row of the text selector
+// (all name their boxes "txtPrefix" and "txtText") is editable again, not only the first.
+TEST_F(Wiring, APrintGivesBackEveryControlItLocked)
+{
+    prepare(3);
+    form->show();
+    ASSERT_GE(pm->KvTextSel1->filledRows(), 3);
+    const auto snapshot = [&] {
+        QStringList s;
+        for (QWidget* w : pm->findChildren<QWidget*>()) {
+            auto* e = qobject_cast<QLineEdit*>(w);
+            s << QStringLiteral("%1 %2 %3").arg(w->objectName()).arg(w->testAttribute(Qt::WA_Disabled)).arg(
+                e && e->isReadOnly());
+        }
+        s.sort(); // the progress panel is raised: the children's order changes
+        return s;
+    };
+    const QStringList before = snapshot();
+    QList<bool> rowsLocked;
+    files.during = [&](qint32) {
+        if (!rowsLocked.isEmpty())
+            return;
+        for (int r = 0; r < pm->KvTextSel1->filledRows(); ++r)
+            rowsLocked << (pm->KvTextSel1->row(r)->txtPrefix->isReadOnly()
+                           && pm->KvTextSel1->row(r)->txtText->isReadOnly());
+    };
+    pm->btnPrint_Click();
+    EXPECT_EQ(rowsLocked, QList<bool>(pm->KvTextSel1->filledRows(), true));
+    EXPECT_EQ(snapshot(), before);
+    for (int r = 0; r < pm->KvTextSel1->filledRows(); ++r) {
+        EXPECT_FALSE(pm->KvTextSel1->row(r)->txtText->isReadOnly()) << r;
+        EXPECT_FALSE(pm->KvTextSel1->row(r)->txtPrefix->isReadOnly()) << r;
+        EXPECT_TRUE(pm->KvTextSel1->row(r)->chkValue->isEnabled()) << r;
+    }
+    // A second print locks and gives back the same way.
+    rowsLocked.clear();
+    pm->btnPrint_Click();
+    EXPECT_EQ(rowsLocked, QList<bool>(pm->KvTextSel1->filledRows(), true));
+    EXPECT_EQ(snapshot(), before);
+}
+
+// A header banner that cannot be read is told once per preview run (from "Update
+// Preview" over the pages the paging buttons show) and once per print, in words that fit.
+TEST_F(Wiring, AnUnreadableBannerIsToldOncePerPreviewAndPerPrint)
+{
+    prepare(24); // 4 pages at 3 x 2
+    pm->txtHeaderImage->setText(testsupport::makeFolder("banner") + "/gone.png");
+    const auto told = [&] {
+        QStringList out;
+        for (const QString& p : msgboxPrompts())
+            if (p.startsWith("Could not open header image."))
+                out << p;
+        return out;
+    };
+    services.calls.clear();
+    pm->Show();
+    for (int i = 0; i < 3; ++i)
+        pm->btnPreviewNext_Click();
+    EXPECT_EQ(pm->state().CurrentPreviewPage, 4);
+    pm->btnPreviewPrior_Click();
+    EXPECT_EQ(told(), QStringList{"Could not open header image. It is left out of the preview."});
+    services.calls.clear();
+    pm->btnPreview_Click();
+    EXPECT_EQ(told().size(), 1);
+    services.calls.clear();
+    pm->btnPrint_Click();
+    EXPECT_EQ(told(), QStringList{"Could not open header image. It is left out of this print."});
+    EXPECT_EQ(pm->txtHeaderImage->text(), testsupport::makeFolder("banner") + "/gone.png");
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
 }
 
 TEST_F(Wiring, CancelFromThePanelEndsTheJob)

@@ -1,6 +1,6 @@
 // Page geometry: the printer's metrics, the page layout on the printer and on the
 // preview, the header and footer bands, the cell layout and its text-line limit, the
-// internal-margin notice, the settings after a load, and the layout outlines.
+// internal-margin notice and the layout outlines.
 
 #include "tests/controls/printpages/PrintPagesSupport.h"
 
@@ -101,7 +101,7 @@ TEST_F(Layout, PreviewScalesEveryLength)
     EXPECT_FLOAT_EQ(e.contentWidth, 3060 - 2 * 180);
 }
 
-TEST_F(Layout, SelectorPreviewWidthDividesByAtLeastPointThree)
+TEST_F(Layout, SelectorPreviewWidthIsThePrintedWidth)
 {
     e.textPosition = 1; // text right: 40 per cent of the inner width
     e.DetermineLayout(preview);
@@ -114,6 +114,13 @@ TEST_F(Layout, SelectorPreviewWidthDividesByAtLeastPointThree)
     e.DetermineLayout(half);
     const float w50 = e.cellLayout.textRect.Right - e.cellLayout.textRect.Left;
     EXPECT_EQ(previewWidth, qint32(std::nearbyint(w50 / 0.5)));
+
+    // On the printer the text area is in printed twips already: taken as it is, and
+    // about the width the preview gave (the print does not narrow the selector's preview).
+    e.DetermineLayout(printer);
+    const float wPrinted = e.cellLayout.textRect.Right - e.cellLayout.textRect.Left;
+    EXPECT_EQ(previewWidth, qint32(std::nearbyint(wPrinted)));
+    EXPECT_NEAR(previewWidth, w50 / 0.5, 60);
 }
 
 TEST_F(Layout, TextLinesAreClampedToWhatFitsAndNeverBelowZero)
@@ -201,30 +208,6 @@ TEST_F(Layout, NonNumericSettingsFailTheLayout)
     const automation::Error err = testsupport::errorRaisedBy([&] { e.DetermineLayout(printer); });
     EXPECT_EQ(err.number, 60001);
     EXPECT_EQ(err.source, "Tessaly/KvPRManager/DetermineLayout");
-}
-
-TEST_F(Layout, CompleteConfigChangeRefreshesMarginsAndTheDropShadowBox)
-{
-    e.settings.margins[0] = "1";
-    e.settings.margins[1] = "not a number";
-    e.settings.margins[2] = "0.25";
-    e.settings.margins[3] = "2";
-    e.marginTwips[1] = 77;
-    e.settings.internalMargin = "0.5";
-    struct Case {
-        const char* frame;
-        bool enabled;
-    } cases[] = {{"0", false}, {"00", true}, {"", true}, {"2", true}};
-    for (const Case& c : cases) {
-        e.settings.frameWidth = c.frame;
-        e.CompleteConfigChange();
-        EXPECT_EQ(e.settings.dropShadowEnabled, c.enabled) << c.frame;
-    }
-    EXPECT_EQ(e.marginTwips[0], 1440);
-    EXPECT_EQ(e.marginTwips[1], 77);
-    EXPECT_EQ(e.marginTwips[2], 360);
-    EXPECT_EQ(e.marginTwips[3], 2880);
-    EXPECT_EQ(e.internalMarginTwips, 720);
 }
 
 TEST_F(Layout, OutlinesTakeTheGridColoursOrWhite)

@@ -281,6 +281,6 @@ TEST_F(Render, BannersTakeThePrintableWidthAndAFailureIsSkippedOnce)
     e.setPrinter(&second);
     e.DetermineLayout(second);
     e.PrintDocument(second, 1, 3);
-    EXPECT_EQ(scope.prompts().filter("Could not open header image").size(), 1);
+    EXPECT_EQ(scope.prompts().filter("Could not open header image. It is left out of this print.").size(), 1);
     EXPECT_EQ(e.settings.headerImage, dir + "/gone.png");
 }

@@ -358,6 +358,9 @@ TEST_F(Run, LockFormRoundTrip)
     auto* hidden = static_cast<QLineEdit*>(named(new QLineEdit(&form), "txtHdrContent", 0));
     hidden->hide();
     auto* grid = named(new QCheckBox("Display Layout Grid", &form), "chkDisplyGrid");
+    // Two rows of a selector: the same names, no index.
+    auto* sepRow0 = static_cast<QLineEdit*>(named(new QLineEdit(&form), "txtText"));
+    auto* sepRow1 = static_cast<QLineEdit*>(named(new QLineEdit(&form), "txtText"));
     named(printTo, "lblPrintTo");
     named(bar, "prgPrintProgress");
     form.show();
@@ -377,7 +380,10 @@ TEST_F(Run, LockFormRoundTrip)
     for (const LockedControlEntry& en : e.lockedControls)
         recorded << QStringLiteral("%1 %2 %3").arg(en.Name, en.Kind).arg(en.Index);
     EXPECT_EQ(recorded, QStringList({"txtRows Locked 0", "txtRows Locked 1", "btnPrint Enabled -1",
-                                     "cmbUnits Locked -1", "chkDisplyGrid Enabled -1"}));
+                                     "cmbUnits Locked -1", "chkDisplyGrid Enabled -1", "txtText Locked -1",
+                                     "txtText Locked -1"}));
+    EXPECT_TRUE(sepRow0->isReadOnly());
+    EXPECT_TRUE(sepRow1->isReadOnly());
 
     e.UnLockForm();
     EXPECT_FALSE(rows0->isReadOnly());
@@ -387,6 +393,8 @@ TEST_F(Run, LockFormRoundTrip)
     EXPECT_FALSE(offBtn->isEnabled());
     EXPECT_TRUE(combo->isEnabled());
     EXPECT_TRUE(grid->isEnabled());
+    EXPECT_FALSE(sepRow0->isReadOnly());
+    EXPECT_FALSE(sepRow1->isReadOnly());
     EXPECT_TRUE(e.lockedControls.isEmpty());
 }
 

@@ -41,6 +41,9 @@ TEST(UpdateQuery, Table)
         {"updates.quorax.example", "A&B", "1beta", "x&flag",
          "https://updates.quorax.example/ProgramUpdates.asp?prog=A%26B&version=1betax&flag"},
         {"http://127.0.0.1:8080", "Lumori", "1", "", "http://127.0.0.1:8080/ProgramUpdates.asp?prog=Lumori&version=1"},
+        {"http://127.3.2.1", "L", "1", "", "http://127.3.2.1/ProgramUpdates.asp?prog=L&version=1"},
+        {"http://[::1]:8080", "L", "1", "", "http://[::1]:8080/ProgramUpdates.asp?prog=L&version=1"},
+        {"http://localhost:8080", "L", "1", "", "http://localhost:8080/ProgramUpdates.asp?prog=L&version=1"},
     };
     for (const Case& c : cases) {
         const auto url = updateRequestUrl(c.host, c.name, c.version, c.custom);
@@ -48,8 +51,11 @@ TEST(UpdateQuery, Table)
         EXPECT_EQ(url->toString(QUrl::FullyEncoded), c.expected) << qPrintable(url->toString(QUrl::FullyEncoded));
     }
     // Refused host texts: plain http to a remote host, other schemes, user info, queries.
+    // Loopback is decided by the parsed address: names that merely begin like one are
+    // remote hosts.
     for (const char* bad : {"http://updates.quorax.example", "ftp://x.example", "user@x.example", "x.example?a=1",
-                            "x.example#f", "", "x example"})
+                            "x.example#f", "", "x example", "http://127.example.net", "http://127.0.0.1.example.net",
+                            "http://127.0.0.1.nip.io:8080", "http://localhost.example.net"})
         EXPECT_FALSE(updateRequestUrl(QString::fromLatin1(bad), "A", "1", "")) << bad;
 }
 
@@ -73,11 +79,12 @@ TEST(UpdateReplyText, VersionAndSize)
 {
     for (const char* ok : {"1", "3.0", "3.0.1", "10.20.30.40"})
         EXPECT_TRUE(isUpdateVersion(QString::fromLatin1(ok))) << ok;
-    for (const char* bad : {"", "1.2.3.4.5", "1..2", "1.2 -x", "1,2", "v1", "1.2\"", "1.", "1234567890"})
+    for (const char* bad : {"", "1.2.3.4.5", "1..2", "1.2 -x", "1,2", "v1", "1.2\"", "1.", "1234567890", "3.1\n",
+                            "3.1\r\n", "\n3.1"})
         EXPECT_FALSE(isUpdateVersion(QString::fromLatin1(bad))) << bad;
     EXPECT_EQ(updateSize("1024"), 1024);
     EXPECT_EQ(updateSize("2147483647"), 2147483647);
-    for (const char* bad : {"", "0", "-5", "2147483648", "12a", " 12", "1e5", "99999999999"})
+    for (const char* bad : {"", "0", "-5", "2147483648", "12a", " 12", "1e5", "99999999999", "12\n", "12 "})
         EXPECT_FALSE(updateSize(QString::fromLatin1(bad))) << bad;
 }
 
@@ -270,6 +277,10 @@ TEST_F(UpdateCheck, UnreadableRepliesShowTheFailureState)
 {
     const QByteArray bodies[] = {"<UPDATE><VERSION>3.1</VERSION><SIZE>lots</SIZE><SCOPE>a</SCOPE></UPDATE>",
                                  "<UPDATE><VERSION>3.1\" /S</VERSION><SIZE>5</SIZE><SCOPE>a</SCOPE></UPDATE>",
+                                 // a line break after the version or the size: no offer whose
+                                 // status line breaks where the reply says
+                                 "<UPDATE><VERSION>3.1\n</VERSION><SIZE>5</SIZE><SCOPE>a</SCOPE></UPDATE>",
+                                 "<UPDATE><VERSION>3.1</VERSION><SIZE>12\n</SIZE><SCOPE>a</SCOPE></UPDATE>",
                                  "<UPDATE></UPDATE>"};
     for (const QByteArray& b : bodies) {
         server.body = b;

@@ -2,6 +2,8 @@
 // page, Esc in the middle of the panning, the slide-text panel and the title slides.
 #include "SlideShowFixture.h"
 
+#include "platform/forms/Twips.h"
+
 using namespace slideshowtest;
 
 namespace {
@@ -118,4 +120,105 @@ TEST_F(SlideShowTest, TitleSlidesAreComposedOverTheForm)
     // The title's panel covers the middle of the screen, the border stays black.
     EXPECT_NE(screen.pixelColor(screen.width() / 2, screen.height() / 2), QColor(Qt::black));
     EXPECT_EQ(screen.pixelColor(2, 2), QColor(Qt::black));
+}
+
+namespace {
+
+// Pixels of the picture near a colour (each channel within the tolerance).
+int pixelsNear(const QImage& picture, QColor colour, int tolerance)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (std::abs(qRed(p) - colour.red()) <= tolerance && std::abs(qGreen(p) - colour.green()) <= tolerance
+                && std::abs(qBlue(p) - colour.blue()) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(SlideShowTest, TheTextStyleAndHighlightColourOfTheSettingsAreDrawn)
+{
+    // A black slide with white text in style 7 (a halo) in a red highlight colour.
+    show->NoMajorTitles(true);
+    set("ManualAdvance", "True");
+    set("TranslucentBkg", "False");
+    set("SlideTextStyle", "7");
+    set("SlideTextColor", "16777215");
+    set("SlideTextHiliteColor", "255"); // &H0000FF&: red
+    set("SlideFontSize", "24");
+    pictures(1, QSize(400, 300));
+    QImage black(400, 300, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    black.save(host.files[1], "JPG");
+    host.texts[1] = QStringLiteral("Harbour at dusk");
+    show->Vantrel();
+    ASSERT_EQ(show->currentPicId(), 1);
+    const QImage slide = show->screenControl()->screen().picture();
+    EXPECT_GT(pixelsNear(slide, Qt::white, 30), 20);
+    // The halo: reds of the highlight colour's hue around the white letters.
+    int reds = 0;
+    const QImage rgb = slide.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = rgb.pixel(x, y);
+            if (qRed(p) > 60 && qRed(p) > 3 * qGreen(p) + 20 && qRed(p) > 3 * qBlue(p) + 20)
+                ++reds;
+        }
+    EXPECT_GT(reds, 50);
+
+    // The feedback text: style 7 with its own highlight colour &H800000& (navy).
+    EXPECT_EQ(pixelsNear(slide, QColor(0, 0, 0x80), 40), 0);
+    qint16 r = 'r';
+    show->KeyPress(r);
+    ASSERT_EQ(show->feedbackText(), QStringLiteral("Repeat: ON"));
+    const QImage withFeedback = show->screenControl()->screen().picture();
+    int navy = 0;
+    const QImage fb = withFeedback.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < fb.height(); ++y)
+        for (int x = 0; x < fb.width(); ++x) {
+            const QRgb p = fb.pixel(x, y);
+            if (qBlue(p) > 30 && qBlue(p) > 2 * qRed(p) + 10 && qBlue(p) > 2 * qGreen(p) + 10)
+                ++navy;
+        }
+    EXPECT_GT(navy, 50);
+}
+
+TEST_F(SlideShowTest, HelpPanelHasTheHeadingsShadowAndItsLines)
+{
+    pictures(1);
+    qint16 f1 = 112;
+    show->KeyDown(f1, 0);
+    QWidget* panel = show->helpPanel();
+    ASSERT_FALSE(panel->isHidden());
+    auto* title = panel->findChild<QWidget*>(QStringLiteral("shpTitle"));
+    auto* shadow = panel->findChild<QWidget*>(QStringLiteral("Shape5"));
+    ASSERT_TRUE(title && shadow);
+    // The shadow lies 36 and 48 twips down-right of the heading's shape, behind it.
+    EXPECT_EQ(shadow->pos(), QPoint(forms::twipsToPixels(468 + 36), forms::twipsToPixels(156 + 48)));
+    EXPECT_EQ(shadow->size(), title->size());
+    const QObjectList kids = panel->children();
+    EXPECT_LT(kids.indexOf(shadow), kids.indexOf(title));
+    struct Line {
+        const char* name;
+        int yTwips;
+    } lines[] = {{"Line1", 216}, {"Line2", 552}, {"lineSep1", 5628}, {"LineSep2", 6495}};
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.name);
+        auto* w = panel->findChild<QWidget*>(QString::fromLatin1(l.name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->height(), 1);
+        EXPECT_NEAR(w->y(), forms::twipsToPixels(l.yTwips), 1);
+        EXPECT_GT(w->width(), forms::twipsToPixels(2000));
+    }
+    // The short panel ends with lineSep1 as its last pixel row.
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("lineSep1"))->geometry().bottom(), panel->height() - 1);
+    // Drawn: the shadow shows dark grey beyond the shape's bottom-right corner.
+    const QImage look = panel->grab().toImage();
+    const QPoint corner = title->geometry().bottomRight() - QPoint(title->width() / 2, 0) + QPoint(0, 2);
+    EXPECT_EQ(QColor(look.pixel(corner)), QColor(0x40, 0x40, 0x40));
 }

@@ -221,6 +221,23 @@ TEST_F(TextSelTest, ButtonTransitions)
     EXPECT_TRUE(sel->Changed());
 }
 
+// A formatting button clicked before any row has the focus toggles, then fails on the
+// missing row (reported by SetFormattingButtonState); the click handler goes on.
+TEST_F(TextSelTest, AButtonClickedWithNoRowFocusedTogglesThenFails)
+{
+    sel->SetContext(&services, 30800, 0, QStringLiteral("Lumori Test"));
+    sel->FormattingOptions(255);
+    ASSERT_FALSE(sel->button(0)->state());
+    services.clear();
+    QTest::mouseClick(sel->button(0)->label(), Qt::LeftButton);
+    EXPECT_TRUE(sel->button(0)->state());
+    EXPECT_TRUE(sel->Changed());
+    const auto reports = services.reports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].source, "Tessaly/KvTextSel/SetFormattingButtonState");
+    EXPECT_TRUE(reports[0].putMessage);
+}
+
 TEST_F(TextSelTest, FocusChangesNoRowDataAndLayoutKeepsFlags)
 {
     store(ctx, {{"Caption", "True", "C", "\\c\\r\\n; "}});

@@ -69,6 +69,22 @@ TEST(TextLine, ReceivedFocusAfter100msButNotAfterAQuickCheckBoxClick)
     EXPECT_EQ(row->tabIndex[2], 12);
 }
 
+// The row's layout: the boxes 30 twips from the top, the rule at 270 and the row 300
+// twips high, whatever height it was given.
+TEST(TextLine, LayoutMakesTheRow300TwipsHigh)
+{
+    QWidget form;
+    auto* row = new KvTextLine(&form);
+    for (int h : {19, 40}) {
+        row->setGeometry(0, 0, 3132 / 15, h);
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(row->height() * 15, 300) << h;
+        EXPECT_EQ(row->txtText->y() * 15, 30);
+        EXPECT_EQ(row->Line1->y() * 15, 270);
+    }
+}
+
 TEST(TextLine, FormattingStylesTheCaption)
 {
     KvTextLine row;
@@ -111,6 +127,31 @@ TEST_F(TextSelTest, RefusedSeparatorKeepsTheFocusAndShowsItsMessage)
     ASSERT_EQ(services.callsTo(QStringLiteral("Msgbox")).size(), 1);
     EXPECT_EQ(services.callsTo(QStringLiteral("Msgbox"))[0].args.value(0),
               "Prefix is limited to 40 characters, you have input 41. Please adjust.");
+}
+
+// A separator the selector refuses cancels the click that left its box: another row's
+// check box clicked meanwhile keeps its state.
+TEST_F(TextSelTest, RefusedSeparatorCancelsTheClickOnAnotherRow)
+{
+    hostSetUp(ctx);
+    form->resize(500, 300);
+    activate(form.get());
+    KvTextLine* row0 = sel->row(0);
+    KvTextLine* row1 = sel->row(1);
+    ASSERT_FALSE(row1->Value());
+    row0->txtText->setFocus();
+    row0->txtText->setText(QStringLiteral("123456"));
+    services.clear();
+    QTest::mouseClick(row1->chkValue, Qt::LeftButton);
+    EXPECT_FALSE(row1->Value());
+    EXPECT_TRUE(row0->txtText->hasFocus());
+    ASSERT_EQ(services.callsTo(QStringLiteral("Msgbox")).size(), 1);
+    EXPECT_TRUE(services.callsTo(QStringLiteral("Msgbox"))[0].args.value(0).startsWith(
+        "The separator between items can only be a maximum of 5 characters,"));
+    // Accepted, the click toggles the box.
+    row0->txtText->setText(QStringLiteral("; "));
+    QTest::mouseClick(row1->chkValue, Qt::LeftButton);
+    EXPECT_TRUE(row1->Value());
 }
 
 TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
@@ -158,6 +199,33 @@ TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
     testsupport::fire(sel->preview()->tmrFormPlacement);
     forms::setForegroundOverride(std::nullopt);
     EXPECT_FALSE(sel->preview()->isVisible());
+}
+
+// A preview refresh that renders gives the keyboard focus back to the selector; one that
+// runs while a row's separator is checked leaves the focus to go where the check lets it.
+TEST_F(TextSelTest, ARefreshGivesTheFocusBackToTheSelector)
+{
+    auto* outside = new QLineEdit(form.get());
+    outside->move(5, 5);
+    hostSetUp(ctx);
+    sel->row(1)->Value(true);
+    form->resize(500, 300);
+    activate(form.get());
+    outside->setFocus();
+    ASSERT_EQ(sel->preview(), nullptr);
+    sel->ShowPreview(); // the host asks for the preview
+    ASSERT_NE(sel->preview(), nullptr);
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_TRUE(f && sel->isAncestorOf(f));
+    // An accepted separator: its check refreshes the preview, the focus still leaves.
+    KvTextLine* row = sel->row(0);
+    row->txtText->setFocus();
+    row->txtText->setText(QStringLiteral(", "));
+    QTest::keyClick(row->txtText, Qt::Key_Space); // an edit: the preview must render again
+    EXPECT_TRUE(sel->PreviewStale());
+    outside->setFocus();
+    EXPECT_TRUE(outside->hasFocus());
+    EXPECT_EQ(sel->preview(), nullptr); // closed with the focus gone
 }
 
 TEST(TextPreview, ForegroundRule)

@@ -21,9 +21,27 @@ class RecordingCellEvents : public KvTNEvents {
 public:
     QStringList log;
     std::function<void(bool&, bool&)> flag;
-    void Click(qint16& Shift) override { log.append(QStringLiteral("Click %1").arg(Shift)); }
-    void DblClick() override { log.append(QStringLiteral("DblClick")); }
-    void RightMouse() override { log.append(QStringLiteral("RightMouse")); }
+    QString failIn; // the event whose handler in the host fails
+    void Click(qint16& Shift) override
+    {
+        log.append(QStringLiteral("Click %1").arg(Shift));
+        failIf(QStringLiteral("Click"));
+    }
+    void DblClick() override
+    {
+        log.append(QStringLiteral("DblClick"));
+        failIf(QStringLiteral("DblClick"));
+    }
+    void RightMouse() override
+    {
+        log.append(QStringLiteral("RightMouse"));
+        failIf(QStringLiteral("RightMouse"));
+    }
+    void failIf(const QString& event) const
+    {
+        if (failIn == event)
+            automation::raise(automation::ErrInvalidCall, QStringLiteral("host"), QStringLiteral("host failed"));
+    }
     void Hover(float& x, float& Y) override { log.append(QStringLiteral("Hover %1 %2").arg(x).arg(Y)); }
     void HoverExit() override { log.append(QStringLiteral("HoverExit")); }
     void KeyDown(qint16& KeyCode, qint16 Shift) override
@@ -181,6 +199,39 @@ TEST_F(CellInputTest, PressesClicksAndDoubleClicks)
     QTest::mouseDClick(label("lblDescription"), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     EXPECT_TRUE(events.take().isEmpty());
     EXPECT_EQ(cell->hooks, QStringList{QStringLiteral("edit description")});
+}
+
+TEST_F(CellInputTest, AFailureInThePicturesHandlersIsReportedUnderTheirNames)
+{
+    struct Case {
+        const char* event;
+        std::function<void()> act;
+        const char* source;
+    } cases[] = {
+        {"RightMouse",
+         [&] {
+             QTest::mousePress(pic, Qt::RightButton, Qt::NoModifier, QPoint(50, 40));
+             QTest::mouseRelease(pic, Qt::RightButton, Qt::NoModifier, QPoint(50, 40));
+         },
+         "Tessaly/KvTN/imgTN_MouseDown"},
+        {"Click", [&] { QTest::mouseClick(pic, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40)); },
+         "Tessaly/KvTN/imgTN_Click"},
+        {"DblClick", [&] { QTest::mouseDClick(pic, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40)); },
+         "Tessaly/KvTN/imgTN_DblClick"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        services.clear();
+        events.failIn = QString::fromLatin1(c.event);
+        c.act();
+        EXPECT_TRUE(events.take().join(u'|').contains(QString::fromLatin1(c.event)));
+        // The handler that reports is the picture's own, after what the failure passed.
+        const QList<testsupport::RecordingServices::Call> preserved =
+            services.callsTo(QStringLiteral("AppErrorPreserve"));
+        ASSERT_FALSE(preserved.isEmpty());
+        EXPECT_EQ(preserved.last().args.at(0), QString::fromLatin1(c.source));
+        EXPECT_FALSE(services.callsTo(QStringLiteral("AppErrorLog")).isEmpty());
+    }
 }
 
 TEST_F(CellInputTest, SecondClickRule)

@@ -86,6 +86,16 @@ TEST(SqlDialect, TranslateToSqlServerCases)
         {"CREATE TABLE T ([a long b] long, [c's text] text)", "CREATE TABLE T ([a long b] int, [c's text] text);"},
         {"SELECT \"[x'\" , '[y' , [z]", "SELECT '[x''' , '[y' , [z];"},
         {"SELECT [open' = True ", "SELECT [open' = True;"},
+        // dates: the apostrophes outside bracketed names are paired from the left, so a
+        // quoted text holding "#" and an odd number of apostrophes leaves the last one
+        // without a partner, and the date after it is still a date
+        {"SELECT * FROM t WHERE a = 'it's #1' AND d = #1/2/2003#",
+         "SELECT * FROM t WHERE a = 'it's #1' AND d = '1/2/2003';"},
+        {"SELECT [x'y] FROM t WHERE a = 'it's #1' AND [d#] = #1/2/2003#",
+         "SELECT [x'y] FROM t WHERE a = 'it's #1' AND [d#] = '1/2/2003';"},
+        {"SELECT * FROM t WHERE a = 'x''' AND b = '#' AND d = #1/2/2003#",
+         "SELECT * FROM t WHERE a = 'x''' AND b = '#' AND d = '1/2/2003';"},
+        {"SELECT * FROM t WHERE a = 'x #1/2/2003#'", "SELECT * FROM t WHERE a = 'x #1/2/2003#';"},
     };
     testsupport::RecordingServices services;
     for (const Case& c : cases)

@@ -151,6 +151,7 @@ TEST_F(ContextFile, ReaderIsLenient)
         {"<context><A ID=\"x\" instance=\"1\">v</A></context>", {{"A", "", 1, "v"}}},
         {"<context><A id=\"\" instance=\"1\">v</A></context>", {{"A", "", 1, "v"}}},
         {"<context><A id=\"a b=c\" instance=\" 1\">v</A></context>", {{"A", "a b=c", 1, "v"}}},
+        {"<context><A id=\"a b>c\" instance=\" 1\">v</A></context>", {{"A", "a b>c", 1, "v"}}},
         {"<context><A id=\"a&amp;b&apos;c&lt\" instance=\"1\">v</A></context>", {{"A", "a&b'c&lt", 1, "v"}}},
         {"<settings><A id=\"x\" instance=\"1\">v</A></settings>", {{"settings", "", 1, ""}, {"A", "x", 1, "v"}}},
         {"<context></context>   <A id=\"x\" instance=\"1\">v</A>", {{"A", "x", 1, "v"}}},
@@ -648,37 +649,47 @@ TEST_F(ContextFile, SecretValuesAreMaskedInLogs)
 
 // Names and instances the file cannot hold
 
-TEST_F(ContextFile, SaveNeverProducesAFileItsLoadRejects)
+TEST_F(ContextFile, EveryItemTheReaderReadsIsKeptAndSavedSoThatItLoadsAgain)
 {
-    // An id read as "x</context>" (a quoted value may hold "<" and ">") and an element
-    // named with a "<": both are damaged items, dropped with a log line; the rest loads.
+    // Files written before Ids were escaped hold Ids with "<" and ">" (a quoted value may
+    // hold them): the reader keeps those items. An element named with a "<" comes from no
+    // saved file and could not be written again: that item alone is dropped, and said so.
     fake.reset();
-    const QByteArray text = "<context><A id=\"a\" instance=\"1\">keep</A>\r\n</context>"
+    const QByteArray text = "<context><A id=\"a\" instance=\"1\">keep</A>\r\n"
+                            "<Print id=\"Size > 10\" instance=\"1\">big</Print>\r\n"
+                            "<SS id=\"a b>c<d\" instance=\" 1\">w</SS>\r\n</context>"
                             "<B id=\"x</context>\" instance=\"1\">v</B><C<D id=\"y\" instance=\"1\">w</C<D>";
     ASSERT_TRUE(loadText(ctx, text, "Odd.kvx"));
-    EXPECT_EQ(rows(ctx), (QList<Row>{{"A", "a", 1, "keep"}}));
+    const QList<Row> read{{"A", "a", 1, "keep"}, {"Print", "Size > 10", 1, "big"}, {"SS", "a b>c<d", 1, "w"},
+                          {"B", "x</context>", 1, "v"}};
+    EXPECT_EQ(rows(ctx), read);
     EXPECT_TRUE(ctx.changed());
-    EXPECT_EQ(fake.logs().filter("Dropped: a name the file cannot hold").size(), 2);
+    const QStringList dropped = fake.logs().filter("ContextCls LOAD of");
+    ASSERT_EQ(dropped.size(), 1) << fake.logs().join(u'\n').toStdString();
+    EXPECT_TRUE(dropped[0].contains("Tag: C<D Id: y Dropped")) << dropped[0].toStdString();
 
     // Ids are escaped where they are written and read back unescaped.
     ctx.CloneAdd("T", "R&D &lt; x", "v", 1);
-    // Items no file can carry (the root's name, an empty Tag) are left out.
+    // Items whose Tag no file can carry as an element name are left out.
     ctx.CloneAdd("context", "I", "c", 1);
     ctx.CloneAdd("", "I", "e", 1);
     const QString path = dir + "/Odd.kvx";
     ASSERT_TRUE(ctx.Save(path));
     EXPECT_TRUE(readFile(path).contains("<T id=\"R&amp;D &amp;lt; x\" instance=\"1\">v</T>"));
+    EXPECT_TRUE(readFile(path).contains("<Print id=\"Size &gt; 10\" instance=\"1\">big</Print>"));
     for (const QString& file : {path, copyPath("Odd.kvx")}) {
         fake.reset();
         ContextCls back;
         back.SetApplicationContext(&fake);
         ASSERT_TRUE(back.Load(file));
-        EXPECT_EQ(rows(back), (QList<Row>{{"A", "a", 1, "keep"}, {"T", "R&D &lt; x", 1, "v"}}));
+        QList<Row> saved = read;
+        saved.append({"T", "R&D &lt; x", 1, "v"});
+        EXPECT_EQ(rows(back), saved) << readFile(file).toStdString();
         EXPECT_TRUE(fake.boxes().isEmpty());
         EXPECT_TRUE(fake.errors().isEmpty());
     }
     EXPECT_TRUE(filesIn(dir).filter("corrupt").isEmpty());
-    EXPECT_TRUE(filesIn(os::windowsFolder()).filter("corrupt").isEmpty());
+    EXPECT_TRUE(filesIn(os::windowsFolder()).filter("Odd.kvx_corrupt").isEmpty());
 }
 
 TEST_F(ContextFile, TextSelectionGapsAreFilledOnlyUpToTheRowsARealSelectionHas)

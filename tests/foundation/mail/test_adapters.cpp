@@ -98,6 +98,7 @@ TEST_F(EmailTest, ListKindsAndOutcomes)
 {
     const QString dir = testsupport::makeFolder("att");
     const QString file = testsupport::writeFile(dir + "/a.jpg", "x");
+    testsupport::writeFile(dir + "/b.jpg ", "y"); // a name that ends with a blank
     mail::LoopbackSink sink;
     ASSERT_TRUE(sink.listen());
     mail::SmtpAccount a;
@@ -125,6 +126,8 @@ TEST_F(EmailTest, ListKindsAndOutcomes)
         {"unbounded attachments", TextList::text("a@b.org"), TextList::unbounded(), true, ""},
         {"missing attachment", TextList::text("a@b.org"), TextList::array({dir + "/gone.jpg", file}), false,
          "Attachment does not exist: "},
+        // A path is taken as it stands: the blank at its end belongs to the name.
+        {"path ending with a blank", TextList::text("a@b.org"), TextList::text(dir + "/b.jpg "), true, "b.jpg \r\n"},
         {"control character", TextList::array({"a@b.org\r\nRCPT TO:<x@y.org>", "c@d.org"}), TextList::text(""), false,
          "refused (control character in the address)"},
     };

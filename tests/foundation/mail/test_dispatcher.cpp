@@ -73,6 +73,31 @@ TEST_F(EmailTest, LinksEncodedInThePartsOrder)
     EXPECT_EQ(hostile.queryItemValue("Body", QUrl::FullyDecoded), "line1\r\nline2&to=e@x.org");
 }
 
+TEST_F(EmailTest, LinkTakesTheListTextsEntries)
+{
+    // The link's lists are the list texts: entries as they stand (blank ones skipped), a
+    // value of another kind logged as an unknown type; an address with a line break is
+    // refused there as every transport refuses it.
+    table({}, "");
+    grenlow::Email e;
+    e.SetApplicationContext(&services);
+    EXPECT_TRUE(e.Send(QString(), TextList::array({" a@x.org", " ", "b@y.org "}),
+                       TextList::array({"c@z.org\r\nBcc: e@x.org", "d@z.org", "f@z.org\n"}), TextList::other("7"), "S",
+                       "", TextList::array({"/p/one.jpg ", " "})));
+    ASSERT_EQ(path.calls("xdg-open").size(), 1);
+    EXPECT_EQ(path.calls("xdg-open").first(),
+              QStringList{"mailto:%20a@x.org,b@y.org%20?Subject=S&Body=BEFORE%20SENDING%20PLEASE%20ATTACH%20THESE%20"
+                          "FILES%3A%20%2Fp%2Fone.jpg%20&CC=d@z.org"});
+    const QStringList lines = log();
+    EXPECT_TRUE(lines.contains("Grenlow/EMail/MailTo - refused (control character in the address): c@z.org  Bcc: e@x.org"))
+        << qPrintable(lines.join(u'\n'));
+    EXPECT_TRUE(lines.contains("Grenlow/EMail/MailTo - refused (control character in the address): f@z.org "));
+    EXPECT_EQ(lines.filter("Unknown Type").size(), 1);
+    EXPECT_TRUE(lines.contains("Grenlow/EMail/StringArrayVar Unknown Type: &BCC= 7"));
+    EXPECT_TRUE(lines.contains("Grenlow/EMail/MailTo mailto:%20a@x.org,b@y.org%20?Subject=S&Body=(53 characters)&CC=d@z.org"))
+        << qPrintable(lines.join(u'\n'));
+}
+
 TEST_F(EmailTest, NoClientsSendsByLinkAndRecordsNothing)
 {
     table({}, "");

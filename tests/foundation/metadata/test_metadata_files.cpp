@@ -3,6 +3,7 @@
 
 #include "tests/foundation/metadata/MetadataFixture.h"
 
+#include "host/CraftedMetadata.h"
 #include "platform/database/TestAlbum.h"
 #include "platform/forms/Modal.h"
 #include "platform/scripting/Dictionary.h"
@@ -68,7 +69,7 @@ TEST(ExifFiles, SampleJpegAndTiffRoundTripThroughTheByteForm)
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_GPSVersionId"), QStringLiteral("2.0.0.0")));
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_GPSAltitudeRef"), QVariant::fromValue(uchar(0))));
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_ISOSpeedRating"), QVariant::fromValue(qint16(400))));
-        EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_SubjectLocation"), QStringLiteral("(996, 455)")));
+        EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_SubjectLocation"), QVariant::fromValue(QList<qint16>{996, 455})));
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_FileSource"), QStringLiteral("Digital Still Camera")));
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_SceneType"), QStringLiteral("directly photographed image")));
         EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_GPSTimeStamp"), dt(1899, 12, 30, 14, 45, 12)));
@@ -182,6 +183,62 @@ TEST(ExifFiles, TimestampFromFileTakesTheFirstGoodDate)
     EXPECT_TRUE(isNull(h.exif.ExifTimestampFromFile(h.control, picturePath("missing.jpg"))));
     EXPECT_TRUE(h.control.enableMethodErrors());
     EXPECT_TRUE(h.s.reports().isEmpty());
+}
+
+TEST(ExifFiles, CraftedFilesAnswerWithTheirOrdinaryValues)
+{
+    namespace crafted = lumorihost::crafted;
+    Handlers h;
+    // A maker note of array records sharing one 1 MiB block (never parsed).
+    const QString tiff = testsupport::writeFile(picturePath("canon.tif"), crafted::makerNoteTiff(1 << 20));
+    ASSERT_TRUE(h.exif.GetExifObject(h.control, tiff));
+    EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_Make"), QStringLiteral("Canon")));
+    EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_DateTimeOriginal"), dt(2003, 4, 13, 16, 45, 12)));
+    EXPECT_TRUE(sameValue(h.exif.ExifTimestampFromFile(h.control, tiff), dt(2003, 4, 13, 16, 45, 12)));
+    EXPECT_FALSE(h.iptc.GetIPTCObject(h.control, tiff));
+    // EXIF inside a PNG is read by no road, the time stamp from the file included.
+    const QString png =
+        testsupport::writeFile(picturePath("exif.png"), crafted::pngWithExif(crafted::makerNoteTiff(4096, 2)));
+    EXPECT_FALSE(h.exif.GetExifObject(h.control, png));
+    EXPECT_TRUE(isNull(h.exif.ExifTimestampFromFile(h.control, png)));
+    // Keywords over many Photoshop segments: the first ones, up to the limits.
+    const QString keywords = testsupport::writeFile(picturePath("keywords.jpg"), crafted::iptcKeywordsJpeg(300000));
+    ASSERT_TRUE(h.iptc.GetIPTCObject(h.control, keywords));
+    EXPECT_TRUE(h.iptc.IPTCValue("IPTC_Keywords").toString().startsWith("keyword0;keyword1;keyword2;"));
+    EXPECT_TRUE(h.s.reports().isEmpty());
+}
+
+TEST(ExifFiles, AFileReplacedBetweenTwoReadsIsReadAgain)
+{
+    Handlers h;
+    const QString path = picture("replaced.jpg", [](Exiv2::ExifData& e, Exiv2::IptcData& i) {
+        e["Exif.Image.Make"] = "First";
+        lumorihost::iptcAdd(i, "Iptc.Application2.City", "Cairo");
+    });
+    ASSERT_TRUE(h.exif.GetExifObject(h.control, path));
+    ASSERT_TRUE(h.iptc.GetIPTCObject(h.control, path));
+    EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_Make"), QStringLiteral("First")));
+    EXPECT_TRUE(sameValue(h.iptc.IPTCValue("IPTC_City"), QStringLiteral("Cairo")));
+    // Replaced by another file, then rewritten in place with a value of the same length.
+    const QString other = picture("other.jpg", [](Exiv2::ExifData& e, Exiv2::IptcData& i) {
+        e["Exif.Image.Make"] = "Second";
+        lumorihost::iptcAdd(i, "Iptc.Application2.City", "Giza");
+    });
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    ASSERT_TRUE(h.exif.GetExifObject(h.control, path));
+    ASSERT_TRUE(h.iptc.GetIPTCObject(h.control, path));
+    EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_Make"), QStringLiteral("Second")));
+    EXPECT_TRUE(sameValue(h.iptc.IPTCValue("IPTC_City"), QStringLiteral("Giza")));
+    QByteArray bytes = testsupport::readFile(path);
+    const qsizetype at = bytes.indexOf("Second");
+    ASSERT_GT(at, 0);
+    bytes.replace(at, 6, "Third!");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+    ASSERT_TRUE(h.exif.GetExifObject(h.control, path));
+    EXPECT_TRUE(sameValue(h.exif.ExifValue("EXIF_Make"), QStringLiteral("Third!")));
 }
 
 TEST(IptcFiles, ValuesVersionKeywordsAndTimestamp)

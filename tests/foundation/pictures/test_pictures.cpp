@@ -138,6 +138,27 @@ TEST_F(PictureLoading, DirectRouteCodesAndTrace)
     }
 }
 
+TEST_F(PictureLoading, ContentDecidesTheReaderOnBothFileRoutes)
+{
+    // Pictures named as another format, as screenshots and downloads often are: on the
+    // direct route (".jpg", ".png") and on the memory route (".psd").
+    QImage img(30, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(dir + "/screenshot.jpg", "PNG"));
+    ASSERT_TRUE(img.save(dir + "/download.png", "JPG"));
+    ASSERT_TRUE(img.save(dir + "/flattened.psd", "PNG"));
+    testsupport::writeFile(dir + "/layers.jpg", makePsd(12, 8));
+    struct Case { const char* name; QSize size; } cases[] = {
+        {"screenshot.jpg", {30, 20}}, {"download.png", {30, 20}}, {"flattened.psd", {30, 20}}, {"layers.jpg", {12, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loader l;
+        EXPECT_EQ(l.load(dir + "/" + c.name), 0);
+        EXPECT_EQ(QSize(l.ctl.bitmapWidth(), l.ctl.bitmapHeight()), c.size);
+    }
+}
+
 TEST_F(PictureLoading, MemoryRouteForPsdAndItsFailures)
 {
     testsupport::writeFile(dir + "/PICTURE.PSD", makePsd(12, 8));

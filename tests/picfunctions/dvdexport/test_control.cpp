@@ -494,3 +494,152 @@ TEST_F(DvdTest, EndingOneControlKeepsTheOthersReference)
     EXPECT_EQ(ombrell::LibraryFoundation(), nullptr);
     make();
 }
+
+namespace {
+// The current folder for one test, put back when it ends.
+struct CurrentFolder {
+    explicit CurrentFolder(const QString& folder) : kept(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolder() { QDir::setCurrent(kept); }
+    QString kept;
+};
+} // namespace
+
+TEST_F(DvdTest, LinksUnderSlideNamesAreReplacedNotWrittenThrough)
+{
+    const QString out = dir + QStringLiteral("/links");
+    ready(out, 1);
+    f().chkGenerateTitle->setChecked(false);
+    const QString folder = out + QStringLiteral("/My Show");
+    QDir().mkpath(folder);
+    // A file outside the output folder, a link to it named like a slide, and a dangling
+    // link named like another.
+    const QString outside = testsupport::writeFile(dir + QStringLiteral("/outside.txt"), "keep me");
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/0001-O pic1.jpg")));
+    const QString nowhere = dir + QStringLiteral("/created-through-a-link.jpg");
+    ASSERT_TRUE(QFile::link(nowhere, folder + QStringLiteral("/9999-E The End.jpg")));
+    services.msgboxDefault = 6; // delete the earlier files (links stay), go on
+    dvd->pressExport();
+
+    EXPECT_EQ(testsupport::readFile(outside), QByteArray("keep me"));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    for (const QString& name : {QStringLiteral("0001-O pic1.jpg"), QStringLiteral("9999-E The End.jpg")}) {
+        const QFileInfo slide(folder + u'/' + name);
+        EXPECT_FALSE(slide.isSymLink()) << name.toStdString();
+        EXPECT_EQ(imageSize(slide.filePath()), QSize(qRound(720 * 1.044), qRound(540 * 1.06))) << name.toStdString();
+    }
+    // No temporary file is left beside the slides.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), slideNames(folder).size());
+}
+
+TEST_F(DvdTest, LongPictureNamesAreFittedAndTheRunGoesOn)
+{
+    const QString out = dir + QStringLiteral("/long");
+    ready(out, 3);
+    // Names as long as the file system takes them: 251 ASCII characters, and 125 "é"
+    // (250 bytes); the slide's number and kind make the whole name too long.
+    const QString ascii = QString(251, u'M'), accented = QString(125, QChar(0x00E9));
+    for (const auto& [id, base] : {std::pair{1, ascii}, std::pair{2, accented}}) {
+        const QString path = dir + u'/' + base + QStringLiteral(".jpg");
+        ASSERT_TRUE(QFile::copy(host.files[id], path));
+        host.files[id] = path;
+    }
+    f().chkCaptionImages->setChecked(false);
+    services.msgboxDefault = 6;
+    dvd->pressExport();
+
+    const QStringList names = slideNames(out + QStringLiteral("/My Show"));
+    EXPECT_EQ(names, (QStringList{"0000-0 Slide Show Title.jpg", QStringLiteral("0001-O ") + QString(244, u'M') + ".jpg",
+                                  QStringLiteral("0002-O ") + QString(122, QChar(0x00E9)) + ".jpg", "0003-O pic3.jpg",
+                                  "9999-E The End.jpg"}));
+    for (const QString& n : names)
+        EXPECT_LE(QFile::encodeName(n).size(), 255);
+    EXPECT_EQ(dvd->UnavailableCount(), 0);
+    EXPECT_EQ(dvd->InvalidFormatCount(), 0);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
+TEST_F(DvdTest, SoftenAmountsBeyondTheScaleFailWithTheConversionsError)
+{
+    struct Case {
+        const char* soften;
+        qint32 number;
+        const char* description;
+    } cases[] = {
+        {"40000", automation::ErrOverflow, "Overflow"},                                    // beyond 16 bits
+        {"5000", imaging::ErrInvalidParameter, nullptr},                                   // the imaging layer's scale
+    };
+    for (const Case& c : cases) {
+        delete dvd;
+        make();
+        services.clear();
+        ready(dir + QStringLiteral("/soften"), 1);
+        f().txtSoften->setText(QString::fromLatin1(c.soften));
+        services.msgboxDefault = 6;
+        dvd->pressExport();
+        const auto reports = services.reports();
+        ASSERT_FALSE(reports.isEmpty()) << c.soften;
+        const QString expected = QString::number(c.number) + QStringLiteral(" - ") +
+                                 (c.description ? QString::fromLatin1(c.description)
+                                                : imaging::codeDescription(imaging::ErrInvalidParameter));
+        EXPECT_EQ(reports.first().source, QStringLiteral("Ombrell/ExportForDVD/WriteSlide")) << c.soften;
+        EXPECT_EQ(reports.first().number, c.number) << c.soften;
+        EXPECT_TRUE(reports.last().description.endsWith(expected)) << qPrintable(reports.last().description);
+    }
+}
+
+TEST_F(DvdTest, GreyedBoxesAreNotChecked)
+{
+    // Stored values 2: the boxes come back greyed, and a greyed box is not checked.
+    for (const char* id : {"GenerateTitle", "GenerateSubTitles", "OriginalImages", "GeneratePopup"})
+        user.Value(QStringLiteral("arDVDExport"), QLatin1String(id), QStringLiteral("2"));
+    delete dvd;
+    make();
+    EXPECT_EQ(f().chkGenerateTitle->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(f().chkSuppressBlankCaptions->isHidden()); // needs both kinds of slide checked
+    const QString out = dir + QStringLiteral("/greyed");
+    ready(out, 2);
+    host.subtitles[1] = QStringLiteral("Chapter");
+    host.notes[2] = QStringLiteral("A note");
+    host.texts[1] = QStringLiteral("Caption");
+    services.msgboxDefault = 6;
+    dvd->pressExport();
+    EXPECT_EQ(slideNames(out + QStringLiteral("/My Show")),
+              (QStringList{"0001-C pic1.jpg", "0002-C pic2.jpg", "9999-E The End.jpg"}));
+    // Stored again as they stand.
+    EXPECT_EQ(user.Value(QStringLiteral("arDVDExport"), QStringLiteral("GenerateTitle")), QStringLiteral("2"));
+
+    // With the captioned slides greyed too (restored so when the host hands over the
+    // slide-show settings before SetContext), no picture slide would be written.
+    services.clear();
+    user.Value(QStringLiteral("arDVDExport"), QStringLiteral("CaptionImages"), QStringLiteral("2"));
+    delete dvd;
+    dvd = new ombrell::ExportForDVD(&form);
+    dvd->setObjectName(QStringLiteral("ExportForDVD1"));
+    dvd->setListener(&host);
+    dvd->UserContext(&user);
+    dvd->Settings(&ss);
+    dvd->SetContext(&services, 0, 0, services.applicationName);
+    EXPECT_EQ(f().chkCaptionImages->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(f().KvTextSel1->Enabled());
+    ready(out, 2);
+    dvd->pressExport();
+    EXPECT_EQ(messages().value(0),
+              QStringLiteral("Neither captioned or original images are selected. No images would be output."));
+    EXPECT_FALSE(dvd->ExportStarted());
+}
+
+TEST_F(DvdTest, RelativePictureNamesAreTheCurrentFolders)
+{
+    const QString out = dir + QStringLiteral("/relative");
+    ready(out, 2);
+    const CurrentFolder here(dir);
+    host.files[1] = QStringLiteral("pic1.jpg");
+    host.files[2] = QStringLiteral("./pic2.jpg");
+    f().chkGenerateTitle->setChecked(false);
+    f().chkGenerateTheEnd->setChecked(false);
+    f().chkCaptionImages->setChecked(false);
+    services.msgboxDefault = 6;
+    dvd->pressExport();
+    EXPECT_EQ(dvd->UnavailableCount(), 0);
+    EXPECT_EQ(slideNames(out + QStringLiteral("/My Show")), (QStringList{"0001-O pic1.jpg", "0002-O pic2.jpg"}));
+}

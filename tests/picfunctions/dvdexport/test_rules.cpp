@@ -138,6 +138,28 @@ TEST(DvdSlideNames, ShortenedForCD)
     EXPECT_EQ(ShortenName(QStringLiteral("short name")), QStringLiteral("short name"));
 }
 
+TEST(DvdSlideNames, FittedToTheFileSystemsBytes)
+{
+    const QString prefix = QStringLiteral("0001-O "), ext = QStringLiteral(".jpg");
+    const QString smile = QString::fromUcs4(U"\U0001F600"); // four bytes, two code units
+    struct Case {
+        QString name;
+        qsizetype limit;
+        QString fitted;
+    } cases[] = {
+        {QStringLiteral("short"), 255, QStringLiteral("short")},
+        {QString(251, u'M'), 255, QString(244, u'M')},
+        {QString(125, QChar(0x00E9)), 255, QString(122, QChar(0x00E9))}, // two bytes each
+        {QStringLiteral("ab") + smile + smile, 7 + 4 + 2 + 3, QStringLiteral("ab")}, // no half pair
+        {QStringLiteral("ab") + smile + smile, 7 + 4 + 2 + 4, QStringLiteral("ab") + smile},
+        // A byte that is not UTF-8 (kept as an escape) takes one byte.
+        {QStringLiteral("x") + QChar(0xDCE9) + QStringLiteral("yz"), 7 + 4 + 3, QStringLiteral("x") + QChar(0xDCE9) + u'y'},
+        {QStringLiteral("anything"), 5, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitSlideName(prefix, c.name, ext, c.limit), c.fitted) << c.name.size() << " " << c.limit;
+}
+
 TEST(DvdGeometry, FitCanvasBordersAndFactors)
 {
     SlideOptions o; // 720 x 540, no borders

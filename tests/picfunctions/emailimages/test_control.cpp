@@ -5,6 +5,9 @@
 #include "controls/foldertree/SelectingFolders.h"
 #include "platform/forms/TextStyleDialog.h"
 #include "controls/textsel/KvTextSel.h"
+#include "picfunctions/Global.h"
+#include "picfunctions/dvdexport/ExportForDVD.h"
+#include "picfunctions/picsetexport/ExportPicSet.h"
 
 #include <QKeyEvent>
 
@@ -209,6 +212,30 @@ TEST_F(EmailControl, SendChecks)
     EXPECT_EQ(c.txtEmailWorkArea->text(), workArea + "/");
     EXPECT_FALSE(QFileInfo(workArea).exists());
     EXPECT_EQ(host.completed, 0);
+}
+
+TEST_F(EmailControl, TheLibrarysReferenceLivesUntilItsLastControlEnds)
+{
+    EmailImages& c = make();
+    // Other controls of the library beside this one; each ends before it.
+    QWidget other;
+    auto* dvd = new ExportForDVD(&other);
+    auto* disc = new ExportPicSet(&other);
+    EXPECT_EQ(LibraryFoundation(), &services);
+    delete dvd;
+    delete disc;
+    EXPECT_EQ(LibraryFoundation(), &services);
+    // Send still tells the user what is wrong.
+    c.txtEmailWorkArea->setText("");
+    c.btnEmail_Click();
+    EXPECT_EQ(messages(),
+              QStringList{"Email Validation|The work area in which to create the images for emailing must be specified.\r\n"});
+    // The last control of any kind empties it.
+    auto* disc2 = new ExportPicSet(&other);
+    ctl.reset();
+    EXPECT_EQ(LibraryFoundation(), &services);
+    delete disc2;
+    EXPECT_EQ(LibraryFoundation(), nullptr);
 }
 
 TEST_F(EmailControl, TextStyleDefaultsAndStoredValues)

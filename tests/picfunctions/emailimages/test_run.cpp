@@ -106,6 +106,75 @@ TEST_F(EmailRun, BlockHeightsForNoneAndABlankSender)
     EXPECT_EQ(QColor(img.pixel(0, 240)), QColor(255, 0, 0));
 }
 
+TEST_F(EmailRun, BlocksKeepRoomAroundTheirText)
+{
+    EmailImages& c = make();
+    pictures(1, 800, 600);
+    options();
+    QDir().mkpath(workArea);
+    c.optDescription[2]->setChecked(true);
+    c.txtSource->setText("From Sam & Kim");
+    c.leadDescSample->setBackColor(imaging::rgb(255, 0, 0));
+    c.leadSourceSample->setBackColor(imaging::rgb(0, 0, 255));
+    c.btnEmail_Click();
+    const QImage img = copy("picture 1.png").convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(img.height(), 260);
+    auto rowIs = [&](int y, QRgb colour) {
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != colour)
+                return false;
+        return true;
+    };
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    int senderTop = 240;
+    while (senderTop < img.height() && img.pixel(0, senderTop) != blue)
+        ++senderTop;
+    ASSERT_LT(senderTop, img.height() - 4);
+    // The description: clear of the picture above it and of the sender bar below it.
+    EXPECT_TRUE(rowIs(240, red) && rowIs(241, red));
+    EXPECT_TRUE(rowIs(senderTop - 2, red) && rowIs(senderTop - 1, red));
+    bool text = false;
+    for (int y = 242; y < senderTop - 2 && !text; ++y)
+        text = !rowIs(y, red);
+    EXPECT_TRUE(text);
+    // The sender bar: room above and below its line.
+    EXPECT_TRUE(rowIs(senderTop, blue) && rowIs(senderTop + 1, blue));
+    EXPECT_TRUE(rowIs(img.height() - 2, blue) && rowIs(img.height() - 1, blue));
+    text = false;
+    for (int y = senderTop + 2; y < img.height() - 2 && !text; ++y)
+        text = !rowIs(y, blue);
+    EXPECT_TRUE(text);
+}
+
+TEST_F(EmailRun, CopiesOfNamesFromTheWild)
+{
+    EmailImages& c = make();
+    // Names that differ only in letter case, a device name, and a picture named relative
+    // to the current folder.
+    host.files.clear();
+    ids.clear();
+    int i = 0;
+    for (const QString name : {"Case.jpg", "case.jpg", "CON.jpg", "rel.jpg"}) {
+        QImage img(400, 300, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv(i * 60, 200, 220));
+        img.save(disk + "/pics/" + name, "JPEG", 90);
+        host.files << disk + "/pics/" + name;
+        host.descriptions << name;
+        ids << 100 + i++;
+    }
+    host.files[3] = "rel.jpg";
+    c.ids(ids);
+    options();
+    QDir().mkpath(workArea);
+    const QString kept = QDir::currentPath();
+    QDir::setCurrent(disk + "/pics");
+    c.btnEmail_Click();
+    QDir::setCurrent(kept);
+    EXPECT_TRUE(c.skippedFiles().isEmpty()) << c.skippedFiles().join(", ").toStdString();
+    EXPECT_EQ(filesIn(workArea), QStringList({"CON (1).png", "Case.png", "case (1).png", "rel.png"}));
+    EXPECT_EQ(c.preparedFiles().size(), 4);
+}
+
 TEST_F(EmailRun, JpegCopiesAtTheChosenQuality)
 {
     EmailImages& c = make();
@@ -399,11 +468,11 @@ TEST_F(EmailWildFiles, PicturesFromTheWild)
     c.leadSourceSample->setBackColor(imaging::rgb(40, 40, 40));
     QDir().mkpath(workArea);
     c.btnEmail_Click();
-    // A truncated JPEG shows what it holds, as viewers show it; the imaging layer does not
-    // read a PNG under a JPEG name.
-    EXPECT_EQ(filesIn(workArea),
-              QStringList({QStringLiteral("caf\u00e9 au lait.png"), "deep.png", "grey.png", "truncated.png"}));
-    EXPECT_EQ(c.skippedFiles(), QStringList({pics + "/lying.jpg", pics + "/fifo.jpg", pics + "/empty.jpg"}));
+    // A truncated JPEG shows what it holds, as viewers show it; a PNG under a JPEG name is
+    // read by its content.
+    EXPECT_EQ(filesIn(workArea), QStringList({QStringLiteral("caf\u00e9 au lait.png"), "deep.png", "grey.png",
+                                              "lying.png", "truncated.png"}));
+    EXPECT_EQ(c.skippedFiles(), QStringList({pics + "/fifo.jpg", pics + "/empty.jpg"}));
     // The grey picture between grey blocks stays grey, 8 bits; the others keep colour.
     const QImage g(workArea + "/grey.png");
     EXPECT_EQ(g.format(), QImage::Format_Grayscale8);
@@ -413,7 +482,7 @@ TEST_F(EmailWildFiles, PicturesFromTheWild)
     EXPECT_EQ(QImage(workArea + "/deep.png").width(), 400);
     const auto calls = composerCalls();
     ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(attachmentsOf(calls[0]).size(), 4);
+    EXPECT_EQ(attachmentsOf(calls[0]).size(), 5);
     EXPECT_EQ(host.completed, 1);
     ::unlink(QFile::encodeName(pics + "/fifo.jpg").constData());
     ::unlink(latin1.constData());

@@ -4,7 +4,9 @@
 #include "platform/automation/Trap.h"
 #include "platform/settings/Settings.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
+#include <time.h>
 
 using namespace automation;
 
@@ -84,6 +86,44 @@ TEST(Runtime, LogTimeStampForm)
     EXPECT_TRUE(s.endsWith(" 26 12:05:09 am")) << s.toStdString();
     EXPECT_TRUE(logTimeStamp(QDateTime(QDate(2026, 3, 7), QTime(13, 0, 0))).endsWith("01:00:00 pm"));
     EXPECT_FALSE(generalDate(QDateTime(QDate(2026, 3, 7), QTime(0, 0))).contains(':'));
+}
+
+TEST(Runtime, GeneralDateNamesNoTimeZone)
+{
+    const struct {
+        const char* format;
+        const char* without;
+    } formats[] = {
+        {"HH:mm:ss t", "HH:mm:ss"},       {"h:mm:ss AP t", "h:mm:ss AP"},    {"t HH:mm:ss", "HH:mm:ss"},
+        {"HH:mm:ss (t)", "HH:mm:ss"},     {"HH:mm:ss [tt]", "HH:mm:ss"},     {"HH:mm:ss", "HH:mm:ss"},
+        {"'at' HH:mm:ss t", "'at' HH:mm:ss"},
+    };
+    for (const auto& f : formats)
+        EXPECT_EQ(longTimeFormatWithoutZone(QString::fromLatin1(f.format)), QString::fromLatin1(f.without)) << f.format;
+
+    // An April date in Berlin, in the C locale and two others: no zone at all (it was
+    // "UTC", or "CET" in summer).
+    const QByteArray tz = qgetenv("TZ");
+    const QLocale before;
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QDateTime when(QDate(2003, 4, 13), QTime(16, 45, 12));
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(generalDate(when), "13 Apr 2003 16:45:12");
+    for (const char* name : {"de_DE", "en_US"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const QString text = generalDate(when);
+        EXPECT_TRUE(text.startsWith(QLocale().toString(when.date(), QLocale::ShortFormat) + u' ')) << name;
+        for (const char* zone : {"UTC", "CET", "CEST", "GMT", "MEZ", "MESZ"})
+            EXPECT_FALSE(text.contains(QLatin1String(zone))) << name << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String("45:12"))) << name << ": " << text.toStdString();
+    }
+    QLocale::setDefault(before);
+    if (tz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", tz);
+    tzset();
 }
 
 namespace {

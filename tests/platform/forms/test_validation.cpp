@@ -4,6 +4,7 @@
 #include "platform/forms/Validation.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -48,6 +49,50 @@ TEST(Validation, CancelKeepsTheFocusAndSomeControlsCauseNone)
     b->setFocus();
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(b->hasFocus());
+}
+
+// A refused check cancels the click that moved the focus: the button is not pressed,
+// the check box not toggled; once the check passes the same click goes through.
+TEST(Validation, CancelTakesAwayTheClickThatMovedTheFocus)
+{
+    QWidget form;
+    auto* box = new QLineEdit(&form);
+    auto* print = new QPushButton(QStringLiteral("Print"), &form);
+    auto* shown = new QCheckBox(QStringLiteral("Shown"), &form);
+    print->move(0, 30);
+    shown->move(0, 60);
+    int clicks = 0;
+    QObject::connect(print, &QPushButton::clicked, [&] { ++clicks; });
+    bool refuse = true;
+    int asked = 0;
+    forms::watchValidation(box, [&](bool& cancel) {
+        ++asked;
+        cancel = refuse;
+    });
+    activate(&form);
+    box->setFocus();
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(box->hasFocus());
+    QTest::mouseClick(shown, Qt::LeftButton);
+    EXPECT_FALSE(shown->isChecked());
+    EXPECT_TRUE(box->hasFocus());
+    // The next click is a click of its own.
+    refuse = false;
+    QTest::mouseClick(shown, Qt::LeftButton);
+    EXPECT_TRUE(shown->isChecked());
+    box->setFocus();
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    // A refusal made by the keyboard leaves the next click alone.
+    box->setFocus();
+    refuse = true;
+    shown->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(box->hasFocus());
+    refuse = false;
+    QTest::mouseClick(print, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST(ControlArrays, LoadByIndex)

@@ -217,6 +217,65 @@ TEST(WildFiles, ImageMagickVariantsOfEveryWritableListedFormatLoad)
     EXPECT_TRUE(failures.isEmpty()) << failures.join(", ").toStdString();
 }
 
+TEST(WildFiles, ContentDecidesWhateverListedExtensionTheFileHas)
+{
+    // Screenshots and downloads often carry another format's extension: each writable
+    // listed format is named as other listed formats (those Qt reads, those only
+    // ImageMagick reads, and those no library here reads), and loads by its content.
+    ASSERT_FALSE(convertProgram().isEmpty()) << "ImageMagick (package imagemagick) is needed";
+    const QString dir = folder();
+    const QString colour = sourcePicture(dir, false);
+    const QString mono = sourcePicture(dir, true);
+    enum Check { Colour, Mono, SizeOnly };
+    struct Case {
+        const char* format; // written by convert under this extension
+        Check check;
+        QStringList names;  // the extensions it is then named with
+    };
+    const QList<Case> cases = {
+        {"jpg", Colour, {"png", "pcx"}},  {"png", Colour, {"jpg", "psd"}},  {"gif", Colour, {"bmp", "dcx"}},
+        {"bmp", Colour, {"gif", "xwd"}},  {"tif", Colour, {"jpg", "ras"}},  {"tga", Colour, {"png", "pct"}},
+        {"ico", Colour, {"tif", "jbg"}},  {"cur", Colour, {"bmp", "wmf"}},  {"xpm", Colour, {"ico", "cut"}},
+        {"pbm", Mono, {"xpm", "dic"}},    {"pcx", Colour, {"jpg", "psd"}},  {"dcx", Colour, {"png", "pcx"}},
+        {"xwd", Colour, {"gif", "eps"}},  {"ras", Colour, {"tga", "dcx"}},  {"pct", Colour, {"bmp", "cmp"}},
+        {"jbg", Mono, {"jpg", "pcx"}},    {"psd", Colour, {"png", "pcx"}},  {"pcd", SizeOnly, {"jpg", "tif"}},
+    };
+    QStringList failures;
+    for (const Case& c : cases) {
+        const QString original = dir + "/named-as-itself." + c.format;
+        ASSERT_TRUE(convert({c.check == Mono ? mono : colour, original})) << "convert could not write " << c.format;
+        const QSize expected = identify(original);
+        ASSERT_TRUE(expected.isValid()) << c.format;
+        for (const QString& ext : c.names) {
+            const QString name = QString::fromLatin1(c.format) + "-named." + ext;
+            SCOPED_TRACE(name.toStdString());
+            const QString path = dir + "/" + name;
+            ASSERT_TRUE(QFile::copy(original, path));
+            ImageControl ctl;
+            const qint32 code = ctl.load(path);
+            if (code != Ok) {
+                failures << name + " load " + QString::number(code);
+                continue;
+            }
+            EXPECT_EQ(ctl.picture().size(), expected);
+            FileInfo info;
+            EXPECT_EQ(ctl.fileInfo(path, info), Ok);
+            EXPECT_EQ(QSize(info.width, info.height), expected);
+            const QImage img = ctl.picture().convertToFormat(QImage::Format_RGB32);
+            const int w = img.width(), h = img.height();
+            const QRgb topLeft = img.pixel(w / 4, h / 4), bottomRight = img.pixel(3 * w / 4, 3 * h / 4);
+            if (c.check == Colour) {
+                EXPECT_TRUE(near(topLeft, qRgb(255, 0, 0), 48)) << std::hex << topLeft;
+                EXPECT_TRUE(near(bottomRight, qRgb(255, 255, 0), 48)) << std::hex << bottomRight;
+            } else if (c.check == Mono) {
+                EXPECT_LT(qGray(topLeft), 64);
+                EXPECT_GT(qGray(bottomRight), 192);
+            }
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(", ").toStdString();
+}
+
 TEST(WildFiles, PagesOfMultiPageFiles)
 {
     ASSERT_FALSE(convertProgram().isEmpty());

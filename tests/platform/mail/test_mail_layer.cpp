@@ -11,6 +11,7 @@
 #include "platform/settings/Settings.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QThread>
 #include <QRegularExpression>
 #include <QUrl>
@@ -129,6 +130,32 @@ mail::SmtpAccount loopbackAccount(quint16 port)
 
 } // namespace
 
+// ---- the recording stand-ins ----
+
+TEST(MailRecorder, ARecordIsSeenOnlyWhole)
+{
+    // A call with many arguments takes the script a while to write; a test that looks
+    // as soon as a record appears must find every argument in it.
+    RecordingPath path;
+    path.add("slowcli", 0);
+    QStringList args;
+    for (int i = 0; i < 3000; ++i)
+        args << QStringLiteral("argument %1 ").arg(i).repeated(8);
+    QProcess p;
+    p.start(path.bin() + QStringLiteral("/slowcli"), args);
+    ASSERT_TRUE(p.waitForStarted());
+    QList<QStringList> seen;
+    for (int i = 0; i < 3000 && seen.isEmpty(); ++i) {
+        seen = path.calls("slowcli");
+        if (seen.isEmpty())
+            QThread::msleep(1);
+    }
+    p.waitForFinished();
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first().size(), args.size());
+    EXPECT_TRUE(seen.first() == args);
+}
+
 // ---- links ----
 
 TEST(MailLink, EveryPartStaysInsideItsField)
@@ -185,6 +212,12 @@ TEST(MailComposer, ArgumentListKeepsHostileTextInsideItsValue)
 
     mail::Message empty;
     EXPECT_EQ(mail::composerArguments(empty), QStringList{"--utf8"}); // xdg-email refuses empty values
+
+    // Line breaks go as LF alone (the mail program makes CR LF of each, so a CR LF
+    // would arrive as CR CR LF).
+    mail::Message lines;
+    lines.body = "One\r\nTwo\rThree\n\r\nFour";
+    EXPECT_EQ(mail::composerArguments(lines), (QStringList{"--utf8", "--body", "One\nTwo\nThree\n\nFour"}));
 
     RecordingPath path;
     path.add("xdg-email", 0);
@@ -339,6 +372,74 @@ TEST(MailSmtp, DeliversEnvelopeHeadersBodyAndAttachments)
     EXPECT_EQ(p.parts[1].body, binary);
     EXPECT_TRUE(p.parts[1].headers.value("content-disposition").contains("picture one.jpg"));
     EXPECT_EQ(p.parts[2].body, QByteArray("line\r\n.\r\n.leading dot\r\n"));
+}
+
+TEST(MailSmtp, NamesAndLongHeadersAsAMailReaderReadsThem)
+{
+    // Attachment names as other programs make them, a subject and a list of addresses
+    // longer than a header line, sent through the sink and read back by Python's email
+    // package: every name, the subject and every address come back exactly, and no line
+    // is longer than RFC 5322 allows.
+    mail::LoopbackSink sink;
+    ASSERT_TRUE(sink.listen());
+    const QString dir = testsupport::makeFolder("names");
+    struct Attachment {
+        QString name;
+        QString plainName; // what a reader without RFC 2231 shows
+    } attachments[] = {
+        {QStringLiteral("Ünïcode café.jpg"), QStringLiteral("Unicode cafe.jpg")},
+        {QStringLiteral("plain.jpg"), QStringLiteral("plain.jpg")},
+        {QStringLiteral("say \"hi\" \\ =?x?= ok.txt"), QStringLiteral("say _hi_ _ =?x?= ok.txt")},
+        {QStringLiteral("写真 2024.png"), QStringLiteral("__ 2024.png")},
+        {QString(60, u'é') + QStringLiteral(".jpg"), QString(60, u'e') + QStringLiteral(".jpg")},
+        {QString(200, u'a') + QStringLiteral(" b.jpg"), QString(200, u'a') + QStringLiteral(" b.jpg")},
+    };
+    mail::Message m;
+    int n = 0;
+    for (const Attachment& a : attachments)
+        m.attachments << testsupport::writeFile(dir + u'/' + a.name, QByteArray(++n * 10, 'x'));
+    for (int i = 0; i < 12; ++i)
+        m.to << QStringLiteral("Person %1 <person%1@example.org>").arg(i);
+    m.to << QStringLiteral("Müller, Ännchen <ann@example.org>") << QStringLiteral("Smith, John <js@example.org>")
+         << QStringLiteral("bare@example.org");
+    m.cc = QStringList{QStringLiteral("\"Already, quoted\" <q@example.org>"),
+                       QStringLiteral("\"Zoë \\\"the\\\" editor\" <z@example.org>")};
+    for (const QString& subject :
+         {QStringLiteral("Holiday pictures ") + QStringLiteral("from the lakes and the mountains ").repeated(8),
+          QStringLiteral("Bilder aus Zürich ").repeated(12), QString(1200, u'x'), QStringLiteral("=?not?= a word")}) {
+        SCOPED_TRACE(subject.left(40).toStdString());
+        m.subject = subject;
+        const qsizetype before = sink.received().size();
+        const mail::SmtpResult r = mail::sendSmtp(loopbackAccount(sink.port()), m, QString());
+        ASSERT_TRUE(r.sent) << qPrintable(r.errorText);
+        ASSERT_EQ(sink.received().size(), before + 1);
+        const QJsonObject read = readWithPython(sink.received().last().data);
+        ASSERT_FALSE(read.contains("error")) << qPrintable(read["error"].toString());
+        EXPECT_EQ(read["subject"].toString().toStdString(), subject.toStdString());
+        QStringList to;
+        for (const QJsonValue& a : read["to"].toArray())
+            to << a[0].toString() + QStringLiteral(" / ") + a[1].toString();
+        EXPECT_EQ(to.size(), 15);
+        EXPECT_EQ(to.value(0).toStdString(), "Person 0 / person0@example.org");
+        EXPECT_EQ(to.value(12).toStdString(), "Müller, Ännchen / ann@example.org");
+        EXPECT_EQ(to.value(13).toStdString(), "Smith, John / js@example.org");
+        EXPECT_EQ(to.value(14).toStdString(), " / bare@example.org");
+        EXPECT_EQ(read["cc"].toArray().at(0)[0].toString().toStdString(), "Already, quoted");
+        EXPECT_EQ(read["cc"].toArray().at(1)[0].toString().toStdString(), "Zoë \"the\" editor");
+        const QJsonArray got = read["attachments"].toArray();
+        ASSERT_EQ(got.size(), std::size(attachments));
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i]["name"].toString().toStdString(), attachments[i].name.toStdString());
+            EXPECT_EQ(got[i]["plainName"].toString().toStdString(), attachments[i].plainName.toStdString());
+            EXPECT_EQ(got[i]["size"].toInt(), (i + 1) * 10);
+        }
+        EXPECT_TRUE(read["defects"].toArray().isEmpty()) << QJsonDocument(read["defects"].toArray()).toJson().constData();
+        EXPECT_LE(read["longest"].toInt(), mail::MaxHeaderLine);
+        // These headers can all be folded at 78 characters (a subject without a blank
+        // goes as encoded words).
+        for (const char* header : {"from", "to", "cc", "subject"})
+            EXPECT_LE(read["widths"][header].toInt(), 78) << header;
+    }
 }
 
 TEST(MailSmtp, RefusesPlainToOtherHostsAndMasksThePassword)

@@ -8,6 +8,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,4 +112,29 @@ TEST(ReadComment, AFileChangedSinceTheLastReadIsReadAgain)
     }));
     ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
     EXPECT_EQ(c.readComment(path, 0, 5).toString(), "Second maker");
+}
+
+TEST(ReadComment, FileFactsOfAChangedFileAreReadAgain)
+{
+    // The facts of a file are kept for the metadata readers' second question, and given
+    // again only while the file is the same.
+    const QString path = folder() + "/facts.jpg";
+    ASSERT_TRUE(QImage(16, 8, QImage::Format_RGB32).save(path, "JPG"));
+    imaging::ImageControl c;
+    imaging::FileInfo info;
+    ASSERT_EQ(c.fileInfo(path, info), 0);
+    EXPECT_EQ(info.width, 16);
+    ASSERT_EQ(c.fileInfo(path, info), 0);
+    EXPECT_EQ(info.width, 16);
+    const QString other = folder() + "/facts-other.jpg";
+    ASSERT_TRUE(QImage(24, 8, QImage::Format_RGB32).save(other, "JPG"));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    ASSERT_EQ(c.fileInfo(path, info), 0);
+    EXPECT_EQ(info.width, 24);
+    ASSERT_TRUE(QFile::remove(path));
+    c.setEnableMethodErrors(true);
+    EXPECT_EQ(testsupport::raisedError([&] { c.fileInfo(path, info); }), imaging::ErrFileUnavailable);
+    testsupport::writeFile(path, "not a picture");
+    EXPECT_EQ(testsupport::raisedError([&] { c.fileInfo(path, info); }), imaging::ErrUnreadable);
+    EXPECT_EQ(testsupport::raisedError([&] { c.fileInfo(path, info); }), imaging::ErrUnreadable);
 }

@@ -3,6 +3,7 @@
 
 #include "platform/printing/Printing.h"
 #include "tests/common/TestSupport.h"
+#include "tests/controls/printing/PrivateCups.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,7 +38,13 @@ qsizetype pdfPages(const QByteArray& pdf)
 
 // ---- the user's default printer ----
 
-TEST(UserDefaultPrinter, LivesInTheHomeFolderAndIsEmptyWithoutAFile)
+// Each case starts without a defaults file of the user's.
+struct UserDefaultPrinter : ::testing::Test {
+    void SetUp() override { QFile::remove(options()); }
+    void TearDown() override { QFile::remove(options()); }
+};
+
+TEST_F(UserDefaultPrinter, LivesInTheHomeFolderAndIsEmptyWithoutAFile)
 {
     EXPECT_EQ(options(), QDir::homePath() + "/.cups/lpoptions");
     EXPECT_EQ(printing::userDefaultPrinter(), QString());
@@ -48,7 +55,7 @@ TEST(UserDefaultPrinter, LivesInTheHomeFolderAndIsEmptyWithoutAFile)
     EXPECT_EQ(printing::userDefaultPrinter(), "Office");
 }
 
-TEST(UserDefaultPrinter, SwitchingKeepsEveryOtherLineAndTheOptions)
+TEST_F(UserDefaultPrinter, SwitchingKeepsEveryOtherLineAndTheOptions)
 {
     testsupport::writeFile(options(),
         "# kept comment\n"
@@ -77,13 +84,13 @@ TEST(UserDefaultPrinter, SwitchingKeepsEveryOtherLineAndTheOptions)
     EXPECT_TRUE(testsupport::readFile(options()).contains("Dest New\n"));
 }
 
-TEST(UserDefaultPrinter, AnInstanceDefaultNamesItsPrinter)
+TEST_F(UserDefaultPrinter, AnInstanceDefaultNamesItsPrinter)
 {
     testsupport::writeFile(options(), "default Lab/photo media=A4\n");
     EXPECT_EQ(printing::userDefaultPrinter(), "Lab");
 }
 
-TEST(UserDefaultPrinter, RefusesNamesThatAreNotPrinterNames)
+TEST_F(UserDefaultPrinter, RefusesNamesThatAreNotPrinterNames)
 {
     testsupport::writeFile(options(), "Default Lab\n");
     const QString bad[] = {"two words", "a/b", "a\nDefault Evil", "tab\there", "x#y", "q\"uote",
@@ -96,7 +103,7 @@ TEST(UserDefaultPrinter, RefusesNamesThatAreNotPrinterNames)
     EXPECT_TRUE(printing::isValidPrinterName(QString::fromUtf8("Büro-Drucker_2")));
 }
 
-TEST(UserDefaultPrinter, AnUnwritableFileIsReportedAndLeftAlone)
+TEST_F(UserDefaultPrinter, AnUnwritableFileIsReportedAndLeftAlone)
 {
     testsupport::writeFile(options(), "Default Lab\n");
     const QString folder = QFileInfo(options()).absolutePath();
@@ -110,7 +117,7 @@ TEST(UserDefaultPrinter, AnUnwritableFileIsReportedAndLeftAlone)
     EXPECT_EQ(printing::userDefaultPrinter(), "Lab");
 }
 
-TEST(UserDefaultPrinter, TheKeeperGivesTheFoundDefaultBack)
+TEST_F(UserDefaultPrinter, TheKeeperGivesTheFoundDefaultBack)
 {
     {
         testsupport::writeFile(options(), "Default Lab\nDest Office\n");
@@ -238,6 +245,9 @@ struct CupsFixture : ::testing::Test {
     QProcess cupsd;
     QByteArray systemOptions;
     bool systemOptionsExisted = false;
+    QByteArray formerServer;
+    bool hadServer = false;
+    bool pointed = false;
 
     static void write(const QString& path, const QByteArray& text) { testsupport::writeFile(path, text); }
 
@@ -253,6 +263,7 @@ struct CupsFixture : ::testing::Test {
         if (QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/usr/bin"}).isEmpty()
             || QStandardPaths::findExecutable("lpadmin", {"/usr/sbin", "/usr/bin"}).isEmpty())
             GTEST_SKIP() << "cups-daemon and cups-client are not installed";
+        QFile::remove(options());
         systemOptionsExisted = QFile::exists("/etc/cups/lpoptions");
         if (systemOptionsExisted)
             systemOptions = testsupport::readFile("/etc/cups/lpoptions");
@@ -272,7 +283,8 @@ struct CupsFixture : ::testing::Test {
             "#!/bin/sh\n"
             "if [ $# -eq 0 ]; then echo 'file capture \"Unknown\" \"Capture\"'; exit 0; fi\n"
             "dir=\"${DEVICE_URI#capture:}\"\n"
-            "if [ -n \"$6\" ]; then cp \"$6\" \"$dir/job-$1.out\"; else cat > \"$dir/job-$1.out\"; fi\n"
+            "if [ -n \"$6\" ]; then cp \"$6\" \"$dir/.job-$1\"; else cat > \"$dir/.job-$1\"; fi\n"
+            "chmod 0644 \"$dir/.job-$1\" && mv \"$dir/.job-$1\" \"$dir/job-$1.out\"\n"
             "exit 0\n");
         chmod(qPrintable(backend), 0755);
         const QByteArray r = root.toLocal8Bit();
@@ -285,7 +297,11 @@ struct CupsFixture : ::testing::Test {
             "CacheDir " + r + "/cache\nStateDir " + r + "/state\nTempDir " + r + "/tmp\n"
             "ErrorLog " + r + "/log/error_log\nAccessLog " + r + "/log/access_log\n"
             "PageLog " + r + "/log/page_log\nSandboxing Relaxed\n");
+        formerServer = qgetenv("CUPS_SERVER");
+        hadServer = qEnvironmentVariableIsSet("CUPS_SERVER");
         qputenv("CUPS_SERVER", (root + "/cups.sock").toLocal8Bit());
+        printtest::pointCupsAt((root + "/cups.sock").toLocal8Bit()); // libcups asks this one
+        pointed = true;
         cupsd.start("cupsd", {"-f", "-c", root + "/etc/cupsd.conf", "-s", root + "/etc/cups-files.conf"});
         ASSERT_TRUE(cupsd.waitForStarted());
         QElapsedTimer t;
@@ -305,6 +321,19 @@ struct CupsFixture : ::testing::Test {
                 cupsd.kill();
             cupsd.waitForFinished();
         }
+        // The printer object leaves the scheduler's queues: pointed at a destination of
+        // its own that is then removed, it has no printer, as at the start of a program.
+        printing::addPdfDestination("Fresh-PDF", QDir::tempPath() + "/fresh.pdf");
+        printing::selectPrinterObject("Fresh-PDF");
+        printing::removePdfDestinations();
+        if (pointed) {
+            if (hadServer)
+                qputenv("CUPS_SERVER", formerServer);
+            else
+                qunsetenv("CUPS_SERVER");
+            printtest::pointCupsAt(hadServer ? formerServer : QByteArray());
+        }
+        QFile::remove(options());
         if (!root.isEmpty())
             QDir(root).removeRecursively();
         if (systemOptionsExisted)
@@ -360,6 +389,6 @@ TEST_F(CupsFixture, AJobArrivesAsAPdfWithItsPages)
         QThread::msleep(100);
         bytes = testsupport::readFile(root + "/out/" + jobs.first());
     }
-    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_TRUE(bytes.startsWith("%PDF-")) ;
     EXPECT_EQ(pdfPages(bytes), 2);
 }

@@ -1,0 +1,226 @@
+#pragma once
+// Pictures whose metadata is built to make a metadata reader work hard: the metadata
+// tests and the metadata benchmark write them (header-only, byte by byte, no Exiv2).
+// Each is a valid picture that Qt reads, so that every reading road gets to its
+// metadata:
+// - makerNoteTiff: a TIFF whose Make is "Canon" and whose maker note holds array
+//   entries that all point at one data block filling the rest of the file;
+// - iptcKeywordsJpeg: a JPEG whose IPTC holds keywords, spread over as many
+//   Photoshop (APP13) segments as they need;
+// - iptcCaptionJpeg: a JPEG whose IPTC caption is one extended dataset of the given
+//   length, likewise spread over APP13 segments;
+// - pngWithExif: a PNG carrying a TIFF (such as the maker-note TIFF) as its eXIf chunk.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+
+#include <algorithm>
+
+namespace lumorihost::crafted {
+
+namespace detail {
+
+inline void le16(QByteArray& b, quint32 v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+inline void le32(QByteArray& b, quint32 v)
+{
+    le16(b, v & 0xFFFF);
+    le16(b, v >> 16);
+}
+inline void be16(QByteArray& b, quint32 v)
+{
+    b.append(char((v >> 8) & 0xFF));
+    b.append(char(v & 0xFF));
+}
+inline void be32(QByteArray& b, quint32 v)
+{
+    be16(b, v >> 16);
+    be16(b, v & 0xFFFF);
+}
+
+struct Entry {
+    quint16 tag;
+    quint16 type;
+    quint32 count;
+    quint32 value; // the value itself (4 bytes or less) or its offset
+};
+
+// One little-endian IFD: the entries, then the next-IFD pointer 0.
+inline QByteArray ifd(const QList<Entry>& entries)
+{
+    QByteArray b;
+    le16(b, quint32(entries.size()));
+    for (const Entry& e : entries) {
+        le16(b, e.tag);
+        le16(b, e.type);
+        le32(b, e.count);
+        le32(b, e.value);
+    }
+    le32(b, 0);
+    return b;
+}
+
+// The CRC of a PNG chunk (its type and data).
+inline quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+        c ^= uchar(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+inline QByteArray smallJpeg()
+{
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(QColor(90, 120, 200));
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG", 80);
+    return out;
+}
+
+// The Photoshop data split over APP13 segments, inserted after the JPEG's SOI.
+inline QByteArray jpegWithPhotoshopData(const QByteArray& photoshop)
+{
+    const QByteArray id("Photoshop 3.0\0", 14);
+    const qsizetype chunk = 65535 - 2 - id.size();
+    QByteArray segments;
+    segments.reserve(photoshop.size() + (photoshop.size() / chunk + 1) * 20);
+    for (qsizetype at = 0; at < photoshop.size(); at += chunk) {
+        const qsizetype n = std::min(chunk, photoshop.size() - at);
+        segments.append("\xFF\xED", 2);
+        be16(segments, quint32(2 + id.size() + n));
+        segments.append(id);
+        segments.append(photoshop.constData() + at, n);
+    }
+    QByteArray jpeg = smallJpeg();
+    jpeg.insert(2, segments);
+    return jpeg;
+}
+
+// A Photoshop image resource block holding IPTC datasets (resource 0x0404).
+inline QByteArray iptcResource(const QByteArray& datasets)
+{
+    QByteArray r("8BIM", 4);
+    be16(r, 0x0404);
+    r.append("\0\0", 2); // empty name, padded to an even length
+    be32(r, quint32(datasets.size()));
+    r.append(datasets);
+    if (datasets.size() & 1)
+        r.append('\0');
+    return r;
+}
+
+} // namespace detail
+
+// A TIFF of about `size` bytes (1x1 grey pixel) with Make "Canon", a DateTimeOriginal of
+// 2003:04:13 16:45:12, and a maker note of `arrays` SHORT array entries (the tags of the
+// maker's array records, over and over) that all cover one shared block of data.
+inline QByteArray makerNoteTiff(qint64 size, int arrays = 19)
+{
+    using namespace detail;
+    static const quint16 arrayTags[] = {0x0001, 0x0004, 0x0005, 0x000f, 0x0012, 0x0035, 0x0093, 0x00a0};
+    QByteArray make("Canon\0", 6), model("Canon EOS 10D\0", 14), when("2003:04:13 16:45:12\0", 20);
+    // Layout: header, IFD0, Exif IFD, the texts, the pixel, the maker note (its IFD, then
+    // the shared block).
+    const quint32 ifd0At = 8;
+    const int ifd0Count = 13;
+    const quint32 exifAt = ifd0At + 2 + 12 * ifd0Count + 4;
+    const int exifCount = 2;
+    const quint32 makeAt = exifAt + 2 + 12 * exifCount + 4;
+    const quint32 modelAt = makeAt + quint32(make.size());
+    const quint32 dateAt = modelAt + quint32(model.size());
+    const quint32 originalAt = dateAt + quint32(when.size());
+    const quint32 pixelAt = originalAt + quint32(when.size());
+    const quint32 noteAt = pixelAt + 2;
+    const quint32 blockAt = noteAt + 2 + 12 * quint32(arrays) + 4;
+    const quint32 blockSize = quint32(std::max<qint64>(64, size - qint64(blockAt))) & ~1u;
+    const quint32 noteSize = blockAt + blockSize - noteAt;
+
+    QByteArray b("II*\0", 4);
+    le32(b, ifd0At);
+    b += ifd({{0x0100, 3, 1, 1},                   // ImageWidth
+              {0x0101, 3, 1, 1},                   // ImageLength
+              {0x0102, 3, 1, 8},                   // BitsPerSample
+              {0x0103, 3, 1, 1},                   // Compression: none
+              {0x0106, 3, 1, 1},                   // Photometric: black is zero
+              {0x010f, 2, quint32(make.size()), makeAt},
+              {0x0110, 2, quint32(model.size()), modelAt},
+              {0x0111, 4, 1, pixelAt},             // StripOffsets
+              {0x0115, 3, 1, 1},                   // SamplesPerPixel
+              {0x0116, 3, 1, 1},                   // RowsPerStrip
+              {0x0117, 4, 1, 1},                   // StripByteCounts
+              {0x0132, 2, 20, dateAt},             // DateTime
+              {0x8769, 4, 1, exifAt}});            // Exif IFD
+    b += ifd({{0x9003, 2, 20, originalAt}, {0x927c, 7, noteSize, noteAt}});
+    b += make;
+    b += model;
+    b += when;
+    b += when;
+    b.append("\x80\0", 2); // the pixel, and a pad byte
+    QList<Entry> note;
+    for (int i = 0; i < arrays; ++i)
+        note.append({arrayTags[i % 8], 3, blockSize / 2, blockAt});
+    b += ifd(note);
+    b.append(QByteArray(qsizetype(blockSize), '\x01'));
+    return b;
+}
+
+// A JPEG whose IPTC holds `count` keywords "keyword<n>" (and a city, "Cairo", after them).
+inline QByteArray iptcKeywordsJpeg(qint64 count)
+{
+    using namespace detail;
+    QByteArray datasets;
+    datasets.reserve(qsizetype(count * 18 + 16));
+    for (qint64 i = 0; i < count; ++i) {
+        const QByteArray word = "keyword" + QByteArray::number(i);
+        datasets.append("\x1C\x02\x19", 3);
+        be16(datasets, quint32(word.size()));
+        datasets.append(word);
+    }
+    datasets.append("\x1C\x02\x5A\x00\x05" "Cairo", 10);
+    return jpegWithPhotoshopData(iptcResource(datasets));
+}
+
+// A JPEG whose IPTC holds a city, "Cairo", and then a caption of `length` bytes as one
+// extended dataset.
+inline QByteArray iptcCaptionJpeg(qint64 length)
+{
+    using namespace detail;
+    QByteArray datasets("\x1C\x02\x5A\x00\x05" "Cairo", 10);
+    datasets.append("\x1C\x02\x78\x80\x04", 5);
+    be32(datasets, quint32(length));
+    datasets.append(QByteArray(qsizetype(length), 'c'));
+    return jpegWithPhotoshopData(iptcResource(datasets));
+}
+
+// A small PNG carrying `tiff` as its eXIf chunk.
+inline QByteArray pngWithExif(const QByteArray& tiff)
+{
+    using namespace detail;
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(QColor(200, 120, 90));
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    QByteArray chunk;
+    be32(chunk, quint32(tiff.size()));
+    const QByteArray typeAndData = QByteArray("eXIf") + tiff;
+    chunk += typeAndData;
+    be32(chunk, pngCrc(typeAndData));
+    png.insert(png.size() - 12, chunk); // before IEND
+    return png;
+}
+
+} // namespace lumorihost::crafted
