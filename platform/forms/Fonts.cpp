@@ -27,6 +27,9 @@ const DesignFace kDesignFaces[] = {
     {"MS Sans Serif", "Arial", {"Liberation Sans", "Arimo"}, true},
     {"Microsoft Sans Serif", "Arial", {"Liberation Sans", "Arimo"}, false},
     {"Arial", "Arial", {"Liberation Sans", "Arimo"}, true},
+    // No free face shares its metrics; Arial's, a little narrower, keep its texts
+    // inside the shapes drawn for them.
+    {"Arial Rounded MT Bold", "Arial", {"Liberation Sans", "Arimo"}, false},
     {"Times New Roman", "Times New Roman", {"Liberation Serif", "Tinos"}, true},
     {"Courier New", "Courier New", {"Liberation Mono", "Cousine"}, true},
 };

@@ -9,8 +9,8 @@
 //
 //   design face                         stand-in (first installed)
 //   "MS Sans Serif", "Microsoft Sans    fontconfig's answer for "Arial" when it is a
-//   Serif", "Arial"                     metric-compatible face, else Liberation Sans,
-//                                       Arimo
+//   Serif", "Arial", "Arial Rounded     metric-compatible face, else Liberation Sans,
+//   MT Bold"                            Arimo
 //   "Times New Roman"                   fontconfig's answer for "Times New Roman" when
 //                                       metric-compatible, else Liberation Serif, Tinos
 //   "Courier New"                       fontconfig's answer for "Courier New" when
@@ -21,6 +21,8 @@
 // it is; a design face without any stand-in falls back to fontconfig's answer; any other
 // name passes unchanged. "MS Sans Serif" has no free twin: Arial's metrics are the
 // nearest, and its 8.25 points draw at the same 11 pixels on a 96 dots-per-inch screen.
+// Nor has "Arial Rounded MT Bold" (the slide show's headings and notices): Arial's
+// metrics, slightly narrower, keep its texts inside the shapes drawn for them.
 //
 // Every form and control that names a face gets its font here (designFont, setFace,
 // mappedFont); a form takes its caption face with useFormFont. Such a font keeps the

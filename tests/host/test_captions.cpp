@@ -232,6 +232,19 @@ TEST_F(Captions, SlideShowHelpPanels)
     ASSERT_FALSE(panel->isHidden()); // the full panel
     QCoreApplication::processEvents();
     watch.checkNow(&form);
+    // The heading stands inside the rounded shape drawn for it.
+    const auto* title = panel->findChild<QWidget*>(QStringLiteral("shpTitle"));
+    ASSERT_NE(title, nullptr);
+    const QLabel* heading = nullptr;
+    for (const QLabel* l : panel->findChildren<QLabel*>())
+        if (l->text() == QLatin1String("Slide Show Keyboard Controls"))
+            heading = l;
+    ASSERT_NE(heading, nullptr);
+    captions::TextPlace place;
+    ASSERT_TRUE(captions::placeOf(heading, place));
+    const QRect ink = place.ink.translated(heading->pos());
+    EXPECT_GE(ink.left(), title->geometry().left()) << "heading from " << ink.left() << " to " << ink.right();
+    EXPECT_LE(ink.right(), title->geometry().right()) << "heading from " << ink.left() << " to " << ink.right();
     auto* close = panel->findChild<QAbstractButton*>(QStringLiteral("btnCloseHelp"));
     ASSERT_NE(close, nullptr);
     QTimer::singleShot(30, close, [close] { close->click(); });

@@ -34,6 +34,7 @@ TEST(DesignFaces, MapToTheirMetricCompatibleStandIns)
         const char* standIn;
     } cases[] = {{"MS Sans Serif", "Liberation Sans"},
                  {"Arial", "Liberation Sans"},
+                 {"Arial Rounded MT Bold", "Liberation Sans"},
                  {"Times New Roman", "Liberation Serif"},
                  {"Courier New", "Liberation Mono"}};
     for (const Case& c : cases) {
