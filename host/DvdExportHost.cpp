@@ -124,6 +124,9 @@ int runDvdExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     QDir().mkpath(QDir(to).absolutePath());
     form.show();
     main.hide();
+    QCoreApplication::processEvents();
+    if (!screenshot.isEmpty() && !dvd->grab().save(screenshot))
+        return 1;
 
     // Every question of the Export chain is answered Yes (delete earlier slides, go on);
     // the statistics box has no Yes and is closed.
@@ -140,7 +143,10 @@ int runDvdExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
                 dvd->UnavailableCount(), dvd->InvalidFormatCount());
     if (!screenshot.isEmpty()) {
         QCoreApplication::processEvents();
-        if (!dvd->grab().save(screenshot))
+        QString after = screenshot;
+        after = after.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? after.insert(after.size() - 4, "-run")
+                                                                          : after + QStringLiteral("-run.png");
+        if (!dvd->grab().save(after))
             return 1;
     }
     // The run's own report decides: an error, a refused folder ("CD Export") or

@@ -4,8 +4,8 @@
 // (the picture's path; the caption is the file name; a subtitle before every third
 // picture and a pop-up note on every second), sets the face (output DIR, 720 wide,
 // 4:3, soften 500), presses Export with queued answers to its questions, and prints the
-// slides written. With a screenshot file the face is saved after the run, showing the
-// last slide's preview.
+// slides written. With a screenshot file FILE the face is saved before the run to FILE
+// and after it, showing the last slide's preview, to FILE with "-run" before ".png".
 
 #include <QString>
 

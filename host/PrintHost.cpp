@@ -104,6 +104,9 @@ int runPrint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundam
         return 2;
     }
     printing::addPdfDestination(PdfPrinter, QFileInfo(pdf).absoluteFilePath());
+    // Printed on from the set-up on (the user's default printer stays as it is), so that
+    // the set-up fills the empty margin boxes with this printer's unprintable border.
+    printing::selectPrinterObject(PdfPrinter);
 
     clearWelcome(main);
     main.resize(1000, 720);

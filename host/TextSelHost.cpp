@@ -88,15 +88,22 @@ int runTextSel(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
     sel->setPreviousSettings(ctx);
     sel->ParentFormAndOffSet(&main, 0, 0);
 
-    QObject::connect(&app, &QApplication::aboutToQuit, [&] {
+    // Kept for this run only: the run's settings go with it (a later run in the same
+    // process has its own).
+    const QMetaObject::Connection saving = QObject::connect(&app, &QApplication::aboutToQuit, sel, [&] {
         sel->RemovePreview();
         sel->setNewSettings(ctx);
         ctx.Save(file);
     });
+    const auto run = [&] {
+        const int rc = app.exec();
+        QObject::disconnect(saving);
+        return rc;
+    };
 
     main.show();
     if (screenshot.isEmpty() && !offscreen)
-        return app.exec();
+        return run();
 
     main.activateWindow();
     QApplication::setActiveWindow(&main);
@@ -115,7 +122,7 @@ int runTextSel(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
             app.exit(rc);
         });
     });
-    return app.exec();
+    return run();
 }
 
 } // namespace lumorihost

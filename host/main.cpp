@@ -24,7 +24,10 @@
 //   lumori-host --export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //   lumori-host --print [FOLDER] --pdf FILE [--offscreen] [--screenshot FILE]
 //   lumori-host --print-manager [FOLDER] [--offscreen] [--screenshot FILE]
+//   lumori-host --help
 //
+// --help prints this usage and ends; an unknown option (or an option without its
+// value) prints it to standard error and ends with exit code 2, opening nothing.
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
 // ends once the folder's first page is filled, after saving the window to FILE (PNG).
@@ -64,7 +67,8 @@
 // --email-images mails the pictures of FOLDER (or of sample pictures) as reduced,
 // captioned copies through EmailImages; see host/EmailImagesHost.h.
 // --dvd-export [FOLDER] --to DIR exports FOLDER's pictures (or samples) as DVD slides
-// into DIR (host/DvdExportHost.h); --screenshot saves the face with the last slide.
+// into DIR (host/DvdExportHost.h); --screenshot saves the face before the run, and with
+// "-run" in the name after it, with the last slide.
 // --export [FOLDER] --to DIR exports the pictures of FOLDER (or sample pictures) as an
 // autorun disc layout into DIR through the export control (host/ExportHost.h).
 // --print-manager [FOLDER] shows the print manager with FOLDER's pictures and a PDF
@@ -76,6 +80,7 @@
 // first saves the window with the preview of page 1.
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/BrowserHost.h"
+#include "host/HostSetup.h"
 #include "host/EmailImagesHost.h"
 #include "host/DvdExportHost.h"
 #include "host/BrowserMenuHost.h"
@@ -96,19 +101,56 @@
 #include "platform/automation/SaveFailure.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
-#include "platform/system/System.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
-#include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
+const char kUsage[] =
+    "Usage: lumori-host [FOLDER] [--offscreen] [--screenshot FILE]\n"
+    "  FOLDER                        browse FOLDER in the thumbnail browser\n"
+    "  --grid FOLDER [--select FIRST-LAST] [--focus N] [--hover N] [--fullscreen N]\n"
+    "                                the grid alone: selection, focus, details box, full-screen view\n"
+    "  --grid FOLDER --menu N | --size-dialog\n"
+    "                                the grid's pop-up menu over picture N, the size dialog\n"
+    "  [FOLDER] --menu grid|tree     the browser's pop-up menus\n"
+    "  --hint N                      an empty folder's hint picture after N milestones\n"
+    "  --file-work FOLDER            rename, cut, paste, delete and drop back through the grid\n"
+    "  --tree-work SCRATCH           folder work through the tree\n"
+    "  --select-folder [START]       the folder selection dialog\n"
+    "  --slideshow FOLDER [--transition NAME]\n"
+    "                                the slide show\n"
+    "  --textsel                     the text selector and its preview\n"
+    "  --print-manager [FOLDER]      the print manager (a PDF printer beside the CUPS printers)\n"
+    "  --print [FOLDER] --pdf FILE   the pictures printed through the print manager into FILE\n"
+    "  --export [FOLDER] --to DIR    an autorun disc layout in DIR\n"
+    "  --dvd-export [FOLDER] --to DIR\n"
+    "                                DVD slides in DIR\n"
+    "  --email-images [FOLDER] [--mail-sink DIR]\n"
+    "                                the pictures mailed as captioned copies\n"
+    "  --exif FILE                   EXIF and IPTC of FILE\n"
+    "  --info FILE [--album DB]      information texts of FILE\n"
+    "  --send-mail [--mail-sink DIR] [--mail-to ADDRESS]\n"
+    "                                a message with two attachments\n"
+    "  --check-updates REPLYFILE     the update check against a local server\n"
+    "  --error-report [--mail-sink DIR]\n"
+    "                                the error-report dialog\n"
+    "  --welcome                     the logged message box\n"
+    "  --make-samples FOLDER         write sample pictures into FOLDER\n"
+    "  --make-wild-files FOLDER      write odd files into FOLDER\n"
+    "  --make-exif-sample FILE       write a JPEG with EXIF, GPS and IPTC\n"
+    "  --offscreen                   run without a display and end by itself\n"
+    "  --screenshot FILE             save a picture of the window to FILE (PNG) and end\n"
+    "  --help                        show this text\n"
+    "With --mail-sink DIR mail goes over SMTP to a loopback sink that keeps it in DIR.\n";
+
 struct Options {
+    bool help = false;
+    QString unknown; // the first option not understood
     bool offscreen = false;
     bool welcome = false;
     QString screenshot;
@@ -232,8 +274,12 @@ Options parse(int argc, char** argv)
             o.print = true;
         else if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc)
             o.pdf = fsname::decode(QByteArray(argv[++i]));
+        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            o.help = true;
         else if (argv[i][0] != '-' && o.folder.isEmpty())
             o.folder = fsname::decode(QByteArray(argv[i]));
+        else if (o.unknown.isEmpty())
+            o.unknown = QString::fromLocal8Bit(argv[i]);
     }
     return o;
 }
@@ -245,6 +291,15 @@ Options parse(int argc, char** argv)
 int main(int argc, char** argv)
 try {
     const Options opt = parse(argc, argv);
+    if (opt.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!opt.unknown.isEmpty()) {
+        std::fprintf(stderr, "lumori-host: unknown option, missing value or extra argument: %s\n", qPrintable(opt.unknown));
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     if (opt.offscreen)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
@@ -265,34 +320,7 @@ try {
         return lumorihost::makeExifSample(opt.exifSample);
 
     QMainWindow main;
-    main.setWindowTitle(QStringLiteral("Lumori Deluxe"));
-    main.resize(800, 560);
-    auto* central = new QWidget(&main);
-    auto* layout = new QVBoxLayout(central);
-    layout->addWidget(new QLabel(QStringLiteral("Lumori Deluxe"), central), 0, Qt::AlignCenter);
-    main.setCentralWidget(central);
-
-    // The application-services object: placed on the main window, then given the
-    // application's identity.
-    auto* fundamentals = new tessaly::Fundamentals(central);
-    fundamentals->move(4, 4);
-    fundamentals->ReadProperties();
-    fundamentals->MainForm(&main);
-    fundamentals->ApplicationName(QStringLiteral("Lumori Deluxe"));
-    // The application's own data folder ("<XDG data>/lumori"), private to the user.
-    fundamentals->ApplicationPath(os::privateDataFolder(QStringLiteral("lumori")));
-    fundamentals->ApplicationMajor(QStringLiteral("3"));
-    fundamentals->ApplicationMinor(QStringLiteral("0"));
-    fundamentals->ApplicationRevision(QStringLiteral("1"));
-    fundamentals->BuildName(QStringLiteral("Deluxe"));
-    fundamentals->ApplicationCompany(QStringLiteral("Quorax"));
-    fundamentals->MakerName(QStringLiteral("Quorax"));
-    fundamentals->SupportAddress(QStringLiteral("https://support.quorax.example/lumori"));
-    fundamentals->ErrorReportAddress(QStringLiteral("lumori-errors@quorax.example"));
-    fundamentals->EdgeColor(0x00C8A078);     // steel blue
-    fundamentals->ContrastColor(0x00F8F0E8); // pale
-    fundamentals->WindowsScheme(false);
-    fundamentals->SessionLogCreate(QStringLiteral("Lumori"), QStringLiteral(".txt"), 5);
+    tessaly::Fundamentals* fundamentals = lumorihost::setUpMainWindow(main);
 
     if (!opt.checkUpdates.isEmpty())
         return lumorihost::runCheckUpdates(*fundamentals, opt.checkUpdates, opt.screenshot);

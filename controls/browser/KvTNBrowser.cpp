@@ -22,6 +22,8 @@
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/settings/Settings.h"
+#include "platform/forms/CaptionFit.h"
+#include "platform/forms/Fonts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -162,6 +164,7 @@ KvTNBrowser::KvTNBrowser(QWidget* parent)
 {
     setObjectName(QStringLiteral("KvTNBrowser"));
     resize(px(11475), px(8085));
+    forms::useFormFont(this);
 
     fldView_ = new KvFolderTreeView(this);
     fldView_->setObjectName(QStringLiteral("fldView"));
@@ -247,6 +250,7 @@ KvTNBrowser::KvTNBrowser(QWidget* parent)
     RequestActive_ = false;
     // The browser sees its children's keys before they do (F1).
     qApp->installEventFilter(this);
+    forms::keepCaptionsWhole(this);
 }
 
 KvTNBrowser::~KvTNBrowser()

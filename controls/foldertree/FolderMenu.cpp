@@ -92,8 +92,10 @@ void KvFolderTreeView::SetMenuItems(const QStringList& mnuEntries)
         qsizetype o = 0;
         auto setEntry = [](QAction* a, const QString& text) {
             const bool disabled = text.startsWith(u'_');
-            a->setSeparator(text == QLatin1String("-"));
-            a->setText(disabled ? text.mid(1) : text);
+            const bool separator = text == QLatin1String("-");
+            a->setSeparator(separator);
+            // A separator is a line only: a text would be drawn beside it.
+            a->setText(separator ? QString() : disabled ? text.mid(1) : text);
             a->setEnabled(!disabled);
             a->setVisible(true);
         };

@@ -17,6 +17,8 @@
 #include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
 #include "platform/system/Desktop.h"
+#include "platform/forms/CaptionFit.h"
+#include "platform/forms/Fonts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,6 +121,7 @@ QString source(const char* procedure) { return QStringLiteral("Tessaly/KvFolderT
 KvFolderTreeView::KvFolderTreeView(QWidget* parent) : QWidget(parent), treeEvents_(std::make_unique<TreeEvents>(*this))
 {
     resize(forms::twipsToPixels(3225), forms::twipsToPixels(5925));
+    forms::useFormFont(this);
 
     tree_ = new TreeView(this);
     tree_->setObjectName(QStringLiteral("TreeView1"));
@@ -162,6 +165,7 @@ KvFolderTreeView::KvFolderTreeView(QWidget* parent) : QWidget(parent), treeEvent
 
     tree_->setImageList(folderTreePictures(style()));
     buildMenu();
+    forms::keepCaptionsWhole(this);
 }
 
 KvFolderTreeView::~KvFolderTreeView()

@@ -13,6 +13,8 @@
 #include "platform/forms/Twips.h"
 #include "platform/scripting/Drives.h"
 #include "platform/settings/Settings.h"
+#include "platform/forms/Fonts.h"
+#include "platform/forms/CaptionFit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -65,6 +67,8 @@ frmSelDir::frmSelDir(grenlow::IAppServices* app, QWidget* owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(forms::twipsToPixels(6150), forms::twipsToPixels(5925));
+    // The captions are laid out for the form's design face.
+    forms::useFormFont(this);
 
     kvfolSelect = new KvFolderTreeView(this);
     kvfolSelect->setObjectName(QStringLiteral("kvfolSelect"));
@@ -132,6 +136,7 @@ frmSelDir::frmSelDir(grenlow::IAppServices* app, QWidget* owner)
     } catch (...) {
         reportOrRethrow(t);
     }
+    forms::keepCaptionsWhole(this);
 }
 
 frmSelDir::~frmSelDir()

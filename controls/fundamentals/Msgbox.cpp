@@ -272,11 +272,16 @@ qint16 Fundamentals::showMessage(const QString& inpPrompt, qint16 buttons, const
         frm->text1Twips.left = icon.isEmpty() ? frm->lead1Twips.left : 2 * frm->lead1Twips.left + frm->lead1Twips.width;
     });
     skip([&] {
-        const qint32 rowTop = frm->text1Twips.bottom() + gapAbove;
+        // The button row keeps its distance below the text; beside a text lower than the
+        // icon's area it stands below that area instead, so no button covers the icon.
+        qint32 above = frm->text1Twips.bottom();
+        if (!icon.isEmpty())
+            above = std::max(above, frm->lead1Twips.bottom() - gapAbove);
+        const qint32 rowTop = above + gapAbove;
         for (auto& b : frm->btnsTwips)
             b.top = rowTop;
         frm->btnHelpTwips.top = rowTop;
-        frm->windowTwips.height = frm->text1Twips.bottom() + bottomMargin;
+        frm->windowTwips.height = above + bottomMargin;
         frm->windowTwips.width = frm->text1Twips.right() + rightMargin;
     });
     skip([&] {

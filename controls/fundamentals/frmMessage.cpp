@@ -5,6 +5,8 @@
 #include "platform/automation/Trap.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
+#include "platform/forms/Fonts.h"
+#include "platform/forms/CaptionFit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -34,6 +36,8 @@ frmMessage::frmMessage(QWidget* parent)
     setObjectName(QStringLiteral("frmMessage"));
     setWindowTitle(QStringLiteral("Msgbox Window"));
     setSizeGripEnabled(false);
+    // The message and its buttons are measured and drawn in the form's design face.
+    forms::useFormFont(this);
 
     LEAD1 = new QLabel(this);
     LEAD1->setObjectName(QStringLiteral("LEAD1"));
@@ -72,6 +76,7 @@ frmMessage::frmMessage(QWidget* parent)
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelp_Click(); });
 
     applyLayout();
+    forms::keepCaptionsWhole(this);
 }
 
 frmMessage::~frmMessage() = default;

@@ -9,6 +9,8 @@
 #include "controls/textsel/KvTextSel.h"
 #include "foundation/context/ContextCls.h"
 #include "foundation/utilities/LibraryState.h"
+#include "platform/forms/CaptionFit.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Validation.h"
 #include "platform/printing/Printing.h"
@@ -32,7 +34,7 @@ namespace tessaly {
 
 namespace {
 
-const char* kTwips = "twipsRect";
+const char* kTwips = forms::TwipsRectProperty;
 
 template <typename W>
 W* placed(W* w, double l, double t, double wd, double h)
@@ -131,6 +133,7 @@ KvPRManager::KvPRManager(QWidget* parent) : QWidget(parent)
     // No document is open on a printer object this control has not yet used: nothing to end.
     connectHandlers();
     placed(this, 0, 0, 10680, 8340);
+    forms::keepCaptionsWhole(this);
 }
 
 KvPRManager::~KvPRManager()
@@ -145,10 +148,8 @@ KvPRManager::~KvPRManager()
 
 void KvPRManager::buildForm()
 {
-    // The form's design font is a small dialog font; the captions are laid out for it.
-    QFont small = font();
-    small.setPointSizeF(7.5);
-    setFont(small);
+    // The captions are laid out for the form's design face.
+    forms::useFormFont(this);
 
     // ---- Printer Setup ----
     framePrinterSetup = frame(this, "framePrinterSetup", QStringLiteral("Printer Setup"), 5840, 30, 4740, 2175);
@@ -190,9 +191,6 @@ void KvPRManager::buildForm()
         lblInfo[i] = label(p, "lblInfo", infoCaptions[i], 100 + i * 1160, 1750, 1120, 330);
         lblInfo[i]->setTextFormat(Qt::PlainText); // printer texts are shown as they are
         lblInfo[i]->setObjectName(indexed("lblInfo", i));
-        QFont f = lblInfo[i]->font();
-        f.setPointSizeF(7);
-        lblInfo[i]->setFont(f);
         lblInfo[i]->setWordWrap(true);
     }
 
@@ -344,10 +342,7 @@ void KvPRManager::buildForm()
     btnPreviewPrior = button(this, QStringLiteral("btnPreviewPrior"), QStringLiteral("\u00ab"), 0, 6670, 285, 330);
     btnPreviewNext = button(this, QStringLiteral("btnPreviewNext"), QStringLiteral("\u00bb"), 5500, 6670, 285, 330);
     for (QPushButton* b : {btnPreviewPrior, btnPreviewNext}) {
-        QFont f = b->font();
-        f.setBold(true);
-        f.setPointSizeF(9.75);
-        b->setFont(f);
+        b->setFont(forms::designFont(QStringLiteral("MS Sans Serif"), 9.75, true));
         b->setEnabled(false);
     }
     forms::setCausesValidation(btnPreviewNext, false);

@@ -7,6 +7,7 @@
 #include "controls/fundamentals/Trapping.h"
 #include "controls/printing/frmHdrFtr.h"
 #include "platform/automation/Error.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 
@@ -60,7 +61,7 @@ void KvPRManager::btnHeader_Click(qint16 Index)
         for (int i = 0; i < 3; ++i) {
             editor.txtHdr[i]->setText(content[i]->text());
             QFont f = editor.lblSample[i]->font();
-            f.setFamily(font[i]->text());
+            forms::setFace(f, font[i]->text());
             bool ok = false;
             const double points = QLocale().toDouble(size[i]->text().trimmed(), &ok);
             // A size that is no number takes the band's default for the region.

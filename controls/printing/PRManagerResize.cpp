@@ -6,6 +6,7 @@
 #include "controls/fundamentals/Trapping.h"
 #include "controls/textsel/KvTextSel.h"
 #include "platform/automation/Error.h"
+#include "platform/forms/CaptionFit.h"
 #include "platform/forms/Twips.h"
 #include "platform/printing/Printing.h"
 
@@ -27,7 +28,7 @@ void place(QWidget* w, double l, double t, double wd = -1, double h = -1)
 {
     QRectF r = KvPRManager::twips(w);
     r = QRectF(l, t, wd < 0 ? r.width() : wd, h < 0 ? r.height() : h);
-    w->setProperty("twipsRect", r);
+    w->setProperty(forms::TwipsRectProperty, r);
     w->setGeometry(forms::twipsToPixels(r.left()), forms::twipsToPixels(r.top()), forms::twipsToPixels(r.width()),
                    forms::twipsToPixels(r.height()));
 }
@@ -138,23 +139,28 @@ void KvPRManager::UserControl_Resize()
         const bool readable = IsPrinterAccessible();
         const float pw = readable ? float(printing::printerObject().width()) : 8.5f * 1440.0f;
         const float ph = readable ? float(printing::printerObject().height()) : 11.0f * 1440.0f;
-        float h = PH;
-        float w = pw * PH / ph;
-        if (w > PW) {
-            w = PW;
-            h = ph * PW / pw;
-        }
+        auto fit = [&](float across, float& w, float& h) {
+            h = PH;
+            w = pw * PH / ph;
+            if (w > across) {
+                w = across;
+                h = ph * across / pw;
+            }
+        };
+        float w = 0, h = 0;
+        fit(PW, w, h);
+        // The paging buttons stand beside the page, never on it (they would hide the
+        // footer's outer texts): a box that leaves them no room at its sides is fitted
+        // again into the width less the two buttons.
+        const float buttons = float(W(btnPreviewPrior) + W(btnPreviewNext));
+        if ((PW - w) / 2 <= float(W(btnPreviewPrior)) && PW > buttons)
+            fit(PW - buttons, w, h);
         place(picPreview, (PW - w) / 2, (PH - h) / 2, w, h);
         st_.PreviewScale = w / pw;
 
-        // Paging buttons at the box's bottom corners, outside when there is room.
-        if (L(picPreview) > W(btnPreviewPrior)) {
-            place(btnPreviewPrior, L(picPreview) - W(btnPreviewPrior), 0);
-            place(btnPreviewNext, L(picPreview) + W(picPreview), 0);
-        } else {
-            place(btnPreviewPrior, L(picPreview), 0);
-            place(btnPreviewNext, L(picPreview) + W(picPreview) - W(btnPreviewNext), 0);
-        }
+        // Paging buttons at the box's bottom corners, outside it.
+        place(btnPreviewPrior, L(picPreview) - W(btnPreviewPrior), 0);
+        place(btnPreviewNext, L(picPreview) + W(picPreview), 0);
         for (QPushButton* b : {btnPreviewPrior, btnPreviewNext})
             place(b, L(b), T(picPreview) + H(picPreview) - H(b));
         btnPreviewPrior->raise();
@@ -169,6 +175,16 @@ void KvPRManager::UserControl_Resize()
             return;
         }
         reportTrapped(t);
+        return;
+    }
+    // A caption that needs more room than its design size gets it now rather than
+    // before the next paint, and the pass runs once more with the grown sizes, so that
+    // the frames keep their designed gaps around them.
+    static bool refitting = false;
+    if (!refitting && isVisible() && !forms::fitCaptions(this).isEmpty()) {
+        refitting = true;
+        UserControl_Resize();
+        refitting = false;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/forms/Twips.h"
 #include "platform/printing/PrinterSurface.h"
 #include "platform/scripting/Drives.h"
+#include "platform/forms/Fonts.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -120,7 +121,7 @@ void PrintEngine::CreateErrorImage(forms::DrawSurface& target, imaging::ImageCon
         s.shadowColor = imaging::rgb(180, 180, 180);
         s.shadowXDepth = 3;
         s.shadowYDepth = 3;
-        s.font = QFont(QStringLiteral("Arial"));
+        s.font = forms::designFont(QStringLiteral("Arial"));
         // The size that makes the first line take 80 to 90 per cent of the width, searched
         // in 0.1 steps in one direction, held between 4 and 72 points.
         const qsizetype lineEnd = text.indexOf(crlf);

@@ -8,6 +8,8 @@
 #include "foundation/utilities/LibraryState.h"
 #include "foundation/utilities/PictureLoader.h"
 #include "foundation/utilities/ValueRoutines.h"
+#include "platform/forms/CaptionFit.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Twips.h"
 #include "platform/imaging/ImageControl.h"
@@ -54,9 +56,7 @@ QLabel* band(QWidget* parent, const char* name, const QString& caption, double y
     l->setAutoFillBackground(true);
     setPaletteColour(l, QPalette::Window, QColor(128, 128, 128));
     setPaletteColour(l, QPalette::WindowText, QApplication::palette().color(QPalette::HighlightedText));
-    QFont f = l->font();
-    f.setPointSizeF(9.75);
-    l->setFont(f);
+    l->setFont(forms::designFont(QStringLiteral("MS Sans Serif"), 9.75));
     return placed(l, 0, y, 8370, 300);
 }
 
@@ -75,6 +75,7 @@ frmHdrFtr::frmHdrFtr(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmHdrFtr"));
     setWindowTitle(QStringLiteral("Page Header/Footer Setup"));
+    forms::useFormFont(this);
     resize(forms::twipsToPixels(8370), forms::twipsToPixels(6075));
 
     btnHelp = placed(new QPushButton(QStringLiteral("?"), this), 3900, 0, 285, 285);
@@ -141,9 +142,7 @@ frmHdrFtr::frmHdrFtr(QWidget* parent) : QDialog(parent)
         lblSample[i]->setAutoFillBackground(true);
         setPaletteColour(lblSample[i], QPalette::Window, toQColor(forms::SysWindow));
         setPaletteColour(lblSample[i], QPalette::WindowText, toQColor(forms::SysWindowText));
-        QFont f(QStringLiteral("Times New Roman"));
-        f.setPointSizeF(7.5);
-        lblSample[i]->setFont(f);
+        lblSample[i]->setFont(forms::designFont(QStringLiteral("Times New Roman"), 7.5));
         lblSample[i]->installEventFilter(this);
         connect(txtHdr[i], &QLineEdit::textChanged, this, [this, i] { txtHdr_Change(i); });
     }
@@ -192,6 +191,7 @@ frmHdrFtr::frmHdrFtr(QWidget* parent) : QDialog(parent)
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelp_Click(); });
     connect(btnWhatsThis, &QPushButton::clicked, this, [this] { btnWhatsThis_Click(); });
     Form_Load();
+    forms::keepCaptionsWhole(this);
 }
 
 frmHdrFtr::~frmHdrFtr() = default;
@@ -295,7 +295,7 @@ void frmHdrFtr::cmbFonts_Click()
 {
     reporting("Tessaly/frmHdrFtr/cmbFonts_Click", [&](automation::Trap&) {
         QFont f = lblSample[mFocusIndex]->font();
-        f.setFamily(cmbFonts->currentText());
+        forms::setFace(f, cmbFonts->currentText());
         lblSample[mFocusIndex]->setFont(f);
     });
 }

@@ -12,6 +12,7 @@
 #include "platform/forms/Yield.h"
 #include "platform/mail/Clients.h"
 #include "platform/system/System.h"
+#include "platform/forms/Fonts.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -127,6 +128,7 @@ frmErrorLogSend::frmErrorLogSend(QWidget* parent) : QDialog(parent, Qt::Dialog |
 {
     setObjectName(QStringLiteral("frmErrorLogSend"));
     setWindowTitle(QStringLiteral("An Error Ocurred During this Session"));
+    forms::useFormFont(this);
     // The design's width; the height follows the texts in this system's font.
     setFixedWidth(forms::twipsToPixels(6480));
     auto* layout = new QVBoxLayout(this);

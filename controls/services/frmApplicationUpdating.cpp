@@ -6,6 +6,8 @@
 #include "controls/services/UpdateService.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
+#include "platform/forms/Fonts.h"
+#include "platform/forms/CaptionFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,8 +40,7 @@ frmApplicationUpdating::frmApplicationUpdating(QWidget* parent)
     reporting("Tessaly/frmApplicationUpdating/Form_Load", [&](automation::Trap&) {});
     setObjectName(QStringLiteral("frmApplicationUpdating"));
     setWindowTitle(QStringLiteral("Application Update Status"));
-    QFont base(QStringLiteral("Sans Serif"));
-    base.setPointSizeF(9.75);
+    const QFont base = forms::designFont(QStringLiteral("MS Sans Serif"), 9.75);
     setFont(base);
 
     btnHelp_ = new QToolButton(this);
@@ -51,7 +52,7 @@ frmApplicationUpdating::frmApplicationUpdating(QWidget* parent)
     btnWhatsThis_->setText(QStringLiteral("?"));
     btnWhatsThis_->setToolTip(QStringLiteral("What's this help on fields      F1"));
     btnApply_ = new QPushButton(QStringLiteral("Download Update"), this);
-    btnApply_->setGeometry(twips(3828, 4668, 996 + 200, 564));
+    btnApply_->setGeometry(twips(3828, 4668, 996, 564));
     btnApply_->setToolTip(QStringLiteral("Click here to download the update"));
     btnSkip_ = new QPushButton(QStringLiteral("Skip Update"), this);
     btnSkip_->setGeometry(twips(5160, 4692, 996, 564));
@@ -87,16 +88,6 @@ frmApplicationUpdating::frmApplicationUpdating(QWidget* parent)
     lblMessage_->setGeometry(twips(1296, 864, 2412, 492));
     lblMessage_->setWordWrap(true);
 
-    // Buttons too narrow for their caption in this font grow to the left.
-    for (QPushButton* b : {btnSkip_, btnOK_, btnCancel_}) {
-        const int w = qMax(b->width(), b->sizeHint().width() + 8);
-        b->setGeometry(b->x() + b->width() - w, b->y(), w, b->height());
-    }
-    {
-        const int w = qMax(btnApply_->width(), btnApply_->sizeHint().width() + 8);
-        const int right = btnSkip_->x() - forms::twipsToPixels(332);
-        btnApply_->setGeometry(right - w, btnSkip_->y(), w, btnSkip_->height());
-    }
 
     setDesignWhatsThis(rtf_, WtRtf);
     setDesignWhatsThis(btnApply_, WtApply);
@@ -144,6 +135,7 @@ frmApplicationUpdating::frmApplicationUpdating(QWidget* parent)
     sizeBelow(btnCancel_, 250);
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
+    forms::keepCaptionsWhole(this);
 }
 
 frmApplicationUpdating::~frmApplicationUpdating() = default;

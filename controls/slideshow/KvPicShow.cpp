@@ -11,6 +11,7 @@
 #include "platform/imaging/Effects.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/PointerCounter.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/Twips.h"
 #include "platform/system/ScreenSaver.h"
 
@@ -159,8 +160,7 @@ void KvPicShow::GetTextOptions(const QString& style, imaging::ImageControl& ctrl
         // What an id that is not stored leaves: the style's own size and colours.
         const QRect keptRect = ts.rect;
         ts = imaging::TextSettings();
-        QFont base(QStringLiteral("Arial"));
-        base.setStyleHint(QFont::SansSerif);
+        QFont base = forms::designFont(QStringLiteral("Arial"));
         const bool popup = style == QLatin1String("Popup");
         base.setPointSizeF(style == QLatin1String("Title") ? 36 : style == QLatin1String("Subt") ? 30 : popup ? 12 : 18);
         base.setBold(style == QLatin1String("Title"));
@@ -193,7 +193,7 @@ void KvPicShow::GetTextOptions(const QString& style, imaging::ImageControl& ctrl
             ts.shadowColor = imaging::Color(qint64(n) & 0xFFFFFF);
         const QString font = value(4).trimmed();
         if (!font.isEmpty())
-            ts.font.setFamily(font);
+            forms::setFace(ts.font, font);
         if (number(5, n) && n > 0)
             ts.font.setPointSizeF(n);
         if (number(6, n))

@@ -6,6 +6,7 @@
 #include "controls/fundamentals/Trapping.h"
 #include "controls/modules/Utilities.h"
 #include "controls/slideshow/ShowView.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
 #include "platform/imaging/Effects.h"
@@ -245,11 +246,7 @@ void KvPicShow::ShowFeedBack(const QString& text)
         ts.rect = QRect(qRound(0.1 * SW_), qRound(0.1 * SH_), qRound(0.8 * SW_), qRound(0.87 * SH_));
         ts.alignment = Qt::AlignHCenter | Qt::AlignTop;
         ts.wordWrap = true;
-        QFont font(QStringLiteral("Arial Rounded MT Bold"));
-        font.setStyleHint(QFont::SansSerif);
-        font.setBold(true);
-        font.setPointSizeF(36);
-        ts.font = font;
+        ts.font = forms::designFont(QStringLiteral("Arial Rounded MT Bold"), 36, true);
         ts.hiliteColor = imaging::rgb(0, 0, 0x80);
         textStyles_[&c] = imaging::TextGlow; // text style 7: a halo in the highlight colour
         ts.shadowColor = imaging::rgb(0x40, 0x40, 0x40);
@@ -274,13 +271,8 @@ void KvPicShow::buildHelpPanel()
     setPaletteColour(PicHelpText_, QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
     PicHelpText_->setGeometry(forms::twipsToPixels(108), forms::twipsToPixels(24), forms::twipsToPixels(5532),
                               forms::twipsToPixels(6564));
-    QFont heading(QStringLiteral("Arial Rounded MT Bold"));
-    heading.setStyleHint(QFont::SansSerif);
-    heading.setPointSizeF(13.5);
-    heading.setBold(true);
-    QFont body(QStringLiteral("Times New Roman"));
-    body.setStyleHint(QFont::Serif);
-    body.setPointSizeF(12);
+    const QFont heading = forms::designFont(QStringLiteral("Arial Rounded MT Bold"), 13.5, true);
+    const QFont body = forms::designFont(QStringLiteral("Times New Roman"), 12);
 
     // The heading's rounded shape over its dark grey shadow, with two lines under the
     // heading's text.

@@ -9,6 +9,8 @@
 #include "controls/textsel/TextStrings.h"
 #include "controls/textsel/frmTextSample.h"
 #include "platform/automation/Error.h"
+#include "platform/forms/Fonts.h"
+#include "platform/forms/CaptionFit.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -53,6 +55,8 @@ KvTextSel::KvTextSel(QWidget* parent)
 {
     setObjectName(QStringLiteral("KvTextSel"));
     setAutoFillBackground(true);
+    // The captions are laid out for the form's design face.
+    forms::useFormFont(this);
     lblInfo = new QLabel(QStringLiteral("Slide text to be displayed"), this);
     lblPrefix = new QLabel(QStringLiteral("Prefix"), this);
     lblSeparator = new QLabel(QStringLiteral("Separator"), this);
@@ -100,8 +104,7 @@ KvTextSel::KvTextSel(QWidget* parent)
         b->setObjectName(QStringLiteral("KvToggleButton1_%1").arg(i));
         b->setEvents(this);
         b->caption(QString::fromUtf8(Buttons[i].caption));
-        QFont f(QStringLiteral("MS Sans Serif"));
-        f.setPointSizeF(8.25);
+        QFont f = forms::designFont(QStringLiteral("MS Sans Serif"), 8.25);
         f.setBold(Buttons[i].style == 1);
         f.setItalic(Buttons[i].style == 2);
         f.setUnderline(Buttons[i].style == 3);
@@ -124,6 +127,7 @@ KvTextSel::KvTextSel(QWidget* parent)
     tag_ = QStringLiteral("SS");
     options_ = 8;
     initialSizing();
+    forms::keepCaptionsWhole(this);
 }
 
 KvTextSel::~KvTextSel()

@@ -12,6 +12,7 @@
 #include "platform/forms/Foreground.h"
 #include "platform/forms/ToolWindow.h"
 #include "platform/forms/Twips.h"
+#include "platform/forms/Fonts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -90,6 +91,7 @@ frmTextSample::frmTextSample() : QWidget(nullptr)
     forms::makeTopMostToolWindow(this, nullptr);
     setAutoFillBackground(true);
     setContentsMargins(1, 1, 1, 1);
+    forms::useFormFont(this);
     picTextSample = new QLabel(this);
     picTextSample->setObjectName(QStringLiteral("picTextSample"));
     picTextSample->setAutoFillBackground(true);

@@ -6,6 +6,7 @@
 #include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Trap.h"
+#include "platform/forms/Fonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,7 +158,7 @@ void TextFormatting::ResetOutputFont()
         t.at(20);
         if (isPaintTarget(targetType_)) {
             if (!fontName_.isEmpty() && fontName_[0] != u'<')
-                f.setFamilies({fontName_});
+                forms::setFace(f, fontName_);
             t.at(30);
             if (fontSize_ > 0)
                 f.setPointSizeF(fontSize_);

@@ -18,6 +18,7 @@
 #include "platform/imaging/Effects.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/Resample.h"
+#include "platform/forms/Fonts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,7 +102,7 @@ void ExportForDVD::GetTextOptions(const QString& part, imaging::ImageControl& ct
         const QRect keptRect = ts.rect;
         ts = imaging::TextSettings();
         const bool popup = part == QLatin1String("Popup");
-        QFont font(QStringLiteral("Arial"));
+        QFont font = forms::designFont(QStringLiteral("Arial"));
         font.setStyleHint(QFont::SansSerif);
         double size = part == QLatin1String("Title") ? 36 : part == QLatin1String("Subt") ? 30 : popup ? 12 : 18;
         font.setBold(part == QLatin1String("Title"));
@@ -123,7 +124,7 @@ void ExportForDVD::GetTextOptions(const QString& part, imaging::ImageControl& ct
             ts.shadowColor = plainColour(quint32(qint64(n)));
         const QString name = value(4).trimmed();
         if (!name.isEmpty())
-            font.setFamily(name);
+            forms::setFace(font, name);
         if (number(5, n) && n > 0 && n < 2000)
             size = n;
         if (number(6, n))

@@ -19,6 +19,8 @@
 #include "platform/forms/Validation.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
+#include "platform/forms/Fonts.h"
+#include "platform/forms/CaptionFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -140,6 +142,7 @@ ExportForDVD::ExportForDVD(QWidget* parent)
     f_.txtBorderTop->setText(loc.toString(2.2, 'f', 1));
     f_.txtBorderBottom->setText(loc.toString(3.8, 'f', 1));
     setRunningInDevelopment(false);
+    forms::keepCaptionsWhole(this);
 }
 
 ExportForDVD::~ExportForDVD()
@@ -165,6 +168,8 @@ ExportForDVD::~ExportForDVD()
 void ExportForDVD::buildFace()
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The captions are laid out for the form's design face.
+    forms::useFormFont(this);
     f_.picSurface = new QWidget(this);
     f_.picSurface->setObjectName(QStringLiteral("picSurface"));
     f_.picSurface->setGeometry(tw(0, -48, 9510, 12060));

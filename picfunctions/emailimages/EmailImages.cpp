@@ -13,6 +13,8 @@
 #include "picfunctions/emailimages/EmailRules.h"
 #include "platform/forms/OleColor.h"
 #include "platform/scripting/Dictionary.h"
+#include "platform/forms/Fonts.h"
+#include "platform/forms/CaptionFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,6 +101,7 @@ EmailImages::EmailImages(QWidget* parent) : QWidget(parent), styles_(std::make_u
     buildFace();
     picSurface->move(0, 0);
     resize(picSurface->size());
+    forms::keepCaptionsWhole(this);
 }
 
 EmailImages::~EmailImages()
@@ -120,10 +123,8 @@ QString EmailImages::app() const
 void EmailImages::buildFace()
 {
     picSurface = new QWidget(this);
-    // The form's own font is a small one (8 points), as the positions expect.
-    QFont small = font();
-    small.setPointSizeF(8);
-    picSurface->setFont(small);
+    // The captions are laid out for the form's design face.
+    forms::useFormFont(picSurface);
     picSurface->setObjectName(QStringLiteral("picSurface"));
     place(picSurface, 0, 0, 9450, 8145);
     picSurface->installEventFilter(this);
@@ -159,10 +160,7 @@ void EmailImages::buildFace()
                    QStringLiteral("Copies of the pictures (picture name.png or .jpg) are made in this folder. "
                                   "The copies made by the previous sending are replaced; other files stay."));
     Label3->setWordWrap(true);
-    QFont italic = Label3->font();
-    italic.setItalic(true);
-    italic.setPointSizeF(8.25);
-    Label3->setFont(italic);
+    Label3->setFont(forms::designFont(QStringLiteral("MS Sans Serif"), 8.25, false, true));
     place(Label3, 648, 732, 8016, 336);
 
     Label4 = label(picSurface, "Label4", QStringLiteral("Email Subject:"));

@@ -8,6 +8,7 @@
 #include "picfunctions/emailimages/StyledText.h"
 #include "platform/forms/TextStyleDialog.h"
 #include "platform/imaging/Effects.h"
+#include "platform/forms/Fonts.h"
 
 #include <QEventLoop>
 #include <QLocale>
@@ -78,7 +79,7 @@ void EmailImages::ApplyTextOptions(imaging::ImageControl& drawing, const QString
             const QString font = c.Value(EmailTag, id("FontName"));
             if (font.isEmpty())
                 automation::raise(automation::ErrInvalidProperty);
-            s.font = QFont(font);
+            s.font = forms::designFont(font);
             s.font.setPointSizeF(storedSize(c.Value(EmailTag, id("FontSize"))));
             s.textColor = imaging::Color(storedNumber(c.Value(EmailTag, id("TextColor"))));
             s.hiliteColor = imaging::Color(storedNumber(c.Value(EmailTag, id("TextHiliteColor"))));
@@ -92,7 +93,7 @@ void EmailImages::ApplyTextOptions(imaging::ImageControl& drawing, const QString
     s.shadowXDepth = 1;
     s.shadowYDepth = 1;
     s.shadowColor = imaging::rgb(128, 128, 128);
-    s.font = QFont(QStringLiteral("Verdana"));
+    s.font = forms::designFont(QStringLiteral("Verdana"));
     s.font.setPointSizeF(8);
     s.textColor = imaging::Color(d.textColor);
     s.hiliteColor = imaging::Color(d.hiliteColor);

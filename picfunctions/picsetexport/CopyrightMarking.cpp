@@ -3,6 +3,7 @@
 #include "platform/automation/Error.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/SaveFailure.h"
+#include "platform/forms/Fonts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,7 +22,7 @@ namespace {
 
 QFont clauseFont(const QString& family, int pixels, bool bold)
 {
-    QFont f(family);
+    QFont f = forms::designFont(family);
     f.setPixelSize(std::max(1, pixels));
     f.setBold(bold);
     f.setStyleStrategy(QFont::NoAntialias);

@@ -20,11 +20,12 @@
 #include "platform/forms/Validation.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Dictionary.h"
+#include "platform/forms/Fonts.h"
+#include "platform/forms/CaptionFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,6 +104,7 @@ ExportPicSet::ExportPicSet(QWidget* parent) : QWidget(parent), leadLoad(std::mak
 {
     libraryControlStarted();
     buildForm();
+    forms::keepCaptionsWhole(this);
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         const bool wasSel = old && (old == KvTextSel1 || KvTextSel1->isAncestorOf(old));
@@ -140,10 +142,8 @@ ExportPicSet::~ExportPicSet()
 void ExportPicSet::buildForm()
 {
     setObjectName(QStringLiteral("ExportPicSet"));
-    // The dialog is laid out for a small 8-point face, as the designed sizes assume.
-    QFont small = font();
-    small.setPointSizeF(8);
-    setFont(small);
+    // The captions are laid out for the form's design face.
+    forms::useFormFont(this);
     resize(forms::twipsToPixels(9510), forms::twipsToPixels(8145));
     tmrPreviewWatch = new QTimer(this);
     tmrPreviewWatch->setInterval(250);
@@ -258,9 +258,8 @@ void ExportPicSet::buildForm()
     picBackground->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picBackground->hide();
     lblExportStart = label(picSurface, QStringLiteral("Commencing generation of export images"), 795, 855, 2970, 1530);
-    QFont big = lblExportStart->font();
-    big.setPointSizeF(13.5);
-    lblExportStart->setFont(big);
+    lblExportStart->setFont(forms::designFont(QStringLiteral("MS Sans Serif"), 13.5));
+    lblExportStart->setWordWrap(true); // the designed box is two lines high
     lblExportStart->hide();
     lblResample = label(picSurface,
                         QStringLiteral("Images are resampled to the specified size to provide the maximum quality on the "
@@ -491,7 +490,7 @@ void ExportPicSet::FillListWithFonts(QComboBox* combo)
     automation::Trap t(src("FillListWithFonts"));
     try {
         combo->clear();
-        for (const QString& family : QFontDatabase::families())
+        for (const QString& family : forms::faceList())
             EnumFontFamProc(family, combo);
         combo->setCurrentIndex(-1);
     } catch (...) {

@@ -427,9 +427,13 @@ bool ExportPicSet::SavePhoto(const QString& outputPath)
             }
             // The preview: the written picture, as large as the panel allows.
             const QImage& written = leadLoad->picture();
-            if (!written.isNull())
+            if (!written.isNull()) {
                 picBackground->setPixmap(QPixmap::fromImage(written.scaled(picBackground->size(), Qt::KeepAspectRatio,
                                                                            Qt::FastTransformation)));
+                // The starting notice stood in the empty panel; the first picture takes its
+                // place instead of being written over.
+                lblExportStart->hide();
+            }
         }
         return true;
     } catch (...) {

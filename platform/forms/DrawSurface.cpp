@@ -1,6 +1,7 @@
 #include "platform/forms/DrawSurface.h"
 
 #include "platform/automation/Error.h"
+#include "platform/forms/Fonts.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -57,7 +58,7 @@ void DrawSurface::cls()
 
 void DrawSurface::setFontName(const QString& name)
 {
-    font_.setFamily(name);
+    setFace(font_, name);
 }
 
 bool DrawSurface::setFontSize(double points)

@@ -2,10 +2,10 @@
 
 #include "platform/forms/ColorDialog.h"
 #include "platform/forms/Modal.h"
+#include "platform/forms/Fonts.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +35,7 @@ TextStyleDialog::TextStyleDialog(QWidget* owner) : QDialog(owner)
         s->setRange(-100, 100);
     cmbFont = new QComboBox(this);
     cmbFont->setEditable(true);
-    cmbFont->addItems(QFontDatabase::families());
+    cmbFont->addItems(faceList());
     spnSize = new QDoubleSpinBox(this);
     spnSize->setRange(1, 500);
     spnSize->setDecimals(2);
@@ -154,7 +154,7 @@ void TextStyleDialog::showColours()
 
 void TextStyleDialog::updateSample()
 {
-    QFont f(current_.fontName);
+    QFont f = designFont(current_.fontName);
     f.setPointSizeF(current_.fontSize > 0 ? current_.fontSize : 8);
     lblSample->setFont(f);
     QPalette p = lblSample->palette();

@@ -173,9 +173,12 @@ QPainterPath wipeArea(TransitionKind k, double t, double W, double H)
             if (inner > 0)
                 ring.addEllipse(mid, inner * sx, inner * sy);
             ring.setFillRule(Qt::OddEvenFill);
-            p.addPath(ring);
+            // The rings are united, not stacked under one even-odd rule: where a ring
+            // overlaps its neighbour (each ring reaches half a pixel past its band so
+            // that no gap opens between them) the overlap must stay covered, not cancel
+            // out into a seam of the old slide.
+            p = p.united(ring);
         }
-        p.setFillRule(Qt::OddEvenFill);
         break;
     }
     default:

@@ -2,11 +2,11 @@
 
 #include "platform/automation/Error.h"
 #include "platform/automation/SaveFailure.h"
+#include "platform/forms/Fonts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QMap>
 #include <QPageLayout>
 #include <QPageSize>
@@ -130,7 +130,8 @@ Printer::Printer(const QString& name)
         printer_->setOutputFormat(QPrinter::PdfFormat);
         printer_->setOutputFileName(pdfDestinations().value(name));
         printer_->setPageSize(QPageSize(QPageSize::A4));
-        printer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+        const double b = PdfUnprintableBorderPoints;
+        printer_->setPageMargins(QMarginsF(b, b, b, b), QPageLayout::Point);
         printer_->setResolution(PdfResolution);
         pdf_ = true;
     } else {
@@ -244,9 +245,9 @@ qint32 Printer::printQuality() const
 QStringList Printer::fonts() const
 {
     need();
-    QStringList families = QFontDatabase::families();
-    families.sort(Qt::CaseInsensitive);
-    return families;
+    // The installed faces, and the design faces under their own names where a
+    // metric-compatible stand-in draws them (platform/forms/Fonts.h).
+    return forms::faceList();
 }
 
 PrinterDetails Printer::details() const

@@ -38,6 +38,13 @@ namespace printing {
 inline constexpr qint32 ErrPrinterJob = 482;
 inline constexpr qint32 ErrPrinterInformation = 485;
 inline constexpr qint32 PdfResolution = 300;
+// The unprintable border a PDF destination reports on every edge of its sheet: 12
+// points (1/6 inch, 4.23 mm), the border laser printers commonly cannot print on A4 and
+// Letter paper. A PDF itself could be drawn to its edges, but a layout whose margins
+// are left empty takes this border as its minimum, as on paper from a real printer,
+// so headers, footers and the outer pictures do not sit on the page's edge. Margins a
+// layout sets itself still rule (the print manager asks about one below the border).
+inline constexpr double PdfUnprintableBorderPoints = 12;
 
 // Every printer: CUPS's destinations, then the added PDF destinations.
 LUMORI_EXPORT QStringList printerNames();

@@ -8,8 +8,9 @@
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Runtime.h"
 #include "platform/forms/Twips.h"
+#include "platform/forms/CaptionFit.h"
+#include "platform/forms/Fonts.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,10 +29,8 @@ namespace {
 // of the same size.
 QFont sansFont(double points, bool bold = false)
 {
-    QFont f(QStringLiteral("MS Sans Serif"));
+    QFont f = forms::designFont(QStringLiteral("MS Sans Serif"), points, bold);
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
     return f;
 }
 
@@ -109,6 +108,10 @@ KvTN::KvTN(QWidget* parent) : QFrame(parent)
     lblDescription_->setWordWrap(true);
     lblDescription_->setFont(sansFont(8.25));
     lblDescription_->setAcceptDrops(true);
+    // The sub-title and description are the picture's data, shown in the lines the grid
+    // gives them: no captions to fit.
+    for (QLabel* l : {lblSubTitle_, lblDescription_})
+        l->setProperty(forms::ClippedContentProperty, true);
 
     txtDescription_ = new QLineEdit(this);
     txtDescription_->setObjectName(QStringLiteral("txtDescription"));
@@ -209,13 +212,13 @@ void KvTN::ExcludeFont(const QString& setting)
 {
     const QString previous = lblExclude_->font().family();
     try {
-        const bool known = QFontDatabase::families().contains(setting, Qt::CaseInsensitive);
+        const bool known = forms::faceList().contains(setting, Qt::CaseInsensitive);
         QFont f = lblExclude_->font();
         if (known) {
-            f.setFamily(setting);
+            forms::setFace(f, setting);
             lblExclude_->setFont(f);
         } else {
-            f.setFamily(previous);
+            forms::setFace(f, previous);
             lblExclude_->setFont(f);
             FoundationMsgbox(QStringLiteral("Invalid font choice"), 0, QString(), QString(), 0);
         }

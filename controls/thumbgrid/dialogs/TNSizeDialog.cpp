@@ -3,11 +3,17 @@
 #include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/Trapping.h"
+#include "platform/forms/CaptionFit.h"
+#include "platform/forms/Fonts.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -44,6 +50,32 @@ std::optional<double> numeric(const QString& text)
     return v;
 }
 
+// The dialog's own icon: a thumbnail in its frame with the arrows of a size change.
+QIcon sizeDialogIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(64, 64, 64), 1));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawRect(QRectF(3.5, 5.5, 20, 16));
+    QLinearGradient sky(0, 6, 0, 21);
+    sky.setColorAt(0, QColor(90, 150, 220));
+    sky.setColorAt(1, QColor(200, 225, 250));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sky);
+    p.drawRect(QRectF(5, 7, 17, 13));
+    p.setBrush(QColor(60, 140, 60));
+    p.drawPolygon(QPolygonF({QPointF(5, 20), QPointF(11, 12), QPointF(16, 17), QPointF(19, 14), QPointF(22, 20)}));
+    p.setPen(QPen(QColor(180, 40, 40), 2));
+    p.drawLine(QPointF(20, 24), QPointF(29, 29));
+    p.drawLine(QPointF(29, 29), QPointF(29, 24));
+    p.drawLine(QPointF(29, 29), QPointF(24, 29));
+    p.end();
+    return QIcon(pm);
+}
+
 // Rounded to the nearest whole number, halves to the even neighbour.
 double roundedEven(double v) { return std::nearbyint(v); }
 
@@ -67,6 +99,9 @@ TNSizeDialog::TNSizeDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(4515 / 15, 136);
+    setWindowIcon(sizeDialogIcon());
+    // The captions are laid out for the form's design face.
+    forms::useFormFont(this);
 
     btnWhatsThis_ = new QToolButton(this);
     btnWhatsThis_->setObjectName(QStringLiteral("btnWhatsThis"));
@@ -108,23 +143,6 @@ TNSizeDialog::TNSizeDialog(QWidget* parent) : QDialog(parent)
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
     btnCancel_->setGeometry(twips(2736, 1584, 1215, 375));
 
-    // The design's font was smaller than today's: room for the texts as this
-    // system's font draws them.
-    QFont f = font();
-    f.setPointSizeF(8.25);
-    setFont(f);
-    const int infoExtra = std::max(0, lblInfo_->heightForWidth(lblInfo_->width()) - lblInfo_->height());
-    lblInfo_->resize(lblInfo_->width(), lblInfo_->height() + infoExtra);
-    const int labelExtra = std::max(0, std::max(label1->sizeHint().width(), label2->sizeHint().width()) -
-                                           label1->width());
-    for (QWidget* w : std::initializer_list<QWidget*>{label1, label2})
-        w->resize(w->width() + labelExtra, std::max(w->height(), w->sizeHint().height()));
-    for (QWidget* w : std::initializer_list<QWidget*>{label1, txtWidth_, label2, txtHeight_, btnOK_, btnCancel_})
-        w->move(w->x() + ((w == txtWidth_ || w == txtHeight_) ? labelExtra : 0), w->y() + infoExtra);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnOK_, btnCancel_})
-        w->move(w->x() + labelExtra, w->y());
-    setFixedSize(width() + labelExtra, height() + infoExtra);
-
     // Relative What's-this ids of the design.
     setDesignWhatsThis(lblInfo_, 1);
     setDesignWhatsThis(txtWidth_, 2);
@@ -139,6 +157,20 @@ TNSizeDialog::TNSizeDialog(QWidget* parent) : QDialog(parent)
     connect(btnHelp_, &QToolButton::clicked, this, [this] { btnHelp_Click(); });
     connect(btnWhatsThis_, &QToolButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
     Status = false;
+    forms::keepCaptionsWhole(this);
+}
+
+void TNSizeDialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // Painting: outside the system colour scheme the dialog wears the application's
+    // gradient, as the other forms do; under it the system colours stay.
+    if (faded_)
+        return;
+    faded_ = true;
+    if (grenlow::IAppServices* f = LibraryFoundation())
+        if (!f->WindowsScheme())
+            f->FadeForm(this);
 }
 
 void TNSizeDialog::SetInfoMessage(const QString& Message) { lblInfo_->setText(Message); }

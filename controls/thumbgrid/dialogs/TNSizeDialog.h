@@ -50,6 +50,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void btnOK_Click();
@@ -64,6 +65,7 @@ private:
     QPushButton* btnCancel_ = nullptr;
     qint32 whatsThisBase_ = 0;
     qint32 helpContextId_ = 0;
+    bool faded_ = false;
 };
 
 } // namespace tessaly

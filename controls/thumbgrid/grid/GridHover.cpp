@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaly {
 
@@ -138,8 +139,11 @@ void KvTNContainer::TNi_Hover(qint32 index, float& x, float& Y)
             return;
         t.at(30);
         GetTextSize(*picInfo_, HoverText_, HoverTextWidth_, HoverTextHeight_);
+        // Whole pixels, rounded up: a text area a fraction of a pixel narrower than the
+        // text would cut its last letters and eat the box's inner margin on the right.
         picInfo_->setGeometry(forms::twipsToPixels(50), forms::twipsToPixels(50),
-                              forms::twipsToPixels(HoverTextWidth_), forms::twipsToPixels(HoverTextHeight_));
+                              int(std::ceil(HoverTextWidth_ / Tpp - 1e-3)),
+                              int(std::ceil(HoverTextHeight_ / Tpp - 1e-3)));
         t.at(40);
         qint32 count = 0;
         {

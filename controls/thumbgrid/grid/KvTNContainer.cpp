@@ -13,6 +13,7 @@
 #include "foundation/utilities/LibraryState.h"
 #include "platform/forms/Twips.h"
 #include "platform/scripting/Dictionary.h"
+#include "platform/forms/Fonts.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -30,6 +31,7 @@ KvTNContainer::KvTNContainer(QWidget* parent) : QFrame(parent)
     setMouseTracking(true);
     setPaletteColour(this, QPalette::Window, toQColor(forms::SysWindow));
     resize(forms::twipsToPixels(6855), forms::twipsToPixels(4635));
+    forms::useFormFont(this);
 
     // Element 0 of the cells stands on the form; it stays hidden until a page shows it.
     KvTN* first = new KvTN(this);

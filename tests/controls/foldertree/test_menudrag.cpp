@@ -53,6 +53,10 @@ TEST_F(Menu, Vocabulary)
         SCOPED_TRACE(c.entries.join(",").toStdString());
         tree->SetMenuItems(c.entries);
         EXPECT_EQ(shown(), c.shown);
+        // A separator is drawn as a line alone: it carries no text.
+        for (const QAction* a : tree->mnuMainPopup()->actions())
+            if (a->isSeparator())
+                EXPECT_TRUE(a->text().isEmpty()) << a->text().toStdString();
     }
 }
 

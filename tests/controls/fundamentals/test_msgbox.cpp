@@ -260,6 +260,17 @@ TEST(Msgbox, LayoutKeepsTheDesignDistances)
     EXPECT_TRUE(seen.iconShown);
     EXPECT_EQ(seen.iconKey, "Exclamation");
     EXPECT_EQ(seen.text1.left, 1332);
+    // A line lower than the icon's area: the row stands below the area, not over the
+    // icon, and the window keeps its margin below the row.
+    ASSERT_LT(seen.text1.bottom() + 348, seen.lead1.bottom());
+    for (const TwipRect& r : seen.rowRects)
+        EXPECT_EQ(r.top, seen.lead1.bottom());
+    EXPECT_EQ(seen.window.height, seen.lead1.bottom() - 348 + 1038);
+    // A text as high as the icon keeps the design distance to it.
+    click(seen, "OK");
+    f->Msgbox("One\r\nTwo\r\nThree\r\nFour\r\nFive", 0x40, "T");
+    ASSERT_GT(seen.text1.bottom() + 348, seen.lead1.bottom());
+    EXPECT_EQ(seen.rowRects[0].top, seen.text1.bottom() + 348);
 }
 
 TEST(Msgbox, IconChoice)

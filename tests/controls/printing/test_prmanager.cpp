@@ -623,7 +623,20 @@ TEST_F(PrManagerTest, PortraitLayoutPlacesTheColumnAndFitsThePreview)
     const QRectF box = KvPRManager::twips(pm->picPreview);
     EXPECT_NEAR(box.width() / box.height(), 11906.0 / 16838.0, 0.01);
     const QRectF prior = KvPRManager::twips(pm->btnPreviewPrior);
+    const QRectF next = KvPRManager::twips(pm->btnPreviewNext);
     EXPECT_EQ(prior.bottom(), box.bottom());
+    EXPECT_EQ(next.bottom(), box.bottom());
+    // The paging buttons stand beside the page, never on it, even where the preview
+    // area is scarcely wider than the page.
+    for (const QSize size : {QSize(714, 580), QSize(560, 580), QSize(520, 700)}) {
+        pm->resize(size);
+        pm->UserControl_Resize();
+        const QRectF page = KvPRManager::twips(pm->picPreview);
+        EXPECT_LE(KvPRManager::twips(pm->btnPreviewPrior).right(), page.left()) << size.width();
+        EXPECT_GE(KvPRManager::twips(pm->btnPreviewNext).left(), page.right()) << size.width();
+        EXPECT_GE(KvPRManager::twips(pm->btnPreviewPrior).left(), 0) << size.width();
+        EXPECT_NEAR(page.width() / page.height(), 11906.0 / 16838.0, 0.01);
+    }
     // Wide and low: the preview takes the full height and is centred across.
     pm->resize(1400, 580);
     pm->UserControl_Resize();

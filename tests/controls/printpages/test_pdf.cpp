@@ -61,7 +61,10 @@ TEST_F(Pdf, SurfaceJobsPagesAndMetrics)
     printing::PrinterSurface& s = printing::printerSurface();
     const forms::DeviceMetrics m = s.metrics();
     EXPECT_EQ(m.dpiX, printing::PdfResolution);
-    EXPECT_EQ(m.offsetX, 0);
+    // The unprintable border of a typical printer: 12 points (50 pixels at 300 dpi).
+    EXPECT_EQ(m.offsetX, 50);
+    EXPECT_EQ(m.offsetY, 50);
+    EXPECT_EQ(m.horzRes, m.physicalWidth - 100);
     EXPECT_NEAR(m.physicalWidth, 2480, 1); // A4 at 300 dpi
     EXPECT_DOUBLE_EQ(s.twipsPerPixelX(), 4.8);
     EXPECT_EQ(s.width(), 11906);
@@ -98,9 +101,14 @@ TEST_F(Pdf, ContactSheetPrintsPicturesGridAndHeader)
     const int dpi = 60;
     const QImage page = renderPage(pdf, 1, dpi);
     ASSERT_FALSE(page.isNull());
+    // Page coordinates start at the printable area, inside the printer's unprintable border.
+    EXPECT_EQ(e.minMarginLeft, 240);
+    EXPECT_EQ(e.minMarginTop, 240);
     const auto at = [&](double twipsX, double twipsY) {
-        return page.pixelColor(int(twipsX * dpi / 1440), int(twipsY * dpi / 1440));
+        return page.pixelColor(int((twipsX + e.minMarginLeft) * dpi / 1440),
+                               int((twipsY + e.minMarginTop) * dpi / 1440));
     };
+    const auto px = [&](double twips, qint32 border) { return int((twips + border) * dpi / 1440); };
     // The first picture is red inside its cell's picture area.
     const LayoutRect c0 = e.innerCells[0];
     const LayoutRect pr = e.cellLayout.pictureRect;
@@ -112,14 +120,14 @@ TEST_F(Pdf, ContactSheetPrintsPicturesGridAndHeader)
     EXPECT_GT(at(c1.Left + midX, c1.Top + midY).blue(), 180);
     // The header text lies in its band.
     int ink = 0;
-    for (int y = int(e.headerTop * dpi / 1440); y < int(e.cells[0].Top * dpi / 1440); ++y)
-        for (int x = int(e.contentLeft * dpi / 1440); x < page.width() / 2; ++x)
+    for (int y = px(e.headerTop, e.minMarginTop); y < px(e.cells[0].Top, e.minMarginTop); ++y)
+        for (int x = px(e.contentLeft, e.minMarginLeft); x < page.width() / 2; ++x)
             ink += qGray(page.pixel(x, y)) < 100;
     EXPECT_GT(ink, 10);
     // The grid: blue cell outlines.
     int blue = 0;
-    const int cx = int(e.cells[1].Left * dpi / 1440);
-    for (int y = int(e.cells[0].Top * dpi / 1440); y < int(e.cells[0].Bottom * dpi / 1440); ++y)
+    const int cx = px(e.cells[1].Left, e.minMarginLeft);
+    for (int y = px(e.cells[0].Top, e.minMarginTop); y < px(e.cells[0].Bottom, e.minMarginTop); ++y)
         for (int x = cx - 1; x <= cx + 1; ++x) {
             const QColor c = page.pixelColor(x, y);
             blue += c.blue() > 150 && c.red() < 150 && c.green() < 150;

@@ -75,3 +75,27 @@ TEST(SlideShowTransitionFrames, PlainAndUnknownCodesShowTheNewSlide)
     for (qint32 code = 16000; code <= 16035; ++code)
         EXPECT_NE(int(imaging::transitionKind(code).family), int(TransitionFamily::Plain));
 }
+
+// Interlaced circular and elliptical wipes: where two rings of the new slide meet, the
+// old slide shows through nowhere, not even as a one-pixel seam. (Only the fronts still
+// closing in on each other leave the old slide between them; up to nine tenths of the
+// way that strip is wider than a pixel or two.)
+TEST(SlideShowTransitionFrames, InterlacedRingsMeetWithoutSeams)
+{
+    QImage from(320, 180, QImage::Format_RGB32), to(320, 180, QImage::Format_RGB32);
+    from.fill(QColor(0, 0, 0));
+    to.fill(QColor(255, 255, 255));
+    auto isOld = [](const QImage& f, int x, int y) { return qGray(f.pixel(x, y)) < 128; };
+    for (const qint32 code : {15010, 15013, 15017, 16010, 16015}) {
+        for (int step = 1; step <= 18; ++step) {
+            const QImage f = imaging::transitionFrame(from, to, code, step, 20);
+            int seams = 0;
+            for (int y = 1; y < f.height() - 1; ++y)
+                for (int x = 1; x < f.width() - 1; ++x)
+                    if (isOld(f, x, y) && ((!isOld(f, x - 1, y) && !isOld(f, x + 1, y)) ||
+                                           (!isOld(f, x, y - 1) && !isOld(f, x, y + 1))))
+                        ++seams;
+            EXPECT_EQ(seams, 0) << code << " step " << step;
+        }
+    }
+}

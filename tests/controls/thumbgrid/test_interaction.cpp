@@ -496,6 +496,52 @@ TEST_F(InteractionTest, FullScreenViewLoads)
     EXPECT_FALSE(v->isVisible());
 }
 
+TEST_F(InteractionTest, DetailsBoxKeepsItsInnerMarginOnEverySide)
+{
+    grid->resize(900, 700);
+    grid->show();
+    QCoreApplication::processEvents();
+    settle();
+    freshList(20);
+    const QStringList texts = {
+        QStringLiteral("«bold»sample-04-city-night.jpg«/bold»«br»Size: 189117 bytes«br»Dimensions: 1600 x 1000"),
+        QStringLiteral("«bold»WWWWWWWWWWWWWWWWWWWW«/bold»«br»mmmmmmmmmmmmmmmmmmmmmmmmm"),
+        QStringLiteral("«bold»a«/bold»"),
+        // Wider than the third of the grid the box may take: broken into lines.
+        QStringLiteral("«bold»IMG_20230517_184512_HDR_panorama_stitched_final_version.jpg«/bold»«br»Size: 18911712 "
+                       "bytes, taken with a long lens in the evening light over the harbour and the hills behind")};
+    qint32 cellIndex = 1;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ihost.details = text;
+        float x = 300, y = 300;
+        grid->cell(cellIndex++)->events()->Hover(x, y);
+        QWidget* box = grid->detailsBox();
+        ASSERT_FALSE(box->isHidden());
+        const QImage img = box->grab().toImage();
+        const QColor paper = grid->detailsText()->palette().color(QPalette::Window);
+        // The letters: pixels inside the border that are clearly darker than the paper.
+        int left = img.width(), right = -1, top = img.height(), bottom = -1;
+        for (int y = 1; y < img.height() - 1; ++y)
+            for (int x = 1; x < img.width() - 1; ++x)
+                if (qGray(img.pixel(x, y)) < qGray(paper.rgb()) - 60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0);
+        const int gapLeft = left - 1, gapRight = img.width() - 2 - right;
+        // 50 twips (3 pixels) from the box's edge to the text on both sides, the border
+        // line included; the letters never touch the right border.
+        EXPECT_GE(gapLeft, 2);
+        EXPECT_GE(gapRight, 2);
+        EXPECT_LE(std::abs(gapLeft - gapRight), 2);
+        EXPECT_GE(top - 1, 1);
+        EXPECT_GE(img.height() - 2 - bottom, 1);
+    }
+}
+
 TEST_F(InteractionTest, DetailsBox)
 {
     grid->resize(900, 700);

@@ -169,6 +169,9 @@ TEST_F(PdfFixture, IsListedAfterTheSystemsPrintersWithItsMeasures)
     const printing::PrinterDetails d = p.details();
     EXPECT_EQ(d.minMarginLeft + d.printableWidth + d.minMarginRight, d.paperWidth);
     EXPECT_EQ(d.minMarginTop + d.printableHeight + d.minMarginBottom, d.paperHeight);
+    // The unprintable border of a typical printer, 12 points (240 twips), on every edge.
+    for (const qint32 m : {d.minMarginLeft, d.minMarginTop, d.minMarginRight, d.minMarginBottom})
+        EXPECT_NEAR(m, 240, 1);
     p.setOrientation(2);
     EXPECT_EQ(p.orientation(), 2);
     EXPECT_EQ(p.width(), 16838);

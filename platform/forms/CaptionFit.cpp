@@ -1,0 +1,562 @@
+#include "platform/forms/CaptionFit.h"
+
+#include "platform/forms/Twips.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QChildEvent>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace forms {
+
+namespace {
+
+struct Measure {
+    QRect room;  // where the style draws the text, in the control's coordinates
+    QSize text;  // the text's measured size
+    Qt::Alignment align = Qt::AlignLeft;
+    QRect ink;   // the letters where they land (one line of plain text; else the text's box)
+    bool valid = false;
+};
+
+// Where the letters of a measured text land: the text's box aligned in its room and,
+// for one line, narrowed to the letters themselves.
+void placeInk(Measure& m, const QWidget* w, const QString& text, bool mnemonic)
+{
+    Qt::Alignment a = m.align;
+    if (!(a & Qt::AlignVertical_Mask))
+        a |= Qt::AlignVCenter;
+    const QRect box = QStyle::alignedRect(w->layoutDirection(), a, m.text, m.room);
+    const QFontMetrics fm(w->font());
+    QString shown = text;
+    if (mnemonic)
+        shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    if (box.height() > fm.height() || shown.contains(u'\n') || shown.trimmed().isEmpty())
+        m.ink = box;
+    else
+        m.ink = fm.tightBoundingRect(shown).translated(box.left(), box.top() + fm.ascent());
+}
+
+Measure measureLabel(const QLabel* l)
+{
+    Measure m;
+    if (l->text().isEmpty() || !l->pixmap().isNull())
+        return m;
+    const QFontMetrics fm(l->font());
+    QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    int indent = l->indent();
+    if (indent < 0 && l->frameWidth() > 0)
+        indent = fm.horizontalAdvance(QLatin1Char('x')) / 2;
+    const Qt::Alignment align = QStyle::visualAlignment(l->layoutDirection(), l->alignment());
+    if (indent > 0) {
+        if (align & Qt::AlignLeft)
+            room.setLeft(room.left() + indent);
+        if (align & Qt::AlignRight)
+            room.setRight(room.right() - indent);
+        if (align & Qt::AlignTop)
+            room.setTop(room.top() + indent);
+        if (align & Qt::AlignBottom)
+            room.setBottom(room.bottom() - indent);
+    }
+    const bool rich =
+        l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+    if (rich) {
+        QTextDocument doc;
+        doc.setDefaultFont(l->font());
+        doc.setDocumentMargin(0);
+        doc.setHtml(l->text());
+        if (l->wordWrap())
+            doc.setTextWidth(room.width());
+        // Wrapped, the widest line (a word longer than the room sticks out).
+        m.text = QSize(int(std::ceil(doc.idealWidth())), int(std::ceil(doc.size().height())));
+    } else {
+        int flags = int(align) | Qt::TextExpandTabs;
+        if (l->wordWrap())
+            flags |= Qt::TextWordWrap;
+        m.text = fm.boundingRect(room, flags, l->text()).size();
+    }
+    m.room = room;
+    m.align = align;
+    m.valid = true;
+    placeInk(m, l, rich ? QString() : l->text(), false);
+    return m;
+}
+
+Measure measureButton(const QAbstractButton* b)
+{
+    Measure m;
+    if (b->text().isEmpty())
+        return m;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    QStyle::SubElement element;
+    if (qobject_cast<const QCheckBox*>(b)) {
+        element = QStyle::SE_CheckBoxContents;
+        m.align = QStyle::visualAlignment(b->layoutDirection(), Qt::AlignLeft);
+    } else if (qobject_cast<const QRadioButton*>(b)) {
+        element = QStyle::SE_RadioButtonContents;
+        m.align = QStyle::visualAlignment(b->layoutDirection(), Qt::AlignLeft);
+    } else if (const auto* p = qobject_cast<const QPushButton*>(b)) {
+        element = QStyle::SE_PushButtonContents;
+        if (p->isFlat())
+            opt.features |= QStyleOptionButton::Flat;
+        if (p->isDefault() || p->autoDefault())
+            opt.features |= QStyleOptionButton::AutoDefaultButton;
+        if (p->isDefault())
+            opt.features |= QStyleOptionButton::DefaultButton;
+        m.align = Qt::AlignHCenter;
+    } else {
+        return m; // tool buttons and the like draw their own way
+    }
+    QRect room = b->style()->subElementRect(element, &opt, b);
+    if (element == QStyle::SE_PushButtonContents && !b->icon().isNull())
+        room.setLeft(room.left() + b->iconSize().width() + 4);
+    const QFontMetrics fm(b->font());
+    m.text = fm.size(Qt::TextShowMnemonic, b->text());
+    m.room = room;
+    m.valid = true;
+    placeInk(m, b, b->text(), true);
+    return m;
+}
+
+Measure measureGroupBox(const QGroupBox* g)
+{
+    Measure m;
+    if (g->title().isEmpty())
+        return m;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.midLineWidth = 0;
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (g->isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (g->isFlat())
+        opt.features |= QStyleOptionFrame::Flat;
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    // The label stands in from the frame's left edge; the same margin is kept at the right.
+    const int margin = std::max(0, label.left());
+    m.room = QRect(margin, label.top(), std::max(0, g->width() - 2 * margin), label.height());
+    m.text = label.size();
+    m.align = Qt::AlignLeft;
+    m.valid = true;
+    placeInk(m, g, g->title(), true);
+    return m;
+}
+
+Measure measure(const QWidget* w)
+{
+    if (w->property(ClippedContentProperty).toBool())
+        return Measure();
+    if (const auto* l = qobject_cast<const QLabel*>(w))
+        return measureLabel(l);
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        return measureButton(b);
+    if (const auto* g = qobject_cast<const QGroupBox*>(w))
+        return measureGroupBox(g);
+    return Measure();
+}
+
+QString nameOf(const QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+bool inLayout(const QWidget* w)
+{
+    const QWidget* p = w->parentWidget();
+    return p && p->layout() && p->layout()->indexOf(const_cast<QWidget*>(w)) >= 0;
+}
+
+// The part of a container its children may take.
+QRect innerArea(const QWidget* container)
+{
+    if (const auto* g = qobject_cast<const QGroupBox*>(container)) {
+        // Inside the frame line; the title's band stays the title's.
+        return g->rect().adjusted(2, 0, -2, -2);
+    }
+    return container->rect();
+}
+
+class Fitter {
+public:
+    explicit Fitter(QWidget* form) : form_(form) {}
+
+    QList<Grown> run()
+    {
+        // Each growth can move others; a few rounds settle it.
+        for (int round = 0; round < 8; ++round) {
+            bool changed = false;
+            const QList<QWidget*> all = controls();
+            for (QWidget* w : all) {
+                const QSize lack = captionShortfall(w);
+                if (lack.width() > 0 || lack.height() > 0) {
+                    grow(w, lack.width(), lack.height(), measure(w).align);
+                    changed = true;
+                } else if (uncut(w)) {
+                    changed = true;
+                }
+            }
+            if (!changed)
+                break;
+        }
+        QList<Grown> out;
+        for (auto it = before_.cbegin(); it != before_.cend(); ++it)
+            if (it.key() && it.key()->geometry() != it.value())
+                out << Grown{nameOf(it.key()), it.value(), it.key()->geometry()};
+        return out;
+    }
+
+private:
+    QWidget* form_;
+    QHash<QWidget*, QRect> before_;
+
+    QList<QWidget*> controls() const
+    {
+        QList<QWidget*> out;
+        // Only what is shown: a hidden control has not had its pending resize and
+        // layout yet, so its geometry is not yet the one it will show with.
+        if (!form_->isVisible())
+            return out;
+        QList<QWidget*> all = form_->findChildren<QWidget*>();
+        all.prepend(form_);
+        for (QWidget* w : all)
+            if ((!w->isWindow() || w == form_) && w->isVisible() && measure(w).valid && !inLayout(w))
+                out << w;
+        return out;
+    }
+
+    void setGeometry(QWidget* w, const QRect& r)
+    {
+        const QRect prev = w->geometry();
+        if (!before_.contains(w))
+            before_.insert(w, prev);
+        if (w == form_ || w->isWindow()) {
+            if (w->minimumSize() == w->maximumSize())
+                w->setFixedSize(r.size());
+            else
+                w->resize(r.size());
+        } else {
+            w->setGeometry(r);
+        }
+        // The designed place in twips follows by the same amounts.
+        const QVariant t = w->property(TwipsRectProperty);
+        if (t.isValid()) {
+            QRectF tw = t.toRectF();
+            tw.moveLeft(tw.left() + (r.x() - prev.x()) * double(TwipsPerPixel));
+            tw.moveTop(tw.top() + (r.y() - prev.y()) * double(TwipsPerPixel));
+            tw.setWidth(tw.width() + (r.width() - prev.width()) * double(TwipsPerPixel));
+            tw.setHeight(tw.height() + (r.height() - prev.height()) * double(TwipsPerPixel));
+            w->setProperty(TwipsRectProperty, tw);
+        }
+    }
+
+    // The gap between two rectangles that do not overlap (0 when they touch).
+    static int gapBetween(const QRect& a, const QRect& b)
+    {
+        const int dx = std::max(0, std::max(a.left() - b.right() - 1, b.left() - a.right() - 1));
+        const int dy = std::max(0, std::max(a.top() - b.bottom() - 1, b.top() - a.bottom() - 1));
+        return std::max(dx, dy);
+    }
+
+    // True when w can take `to` instead of `from` without covering a visible sibling it
+    // did not cover already, and without coming closer to one than the smaller of its
+    // old distance and keepApart pixels (controls growing across do not end up touching;
+    // a caption a line higher may come down to the control below it).
+    static bool clearOfSiblings(const QWidget* w, const QRect& from, const QRect& to, int keepApart = 0)
+    {
+        const QWidget* p = w->parentWidget();
+        if (!p)
+            return true;
+        for (const QObject* o : p->children()) {
+            const auto* s = qobject_cast<const QWidget*>(o);
+            if (!s || s == w || s->isWindow() || !s->isVisibleTo(p))
+                continue;
+            const QRect g = s->geometry();
+            if (g.intersects(from))
+                continue;
+            if (g.intersects(to) || gapBetween(to, g) < std::min(gapBetween(from, g), keepApart))
+                return false;
+        }
+        return true;
+    }
+
+    // A caption cut off by the edge of a container: w moves in by the cut at a top or
+    // left edge, the container grows by it at a right or bottom edge. True when
+    // something changed.
+    bool uncut(QWidget* w)
+    {
+        QRect t = measure(w).ink;
+        for (QWidget* c = w; c != form_ && !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
+            QWidget* p = c->parentWidget();
+            QRect inP = t.translated(c->pos());
+            const QRect area = p->rect();
+            if (c->width() > p->width() || c->height() > p->height()) {
+                // c is a canvas scrolled inside p: what lies outside p is scrolled out
+                // of view, not cut.
+                inP = inP.intersected(area);
+                if (inP.isEmpty())
+                    return false;
+                t = inP;
+                continue;
+            }
+            const int left = area.left() - inP.left();
+            const int top = area.top() - inP.top();
+            const int right = inP.right() - area.right();
+            const int bottom = inP.bottom() - area.bottom();
+            if (left > 0 || top > 0) {
+                const QRect r = w->geometry();
+                const QRect moved = r.translated(std::max(0, left), std::max(0, top));
+                if (moved == r || !clearOfSiblings(w, r, moved))
+                    return false;
+                setGeometry(w, moved);
+                return true;
+            }
+            if (right > 0 || bottom > 0) {
+                growContainer(p, std::max(0, right), std::max(0, bottom));
+                return true;
+            }
+            t = inP;
+        }
+        return false;
+    }
+
+    // Grows w by dx, dy. Its container finds the room, or makes it.
+    void grow(QWidget* w, int dx, int dy, Qt::Alignment align)
+    {
+        if (w == form_ || w->isWindow() || !w->parentWidget()) {
+            const QRect r = w->geometry();
+            setGeometry(w, QRect(r.topLeft(), r.size() + QSize(dx, dy)));
+            return;
+        }
+        QWidget* p = w->parentWidget();
+        if (dx > 0)
+            growAcross(w, p, dx, align);
+        if (dy > 0)
+            growDown(w, p, dy);
+    }
+
+    void growAcross(QWidget* w, QWidget* p, int dx, Qt::Alignment align)
+    {
+        const QRect r = w->geometry();
+        const QRect area = innerArea(p);
+        const QRect right = r.adjusted(0, 0, dx, 0);
+        const QRect left = r.adjusted(-dx, 0, 0, 0);
+        const QRect both = r.adjusted(-dx / 2, 0, dx - dx / 2, 0);
+        QList<QRect> tries;
+        if (align & Qt::AlignRight)
+            tries = {left, right, both};
+        else if (align & Qt::AlignHCenter)
+            tries = {both, right, left};
+        else
+            tries = {right, left, both};
+        for (const QRect& t : tries)
+            if (area.contains(t) && clearOfSiblings(w, r, t, 4)) {
+                setGeometry(w, t);
+                return;
+            }
+        // No free room: the siblings right of w move over and the container grows by
+        // what then sticks out of it.
+        const int edge = r.right();
+        int reach = right.right();
+        for (QObject* o : p->children()) {
+            auto* s = qobject_cast<QWidget*>(o);
+            if (!s || s == w || s->isWindow() || inLayout(s))
+                continue;
+            const QRect g = s->geometry();
+            if (g.left() > edge) {
+                setGeometry(s, g.translated(dx, 0));
+                if (!s->isHidden())
+                    reach = std::max(reach, g.right() + dx);
+            }
+        }
+        setGeometry(w, right);
+        const int overflow = reach - area.right();
+        if (overflow > 0)
+            growContainer(p, overflow, 0);
+    }
+
+    void growDown(QWidget* w, QWidget* p, int dy)
+    {
+        const QRect r = w->geometry();
+        const QRect area = innerArea(p);
+        const QRect down = r.adjusted(0, 0, 0, dy);
+        const QRect up = r.adjusted(0, -dy, 0, 0);
+        const QRect both = r.adjusted(0, -dy / 2, 0, dy - dy / 2);
+        for (const QRect& t : {down, both, up})
+            if (area.contains(t) && clearOfSiblings(w, r, t)) {
+                setGeometry(w, t);
+                return;
+            }
+        const int edge = r.bottom();
+        int reach = down.bottom();
+        for (QObject* o : p->children()) {
+            auto* s = qobject_cast<QWidget*>(o);
+            if (!s || s == w || s->isWindow() || inLayout(s))
+                continue;
+            const QRect g = s->geometry();
+            if (g.top() > edge) {
+                setGeometry(s, g.translated(0, dy));
+                if (!s->isHidden())
+                    reach = std::max(reach, g.bottom() + dy);
+            }
+        }
+        setGeometry(w, down);
+        const int overflow = reach - area.bottom();
+        if (overflow > 0)
+            growContainer(p, 0, overflow);
+    }
+
+    void growContainer(QWidget* c, int dx, int dy)
+    {
+        if (c == form_ || c->isWindow() || !c->parentWidget() || inLayout(c)) {
+            const QRect r = c->geometry();
+            setGeometry(c, QRect(r.topLeft(), r.size() + QSize(dx, dy)));
+            return;
+        }
+        QWidget* p = c->parentWidget();
+        if (dx > 0)
+            growAcross(c, p, dx, Qt::AlignLeft);
+        if (dy > 0)
+            growDown(c, p, dy);
+    }
+};
+
+// Watches a form and its controls; fits the form's captions before its window paints
+// whenever something that changes a caption's room happened since the last fit.
+class CaptionKeeper : public QObject {
+public:
+    explicit CaptionKeeper(QWidget* form) : QObject(form), form_(form)
+    {
+        setObjectName(QStringLiteral("captionKeeper"));
+        watch(form);
+        for (QWidget* w : form->findChildren<QWidget*>())
+            watch(w);
+        watchWindow();
+        dirty_ = true; // fitted when the form first paints, after its own layout
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::UpdateRequest:
+            // The last moment before pixels: the window is about to paint.
+            if (dirty_ && o == window_)
+                fit();
+            break;
+
+        case QEvent::ChildAdded:
+            if (auto* c = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()))
+                watch(c);
+            dirty_ = true;
+            break;
+        case QEvent::ParentChange:
+            if (o == form_)
+                watchWindow();
+            dirty_ = true;
+            break;
+        case QEvent::LayoutRequest:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            if (!fitting_)
+                dirty_ = true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* form_;
+    QPointer<QWidget> window_;
+    bool dirty_ = false;
+    bool fitting_ = false;
+
+    void watch(QWidget* w)
+    {
+        if (w && w->property("captionKeeperWatched").isNull()) {
+            w->setProperty("captionKeeperWatched", true);
+            w->installEventFilter(this);
+        }
+    }
+
+    void watchWindow()
+    {
+        QWidget* win = form_->window();
+        if (win == window_)
+            return;
+        if (window_ && window_ != form_)
+            window_->removeEventFilter(this);
+        window_ = win;
+        if (win && win != form_)
+            win->installEventFilter(this);
+        else if (win == form_)
+            watch(form_);
+    }
+
+    void fit()
+    {
+        if (fitting_)
+            return;
+        fitting_ = true;
+        fitCaptions(form_);
+        fitting_ = false;
+        dirty_ = false;
+    }
+};
+
+} // namespace
+
+QSize captionShortfall(const QWidget* control)
+{
+    if (!control)
+        return QSize();
+    const Measure m = measure(control);
+    if (!m.valid)
+        return QSize();
+    return QSize(std::max(0, m.text.width() - m.room.width()), std::max(0, m.text.height() - m.room.height()));
+}
+
+QList<Grown> fitCaptions(QWidget* form)
+{
+    if (!form)
+        return {};
+    return Fitter(form).run();
+}
+
+void keepCaptionsWhole(QWidget* form)
+{
+    if (!form || form->findChild<QObject*>(QStringLiteral("captionKeeper"), Qt::FindDirectChildrenOnly))
+        return;
+    new CaptionKeeper(form);
+}
+
+} // namespace forms

@@ -1,0 +1,71 @@
+#pragma once
+// Captions that fit their controls. The forms keep their designed places and sizes
+// (twips), which were laid out for the design faces (Fonts.h). Where a caption still
+// needs more room in the faces of this machine (a wider stand-in, a wider check box
+// indicator or button frame of the style), fitCaptions gives the control the room its
+// text needs instead of cutting letters:
+//
+//   1. A label, button, check box, option or frame whose caption is wider or higher
+//      than the room its style leaves for text grows by the shortfall, into free
+//      space of its container: to the right (to the left for right-aligned text,
+//      both ways for centred text), down for height. Free means inside the
+//      container's inner area and clear of every visible sibling it did not already
+//      overlap (growing across, also no closer to one than it was or four pixels).
+//   2. Where there is no such space, the container makes it: the siblings that stand
+//      wholly right of (below) the control move over by the shortfall and the
+//      container grows by as much, which in turn is room its own container must find
+//      by the same rules, up to the form, which grows.
+//   3. A caption that fits its control but whose letters are cut off by the edge of
+//      a container the control sticks out of moves in by the cut (top and left
+//      edges) or makes the container grow by it (right and bottom edges). A canvas
+//      larger than its container (the rows of a list scrolled inside a frame) is no
+//      cut: what lies outside is scrolled out of view.
+//
+// Only what is shown is fitted: a hidden control has not had its pending resize and
+// its form's layout pass yet.
+// Controls placed by a Qt layout are left to it (a layout sizes them from their text).
+// A form whose pass lays its children out again from their twips (the property
+// TwipsRectProperty, a QRectF) finds the grown sizes and places there, so a later pass
+// keeps them. Where everything fits, nothing moves.
+
+#include "platform/automation/Export.h"
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+namespace forms {
+
+// The property in which a form keeps a child's designed place in twips (QRectF).
+inline constexpr const char* TwipsRectProperty = "twipsRect";
+
+// Set (true) on a label whose text is data that its control clips by rules of its own
+// (a grid cell's description in the number of lines the grid gives it): such a label
+// is no caption, and fitCaptions leaves it as it is.
+inline constexpr const char* ClippedContentProperty = "clippedContent";
+
+// How much room a control's caption lacks (0 by 0 when it fits or has no caption):
+// the measured text against the part of the control its style draws text into.
+LUMORI_EXPORT QSize captionShortfall(const QWidget* control);
+
+// One control whose geometry fitCaptions changed.
+struct Grown {
+    QString name;   // object name, else class name
+    QRect before;   // geometry in its container, pixels
+    QRect after;
+};
+
+// Gives every visible caption control of `form` (the form included) the room its
+// caption needs, by the rules above. Returns what it changed (empty when all fitted).
+LUMORI_EXPORT QList<Grown> fitCaptions(QWidget* form);
+
+// fitCaptions now and whenever the form may show a caption that no longer fits: a
+// caption or font changed, a control was shown, moved or resized (the form's own
+// layout pass), the form was shown. The fit runs before the window paints again, so
+// no cut caption is ever drawn. Stays in force for the form's life.
+LUMORI_EXPORT void keepCaptionsWhole(QWidget* form);
+
+} // namespace forms

@@ -1,0 +1,317 @@
+// Every form shows its whole text: the forms lumori-host shows, run in-process as it runs
+// them, and the dialogs they open, with every caption checked whenever it paints (and
+// each dialog once more when it is answered) in the faces this machine has.
+
+#include "tests/common/TestSupport.h"
+#include "tests/common/WidgetTestSupport.h"
+#include "tests/host/CaptionCheck.h"
+
+#include "controls/fundamentals/Fundamentals.h"
+#include "controls/printing/KvPRManager.h"
+#include "controls/slideshow/KvPicShow.h"
+#include "foundation/context/ContextCls.h"
+#include "host/BrowserHost.h"
+#include "host/BrowserMenuHost.h"
+#include "host/DvdExportHost.h"
+#include "host/EmailImagesHost.h"
+#include "host/ExportHost.h"
+#include "host/FileWorkHost.h"
+#include "host/GridHost.h"
+#include "host/HostSetup.h"
+#include "host/PrintHost.h"
+#include "host/PrintManagerHost.h"
+#include "host/SelectFolderHost.h"
+#include "host/ServicesHost.h"
+#include "host/SlideShowHost.h"
+#include "host/TextSelHost.h"
+#include "picfunctions/emailimages/EmailImages.h"
+#include "platform/forms/MessageBox.h"
+#include "platform/forms/Modal.h"
+#include "platform/settings/Settings.h"
+#include "wrapper/MainLoop.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTimer>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::IsEmpty;
+
+class Captions : public ::testing::Test {
+protected:
+    QMainWindow main;
+    tessaly::Fundamentals* fundamentals = nullptr;
+    captions::CaptionWatch watch;
+    QString scratch;
+    QString pictures;
+
+    void SetUp() override
+    {
+        forms::clearAnswers();
+        fundamentals = lumorihost::setUpMainWindow(main);
+        scratch = testsupport::makeFolder(QStringLiteral("captions"));
+        pictures = scratch + QStringLiteral("/pictures");
+        ASSERT_GT(lumorihost::makeSamplePictures(pictures), 0);
+    }
+    void TearDown() override { forms::clearAnswers(); }
+
+    QString shot(const char* name) const { return scratch + u'/' + QLatin1String(name) + QStringLiteral(".png"); }
+
+    // The next modal window is checked, then answered with the button `caption`.
+    void checkThenClick(const QString& caption)
+    {
+        forms::queueAnswer([this, caption](QWidget& w) {
+            QCoreApplication::processEvents();
+            watch.checkNow(&w);
+            if (!forms::clickButton(w, caption))
+                w.close();
+        });
+    }
+
+    // Every caption seen was whole, and the controls named were among those seen.
+    void expectWhole(const QStringList& seen)
+    {
+        EXPECT_THAT(watch.misfits(), IsEmpty()) << watch.misfits().join(QStringLiteral("\n")).toStdString();
+        const QSet<QString> paths = watch.checkedPaths();
+        for (const QString& name : seen) {
+            bool found = false;
+            for (const QString& p : paths)
+                found = found || p.contains(name);
+            EXPECT_TRUE(found) << "not seen: " << name.toStdString() << "\nseen:\n"
+                               << QStringList(paths.values()).join(u'\n').toStdString();
+        }
+    }
+};
+
+// The control of that type among the window's children.
+template <typename T>
+T* childOf(QWidget& window)
+{
+    for (QWidget* w : window.findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<T*>(w))
+            return t;
+    return nullptr;
+}
+
+TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
+{
+    // Once the first preview is drawn, as a user would: the header editor, then the
+    // landscape arrangement and back.
+    QTimer poll;
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* pm = childOf<tessaly::KvPRManager>(main);
+        if (done || !pm || pm->picPreview->toolTip().isEmpty())
+            return;
+        done = true;
+        checkThenClick(QStringLiteral("Cancel"));
+        pm->btnHeader[0]->click();
+        watch.checkNow(&main);
+        pm->optOrientation[1]->click(); // landscape: the other arrangement
+        QCoreApplication::processEvents();
+        watch.checkNow(&main);
+        pm->optOrientation[0]->click();
+        QCoreApplication::processEvents();
+    });
+    poll.start(20);
+    EXPECT_EQ(lumorihost::runPrintManager(*qApp, main, *fundamentals, pictures, shot("pm"), true), 0);
+    EXPECT_TRUE(done);
+    expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("btnPreview"), QStringLiteral("\"Landscape\""),
+                 QStringLiteral("frmHdrFtr/Label21"),
+                 QStringLiteral("frmHdrFtr/Shape1"), QStringLiteral("KvTextSel1/QLabel \"Separator\"")});
+}
+
+TEST_F(Captions, PrintRunWithItsPreview)
+{
+    EXPECT_EQ(lumorihost::runPrint(*qApp, main, *fundamentals, pictures, scratch + QStringLiteral("/p.pdf"),
+                                   shot("print"), true),
+              0);
+    expectWhole({QStringLiteral("frameIncludedText/Label21"), QStringLiteral("btnPreviewNext")});
+}
+
+TEST_F(Captions, TextSelectorAndItsPreview)
+{
+    EXPECT_EQ(lumorihost::runTextSel(*qApp, main, *fundamentals, shot("textsel"), true), 0);
+    expectWhole({QStringLiteral("lblInfo"), QStringLiteral("KvToggleButton1_3/lblButton"),
+                 QStringLiteral("KvToggleButton1_4/lblButton")});
+}
+
+TEST_F(Captions, PictureSetExport)
+{
+    EXPECT_EQ(lumorihost::runExport(*qApp, main, *fundamentals, pictures, scratch + QStringLiteral("/disc"),
+                                    shot("export"), true),
+              0);
+    expectWhole({QStringLiteral("Copyright Protect Images"), QStringLiteral("Export")});
+}
+
+TEST_F(Captions, DvdExport)
+{
+    EXPECT_EQ(lumorihost::runDvdExport(*qApp, main, *fundamentals, pictures, scratch + QStringLiteral("/dvd"),
+                                       shot("dvd")),
+              0);
+    expectWhole({QStringLiteral("ChkGenerateSubTitles"), QStringLiteral("frameCD")});
+}
+
+TEST_F(Captions, EmailingAndItsTextStyleDialog)
+{
+    EXPECT_EQ(lumorihost::runEmailImages(*qApp, main, *fundamentals, pictures, scratch + QStringLiteral("/mail"),
+                                         shot("mail")),
+              0);
+    auto* control = childOf<ombrell::EmailImages>(main);
+    ASSERT_NE(control, nullptr);
+    grenlow::ContextCls ctx; // the host's own went with its run
+    control->UserContext(&ctx);
+    checkThenClick(QStringLiteral("Cancel"));
+    control->btnDescFont_Click();
+    expectWhole({QStringLiteral("frameCD/Label1"), QStringLiteral("TextStyleDialog")});
+}
+
+TEST_F(Captions, FolderDialog)
+{
+    // (Whether the walk to the start folder ends in time on a busy machine is not what
+    // this test looks at: the dialog is checked as it stands when it is answered.)
+    lumorihost::runSelectFolder(*qApp, main, *fundamentals, pictures, shot("folder"), true);
+    expectWhole({QStringLiteral("frmSelDir/chkSubDir"), QStringLiteral("frmSelDir/lblNewFolders")});
+}
+
+TEST_F(Captions, ThumbnailSizeDialog)
+{
+    EXPECT_EQ(lumorihost::runGridFileWork(*qApp, main, *fundamentals, pictures, -1, true, shot("size"), true), 0);
+    expectWhole({QStringLiteral("TNSizeDialog/Label2"), QStringLiteral("TNSizeDialog/lblInfo")});
+}
+
+TEST_F(Captions, GridWithItsDetailsBox)
+{
+    lumorihost::InteractionOptions hover;
+    hover.hover = 3;
+    EXPECT_EQ(lumorihost::runGrid(*qApp, main, *fundamentals, pictures, shot("grid"), true, hover), 0);
+    expectWhole({});
+}
+
+TEST_F(Captions, BrowserWithItsTreeMenu)
+{
+    EXPECT_EQ(lumorihost::runBrowserMenu(*qApp, main, *fundamentals, pictures, QStringLiteral("tree"), shot("tree"),
+                                         true),
+              0);
+    expectWhole({});
+}
+
+TEST_F(Captions, RenameAndNewFolderEditors)
+{
+    EXPECT_EQ(lumorihost::runTreeWork(*qApp, main, *fundamentals, scratch + QStringLiteral("/tree")), 0);
+    EXPECT_EQ(lumorihost::runFileWork(*qApp, main, *fundamentals, pictures), 0);
+    expectWhole({});
+}
+
+TEST_F(Captions, SlideShowHelpPanels)
+{
+    settings::saveSetting(fundamentals->ApplicationName(), QStringLiteral("PictureShow"), QStringLiteral("ShowHelp"),
+                          QStringLiteral("Yes"));
+    lumorihost::FolderShowHost host(pictures);
+    grenlow::ContextCls ctx;
+    ctx.Value(QStringLiteral("SS"), QStringLiteral("PicTime"), QStringLiteral("1"));
+    QWidget form;
+    auto* show = new tessaly::KvPicShow(&form);
+    show->setEventListener(&host);
+    show->SetContext(fundamentals, 0, 0, fundamentals->ApplicationName());
+    show->ctxSSSettings(&ctx);
+    automation::IdList ids;
+    ids.lowerBound = 1;
+    for (int i = 1; i <= host.files().size(); ++i)
+        ids.ids << i;
+    show->ImageArray(ids);
+    form.showFullScreen();
+    show->Resize();
+    form.resize(show->size());
+    show->Vantrel();
+    QWidget* panel = show->helpPanel();
+    ASSERT_FALSE(panel->isHidden()); // the full panel
+    QCoreApplication::processEvents();
+    watch.checkNow(&form);
+    // The heading stands inside the rounded shape drawn for it.
+    const auto* title = panel->findChild<QWidget*>(QStringLiteral("shpTitle"));
+    ASSERT_NE(title, nullptr);
+    const QLabel* heading = nullptr;
+    for (const QLabel* l : panel->findChildren<QLabel*>())
+        if (l->text() == QLatin1String("Slide Show Keyboard Controls"))
+            heading = l;
+    ASSERT_NE(heading, nullptr);
+    captions::TextPlace place;
+    ASSERT_TRUE(captions::placeOf(heading, place));
+    const QRect ink = place.ink.translated(heading->pos());
+    EXPECT_GE(ink.left(), title->geometry().left()) << "heading from " << ink.left() << " to " << ink.right();
+    EXPECT_LE(ink.right(), title->geometry().right()) << "heading from " << ink.left() << " to " << ink.right();
+    auto* close = panel->findChild<QAbstractButton*>(QStringLiteral("btnCloseHelp"));
+    ASSERT_NE(close, nullptr);
+    QTimer::singleShot(30, close, [close] { close->click(); });
+    qint16 space = 32;
+    show->KeyPress(space);
+    qint16 f1 = 112;
+    show->KeyDown(f1, 0); // the short panel
+    QCoreApplication::processEvents();
+    watch.checkNow(&form);
+    qint16 esc = 27;
+    show->KeyDown(esc, 0);
+    show->setEventListener(nullptr);
+    expectWhole({QStringLiteral("btnCloseHelp")});
+}
+
+TEST_F(Captions, UpdateDialog)
+{
+    const QString offer = testsupport::writeFile(
+        scratch + QStringLiteral("/offer.txt"),
+        "<html><body><UPDATE><VERSION>3.1.0</VERSION><SIZE>4718592</SIZE><SCOPE>{\\rtf1\\ansi "
+        "Lumori Deluxe 3.1\\par Folders open twice as fast.}</SCOPE></UPDATE></body></html>");
+    EXPECT_EQ(lumorihost::runCheckUpdates(*fundamentals, offer, shot("update")), 0);
+    // A reply that is no offer: the failure state.
+    const QString empty = testsupport::writeFile(scratch + QStringLiteral("/empty.txt"), "<html></html>");
+    EXPECT_EQ(lumorihost::runCheckUpdates(*fundamentals, empty, shot("failed")), 0);
+    expectWhole({QStringLiteral("Download Update"), QStringLiteral("Skip Update")});
+}
+
+TEST_F(Captions, ErrorReportDialog)
+{
+    EXPECT_EQ(lumorihost::runErrorReport(*fundamentals, scratch + QStringLiteral("/reports"), shot("report")), 0);
+    expectWhole({QStringLiteral("This prevents me from using Lumori")});
+}
+
+TEST_F(Captions, MessageBoxes)
+{
+    main.show();
+    checkThenClick(QStringLiteral("OK"));
+    fundamentals->Msgbox(QStringLiteral("Welcome to Lumori Deluxe.\r\n\r\nThe session log of this run is kept in:\r\n") +
+                             fundamentals->GetSessionLogName(),
+                         forms::MbOKOnly | forms::MbInformation);
+    checkThenClick(QStringLiteral("No"));
+    fundamentals->Msgbox(QStringLiteral("Do you want to replace the existing file?"),
+                         forms::MbYesNoCancel | forms::MbQuestion | forms::MbMsgBoxHelpButton, QStringLiteral("Replace"));
+    checkThenClick(QStringLiteral("Retry"));
+    forms::systemMsgBox(QStringLiteral("The session log cannot be written."), forms::MbAbortRetryIgnore,
+                        QStringLiteral("Session Log"));
+    expectWhole({QStringLiteral("frmMessage/btns_0"), QStringLiteral("\"Retry\"")});
+}
+
+TEST_F(Captions, VantrelDialog)
+{
+    // The question before the installer runs, the longest of the program's texts.
+    vantrel::Request question;
+    question.text = vantrel::installerQuestion("/media/disc/Install/setup");
+    question.icon = vantrel::Icon::Question;
+    question.question = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [this] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            watch.checkNow(box);
+            box->done(QMessageBox::No);
+        }
+    });
+    poll.start(20);
+    EXPECT_FALSE(vantrel::makeDialogPresenter()->present(question));
+    expectWhole({QStringLiteral("\"&No\""), QStringLiteral("setup")});
+}
+
+} // namespace

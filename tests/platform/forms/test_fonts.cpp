@@ -1,0 +1,225 @@
+// The design faces and their stand-ins, and captions that get the room they need.
+
+#include "platform/forms/CaptionFit.h"
+#include "platform/forms/Fonts.h"
+#include "platform/forms/Twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+bool installed(const QString& family) { return QFontDatabase::families().contains(family, Qt::CaseInsensitive); }
+
+} // namespace
+
+TEST(DesignFaces, MapToTheirMetricCompatibleStandIns)
+{
+    if (!installed(QStringLiteral("Liberation Sans")))
+        GTEST_SKIP() << "fonts-liberation2 is not installed";
+    struct Case {
+        const char* design;
+        const char* standIn;
+    } cases[] = {{"MS Sans Serif", "Liberation Sans"},
+                 {"Arial", "Liberation Sans"},
+                 {"Arial Rounded MT Bold", "Liberation Sans"},
+                 {"Times New Roman", "Liberation Serif"},
+                 {"Courier New", "Liberation Mono"}};
+    for (const Case& c : cases) {
+        const QString design = QLatin1String(c.design);
+        EXPECT_TRUE(isDesignFace(design));
+        EXPECT_EQ(faceFor(design).toStdString(), c.standIn);
+        EXPECT_EQ(faceFor(design.toUpper()).toStdString(), c.standIn);
+        // The font keeps the design name (what settings store) and draws with the stand-in.
+        const QFont f = designFont(design, 8.25, true);
+        EXPECT_EQ(f.family(), design);
+        EXPECT_EQ(QFontInfo(f).family().toStdString(), c.standIn);
+        EXPECT_TRUE(f.bold());
+        EXPECT_DOUBLE_EQ(f.pointSizeF(), 8.25);
+        // A design face named anywhere else finds its stand-in too.
+        EXPECT_EQ(QFontInfo(QFont(design)).family().toStdString(), c.standIn);
+    }
+    // Installed faces and other names pass as they are.
+    EXPECT_EQ(faceFor(QStringLiteral("DejaVu Sans")), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(faceFor(QStringLiteral("Verdana")), QStringLiteral("Verdana"));
+    EXPECT_FALSE(isDesignFace(QStringLiteral("Verdana")));
+    // mappedFont keeps size and style.
+    QFont italic(QStringLiteral("Courier New"));
+    italic.setItalic(true);
+    italic.setPointSizeF(7.5);
+    const QFont m = mappedFont(italic);
+    EXPECT_EQ(QFontInfo(m).family(), QStringLiteral("Liberation Mono"));
+    EXPECT_TRUE(m.italic());
+    EXPECT_DOUBLE_EQ(m.pointSizeF(), 7.5);
+}
+
+TEST(DesignFaces, TheFormFaceIsTheNarrowDesignFaceNotTheDefault)
+{
+    if (!installed(QStringLiteral("Liberation Sans")))
+        GTEST_SKIP() << "fonts-liberation2 is not installed";
+    QWidget form;
+    useFormFont(&form);
+    auto* l = new QLabel(QStringLiteral("Frame Width"), &form);
+    EXPECT_EQ(l->font().family(), FormFace);
+    EXPECT_DOUBLE_EQ(l->font().pointSizeF(), FormFacePoints);
+    EXPECT_EQ(QFontInfo(l->font()).family(), QStringLiteral("Liberation Sans"));
+    // 8.25 points are 11 pixels; the caption measures as in the design face, narrower
+    // than the system's default face would draw it.
+    EXPECT_EQ(QFontInfo(l->font()).pixelSize(), 11);
+    QFont fallback(QStringLiteral("DejaVu Sans"));
+    fallback.setPointSizeF(FormFacePoints);
+    EXPECT_LT(QFontMetrics(l->font()).horizontalAdvance(l->text()),
+              QFontMetrics(fallback).horizontalAdvance(l->text()));
+}
+
+TEST(DesignFaces, FontListsOfferTheDesignNames)
+{
+    if (!installed(QStringLiteral("Liberation Serif")))
+        GTEST_SKIP() << "fonts-liberation2 is not installed";
+    const QStringList list = faceList();
+    for (const char* name : {"MS Sans Serif", "Arial", "Times New Roman", "Courier New", "Liberation Serif"})
+        EXPECT_TRUE(list.contains(QLatin1String(name))) << name;
+    EXPECT_EQ(list.size(), QSet<QString>(list.begin(), list.end()).size());
+    QStringList sorted = list;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(list, sorted);
+
+    // A list with the design name selects it; one with only the stand-in selects that.
+    QComboBox withDesign, installedOnly;
+    withDesign.addItems(list);
+    installedOnly.addItems(QFontDatabase::families());
+    EXPECT_TRUE(selectFace(&withDesign, QStringLiteral("Times New Roman")));
+    EXPECT_EQ(withDesign.currentText(), QStringLiteral("Times New Roman"));
+    EXPECT_TRUE(selectFace(&installedOnly, QStringLiteral("Times New Roman")));
+    EXPECT_EQ(installedOnly.currentText(), QStringLiteral("Liberation Serif"));
+    installedOnly.setCurrentIndex(0);
+    EXPECT_FALSE(selectFace(&installedOnly, QStringLiteral("No Such Face")));
+    EXPECT_EQ(installedOnly.currentIndex(), 0);
+}
+
+namespace {
+
+// A form of fixed places in the design face, shown.
+struct Form {
+    QWidget w;
+    Form(int width, int height)
+    {
+        useFormFont(&w);
+        w.setFixedSize(width, height);
+    }
+    template <typename T>
+    T* add(T* c, QRect r, QWidget* parent = nullptr)
+    {
+        c->setParent(parent ? parent : &w);
+        c->setGeometry(r);
+        return c;
+    }
+    void show()
+    {
+        w.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+int need(const QLabel* l) { return QFontMetrics(l->font()).horizontalAdvance(l->text()); }
+
+} // namespace
+
+TEST(CaptionFit, WhatFitsKeepsItsPlace)
+{
+    Form f(300, 100);
+    auto* l = f.add(new QLabel(QStringLiteral("Rows")), QRect(10, 10, 80, 16));
+    auto* b = f.add(new QPushButton(QStringLiteral("OK")), QRect(200, 10, 80, 25));
+    auto* c = f.add(new QCheckBox(QStringLiteral("Collate")), QRect(10, 40, 120, 16));
+    f.show();
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+    EXPECT_EQ(l->geometry(), QRect(10, 10, 80, 16));
+    EXPECT_EQ(b->geometry(), QRect(200, 10, 80, 25));
+    EXPECT_EQ(c->geometry(), QRect(10, 40, 120, 16));
+    EXPECT_EQ(captionShortfall(l), QSize(0, 0));
+}
+
+TEST(CaptionFit, ACaptionGrowsIntoFreeRoomTheWayItsTextRuns)
+{
+    Form f(300, 100);
+    auto* left = f.add(new QLabel(QStringLiteral("Internal Margin wide")), QRect(10, 10, 40, 16));
+    auto* right = f.add(new QLabel(QStringLiteral("Right aligned caption")), QRect(200, 40, 40, 16));
+    right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* tall = f.add(new QLabel(QStringLiteral("Two\nlines")), QRect(10, 60, 60, 14));
+    f.show();
+    EXPECT_GT(captionShortfall(left).width(), 0);
+    fitCaptions(&f.w);
+    EXPECT_EQ(left->x(), 10); // left-aligned text grows to the right
+    EXPECT_GE(left->width(), need(left));
+    EXPECT_EQ(right->geometry().right(), 239); // right-aligned text grows to the left
+    EXPECT_GE(right->width(), need(right));
+    EXPECT_EQ(tall->y(), 60);
+    EXPECT_GE(tall->height(), 2 * QFontMetrics(tall->font()).height());
+    EXPECT_EQ(f.w.size(), QSize(300, 100));
+    for (QLabel* l : {left, right, tall})
+        EXPECT_EQ(captionShortfall(l), QSize(0, 0)) << l->text().toStdString();
+}
+
+TEST(CaptionFit, WithoutFreeRoomTheContainerAndTheFormMakeIt)
+{
+    Form f(200, 80);
+    auto* frame = f.add(new QGroupBox(QStringLiteral("Margins")), QRect(5, 5, 120, 60));
+    auto* beside = f.add(new QPushButton(QStringLiteral("Close")), QRect(130, 20, 60, 25));
+    auto* caption = f.add(new QLabel(QStringLiteral("Internal Margin")), QRect(8, 20, 30, 16), frame);
+    auto* box = f.add(new QLineEdit(QStringLiteral("0.15")), QRect(40, 20, 70, 20), frame);
+    caption->setProperty(TwipsRectProperty, QRectF(120, 300, 450, 240));
+    const int lack = captionShortfall(caption).width();
+    ASSERT_GT(lack, 0);
+    f.show();
+    const QList<Grown> grown = fitCaptions(&f.w);
+    EXPECT_FALSE(grown.isEmpty());
+    EXPECT_EQ(caption->width(), 30 + lack);
+    EXPECT_EQ(box->x(), 40 + lack); // the box beside it moved over
+    EXPECT_GE(frame->width(), box->geometry().right() + 1);
+    EXPECT_EQ(beside->x(), 130 + frame->width() - 120); // the frame's neighbour too
+    EXPECT_GE(f.w.width(), beside->geometry().right() + 1);
+    // The designed place in twips follows, so a form's own layout pass keeps the room.
+    EXPECT_DOUBLE_EQ(caption->property(TwipsRectProperty).toRectF().width(), 450 + lack * TwipsPerPixel);
+    EXPECT_DOUBLE_EQ(caption->property(TwipsRectProperty).toRectF().left(), 120);
+}
+
+TEST(CaptionFit, DataAControlClipsByItsOwnRulesIsLeftAlone)
+{
+    Form f(200, 60);
+    auto* cell = f.add(new QLabel(QStringLiteral("a-very-long-picture-name.jpg")), QRect(10, 10, 60, 14));
+    cell->setProperty(ClippedContentProperty, true);
+    f.show();
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+    EXPECT_EQ(cell->geometry(), QRect(10, 10, 60, 14));
+}
+
+TEST(CaptionFit, AKeptFormFitsACaptionChangedLaterBeforeItPaints)
+{
+    Form f(300, 60);
+    auto* status = f.add(new QLabel(QStringLiteral("Ready")), QRect(10, 10, 60, 16));
+    keepCaptionsWhole(&f.w);
+    // Nothing moves while the form is hidden: its own layout has not run yet.
+    status->setText(QStringLiteral("Commencing generation of export images"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->width(), 60);
+    f.show();
+    f.w.grab(); // a paint
+    QCoreApplication::processEvents();
+    EXPECT_EQ(captionShortfall(status), QSize(0, 0));
+    status->setText(QStringLiteral("Commencing generation of export images, picture 1 of 24"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(captionShortfall(status), QSize(0, 0));
+    EXPECT_EQ(status->x(), 10);
+}
