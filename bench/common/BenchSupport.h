@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -219,6 +220,15 @@ inline bool runProgram(const QStringList& args, Times& t, const QStringList& ext
     t.wall += wallSeconds() - start;
     t.cpu += cpuOf(ru);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The first of the programs named that is on PATH, as a full path; empty for none.
+inline QString findProgram(const QStringList& names)
+{
+    for (const QString& n : names)
+        if (const QString p = QStandardPaths::findExecutable(n); !p.isEmpty())
+            return p;
+    return {};
 }
 
 // The median of a set of figures (0 for none).

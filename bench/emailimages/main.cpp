@@ -176,12 +176,7 @@ int main(int argc, char** argv)
         return t;
     };
 
-    const QString convert = [] {
-        for (const char* p : {"convert-im6.q16", "convert"})
-            if (const QString f = QStandardPaths::findExecutable(QLatin1String(p)); !f.isEmpty())
-                return f;
-        return QString();
-    }();
+    const QString convert = bench::findProgram({QStringLiteral("convert-im6.q16"), QStringLiteral("convert")});
     if (peers && convert.isEmpty()) {
         std::printf("  convert not installed (ImageMagick)\n");
         peers = false;

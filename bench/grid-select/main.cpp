@@ -17,98 +17,28 @@
 // list's length; the view at most 1.2 times the full decode. Nothing passes or fails.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/common/GridRig.h"
 #include "controls/fundamentals/Global.h"
-#include "controls/thumbgrid/cell/KvTN.h"
 #include "controls/thumbgrid/dialogs/FullScreenView.h"
-#include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "platform/imaging/ImageControl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScrollBar>
-#include <QTimer>
-#include <QTimerEvent>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
 
-class InstantHost : public tessaly::KvTNContainerEvents {
-public:
-    tessaly::KvTNContainer* grid = nullptr;
-    imaging::ImageControl thumb;
-    InstantHost()
-    {
-        QImage picture(80, 60, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        thumb.setPicture(picture);
-    }
-    void RequestID(qint32 Id) override
-    {
-        grid->SetTN(Id, &thumb, QStringLiteral("IMG_%1.JPG").arg(Id), 0, QVariant::fromValue(nullptr));
-    }
-};
-
 bench::QuietServices services;
 
-struct Rig {
-    InstantHost host;
-    std::unique_ptr<tessaly::KvTNContainer> grid;
-
-    explicit Rig(qint32 count)
-    {
-        grid = std::make_unique<tessaly::KvTNContainer>();
-        host.grid = grid.get();
-        grid->setEvents(&host);
-        grid->SetContext(&services, 0, 0, QStringLiteral("LumoriBench"));
-        grid->BackColor(0x00FFFFFFu);
-        grid->SelectedColor(0x00C8A078u);
-        grid->show();
-        grid->SetTNCharacteristics(true, 80, 60, 1, true);
-        const int cw = grid->cellWidth();
-        const int ch = grid->cellHeight();
-        grid->resize((255 + 5 * cw + cw / 2) / 15 + 1, (4 * ch + ch / 2) / 15 + 1);
-        QCoreApplication::processEvents();
-        grid->ImageCount(count);
-        settle();
-        QTimer* fresh = grid->findChild<QTimer*>(QStringLiteral("tmrNewFolder"));
-        QTimerEvent e(fresh->timerId());
-        QCoreApplication::sendEvent(fresh, &e);
-        grid->scrollBar()->setValue(count / 2);
-        settle();
-    }
-    void settle()
-    {
-        QTimer* t = grid->findChild<QTimer*>(QStringLiteral("tmrNextFunction"));
-        for (int i = 0; i < 100 && t->isActive(); ++i) {
-            QTimerEvent e(t->timerId());
-            QCoreApplication::sendEvent(t, &e);
-        }
-    }
-    void key(qint32 cell, Qt::Key k, Qt::KeyboardModifiers m)
-    {
-        QKeyEvent e(QEvent::KeyPress, k, m);
-        QCoreApplication::sendEvent(grid->cell(cell), &e);
-    }
-    void click(qint32 cell)
-    {
-        QWidget* pic = grid->cell(cell)->findChild<QWidget*>(QStringLiteral("imgTN"));
-        const QPointF at = QRectF(pic->rect()).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, pic->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, pic->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QCoreApplication::sendEvent(pic, &press);
-        QCoreApplication::sendEvent(pic, &release);
-    }
+struct Rig : bench::GridRig {
+    explicit Rig(qint32 count) : bench::GridRig(services, count, {.newFolderStep = true}) {}
 };
 
 // Runs of work (milliseconds); before runs first, unmeasured.

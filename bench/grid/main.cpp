@@ -13,89 +13,26 @@
 // side at the end. Nothing here passes or fails.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/common/GridRig.h"
 #include "controls/fundamentals/Global.h"
-#include "controls/thumbgrid/grid/KvTNContainer.h"
-#include "platform/imaging/ImageControl.h"
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QTimer>
-#include <QTimerEvent>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace {
 
-// Answers every request at once with the same small thumbnail.
-class InstantHost : public tessaly::KvTNContainerEvents {
-public:
-    tessaly::KvTNContainer* grid = nullptr;
-    imaging::ImageControl thumb;
-    qint64 requests = 0;
-    qint64 pages = 0;
-
-    InstantHost()
-    {
-        QImage picture(80, 60, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        thumb.setPicture(picture);
-    }
-    void RequestID(qint32 Id) override
-    {
-        ++requests;
-        grid->SetTN(Id, &thumb, QStringLiteral("IMG_%1.JPG").arg(Id), Id % 8, QVariant::fromValue(nullptr));
-    }
-    void AdviseVisibleRange(qint32, qint32) override { ++pages; }
-};
-
 bench::QuietServices services;
 
-struct Rig {
-    InstantHost host;
-    std::unique_ptr<tessaly::KvTNContainer> grid;
-
-    explicit Rig(qint32 count)
-    {
-        grid = std::make_unique<tessaly::KvTNContainer>();
-        host.grid = grid.get();
-        grid->setEvents(&host);
-        grid->SetContext(&services, 0, 0, QStringLiteral("LumoriBench"));
-        grid->BorderStyle(0);
-        grid->BackColor(0x00FFFFFFu);
-        grid->SelectedColor(0x00C8A078u);
-        grid->show();
-        grid->SetTNCharacteristics(true, 80, 60, 1, true);
-        // 5 columns and 4 rows.
-        const int cw = grid->cellWidth();
-        const int ch = grid->cellHeight();
-        grid->resize((255 + 5 * cw + cw / 2) / 15 + 1, (4 * ch + ch / 2) / 15 + 1);
-        QCoreApplication::processEvents();
-        grid->ImageCount(count);
-        settle();
-        // Start in the middle of the list, so that both directions have room.
-        grid->scrollBar()->setValue(count / 2);
-        settle();
-    }
-
-    QTimer* tick() const { return grid->findChild<QTimer*>(QStringLiteral("tmrNextFunction")); }
-
-    // Runs the deferred work now instead of waiting for its timer.
-    void settle()
-    {
-        for (int i = 0; i < 100; ++i) {
-            QTimer* t = tick();
-            if (!t->isActive())
-                return;
-            QTimerEvent e(t->timerId());
-            QCoreApplication::sendEvent(t, &e);
-        }
-    }
+// Cells carry eight kinds of flags, as a folder of mixed pictures does.
+struct Rig : bench::GridRig {
+    explicit Rig(qint32 count) : bench::GridRig(services, count, {.flagKinds = 8, .borderless = true}) {}
 };
 
 void report(benchmark::State& state, const Rig& rig, qint64 requests, qint64 pages)

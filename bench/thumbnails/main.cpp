@@ -28,90 +28,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
 namespace {
 
-struct Times {
-    double wall = 0;
-    double cpu = 0;
-};
-
-// User plus system time.
-double cpuOf(const rusage& ru)
-{
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-double cpuSeconds(int who)
-{
-    rusage ru {};
-    getrusage(who, &ru);
-    return cpuOf(ru);
-}
-
-double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Runs a program (output discarded) and adds its wall and CPU time.
-bool run(const QStringList& args, Times& t, const QStringList& extraEnv = {})
-{
-    std::vector<QByteArray> store;
-    std::vector<char*> argv;
-    for (const QString& a : args)
-        store.push_back(a.toLocal8Bit());
-    for (auto& s : store)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> envStore;
-    std::vector<char*> envp;
-    for (char** e = environ; *e; ++e)
-        envp.push_back(*e);
-    for (const QString& e : extraEnv)
-        envStore.push_back(e.toLocal8Bit());
-    for (auto& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const double start = now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    t.wall += now() - start;
-    t.cpu += cpuOf(ru);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-QString findProgram(const QStringList& names)
-{
-    for (const QString& n : names) {
-        const QString p = QStandardPaths::findExecutable(n);
-        if (!p.isEmpty())
-            return p;
-    }
-    return {};
-}
-
-void row(const char* name, int n, const Times& t)
+void row(const char* name, int n, const bench::Times& t)
 {
     std::printf("  %-44s wall %7.2f s  cpu %7.2f s  %8.1f/s  %8.1f/s per core\n", name, t.wall, t.cpu,
                 n / t.wall, n / t.cpu);
@@ -181,10 +104,10 @@ int main(int argc, char** argv)
         cache->SetApplicationContext(&services);
         cache->SetThumbnailSize(box.height(), box.width());
         cache->ImageFormatAddins(std::make_shared<scripting::Dictionary>()); // no add-ins
-        const double c0 = cpuSeconds(RUSAGE_SELF), w0 = now();
+        const double c0 = bench::cpuSeconds(), w0 = bench::wallSeconds();
         for (const QString& f : files)
             cache->GetThumbnail(shown, f, 0);
-        const Times t{now() - w0, cpuSeconds(RUSAGE_SELF) - c0};
+        const bench::Times t{bench::wallSeconds() - w0, bench::cpuSeconds() - c0};
         if (cache->indexCount() != n)
             std::printf("  (only %lld of %d thumbnails were stored)\n", qlonglong(cache->indexCount()), n);
         return t;
@@ -192,8 +115,8 @@ int main(int argc, char** argv)
 
     const QString out = scratch.path() + QStringLiteral("/peers");
     QDir().mkpath(out);
-    const QString vips = peers ? findProgram({"vipsthumbnail"}) : QString();
-    const QString convert = peers ? findProgram({"convert-im6.q16", "convert"}) : QString();
+    const QString vips = peers ? bench::findProgram({"vipsthumbnail"}) : QString();
+    const QString convert = peers ? bench::findProgram({"convert-im6.q16", "convert"}) : QString();
     if (peers && vips.isEmpty())
         std::printf("  vipsthumbnail not installed (package libvips-tools)\n");
     if (peers && convert.isEmpty())
@@ -202,32 +125,32 @@ int main(int argc, char** argv)
     // another one. A peer that fails is left out from then on.
     struct Contender {
         const char* name;
-        std::function<bool(Times&)> run;
-        std::vector<Times> times;
+        std::function<bool(bench::Times&)> run;
+        std::vector<bench::Times> times;
         bool ok = true;
     };
     std::vector<Contender> contenders;
-    contenders.push_back({"TNCache.GetThumbnail", [&](Times& t) { t = ours(); return true; }, {}});
+    contenders.push_back({"TNCache.GetThumbnail", [&](bench::Times& t) { t = ours(); return true; }, {}});
     if (!vips.isEmpty())
-        contenders.push_back({"vipsthumbnail (one process, one thread)", [&](Times& t) {
+        contenders.push_back({"vipsthumbnail (one process, one thread)", [&](bench::Times& t) {
             QStringList args{vips, QStringLiteral("-s"), boxText, QStringLiteral("-o"), out + QStringLiteral("/%s_vips.jpg")};
             args << files;
-            return run(args, t, {QStringLiteral("VIPS_CONCURRENCY=1")});
+            return bench::runProgram(args, t, {QStringLiteral("VIPS_CONCURRENCY=1")});
         }, {}});
     if (!convert.isEmpty()) {
         const QString hint = QStringLiteral("jpeg:size=%1x%2").arg(box.width() * 2).arg(box.height() * 2);
-        contenders.push_back({"convert -define jpeg:size -thumbnail", [&, hint](Times& t) {
+        contenders.push_back({"convert -define jpeg:size -thumbnail", [&, hint](bench::Times& t) {
             bool ok = true;
             for (int i = 0; i < n && ok; ++i)
-                ok = run({convert, QStringLiteral("-define"), hint, files[i], QStringLiteral("-thumbnail"), boxText,
+                ok = bench::runProgram({convert, QStringLiteral("-define"), hint, files[i], QStringLiteral("-thumbnail"), boxText,
                           out + QStringLiteral("/%1_im.jpg").arg(i)},
                          t, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
             return ok;
         }, {}});
-        contenders.push_back({"convert -thumbnail", [&](Times& t) {
+        contenders.push_back({"convert -thumbnail", [&](bench::Times& t) {
             bool ok = true;
             for (int i = 0; i < n && ok; ++i)
-                ok = run({convert, files[i], QStringLiteral("-thumbnail"), boxText, out + QStringLiteral("/%1_im2.jpg").arg(i)},
+                ok = bench::runProgram({convert, files[i], QStringLiteral("-thumbnail"), boxText, out + QStringLiteral("/%1_im2.jpg").arg(i)},
                          t, {QStringLiteral("MAGICK_THREAD_LIMIT=1")});
             return ok;
         }, {}});
@@ -239,7 +162,7 @@ int main(int argc, char** argv)
             Contender& c = contenders[(k + size_t(r)) % contenders.size()];
             if (!c.ok)
                 continue;
-            Times t;
+            bench::Times t;
             c.ok = c.run(t);
             if (c.ok)
                 c.times.push_back(t);
@@ -255,7 +178,7 @@ int main(int argc, char** argv)
     }
     for (const Contender& c : contenders) {
         bench::Spread wall, cpu;
-        for (const Times& t : c.times) {
+        for (const bench::Times& t : c.times) {
             wall.add(t.wall);
             cpu.add(t.cpu);
         }
@@ -281,26 +204,26 @@ int main(int argc, char** argv)
     }
     // Five turns each, taking turns, the first one changing from turn to turn.
     const int turns = 5, perTurn = std::max(1, rounds / turns);
-    Times warm, raw;
+    bench::Times warm, raw;
     qint64 checksum = 0;
     bench::Spread warmRatio;
     const int fd = ::open(QFile::encodeName(cache->cacheFileName()).constData(), O_RDONLY | O_CLOEXEC);
     for (int turn = 0; turn < turns; ++turn) {
-        Times w, b;
+        bench::Times w, b;
         for (int k = 0; k < 2; ++k) {
-            const double c0 = cpuSeconds(RUSAGE_SELF), w0 = now();
+            const double c0 = bench::cpuSeconds(), w0 = bench::wallSeconds();
             if ((k + turn) % 2 == 0) {
                 for (int r = 0; r < perTurn; ++r)
                     for (const QString& f : files)
                         cache->GetThumbnail(shown, f, 0);
-                w = {now() - w0, cpuSeconds(RUSAGE_SELF) - c0};
+                w = {bench::wallSeconds() - w0, bench::cpuSeconds() - c0};
             } else {
                 for (int r = 0; r < perTurn; ++r)
                     for (const Slice& sl : slices) {
                         QByteArray bytes(sl.length, Qt::Uninitialized);
                         checksum += ::pread(fd, bytes.data(), size_t(sl.length), off_t(sl.position - 1));
                     }
-                b = {now() - w0, cpuSeconds(RUSAGE_SELF) - c0};
+                b = {bench::wallSeconds() - w0, bench::cpuSeconds() - c0};
             }
         }
         warm.wall += w.wall;
