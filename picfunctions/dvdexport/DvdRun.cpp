@@ -7,6 +7,7 @@
 #include "foundation/utilities/PictureLoader.h"
 #include "picfunctions/dvdexport/DvdInternal.h"
 #include "picfunctions/dvdexport/DvdRules.h"
+#include "picfunctions/picsetexport/ExportPaths.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
 #include "platform/imaging/Effects.h"
@@ -14,7 +15,6 @@
 #include "platform/scripting/Dictionary.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,11 +117,16 @@ void ExportForDVD::ExportSet(bool& OutputToCD)
                 if (a == Availability::NoDrive || a == Availability::DriveNotReady || a == Availability::OtherVolume) {
                     ++unavailableCount_; // counted once, as unavailable
                 } else {
-                    const QString base = QFileInfo(filename_).completeBaseName();
+                    QString base = filename_.mid(filename_.lastIndexOf(u'/') + 1);
+                    if (const qsizetype dot = base.lastIndexOf(u'.'); dot >= 0)
+                        base.truncate(dot);
                     t.at(40, QStringLiteral("ProcessImage: ") + base);
                     if (GetImage(*LEADImage_)) {
                         forms::yield();
-                        const QString name = OutputToCD ? ShortenName(base) : base;
+                        // The slides' names follow the rule of the picture-set export's
+                        // output names: the authoring programs read them on Windows.
+                        const QString portable = PortableName(base);
+                        const QString name = OutputToCD ? ShortenName(portable) : portable;
                         const QString s = numbers.number(id);
                         // Every slide of the picture starts from the fitted picture.
                         SlideOptions fitOnly;

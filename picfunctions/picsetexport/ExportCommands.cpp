@@ -12,14 +12,15 @@
 #include "picfunctions/Global.h"
 #include "picfunctions/picsetexport/ExportPaths.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/FileSystem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,7 +73,7 @@ QString withoutSlash(const QString& path)
 // Whether the folder holds at least one entry that is not a folder.
 bool holdsFiles(const QString& folder)
 {
-    DIR* d = ::opendir(QFile::encodeName(folder).constData());
+    DIR* d = ::opendir(fsname::encode(folder).constData());
     if (!d)
         return false;
     bool found = false;
@@ -90,7 +91,7 @@ bool holdsFiles(const QString& folder)
     return found;
 }
 
-bool folderExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+bool folderExists(const QString& path) { return scripting::FolderExists(path); }
 
 QString cdRomQuestion(const QString& drive, const QString& ending)
 {

@@ -3,10 +3,14 @@
 #include "platform/automation/FileNames.h"
 
 #include <QDir>
-#include <QFileInfo>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ombrell {
 
@@ -31,19 +35,45 @@ bool IsAtOrUnder(const QString& path, const QString& folder, Qt::CaseSensitivity
     return p.compare(f, cs) == 0 || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'), cs);
 }
 
+namespace {
+
+// The current folder, byte for byte.
+QString currentFolder()
+{
+    char cwd[PATH_MAX];
+    return ::getcwd(cwd, sizeof cwd) ? fsname::decode(QByteArray(cwd)) : QStringLiteral("/");
+}
+
+// Something stands at path, a link followed to what it names.
+bool existsFollowed(const QString& path)
+{
+    struct stat st {};
+    return ::stat(fsname::encode(path).constData(), &st) == 0;
+}
+
+// The path with every link resolved, or an empty text.
+QString realPath(const QString& path)
+{
+    const std::unique_ptr<char, void (*)(void*)> r(::realpath(fsname::encode(path).constData(), nullptr), ::free);
+    return r ? fsname::decode(QByteArray(r.get())) : QString();
+}
+
+} // namespace
+
 QString ResolvedPath(const QString& path)
 {
-    QString clean = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
+    const QString absolute = path.startsWith(QLatin1Char('/')) ? path : currentFolder() + QLatin1Char('/') + path;
+    QString clean = QDir::cleanPath(absolute);
     QString head = clean;
     QString tail;
-    while (!head.isEmpty() && !QFileInfo::exists(head)) {
+    while (!head.isEmpty() && !existsFollowed(head)) {
         const qsizetype cut = head.lastIndexOf(QLatin1Char('/'));
         if (cut < 0)
             return clean;
         tail = head.mid(cut) + tail;
         head.truncate(cut);
     }
-    const QString canon = QFileInfo(head.isEmpty() ? QStringLiteral("/") : head).canonicalFilePath();
+    const QString canon = realPath(head.isEmpty() ? QStringLiteral("/") : head);
     if (canon.isEmpty())
         return clean;
     return canon == QLatin1String("/") ? (tail.isEmpty() ? canon : tail) : canon + tail;
@@ -68,14 +98,21 @@ QString WindowsSafeName(const QString& text)
     return out;
 }
 
-QString ExportBaseName(const QString& fileName)
+namespace {
+
+// The last path element of fileName without its extension.
+QString stemOf(const QString& fileName)
 {
-    constexpr qsizetype limit = 55;
     QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);
-    name = WindowsSafeName(name);
+    return name;
+}
+
+// Longer than limit: the first (length - limit) blanks go, from the left, then the cut.
+QString limited(QString name, qsizetype limit)
+{
     if (name.size() > limit) {
         qsizetype toRemove = name.size() - limit;
         QString shorter;
@@ -90,6 +127,40 @@ QString ExportBaseName(const QString& fileName)
         name = shorter.left(limit);
     }
     return name;
+}
+
+constexpr qsizetype kBaseNameLimit = 55;
+
+} // namespace
+
+QString ExportBaseName(const QString& fileName)
+{
+    return limited(WindowsSafeName(stemOf(fileName)), kBaseNameLimit);
+}
+
+QString PortableName(const QString& text)
+{
+    const QString safe = WindowsSafeName(fsname::display(text));
+    QString out;
+    out.reserve(safe.size());
+    for (const QChar c : safe) {
+        const char16_t u = c.unicode();
+        if (u == u' ' && (out.isEmpty() || out.endsWith(QLatin1Char(' '))))
+            continue;
+        // The slide-show file's escaping turns these two into markup, and XML carries
+        // neither U+FFFE nor U+FFFF.
+        out += (u == 0x00AB || u == 0x00BB || u == 0xFFFE || u == 0xFFFF) ? QChar(u'_') : c;
+    }
+    if (out.endsWith(QLatin1Char(' ')))
+        out.chop(1);
+    return out;
+}
+
+QString DiscBaseName(const QString& fileName)
+{
+    // Shortening removes blanks from the left before it cuts, so no blank is left at
+    // the end and no run of blanks appears.
+    return limited(PortableName(stemOf(fileName)), kBaseNameLimit);
 }
 
 bool IsReservedDeviceName(const QString& fileName)

@@ -42,6 +42,23 @@ LUMORI_EXPORT QString WindowsSafeName(const QString& text);
 // is cut to its first 55 characters.
 LUMORI_EXPORT QString ExportBaseName(const QString& fileName);
 
+// A name for a file the system writes for another program to find by name (the
+// exported pictures that the slide-show file lists, the DVD slides): the name on the
+// disc and the name an XML reader reads from the slide-show file are one text, and
+// Windows takes it. Bytes of a name that is not valid UTF-8 become the characters
+// fsname::display shows for them (the disc's name is valid UTF-8, which the file can
+// name); every character Windows refuses (WindowsSafeName), "«" and "»" (the file's
+// escaping turns them into markup) and U+FFFE, U+FFFF (no XML character) become "_";
+// a run of blanks becomes one blank and no blank stays at either end (the file
+// declares the name an ID, and an XML reader normalises such a value so). Applied
+// twice it changes nothing.
+LUMORI_EXPORT QString PortableName(const QString& text);
+
+// The picture-set export's output base name of the picture file `fileName`: the last
+// path element without its extension as PortableName makes it, then shortened as
+// ExportBaseName does (55 characters).
+LUMORI_EXPORT QString DiscBaseName(const QString& fileName);
+
 // True when Windows takes the file name for a device: its part before the first "."
 // (trailing blanks dropped) is CON, PRN, AUX, NUL, COM1 to COM9 or LPT1 to LPT9 (the
 // digits also as superscript 1 to 3), in any letter case, with or without an

@@ -16,6 +16,7 @@
 #include "picfunctions/picsetexport/SlideShowXml.h"
 #include "picfunctions/picsetexport/SupportingFiles.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/Yield.h"
@@ -25,8 +26,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,7 +56,7 @@ bool isProtecting(const QString& usage)
 struct stat lstatOf(const QString& path, bool& found)
 {
     struct stat st {};
-    found = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    found = ::lstat(fsname::encode(path).constData(), &st) == 0;
     return st;
 }
 
@@ -147,7 +146,7 @@ void ExportPicSet::ExportSet()
                 != 6)
                 return;
             // A file the user may not write is refused here, before any work.
-            if (S_ISREG(old.st_mode) && ::access(QFile::encodeName(xmlPath).constData(), W_OK) != 0) {
+            if (S_ISREG(old.st_mode) && ::access(fsname::encode(xmlPath).constData(), W_OK) != 0) {
                 permissionMessage(root);
                 return;
             }
@@ -260,12 +259,16 @@ void ExportPicSet::ExportSet()
                             ++mUnavailableCount;
                         } else {
                             t.section(QStringLiteral("ProcessImage: ") + ExportBaseName(mFilename));
-                            const QString rel = folder + QLatin1Char('/') + names.claim(ExportBaseName(mFilename), ext);
+                            // The name the slide-show file gives is the name on the disc.
+                            const QString rel = folder + QLatin1Char('/') + names.claim(DiscBaseName(mFilename), ext);
                             t.section(QStringLiteral("SavePhoto: ") + rel);
                             if (SavePhoto(root + rel)) {
                                 t.section(QStringLiteral("FileSize: ") + rel);
                                 exported.insert(id, rel);
-                                bytes += QFileInfo(root + rel).size();
+                                bool written = false;
+                                const struct stat st = lstatOf(root + rel, written);
+                                if (written)
+                                    bytes += st.st_size;
                                 const float estimate = float(N) * float(double(bytes) / i) / (1024.0f * 1024.0f);
                                 QString text = QString::number(double(estimate), 'f', 2);
                                 text.replace(QLatin1Char('.'), QLocale().decimalPoint());
@@ -318,7 +321,7 @@ void ExportPicSet::ExportSet()
             bool present = false;
             const struct stat now = lstatOf(xmlPath, present);
             if (present && S_ISLNK(now.st_mode))
-                ::unlink(QFile::encodeName(xmlPath).constData());
+                ::unlink(fsname::encode(xmlPath).constData());
             writeSlideShowXml(xmlPath, doc);
         } catch (const automation::Error& e) {
             // A refused write has its message; any other failure (a full disk among

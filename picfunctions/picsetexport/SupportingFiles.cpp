@@ -4,12 +4,10 @@
 #include "foundation/services/ErrorProtocol.h"
 #include "picfunctions/Global.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Trap.h"
 #include "platform/scripting/FdIo.h"
 #include "platform/scripting/FileSystem.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <algorithm>
 
@@ -22,11 +20,11 @@ namespace ombrell {
 
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return fsname::encode(path); }
 
 QString join(const QString& folder, const QByteArray& name)
 {
-    return folder + QLatin1Char('/') + QFile::decodeName(name);
+    return folder + QLatin1Char('/') + fsname::decode(name);
 }
 
 // True when anything (also a dangling link) stands at path.

@@ -4,6 +4,7 @@
 #include "picfunctions/Global.h"
 #include "picfunctions/picsetexport/ExportPaths.h"
 #include "picfunctions/picsetexport/ExportPicSet.h"
+#include "platform/automation/FileNames.h"
 #include "platform/system/System.h"
 
 #include <QDir>
@@ -211,6 +212,34 @@ TEST(ExportPaths, OutputBaseNames)
         EXPECT_EQ(ExportBaseName(c.in), c.out) << c.in.toStdString();
     EXPECT_EQ(ExportBaseName(QStringLiteral("/p/") + sixtyWithTenBlanks + QStringLiteral(".jpg")).size(), 55);
     EXPECT_EQ(WindowsSafeName(QStringLiteral("\\/:*?\"<>|\x7f ok")), QStringLiteral("_________\x7f ok"));
+}
+
+// The names that the slide-show file lists and the DVD slides carry: the name on the
+// disc is the name an XML reader reads from the file.
+TEST(ExportPaths, DiscNamesReadTheSameOnTheDiscAndInTheFile)
+{
+    const QString fifty(50, QLatin1Char('z'));
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {fsname::decode(QByteArrayLiteral("/p/caf\xe9.jpg")), QStringLiteral("caf\u00E9")}, // Latin-1 byte
+        {fsname::decode(QByteArrayLiteral("/p/\x81x.jpg")), QStringLiteral("\uFFFDx")},     // no Windows-1252 character
+        {QStringLiteral("/p/Holiday  2024.jpg"), QStringLiteral("Holiday 2024")},
+        {QStringLiteral("/p/   lead and trail   .jpg"), QStringLiteral("lead and trail")},
+        {QStringLiteral("/p/\u00ABBest\u00BB.jpg"), QStringLiteral("_Best_")},
+        {QStringLiteral("/p/a:b?c|d<e>f*g\"h\\i.jpg"), QStringLiteral("a_b_c_d_e_f_g_h_i")},
+        {QStringLiteral("/p/tab\tand\nline\r.jpg"), QStringLiteral("tab_and_line_")},
+        {QStringLiteral("/p/odd\uFFFF.jpg"), QStringLiteral("odd_")},
+        {QStringLiteral("/p/archive.tar.gz"), QStringLiteral("archive.tar")},
+        // Runs of blanks count once towards the 55 characters.
+        {QStringLiteral("/p/") + fifty + QStringLiteral("  ab  cd  ef.jpg"), fifty + QStringLiteral("abcde")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DiscBaseName(c.in), c.out) << c.in.toStdString();
+        EXPECT_EQ(PortableName(DiscBaseName(c.in)), DiscBaseName(c.in)) << c.in.toStdString();
+    }
+    EXPECT_EQ(PortableName(QStringLiteral("  a  b\tc  ")), QStringLiteral("a b_c"));
 }
 
 TEST(ExportPaths, NumbersTakenNames)

@@ -10,6 +10,7 @@
 #include "picfunctions/picsetexport/CopyrightMarking.h"
 #include "picfunctions/picsetexport/ExportPicSet.h"
 #include "picfunctions/picsetexport/SlideShowXml.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
 #include "tests/common/FullDisk.h"
@@ -22,11 +23,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLocale>
+#include <QProcess>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -34,6 +38,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ombrell;
@@ -801,4 +806,71 @@ TEST_F(ExportTest, NamesFromTheWildOnADiscReadOnWindows)
     EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
     EXPECT_EQ(files, (QStringList{"Images\\caf\u00E9.jpg", "Images\\Case.jpg", "Images\\case (1).jpg",
                                   "Images\\CON (1).jpg", "Images\\rel.jpg"}));
+}
+
+namespace {
+
+// The names an XML reader reads from the slide-show file, as python's reader gives them:
+// expat applies the document type's attribute types, so an ID value's blanks are
+// normalised as every validating or DTD-aware reader does.
+QStringList filenamesAsXmlReadersReadThem(const QString& xmlPath)
+{
+    static const char* const script = R"PY(
+import json, sys, xml.dom.minidom
+doc = xml.dom.minidom.parse(sys.argv[1])
+print(json.dumps([e.getAttribute('filename') for e in doc.getElementsByTagName('image')]))
+)PY";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), xmlPath});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "python3: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    QStringList out;
+    for (const QJsonValue& v : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
+        out << v.toString();
+    return out;
+}
+
+} // namespace
+
+// Pictures named with bytes that are not UTF-8, runs of blanks, blanks at the ends,
+// markup quotes and characters Windows refuses: every name the slide-show file gives
+// is a file on the disc, and every picture written is listed.
+TEST_F(ExportTest, EveryListedPictureIsOnTheDisc)
+{
+    const QString src = testsupport::makeFolder(QStringLiteral("names"));
+    const QList<QByteArray> names = {"caf\xe9.jpg", "Holiday  2024.jpg", "Holiday 2024.jpg", "  ends  .jpg",
+                                     "\xc2\xab" "Best\xc2\xbb.jpg", "a:b?c|d<e>f.jpg", "tab\there.jpg",
+                                     "line\nbreak.jpg"};
+    automation::IdList ids{1, {}};
+    for (int i = 0; i < names.size(); ++i) {
+        const QString plain = src + QStringLiteral("/plain.jpg");
+        writeJpeg(plain, 320, 240, QColor(30 * i, 90, 140));
+        const QByteArray path = QFile::encodeName(src) + '/' + names[i];
+        ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), path.constData()), 0);
+        feed.files[i + 1] = fsname::decode(path); // the host hands names over as the file layer reads them
+        ids.ids << i + 1;
+    }
+    ctl->ids(ids);
+    ctl->OrigSeqIds(ids);
+    const QString root = testsupport::makeFolder(QStringLiteral("namesdisc")) + u'/';
+    fillValid(root);
+    ctl->btnExport_Click();
+
+    EXPECT_EQ(ctl->unavailableCount(), 0);
+    EXPECT_EQ(ctl->lblStatus->text(), QStringLiteral("Processed 8 of 8 time remaining: 0:00"));
+    const QStringList listed = filenamesAsXmlReadersReadThem(root + QStringLiteral("Holiday A & B.xml"));
+    EXPECT_EQ(listed.join(u'|').toStdString(),
+              QStringLiteral("Images\\caf\u00E9.jpg|Images\\Holiday 2024.jpg|Images\\Holiday 2024 (1).jpg|Images\\ends.jpg|"
+                             "Images\\_Best_.jpg|Images\\a_b_c_d_e_f.jpg|Images\\tab_here.jpg|Images\\line_break.jpg")
+                  .toStdString());
+    for (const QString& name : listed) {
+        struct stat st {};
+        const QByteArray onDisc = (root + QString(name).replace(u'\\', u'/')).toUtf8();
+        EXPECT_TRUE(::stat(onDisc.constData(), &st) == 0 && S_ISREG(st.st_mode)) << name.toStdString();
+    }
+    // Nothing on the disc the file does not name.
+    const QStringList written = QDir(root + QStringLiteral("Images")).entryList(QDir::Files);
+    EXPECT_EQ(written.size(), listed.size());
 }
