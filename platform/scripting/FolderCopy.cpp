@@ -2,13 +2,13 @@
 // followed through a link, nothing replaced.
 
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/FileCopy.h"
 #include "platform/scripting/FileSystem.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,9 +19,16 @@ namespace scripting {
 
 namespace {
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+QByteArray native(const QString& path) { return fsname::encode(path); }
 
-QString join(const QString& folder, const QByteArray& name) { return folder + QLatin1Char('/') + QFile::decodeName(name); }
+QString join(const QString& folder, const QByteArray& name) { return folder + QLatin1Char('/') + fsname::decode(name); }
+
+// The path with every link resolved, or an empty text.
+QString realPath(const QString& path)
+{
+    const std::unique_ptr<char, void (*)(void*)> r(::realpath(native(path).constData(), nullptr), ::free);
+    return r ? fsname::decode(QByteArray(r.get())) : QString();
+}
 
 struct Entry {
     QByteArray name;
@@ -102,8 +109,10 @@ void CopyFolder(const QString& source, const QString& destination)
     if (::lstat(native(to).constData(), &st) == 0)
         automation::raise(automation::ErrFileExists, QString(), QStringLiteral("File already exists: ") + destination);
     // A destination inside the source would copy itself without end.
-    const QString canonFrom = QFileInfo(from).canonicalFilePath();
-    const QString canonParent = QFileInfo(QFileInfo(to).absolutePath()).canonicalFilePath();
+    const qsizetype cut = to.lastIndexOf(QLatin1Char('/'));
+    const QString parent = cut < 0 ? QStringLiteral(".") : cut == 0 ? QStringLiteral("/") : to.left(cut);
+    const QString canonFrom = realPath(from);
+    const QString canonParent = realPath(parent);
     if (canonFrom == QLatin1String("/") || canonParent == canonFrom || canonParent.startsWith(canonFrom + QLatin1Char('/')))
         automation::raise(automation::ErrPermissionDenied, QString(), QStringLiteral("Permission denied: ") + destination);
     copyTree(from, to);

@@ -9,6 +9,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <ftw.h>
+#include <stdio.h>
+
+namespace {
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,5 +37,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumori-tests"));
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Tests of names from the wild leave names that are not valid UTF-8, which Qt's own
+    // clean-up cannot find: the root goes byte for byte.
+    ::nftw(QFile::encodeName(root).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return result;
 }

@@ -3,6 +3,7 @@
 
 #include "picfunctions/picsetexport/SupportingFiles.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ombrell;
 
@@ -103,4 +108,41 @@ TEST(SupportingFiles, Failures)
     write(root + QStringLiteral("/_ISource2.dll"), "old player");
     EXPECT_EQ(errorOf([&] { CopySupportingFiles(src, root); }), 0);
     EXPECT_EQ(read(root + QStringLiteral("/_ISource2.dll")), "old player");
+}
+
+// Names that are not valid UTF-8, in the application's folder, in the supporting files
+// and in the disc root: copied as they stand.
+TEST(SupportingFiles, NamesThatAreNotUtf8AreCopiedAsTheyStand)
+{
+    QTemporaryDir dir;
+    const QByteArray base = QFile::encodeName(dir.path());
+    const QByteArray src = base + "/caf\xe9/AutoPlayCD", root = base + "/d\xefsque";
+    ASSERT_EQ(::mkdir((base + "/caf\xe9").constData(), 0755), 0);
+    for (const QByteArray& folder : {src, src + "/Gr\xfc\xdf" "e", root})
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    auto put = [](const QByteArray& path, const QByteArray& data) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+        ::close(fd);
+    };
+    put(src + "/_ISource2.dll", "player");
+    put(src + "/r\xe9sum\xe9.txt", "resume");
+    put(src + "/Gr\xfc\xdf" "e/\xe9t\xe9.txt", "summer");
+
+    EXPECT_EQ(errorOf([&] { CopySupportingFiles(fsname::decode(src), fsname::decode(root), {}); }), 0);
+    auto content = [](const QByteArray& path) {
+        QByteArray data(64, '\0');
+        const int fd = ::open(path.constData(), O_RDONLY);
+        const ssize_t n = fd >= 0 ? ::read(fd, data.data(), size_t(data.size())) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        return n >= 0 ? data.left(n) : QByteArray("<none>");
+    };
+    EXPECT_EQ(content(root + "/_ISource2.dll"), "player");
+    EXPECT_EQ(content(root + "/r\xe9sum\xe9.txt"), "resume");
+    EXPECT_EQ(content(root + "/Gr\xfc\xdf" "e/\xe9t\xe9.txt"), "summer");
+    EXPECT_EQ(::nftw(base.constData(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
+                     FTW_DEPTH | FTW_PHYS),
+              0);
 }

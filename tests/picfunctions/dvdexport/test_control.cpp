@@ -5,6 +5,7 @@
 
 #include "tests/common/FullDisk.h"
 
+#include "platform/automation/FileNames.h"
 #include "platform/system/System.h"
 #include "platform/forms/ColorDialog.h"
 #include "platform/forms/Modal.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -697,4 +699,28 @@ TEST_F(DvdTest, RelativePictureNamesAreTheCurrentFolders)
     dvd->pressExport();
     EXPECT_EQ(dvd->UnavailableCount(), 0);
     EXPECT_EQ(slideNames(out + QStringLiteral("/My Show")), (QStringList{"0001-O pic1.jpg", "0002-O pic2.jpg"}));
+}
+
+// Slide names follow the rule of the picture-set export's output names: nothing the
+// authoring programs' systems refuse (":", "?", "|", "<", ">", tab, line break), a
+// name that is not UTF-8 in its readable form, blanks as one.
+TEST_F(DvdTest, SlideNamesCarryNothingTheAuthoringSystemsRefuse)
+{
+    const QString out = dir + QStringLiteral("/refused");
+    ready(out, 4);
+    const QList<QByteArray> names = {"a:b?c|d.jpg", "<tag>.jpg", "tab\tand\nline.jpg", "caf\xe9  au  lait.jpg"};
+    for (int id = 1; id <= names.size(); ++id) {
+        const QByteArray path = QFile::encodeName(dir) + '/' + names[id - 1];
+        ASSERT_EQ(::link(QFile::encodeName(host.files[id]).constData(), path.constData()), 0);
+        host.files[id] = fsname::decode(path);
+    }
+    f().chkCaptionImages->setChecked(false);
+    services.msgboxDefault = 6;
+    dvd->pressExport();
+
+    EXPECT_EQ(slideNames(out + QStringLiteral("/My Show")),
+              (QStringList{"0000-0 Slide Show Title.jpg", "0001-O a_b_c_d.jpg", "0002-O _tag_.jpg",
+                           "0003-O tab_and_line.jpg", "0004-O caf\u00E9 au lait.jpg", "9999-E The End.jpg"}));
+    EXPECT_EQ(dvd->UnavailableCount(), 0);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
 }

@@ -351,9 +351,19 @@ TEST(FileSystem, NamesThatAreNotUtf8KeepTheirBytes)
     DeleteFile(f.Path());
     EXPECT_NE(::stat((rootBytes + "/\xe9t\xe9.jpg").constData(), &st), 0);
     EXPECT_EQ(automation::Err().number, 0);
+    // A whole folder copied, and copied into, by such names.
+    const QString copy = fsname::decode(rootBytes + "/copie \xe9");
+    CopyFolder(folder, copy);
+    EXPECT_EQ(::stat((rootBytes + "/copie \xe9/caf\xe9.jpg").constData(), &st), 0);
+    CopyNewFile(copy + QStringLiteral("/") + GetFileName(file), copy + QStringLiteral("/") + renamed);
+    EXPECT_EQ(::stat((rootBytes + "/copie \xe9/\xe9t\xe9.jpg").constData(), &st), 0);
+    EXPECT_EQ(automation::Err().number, 0);
     // Qt's clean-up of the test folder would not find these names.
     DeleteFile(folder + QStringLiteral("/") + GetFileName(file));
     EXPECT_EQ(::rmdir(folderBytes.constData()), 0);
+    DeleteFile(copy + QStringLiteral("/") + GetFileName(file));
+    DeleteFile(copy + QStringLiteral("/") + renamed);
+    EXPECT_EQ(::rmdir((rootBytes + "/copie \xe9").constData()), 0);
 }
 
 // Reading a folder with the creation times of its files (looked up by a few threads),
