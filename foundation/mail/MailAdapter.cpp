@@ -1,8 +1,8 @@
 #include "foundation/mail/MailAdapter.h"
 
 #include "platform/automation/Runtime.h"
+#include "platform/mail/Attachments.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace grenlow {
@@ -173,14 +173,13 @@ bool MailAdapter::AddAttachment(const QString& path, qint32 index)
             return false;
         }
         t.at(30);
-        const QFileInfo fi(path);
-        if (!fi.isFile()) {
+        if (!mail::isAttachableFile(path)) {
             MailLogAdd(src + QStringLiteral(" - Attachment does not exist: ") + path);
             MailLogAdd(src + QStringLiteral(" - Normal Exit"));
             return false;
         }
         t.at(40);
-        return transportAddAttachment(t, path, fi.fileName(), index);
+        return transportAddAttachment(t, path, mail::attachmentName(path), index);
     } catch (...) {
         MailLogError(t, true);
     }
@@ -196,7 +195,7 @@ bool MailAdapter::transportAddRecipient(automation::Trap& t, const QString& addr
 
 bool MailAdapter::transportAddAttachment(automation::Trap& t, const QString& path, const QString& name, qint32 index)
 {
-    message_.attachments << QFileInfo(path).absoluteFilePath();
+    message_.attachments << mail::absoluteFilePath(path);
     MailLogAdd(t.source() + QStringLiteral(" - Normal Exit"));
     return true;
 }

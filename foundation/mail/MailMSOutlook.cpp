@@ -1,11 +1,15 @@
 #include "foundation/mail/MailMSOutlook.h"
 
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Runtime.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/mail/Attachments.h"
 #include "platform/mail/Smtp.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace grenlow {
 
@@ -96,7 +100,7 @@ QString MailMSOutlook::confirmationText(const mail::Message& m)
     auto list = [](const QStringList& l) { return l.isEmpty() ? QStringLiteral("(none)") : l.join(QStringLiteral("; ")); };
     QString names;
     for (const QString& f : m.attachments)
-        names += (names.isEmpty() ? QString() : QStringLiteral("; ")) + QFileInfo(f).fileName();
+        names += (names.isEmpty() ? QString() : QStringLiteral("; ")) + mail::attachmentName(f);
     QString body = m.body;
     if (body.size() > 2000)
         body = body.left(2000) + QStringLiteral(" ...");
@@ -177,10 +181,12 @@ bool MailMSOutlook::transportAddRecipient(automation::Trap& t, const QString& ad
 bool MailMSOutlook::transportAddAttachment(automation::Trap& t, const QString& path, const QString& name, qint32 index)
 {
     MailLogAdd(t.source() + QStringLiteral(" - Attach: ") + path);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // The file's content is read at the sending; it must be readable now.
+    const int fd = ::open(fsname::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         automation::raise(automation::ErrPermissionDenied, t.source(), QStringLiteral("Permission denied: ") + path);
-    message_.attachments << QFileInfo(path).absoluteFilePath();
+    ::close(fd);
+    message_.attachments << mail::absoluteFilePath(path);
     MailLogAdd(t.source() + QStringLiteral(" - Normal Exit"));
     return true;
 }

@@ -1,16 +1,16 @@
 #include "platform/mail/CommandLine.h"
 #include "platform/mail/Process.h"
 
+#include "platform/automation/FileNames.h"
 #include "platform/automation/SaveFailure.h"
 #include "platform/system/System.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,15 +41,18 @@ namespace {
 void removeEarlierFiles(const QString& folder)
 {
     static const QRegularExpression pattern(QStringLiteral("^Lum[0-9A-F]{1,8}\\.msg$"));
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!pattern.match(name).hasMatch())
+    DIR* d = ::opendir(fsname::encode(folder).constData());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        if (!pattern.match(QString::fromLatin1(e->d_name)).hasMatch())
             continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
         struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
-            ::unlink(path.constData());
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::getuid())
+            ::unlinkat(::dirfd(d), e->d_name, 0);
     }
+    ::closedir(d);
 }
 
 } // namespace

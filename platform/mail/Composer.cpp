@@ -1,7 +1,6 @@
 #include "platform/mail/Composer.h"
+#include "platform/mail/Attachments.h"
 #include "platform/mail/Link.h"
-
-#include <QFileInfo>
 
 namespace mail {
 
@@ -21,7 +20,7 @@ QStringList composerArguments(const Message& m)
         args << QStringLiteral("--body") << body;
     }
     for (const QString& f : m.attachments)
-        args << QStringLiteral("--attach") << QFileInfo(f).absoluteFilePath();
+        args << QStringLiteral("--attach") << absoluteFilePath(f);
     if (!m.to.isEmpty())
         args << QStringLiteral("mailto:") + encodeAddressList(m.to);
     return args;

@@ -1,12 +1,12 @@
 #include "platform/mail/Smtp.h"
+#include "platform/automation/FileNames.h"
+#include "platform/mail/Attachments.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QSysInfo>
 #include <QUrl>
 #include <QUuid>
@@ -323,7 +323,7 @@ SmtpResult sendSmtp(const SmtpAccount& account, const Message& m, const QString&
                                                                             : static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray caFile = QFile::encodeName(account.caFile);
+    const QByteArray caFile = fsname::encode(account.caFile);
     if (!account.caFile.isEmpty())
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -376,24 +376,22 @@ SmtpResult sendSmtp(const SmtpAccount& account, const Message& m, const QString&
     curl_mime_data(text, bodyBytes.constData(), static_cast<size_t>(bodyBytes.size()));
     curl_mime_type(text, "text/plain; charset=utf-8");
     curl_mime_encoder(text, "quoted-printable");
-    QMimeDatabase types;
     std::vector<QByteArray> keep;
     for (const QString& f : m.attachments) {
-        const QFileInfo fi(f);
-        if (!fi.isFile())
-            return fail(CURLE_READ_ERROR, QStringLiteral("Attachment is not a readable file: ") + f);
+        if (!isAttachableFile(f))
+            return fail(CURLE_READ_ERROR, QStringLiteral("Attachment is not a readable file: ") + fsname::display(f));
         curl_mimepart* part = curl_mime_addpart(mime.get());
-        keep.push_back(QFile::encodeName(fi.absoluteFilePath()));
+        keep.push_back(fsname::encode(absoluteFilePath(f)));
         if (curl_mime_filedata(part, keep.back().constData()) != CURLE_OK)
-            return fail(CURLE_READ_ERROR, QStringLiteral("Attachment cannot be read: ") + f);
+            return fail(CURLE_READ_ERROR, QStringLiteral("Attachment cannot be read: ") + fsname::display(f));
         // The part's name is given by a header of its own: libcurl would put the name into a
         // quoted file name as it stands, which is no form for a name that is not ASCII.
         Slist partHeaders;
-        append(partHeaders, attachmentDisposition(fi.fileName()));
+        append(partHeaders, attachmentDisposition(attachmentName(f)));
         if (curl_mime_headers(part, partHeaders.get(), 1) == CURLE_OK)
             partHeaders.release();
-        keep.push_back(types.mimeTypeForFile(fi).name().toLatin1());
-        curl_mime_type(part, keep.back().isEmpty() ? "application/octet-stream" : keep.back().constData());
+        keep.push_back(attachmentType(f));
+        curl_mime_type(part, keep.back().constData());
         curl_mime_encoder(part, "base64");
     }
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());

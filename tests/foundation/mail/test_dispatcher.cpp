@@ -3,8 +3,16 @@
 // records.
 #include "tests/foundation/mail/EmailFixture.h"
 
+#include "platform/automation/FileNames.h"
+
+#include <QFile>
+#include <QJsonArray>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mailtest;
 using automation::TextList;
@@ -294,6 +302,38 @@ TEST_F(EmailSmtpTest, FailureAfterTheHandOverOpensNoLink)
     EXPECT_EQ(setting("Carrier"), "(unset)");
     EXPECT_TRUE(log().contains("Grenlow/EMail/Send - * FAIL * the message reached its transport but the sending "
                                "reported a failure; no link is opened"));
+}
+
+// An attachment whose folder and name are not valid UTF-8 (a Latin-1 archive): found,
+// sent with its content, and named in the message by its readable form (RFC 2231).
+TEST_F(EmailSmtpTest, AttachmentNamesThatAreNotUtf8GoWithTheMessage)
+{
+    const QByteArray folder = QFile::encodeName(testsupport::makeFolder("att")) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray bytes = folder + "/r\xe9sum\xe9 2024.jpg";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "JPEGDATA", 8), 8);
+    ::close(fd);
+    const QString file = fsname::decode(bytes);
+    forms::queueClick("OK");
+    grenlow::Email e;
+    EXPECT_TRUE(send(e, TextList::text("bob@y.org"), TextList::array({file})));
+    for (const QString& line : log())
+        EXPECT_FALSE(line.contains("Attachment does not exist")) << qPrintable(line);
+    ASSERT_EQ(forms::shownLog().size(), 1);
+    EXPECT_TRUE(forms::shownLog().first().text.contains(QStringLiteral("Attachments: r\u00E9sum\u00E9 2024.jpg")));
+    ASSERT_EQ(sink.received().size(), 1);
+    const QJsonObject m = readWithPython(sink.received().first().data);
+    ASSERT_FALSE(m.contains("error")) << qPrintable(m.value("error").toString());
+    const QJsonArray attachments = m.value("attachments").toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments[0].toObject().value("name").toString(), QStringLiteral("r\u00E9sum\u00E9 2024.jpg"));
+    EXPECT_EQ(attachments[0].toObject().value("size").toInt(), 8);
+    EXPECT_TRUE(m.value("defects").toArray().isEmpty());
+    EXPECT_TRUE(sink.received().first().data.contains("filename*=UTF-8''r%C3%A9sum%C3%A9%202024.jpg"));
+    ::unlink(bytes.constData());
+    ::rmdir(folder.constData());
 }
 
 TEST_F(EmailSmtpTest, TransferFailureFallsBackAndNeverLogsThePassword)
