@@ -49,11 +49,20 @@ public:
     QList<QStringList> calls(const QString& name) const
     {
         QList<QStringList> out;
-        for (const QString& f : QDir(rec_).entryList({name + QStringLiteral(".*")}, QDir::Files)) {
-            QByteArray data = testsupport::readFile(rec_ + u'/' + f);
+        for (const QList<QByteArray>& call : rawCalls(name)) {
             QStringList args;
-            for (const QByteArray& a : data.split('\0'))
+            for (const QByteArray& a : call)
                 args << QString::fromUtf8(a);
+            out << args;
+        }
+        return out;
+    }
+    // The same, each argument as the bytes the program received.
+    QList<QList<QByteArray>> rawCalls(const QString& name) const
+    {
+        QList<QList<QByteArray>> out;
+        for (const QString& f : QDir(rec_).entryList({name + QStringLiteral(".*")}, QDir::Files)) {
+            QList<QByteArray> args = testsupport::readFile(rec_ + u'/' + f).split('\0');
             if (!args.isEmpty())
                 args.removeLast(); // after the last NUL
             out << args;

@@ -2,6 +2,7 @@
 // client, the client table, and SMTP against a sink on 127.0.0.1.
 #include "tests/platform/mail/MailTools.h"
 
+#include "platform/automation/FileNames.h"
 #include "platform/mail/Clients.h"
 #include "platform/mail/CommandLine.h"
 #include "platform/mail/Composer.h"
@@ -19,7 +20,9 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mailtest;
 
@@ -228,6 +231,29 @@ TEST(MailComposer, ArgumentListKeepsHostileTextInsideItsValue)
     EXPECT_EQ(path.calls("xdg-email").first(), expected);
     path.add("xdg-email", 4);
     EXPECT_FALSE(mail::runComposer(m).handedOver());
+}
+
+// Attachment paths that are not valid UTF-8 reach the mail program byte for byte.
+TEST(MailComposer, AttachmentPathsReachTheProgramAsTheyStand)
+{
+    const QByteArray folder = QFile::encodeName(testsupport::makeFolder("att")) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray file = folder + "/r\xe9sum\xe9.jpg";
+    ASSERT_EQ(::close(::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644)), 0);
+    mail::Message m;
+    m.to = QStringList{"ann@x.org"};
+    m.attachments = QStringList{fsname::decode(file)};
+
+    RecordingPath path;
+    path.add("xdg-email", 0);
+    EXPECT_TRUE(mail::runComposer(m).handedOver());
+    ASSERT_EQ(path.rawCalls("xdg-email").size(), 1);
+    const QList<QByteArray> args = path.rawCalls("xdg-email").first();
+    const qsizetype at = args.indexOf(QByteArray("--attach"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(args.value(at + 1), file);
+    ::unlink(file.constData());
+    ::rmdir(folder.constData());
 }
 
 // ---- message file and command-line client ----
