@@ -11,6 +11,7 @@
 #include "picfunctions/picsetexport/ExportPaths.h"
 #include "platform/forms/Validation.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/FileSystem.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -150,7 +151,7 @@ bool ExportForDVD::checkOutputLocationField()
             if (a == 2)
                 return false;
         }
-        if (!QFileInfo(text).isDir()) {
+        if (!scripting::FolderExists(text)) {
             const qint16 a = ask(QStringLiteral("The output folder does not exist.") + CRLF + CRLF +
                                      QStringLiteral("Do you wish to create it?"),
                                  4, QStringLiteral("Check Output Folder"));
@@ -198,7 +199,7 @@ void ExportForDVD::btnImageOutputLocn_Click()
                 ask(QStringLiteral("You must select a folder for the output images"), 0);
             return;
         }
-        f_.txtDVDoutput->setText(QFileInfo(chosen).isDir() ? chosen : withSlash(chosen));
+        f_.txtDVDoutput->setText(scripting::FolderExists(chosen) ? chosen : withSlash(chosen));
     } catch (...) {
         reportTrapped(t);
     }

@@ -6,13 +6,17 @@
 #include "controls/foldertree/SelectingFolders.h"
 #include "picfunctions/emailimages/EmailInternal.h"
 #include "picfunctions/emailimages/EmailRules.h"
+#include "platform/automation/FileNames.h"
+#include "platform/scripting/FileSystem.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace ombrell {
 
@@ -20,9 +24,24 @@ namespace {
 
 const QString ValidationTitle = QStringLiteral("Email Validation");
 
+// Whether the folder holds an entry that is not a folder (hidden ones and links too).
 bool holdsFiles(const QString& folder)
 {
-    return !QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+    DIR* d = ::opendir(fsname::encode(folder).constData());
+    if (!d)
+        return false;
+    bool found = false;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
 }
 
 } // namespace
@@ -59,7 +78,7 @@ void EmailImages::btnWorkArea_Click()
                                  0, ValidationTitle, QString(), 0);
                 continue;
             }
-            if (QFileInfo(path).isDir()) {
+            if (scripting::FolderExists(path)) {
                 if (!holdsFiles(path))
                     break;
                 const QString question =

@@ -7,7 +7,6 @@
 #include "platform/settings/Settings.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLocale>
 
 #include <cerrno>
@@ -228,7 +227,7 @@ QString deleteRecordedCopies(const QString& app, const QString& workArea)
     const QString folder = cleanFolder(workArea);
     while (!left.isEmpty()) {
         const QString name = left.first();
-        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const QByteArray path = fsname::encode(folder + QLatin1Char('/') + name);
         struct stat st {};
         // Only a regular file of that name; a link, folder or other kind stays.
         if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {

@@ -14,17 +14,19 @@
 #include "platform/mail/Clients.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/FileSystem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTime>
+
+#include <sys/stat.h>
 
 namespace ombrell {
 
@@ -106,7 +108,7 @@ void EmailImages::btnEmail_Click()
             return;
         }
         t.at(30);
-        if (!QFileInfo(wa).isDir()) {
+        if (!scripting::FolderExists(wa)) {
             if (FoundationMsgbox(QStringLiteral("The folder '") + wa
                                      + QStringLiteral("' does not exist. Do you wish to create it?"),
                                  4, ValidationTitle, QString(), 0)
@@ -235,7 +237,9 @@ void EmailImages::EmailPhotos()
                     copyNames_ << name;
                     recordCopies(app(), workArea_, copyNames_);
                     t.at(160, QStringLiteral("FileSize: ") + output);
-                    totalSize += QFileInfo(output).size();
+                    struct stat st {};
+                    if (::stat(fsname::encode(output).constData(), &st) == 0)
+                        totalSize += st.st_size;
                     const double e = double(n) * (double(totalSize) / double(i + 1)) / 1048576.0;
                     lblExpectedSize->setText(QStringLiteral("Running estimate of the size of the output images is ")
                                              + QLocale().toString(e, 'f', 2) + QStringLiteral(" Mb."));

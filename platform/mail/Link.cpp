@@ -1,5 +1,7 @@
 #include "platform/mail/Link.h"
 
+#include "platform/automation/FileNames.h"
+
 #include <QUrl>
 
 namespace mail {
@@ -18,7 +20,9 @@ QString normaliseBreaks(QString text)
 
 QString encodeLinkPart(const QString& text)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(normaliseBreaks(text)));
+    // A path in the text (the attachment note) whose name is not valid UTF-8 is told
+    // in its readable form: the link is UTF-8 text for a person.
+    return QString::fromLatin1(QUrl::toPercentEncoding(normaliseBreaks(fsname::display(text))));
 }
 
 QString encodeAddress(const QString& address)

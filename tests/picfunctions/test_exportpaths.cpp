@@ -62,6 +62,15 @@ TEST(CreateFolder, CreatesEveryMissingLevel)
     const QString odd = QFile::decodeName(QByteArray("caf\xe9"));
     EXPECT_TRUE(CreateFolder(dir.path() + QLatin1Char('/') + odd + QStringLiteral("/inner")));
     EXPECT_TRUE(QFileInfo(dir.path() + QLatin1Char('/') + odd + QStringLiteral("/inner")).isDir());
+    // Below an existing folder whose name is not valid UTF-8, named as the file layer
+    // names it: the new level is made inside that folder.
+    const QByteArray latin = QFile::encodeName(dir.path()) + "/d\xe9j\xe0";
+    ASSERT_EQ(::mkdir(latin.constData(), 0755), 0);
+    EXPECT_TRUE(CreateFolder(fsname::decode(latin) + QStringLiteral("/inner")));
+    struct stat st {};
+    EXPECT_EQ(::stat((latin + "/inner").constData(), &st), 0);
+    ::rmdir((latin + "/inner").constData());
+    ::rmdir(latin.constData());
 }
 
 TEST(CreateFolder, FailsWithoutMessageAndKeepsWhatItMade)

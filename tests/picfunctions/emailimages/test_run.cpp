@@ -178,6 +178,32 @@ TEST_F(EmailRun, CopiesOfNamesFromTheWild)
     EXPECT_EQ(c.preparedFiles().size(), 4);
 }
 
+// A work area whose folder name is not valid UTF-8 is the existing folder it names:
+// the copies are made in it and reach the mail program as they stand.
+TEST_F(EmailRun, WorkAreaNamedWithBytesThatAreNotUtf8)
+{
+    EmailImages& c = make();
+    pictures(2);
+    const QByteArray folder = QFile::encodeName(disk) + "/bo\xeete";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    workArea = fsname::decode(folder);
+    options();
+    c.btnEmail_Click();
+    for (const QString& m : messages())
+        EXPECT_FALSE(m.contains("does not exist")) << qPrintable(m);
+    const auto calls = path.rawCalls(QStringLiteral("xdg-email"));
+    ASSERT_EQ(calls.size(), 1);
+    QList<QByteArray> attached;
+    for (qsizetype i = 0; i + 1 < calls[0].size(); ++i)
+        if (calls[0][i] == "--attach")
+            attached << calls[0][i + 1];
+    EXPECT_EQ(attached, (QList<QByteArray>{folder + "/picture 1.png", folder + "/picture 2.png"}));
+    for (const QByteArray& a : attached) {
+        struct stat st {};
+        EXPECT_EQ(::stat(a.constData(), &st), 0) << a.toStdString();
+    }
+}
+
 TEST_F(EmailRun, JpegCopiesAtTheChosenQuality)
 {
     EmailImages& c = make();

@@ -174,6 +174,8 @@ TEST(MailLink, EveryPartStaysInsideItsField)
         {"one\r\ntwo\rthree", "one%0D%0Atwo%0D%0Athree"},
         {"-leading dash", "-leading%20dash"},
         {"Grüße #1", "Gr%C3%BC%C3%9Fe%20%231"},
+        // A path whose name is not valid UTF-8 (the attachment note), in its readable form.
+        {fsname::decode(QByteArray("/p/caf\xe9.jpg")), "%2Fp%2Fcaf%C3%A9.jpg"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mail::encodeLinkPart(c.in), c.out) << qPrintable(c.in);
