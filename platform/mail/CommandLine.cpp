@@ -63,7 +63,9 @@ QString writeMessageFile(const QString& text, QString* errorText)
     if (folder.endsWith(u'/'))
         folder.chop(1);
     removeEarlierFiles(folder);
-    const QByteArray bytes = text.toUtf8();
+    // UTF-8, with a path whose name is not valid UTF-8 (an attachment) as its own bytes,
+    // so that the client finds the file.
+    const QByteArray bytes = fsname::encode(text);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const quint32 n = QRandomGenerator::global()->bounded(1u, 0xFFFFFFFFu);
         const QString path = folder + QStringLiteral("/Lum") + QString::number(n, 16).toUpper() + QStringLiteral(".msg");

@@ -15,9 +15,10 @@
 //   loopback address; the password never reaches a log or an error text.
 // - Command line (CommandLine.h): the configured client started with an argument
 //   list, one argument standing for a UTF-8 message file made exclusively (mode 0600)
-//   in the temporary folder.
+//   in the temporary folder (an attachment path that is not valid UTF-8 as its bytes).
 //
-// No shell is involved anywhere: every program is started with its own argument list.
+// No shell is involved anywhere: every program is started with its own argument list,
+// each argument as the file-name layer's bytes (Process.h).
 // Tests replace the programs at the process boundary (a script on PATH) and the SMTP
 // server at the network boundary (a server on 127.0.0.1, LoopbackSink.h).
 

@@ -282,6 +282,10 @@ TEST(MailCommandLine, MessageFileByteForByte)
     EXPECT_NE(second, file);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_TRUE(QFileInfo::exists(other));
+    // An attachment path that is not valid UTF-8 is written as its bytes.
+    const QString latin = mail::writeMessageFile(
+        mail::messageFileText({"ann@x.org"}, "s", {}, {}, {fsname::decode(QByteArray("/p/caf\xe9.jpg"))}, "b"));
+    EXPECT_TRUE(testsupport::readFile(latin).contains("\r\nX-Attachments: /p/caf\xe9.jpg\r\n"));
 }
 
 TEST(MailCommandLine, ClientStartedWithArgumentList)
