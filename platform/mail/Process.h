@@ -1,5 +1,7 @@
 #pragma once
 // Starting the mail programs: always with an argument list, never through a shell.
+// Every argument reaches the program as the file-name layer's bytes (fsname::encode),
+// so that a path whose name is not valid UTF-8 arrives as it stands on the disk.
 
 #include <QString>
 #include <QStringList>

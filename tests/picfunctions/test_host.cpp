@@ -11,6 +11,8 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 TEST(ExportHost, TextItemsAndNamesFromTheWild)
 {
     const QString work = testsupport::makeFolder(QStringLiteral("exporthost"));
@@ -43,4 +45,43 @@ TEST(ExportHost, TextItemsAndNamesFromTheWild)
     EXPECT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
     EXPECT_EQ(files.size(), 3);
     EXPECT_TRUE(files.contains(QStringLiteral("Images\\caf\u00E9.jpg"))) << qPrintable(files.join(u' '));
+}
+
+// The run of a folder holding a Latin-1 name and a name with two blanks in a row: every
+// name the slide-show file gives, as an XML reader that applies the file's document
+// type reads it, is a file on the disc.
+TEST(ExportHost, ListedNamesAreTheNamesOnTheDisc)
+{
+    const QString work = testsupport::makeFolder(QStringLiteral("exportnames"));
+    QDir().mkpath(work + QStringLiteral("/pics"));
+    for (const QByteArray& name : {QByteArray("caf\xe9.jpg"), QByteArray("Holiday  2024.jpg")}) {
+        QImage img(320, 240, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        const QString plain = work + QStringLiteral("/pics/plain.jpg");
+        ASSERT_TRUE(img.save(plain, "JPG", 90));
+        ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), (QFile::encodeName(work) + "/pics/" + name).constData()), 0);
+    }
+    QProcess p;
+    p.setWorkingDirectory(work);
+    p.start(QStringLiteral(LUMORI_HOST_PROGRAM), {QStringLiteral("--offscreen"), QStringLiteral("--export"),
+                                                  QStringLiteral("pics"), QStringLiteral("--to"), QStringLiteral("disc")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << qPrintable(QString::fromLocal8Bit(p.readAllStandardError()));
+
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, xml.dom.minidom\n"
+                                 "for e in xml.dom.minidom.parse(sys.argv[1]).getElementsByTagName('image'):\n"
+                                 "    print(e.getAttribute('filename'))\n"),
+                  work + QStringLiteral("/disc/pics.xml")});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+    QStringList listed = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    listed.sort();
+    EXPECT_EQ(listed.join(u'|'), QStringLiteral("Images\\Holiday 2024.jpg|Images\\caf\u00E9.jpg"));
+    for (const QString& name : listed)
+        EXPECT_TRUE(QFile::exists(work + QStringLiteral("/disc/") + QString(name).replace(u'\\', u'/')))
+            << name.toStdString();
+    EXPECT_EQ(QDir(work + QStringLiteral("/disc/Images")).entryList(QDir::Files).size(), listed.size());
 }
