@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -95,6 +96,42 @@ TEST(HostRuns, PrintingPastTheLimitKeepsTheEarlierPdf)
     EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
     EXPECT_TRUE(run.err.contains(QStringLiteral("--print failed"))) << qPrintable(run.err);
     EXPECT_EQ(testsupport::readFile(pdf), QByteArray("%PDF-1.4 an earlier print"));
+}
+
+// --dvd-export into the pictures' own folder, or through a link planted at the
+// sub-folder's name: the "delete these" step (answered Yes) is refused before anything
+// is deleted, the run says why and fails, and every file stays.
+TEST(HostRuns, DvdExportNeverClearsPicturesOrAFolderBehindALink)
+{
+    const QString pictures = noisyPictures(); // .../pictures, the set "pictures"
+    const QString base = QFileInfo(pictures).absolutePath();
+    const QString out = testsupport::makeFolder(QStringLiteral("dvd-out"));
+    const QString elsewhere = testsupport::makeFolder(QStringLiteral("elsewhere"));
+    const QString letter = testsupport::writeFile(elsewhere + QStringLiteral("/letter.txt"), "a letter");
+    ASSERT_TRUE(QFile::copy(pictures + QStringLiteral("/noise 1.jpg"), elsewhere + QStringLiteral("/kept.jpg")));
+    ASSERT_TRUE(QFile::link(elsewhere, out + QStringLiteral("/pictures")));
+    struct Case {
+        QString to, message;
+        QStringList kept;
+    } cases[] = {
+        {base, QStringLiteral("holds pictures of the set being exported."),
+         {pictures + QStringLiteral("/noise 1.jpg"), pictures + QStringLiteral("/noise 2.jpg"),
+          pictures + QStringLiteral("/noise 3.jpg")}},
+        {out, QStringLiteral("is a link to another folder."), {letter, elsewhere + QStringLiteral("/kept.jpg")}},
+    };
+    for (const Case& c : cases) {
+        QList<QByteArray> before;
+        for (const QString& k : c.kept)
+            before << testsupport::readFile(k);
+        const testsupport::ProgramRun run = runHost({QStringLiteral("--dvd-export"), pictures, QStringLiteral("--to"), c.to});
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("--dvd-export failed: The output folder '"))) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains(c.message)) << qPrintable(run.err);
+        for (qsizetype i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(testsupport::readFile(c.kept[i]), before[i]) << qPrintable(c.kept[i]);
+    }
+    EXPECT_EQ(QDir(pictures).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files).size(), 2);
 }
 
 // Sets an environment variable for the programs started while it lives.
