@@ -256,3 +256,40 @@ TEST(HostRuns, WholeRunsEndWithZero)
     EXPECT_EQ(QDir(work + QStringLiteral("/sink")).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("1.eml"), QStringLiteral("2.eml"), QStringLiteral("3.eml")}));
 }
+
+// Only the session log's disk is full: the runs write their output whole and end with
+// 0, saying that log lines were lost; a run that fails for itself still ends with 1.
+TEST(HostRuns, AFullSessionLogFailsNoRun)
+{
+    const QString data = testsupport::makeFolder(QStringLiteral("logdata"));
+    const ScopedEnv dataHome("XDG_DATA_HOME", data);
+    testsupport::SmallVolume volume(data + QStringLiteral("/lumori"), 512 * 1024);
+    if (!volume.mounted())
+        GTEST_SKIP() << "this process may not mount a tmpfs";
+    const QString pictures = noisyPictures();
+    const QString work = testsupport::makeFolder(QStringLiteral("logfull"));
+    // A first run sets up the application folder (the disc's supporting files).
+    ASSERT_EQ(runHost({QStringLiteral("--export"), pictures, QStringLiteral("--to"), work + QStringLiteral("/first")}).exitCode,
+              0);
+    volume.fill();
+    const QList<QStringList> runs = {
+        {QStringLiteral("--export"), pictures, QStringLiteral("--to"), work + QStringLiteral("/disc")},
+        {QStringLiteral("--dvd-export"), pictures, QStringLiteral("--to"), work + QStringLiteral("/dvd")},
+        {QStringLiteral("--print"), pictures, QStringLiteral("--pdf"), work + QStringLiteral("/print.pdf")},
+    };
+    bool saidLost = false;
+    for (const QStringList& args : runs) {
+        const testsupport::ProgramRun run = runHost(args);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(args.first()) << "\n" << qPrintable(run.out) << qPrintable(run.err);
+        EXPECT_FALSE(run.err.contains(QStringLiteral("error(s) logged"))) << qPrintable(run.err);
+        saidLost = saidLost || run.err.contains(QStringLiteral("could not be written to the session log"));
+    }
+    EXPECT_TRUE(saidLost);
+    EXPECT_EQ(QDir(work + QStringLiteral("/disc/Images")).entryList(QDir::Files).size(), 3);
+    EXPECT_GT(QFileInfo(work + QStringLiteral("/print.pdf")).size(), 0);
+    // A run that fails for itself still fails.
+    const testsupport::ProgramRun failed =
+        runHost({QStringLiteral("--export"), pictures, QStringLiteral("--to"), work + QStringLiteral("/limited")}, Limit);
+    EXPECT_EQ(failed.exitCode, 1) << qPrintable(failed.out) << qPrintable(failed.err);
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("--export failed"))) << qPrintable(failed.err);
+}
