@@ -125,6 +125,14 @@ ClearRefusal FolderClearRefusal(const QString& folder, const QString& location, 
     return result;
 }
 
+bool IsOneOfFiles(const QString& path, const QStringList& files)
+{
+    struct stat st {};
+    if (::lstat(fsname::encode(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return identitiesOf(files).contains({st.st_dev, st.st_ino});
+}
+
 qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures)
 {
     const int fd = ::open(fsname::encode(withoutClosingSlashes(folder)).constData(),
