@@ -293,3 +293,19 @@ TEST(HostRuns, AFullSessionLogFailsNoRun)
     EXPECT_EQ(failed.exitCode, 1) << qPrintable(failed.out) << qPrintable(failed.err);
     EXPECT_TRUE(failed.err.contains(QStringLiteral("--export failed"))) << qPrintable(failed.err);
 }
+
+// --info's default album in the temporary folder is made as a new file: a link planted
+// at its name (leading nowhere) is refused, and nothing is created where it leads.
+TEST(HostRuns, InfoNeverCreatesItsAlbumThroughALink)
+{
+    const QString tmp = testsupport::makeFolder(QStringLiteral("info-tmp"));
+    const ScopedEnv tmpDir("TMPDIR", tmp);
+    const QString target = testsupport::makeFolder(QStringLiteral("info-elsewhere")) + QStringLiteral("/album.mdb");
+    ASSERT_TRUE(QFile::link(target, tmp + QStringLiteral("/lumori-info-album.mdb")));
+    const QString picture = noisyPictures() + QStringLiteral("/noise 1.jpg");
+    const testsupport::ProgramRun run = runHost({QStringLiteral("--info"), picture});
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Database already exists."))) << qPrintable(run.err);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(tmp + QStringLiteral("/lumori-info-album.mdb")).isSymLink());
+}
