@@ -309,3 +309,25 @@ TEST(HostRuns, InfoNeverCreatesItsAlbumThroughALink)
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(QFileInfo(tmp + QStringLiteral("/lumori-info-album.mdb")).isSymLink());
 }
+
+// Links planted in the disc folder under the names of the disc's supporting files are
+// replaced by the files, as every output replaces a link at its name.
+TEST(HostRuns, ExportReplacesLinksAtTheSupportingFilesNames)
+{
+    const QString pictures = noisyPictures();
+    const QString disc = testsupport::makeFolder(QStringLiteral("linked-disc"));
+    const QString elsewhere = testsupport::makeFolder(QStringLiteral("linked-elsewhere"));
+    const QString mine = testsupport::writeFile(elsewhere + QStringLiteral("/mine.txt"), "a file of the user's");
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/nowhere"), disc + QStringLiteral("/autorun.inf")));
+    ASSERT_TRUE(QFile::link(mine, disc + QStringLiteral("/_ISource2.dll")));
+    const testsupport::ProgramRun run = runHost({QStringLiteral("--export"), pictures, QStringLiteral("--to"), disc});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.out) << qPrintable(run.err);
+    for (const char* name : {"/autorun.inf", "/_ISource2.dll"}) {
+        const QFileInfo file(disc + QLatin1String(name));
+        EXPECT_FALSE(file.isSymLink()) << name;
+        EXPECT_TRUE(file.isFile()) << name;
+    }
+    EXPECT_TRUE(testsupport::readFile(disc + QStringLiteral("/autorun.inf")).startsWith("[autorun]"));
+    EXPECT_EQ(testsupport::readFile(mine), QByteArray("a file of the user's"));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/nowhere")));
+}
