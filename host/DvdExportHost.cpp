@@ -149,6 +149,13 @@ int runDvdExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
         if (!dvd->grab().save(after))
             return 1;
     }
+    // A chain that ended before the run: the last message shown says why.
+    if (!dvd->ExportStarted()) {
+        const QList<forms::Shown>& shown = forms::shownLog();
+        QString why = shown.isEmpty() ? QString() : shown.last().text;
+        why.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        report.fail(why.simplified().isEmpty() ? QStringLiteral("the export did not start") : why.simplified());
+    }
     // The run's own report decides: an error, a refused folder ("CD Export") or
     // pictures left out (the statistics) make it a failed run.
     const int failed = report.finish(QStringLiteral("--dvd-export"),

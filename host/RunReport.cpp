@@ -3,16 +3,23 @@
 #include "controls/fundamentals/Fundamentals.h"
 #include "platform/forms/Modal.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lumorihost {
 
 RunReport::RunReport(tessaly::Fundamentals& fundamentals)
-    : fundamentals_(fundamentals), errorsAtStart_(fundamentals.GetErrorCount()), shownAtStart_(forms::shownLog().size())
+    : fundamentals_(fundamentals), errorsAtStart_(fundamentals.GetErrorCount()),
+      logFailuresAtStart_(fundamentals.GetLogFailureCount()), shownAtStart_(forms::shownLog().size())
 {
 }
 
-int RunReport::errorsLogged() const { return fundamentals_.GetErrorCount() - errorsAtStart_; }
+int RunReport::logFailures() const { return int(fundamentals_.GetLogFailureCount() - logFailuresAtStart_); }
+
+int RunReport::errorsLogged() const
+{
+    return std::max(0, fundamentals_.GetErrorCount() - errorsAtStart_ - logFailures());
+}
 
 QStringList RunReport::titlesShown() const
 {
@@ -32,6 +39,10 @@ int RunReport::finish(const QString& run, const QStringList& failureTitles)
         text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\n', u' ').replace(u'\t', u' ');
         return text.simplified().left(200);
     };
+    // Said, but no failure of the run.
+    if (const int lost = logFailures(); lost > 0)
+        std::fprintf(stderr, "lumori-host: %s: %d line(s) could not be written to the session log %s\n",
+                     qPrintable(run), lost, qPrintable(fundamentals_.GetSessionLogName()));
     if (const int n = errorsLogged(); n > 0) {
         QString reported;
         for (qsizetype i = log.size() - 1; i >= shownAtStart_ && reported.isEmpty(); --i)

@@ -90,6 +90,10 @@ public:
     void EdgeColor(grenlow::OleColor c) { edgeColor_ = c; }
     grenlow::OleColor EdgeColor() const override;
     qint16 GetErrorCount() const { return errorCount_; }
+    // Of the errors counted, those that were failures to write the session log itself
+    // (a line that could not be added): a caller that judges a run by the errors it
+    // logged leaves these out, since a log that cannot be written fails no other work.
+    qint32 GetLogFailureCount() const { return logFailureCount_; }
     void SetError() override;
     QString GetSessionLogName() const { return logFilePath_; }
     // Stores the location when its file (the part before the last "::") exists;
@@ -252,6 +256,7 @@ private:
     std::unique_ptr<logfile::File> logStream_;
     bool alreadyLogged_ = false;
     qint16 errorCount_ = 0;
+    qint32 logFailureCount_ = 0; // counted in errorCount_ too, while it has room
     ErrorRecord record_;
     std::shared_ptr<IReportConnection> connection_;
     bool verbose_ = false;
@@ -288,6 +293,7 @@ private:
     qint32 lostLogLines_ = 0;
     QString lostLogReason_;
     void lostLogLine(const automation::Error& e);
+    void countLogFailure();
     bool inSequence_ = false;     // a private write sequence runs (also while no log exists)
 };
 

@@ -304,8 +304,10 @@ void Fundamentals::SessionLogAddVerbose(const QString& txtLine)
         if (e.number == automation::ErrOutOfMemory)
             automation::raise(e.number, e.source + QStringLiteral(" -> Tessaly/Fundamentals/SessionLogAddVerbose"),
                               e.description, e.helpFile, e.helpContext);
-        if (errorCount_ < 32767)
+        if (errorCount_ < 32767) {
             ++errorCount_;
+            countLogFailure();
+        }
         SessionLogAdd(reportText(QStringLiteral("SessionLogAddVerbose"), true, e, line));
     }
 }
@@ -340,11 +342,19 @@ void Fundamentals::log(const QString& msg)
 // is preceded by a note of how many went missing and why.
 void Fundamentals::lostLogLine(const automation::Error& e)
 {
-    if (errorCount_ < 32767)
+    if (errorCount_ < 32767) {
         ++errorCount_;
+        countLogFailure();
+    }
     if (lostLogLines_ < std::numeric_limits<qint32>::max())
         ++lostLogLines_;
     lostLogReason_ = QString::number(e.number) + QStringLiteral(" ") + e.description;
+}
+
+void Fundamentals::countLogFailure()
+{
+    if (logFailureCount_ < std::numeric_limits<qint32>::max())
+        ++logFailureCount_;
 }
 
 // ---- the private write sequence ----

@@ -98,7 +98,9 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
 
     const QString folder = os::privateDataFolder(QStringLiteral("lumori/error-reports"));
     QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    // The earlier copies go: only from the folder itself, never from one a link at its
+    // name leads to (then no copy is made).
+    if (folder.isEmpty() || !dir.exists() || QFileInfo(QDir::cleanPath(folder)).isSymLink())
         return {};
     for (const QString& old : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         dir.remove(old);

@@ -38,6 +38,7 @@ constexpr int MaxNesting = 64;       // elements within elements the reader acce
 // is damaged and dropped, so that no file can make the load build millions of rows.
 constexpr qint32 MaxTextSelectionRows = 1000;
 constexpr qsizetype LogPiece = 15000; // characters per context-file log line
+constexpr int LogPieces = 4;          // log lines of one context file at most (about 60,000 characters)
 
 const QString TextSelectionIds[] = {
     QStringLiteral("ShowTextDesc"), QStringLiteral("ShowTextInd"), QStringLiteral("ShowTextPrefix"),
@@ -738,7 +739,19 @@ void ContextCls::RenameAsNextFileCycle(const QString& strFilename, qint16 intRet
 
 // ---------------------------------------------------------------------------------
 // Context-file logging: pieces of about 15,000 characters, each ending after an
-// element's end tag where the window holds one, otherwise at the window's end.
+// element's end tag where the window holds one, otherwise at the window's end. The log
+// keeps an excerpt of a large file: at most LogPieces pieces, then one line that says
+// how much was left out, so that a file of many megabytes does not fill the log.
+
+namespace {
+
+QString notLoggedLine(const QString& label, qsizetype left, qsizetype total)
+{
+    return QStringLiteral("Context log: ") + label + QStringLiteral(" (the last ") + QString::number(left)
+        + QStringLiteral(" of ") + QString::number(total) + QStringLiteral(" characters are not logged)");
+}
+
+} // namespace
 
 void ContextCls::LogContextFile(const QString& label, const QString& text)
 {
@@ -748,6 +761,7 @@ void ContextCls::LogContextFile(const QString& label, const QString& text)
         step = 10;
         qsizetype start = 0;
         qsizetype limit = LogPiece + 1;
+        int pieces = 0;
         // Each search looks only at text not searched before, so that logging costs
         // time in proportion to the text: the end tag is looked for within the window
         // from the piece's start, and the ">" after it is remembered, since the next
@@ -756,6 +770,10 @@ void ContextCls::LogContextFile(const QString& label, const QString& text)
         qsizetype gtFound = -1; // what it found (-1: no ">" from gtFrom on)
         while (text.size() > limit) {
             step = 20;
+            if (pieces == LogPieces) {
+                services().log(notLoggedLine(label, text.size() - start, text.size()));
+                return;
+            }
             qsizetype end = -1; // index of the piece's last character
             qsizetype open = QStringView(text).sliced(start, limit - start).lastIndexOf(QLatin1String("</"));
             if (open >= 0) {
@@ -775,6 +793,7 @@ void ContextCls::LogContextFile(const QString& label, const QString& text)
             step = 30;
             services().log(prefix + crlfToTilde(text.mid(start, end - start + 1)));
             prefix.clear();
+            ++pieces;
             start = end + 1;
             limit = start + LogPiece;
         }
@@ -785,7 +804,10 @@ void ContextCls::LogContextFile(const QString& label, const QString& text)
         IAppServices& s = services();
         s.log(QStringLiteral("Grenlow/ContextCls/LogContextFile Error: ") + QString::number(e.number)
               + QStringLiteral(" Line: ") + QString::number(step) + u' ' + e.description);
-        s.log(prefix + crlfToTilde(text));
+        const qsizetype excerpt = LogPiece * LogPieces;
+        s.log(prefix + crlfToTilde(text.left(excerpt)));
+        if (text.size() > excerpt)
+            s.log(notLoggedLine(label, text.size() - excerpt, text.size()));
     }
 }
 

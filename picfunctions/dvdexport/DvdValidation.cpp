@@ -240,10 +240,52 @@ void ExportForDVD::pressExport()
     }
 }
 
+// The picture files of the set, as the host names them; asked with answers of their own,
+// so the run's current picture details are not touched.
+QStringList ExportForDVD::pictureFilesOfTheSet()
+{
+    QStringList files;
+    if (!listener_)
+        return files;
+    for (qsizetype i = 1; i < pictureIds_.size(); ++i) {
+        qint32 id = pictureIds_[i], rotation = 0, sn = 0, top = 0, left = 0, height = 0, width = 0, position = 0;
+        QString filename, volLab, note;
+        listener_->GetFileDetails(id, filename, rotation, sn, volLab, top, left, height, width, note, position);
+        if (!filename.isEmpty())
+            files << ResolvedPicturePath(filename);
+    }
+    return files;
+}
+
+// Refuses the export folder, with its message, when a link stands at its name, when it
+// lies outside the output location, or when it holds one of `pictures`.
+bool ExportForDVD::refuseExportFolder(const QString& folder, const QString& location, const QStringList& pictures)
+{
+    QString why;
+    switch (FolderClearRefusal(folder, location, pictures)) {
+    case ClearRefusal::None:
+        return false;
+    case ClearRefusal::Link:
+        why = QStringLiteral("is a link to another folder.");
+        break;
+    case ClearRefusal::Outside:
+        why = QStringLiteral("lies outside the output location '") + location + QStringLiteral("'.");
+        break;
+    case ClearRefusal::Picture:
+        why = QStringLiteral("holds pictures of the set being exported.");
+        break;
+    }
+    ask(QStringLiteral("The output folder '") + folder + QStringLiteral("' ") + why + CRLF + CRLF +
+            QStringLiteral("Nothing has been deleted. Please choose another output location or subfolder."),
+        0);
+    return true;
+}
+
 bool ExportForDVD::exportChain()
 {
     outputToCD_ = false;
     pendingDelete_ = false;
+    setPictures_.clear();
     const QString CR2 = CRLF + CRLF;
     // 1-4: the text selection and the kinds of slide.
     textRequired_.clear();
@@ -325,6 +367,12 @@ bool ExportForDVD::exportChain()
         return false;
     }
     QString exportFolder = sub.isEmpty() ? location : JoinFolder(location, sub);
+    // The slides go into the location or a folder directly in it, never through a link
+    // at the sub-folder's name.
+    if (!sub.isEmpty() && refuseExportFolder(exportFolder, location, {})) {
+        f_.txtSubfolder->setFocus();
+        return false;
+    }
     if (QFileInfo(exportFolder).isDir()) {
         const qsizetype n = regularFiles(exportFolder).size();
         if (n > 0) {
@@ -334,8 +382,14 @@ bool ExportForDVD::exportChain()
                                  3);
             if (a == 2)
                 return false;
-            // Deleted only once every later check has passed.
-            pendingDelete_ = a == 6;
+            // A folder whose files may not go is refused before anything is deleted;
+            // the files go only once every later check has passed.
+            if (a == 6) {
+                setPictures_ = pictureFilesOfTheSet();
+                if (refuseExportFolder(exportFolder, location, setPictures_))
+                    return false;
+                pendingDelete_ = true;
+            }
         }
     } else if (!CreateFolder(exportFolder)) {
         ask(QStringLiteral("Unable to create folder: ") + exportFolder, 0);
@@ -418,9 +472,11 @@ bool ExportForDVD::exportChain()
             return false;
         }
     // Every check passed: now the earlier files go, if the user asked for it.
-    if (pendingDelete_)
-        for (const QFileInfo& fi : regularFiles(exportFolder))
-            QFile::remove(fi.filePath());
+    if (pendingDelete_) {
+        if (refuseExportFolder(exportFolder, location, setPictures_))
+            return false;
+        ClearFolderFiles(exportFolder, setPictures_);
+    }
     exportFolder_ = withSlash(exportFolder);
     // 18-19: the run's sizes, then the face is stored.
     slideWidth_ = qint32(RoundEven(float(width)));

@@ -229,6 +229,8 @@ private:
     void blankCaptionRule();
     void previewTest();
     bool exportChain();
+    bool refuseExportFolder(const QString& folder, const QString& location, const QStringList& pictures);
+    QStringList pictureFilesOfTheSet();
     void ExportSet(bool& OutputToCD);
     bool GetImage(imaging::ImageControl& target);
     bool numericField(QLineEdit* box, const char* message);
@@ -276,6 +278,7 @@ private:
     QString exportFolder_;
     bool outputToCD_ = false;
     bool pendingDelete_ = false;
+    QStringList setPictures_; // the set's picture files, asked when earlier files are to go
 };
 
 } // namespace ombrell

@@ -70,6 +70,44 @@ QString EmailImages::copiesNote() const
         + QStringLiteral(" (") + copyNames_.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+// The picture files of the set, as the host names them; asked with answers of their own.
+QStringList EmailImages::pictureFilesOfTheSet()
+{
+    QStringList files;
+    if (!events_)
+        return files;
+    for (const qint32 picture : pictureIds_) {
+        qint32 id = picture, rotation = 0, sn = 0, top = 0, left = 0, height = 0, width = 0, position = 0;
+        QString filename, volLab, note;
+        events_->GetFileDetails(id, filename, rotation, sn, volLab, top, left, height, width, note, position);
+        if (!filename.isEmpty())
+            files << ResolvedPicturePath(filename);
+    }
+    return files;
+}
+
+// Why the earlier copies of the work area may not be deleted (empty when they may): a
+// link stands at the work area's name, or a recorded copy is a picture being mailed.
+QString EmailImages::workAreaRefusal(const QString& workArea)
+{
+    if (IsLinkAtName(workArea))
+        return QStringLiteral("is a link to another folder.");
+    QStringList present;
+    for (const QString& name : recordedCopies(app(), workArea)) {
+        const QFileInfo copy(workArea + name);
+        if (copy.isFile() && !copy.isSymLink())
+            present << name;
+    }
+    if (present.isEmpty())
+        return {};
+    const QStringList pictures = pictureFilesOfTheSet();
+    for (const QString& name : present)
+        if (IsOneOfFiles(workArea + name, pictures))
+            return QStringLiteral("holds a picture being mailed under the name of an earlier copy ('") + name
+                + QStringLiteral("').");
+    return {};
+}
+
 void EmailImages::btnEmail_Click()
 {
     automation::Trap t(emailSource("btnEmail_Click"));
@@ -133,6 +171,14 @@ void EmailImages::btnEmail_Click()
         KvTextSel1->getRequiredTextArrays(infoRequired_, infoDescriptor_, infoPrefix_, infoSeparator_);
         t.at(50, QStringLiteral("ClearWorkArea"));
         workArea_ = wa;
+        // A work area whose earlier copies may not go is refused before anything is deleted.
+        if (const QString why = workAreaRefusal(wa); !why.isEmpty()) {
+            txtEmailWorkArea->setFocus();
+            FoundationMsgbox(QStringLiteral("The work area '") + wa + QStringLiteral("' ") + why
+                                 + QStringLiteral("\r\n\r\nNothing has been deleted. Please choose another work area."),
+                             0, QStringLiteral("Clear Email Workarea"), QString(), 0);
+            return;
+        }
         const QString refused = deleteRecordedCopies(app(), wa);
         if (!refused.isEmpty()) {
             FoundationMsgbox(QStringLiteral("Unable to delete the file '") + refused

@@ -8,9 +8,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include <QSet>
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace ombrell {
 
@@ -85,6 +90,103 @@ bool IsWithinRoot(const QString& root, const QString& path)
         return false;
     const QString r = ResolvedPath(root), p = ResolvedPath(path);
     return p != r && IsAtOrUnder(p, r, Qt::CaseSensitive);
+}
+
+namespace {
+
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// The identities of the picture files that exist (links followed: a picture is its file).
+QSet<FileIdentity> identitiesOf(const QStringList& pictures)
+{
+    QSet<FileIdentity> out;
+    for (const QString& p : pictures) {
+        if (p.isEmpty())
+            continue;
+        struct stat st {};
+        if (::stat(fsname::encode(p).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            out.insert({st.st_dev, st.st_ino});
+    }
+    return out;
+}
+
+QString withoutClosingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+bool IsLinkAtName(const QString& path)
+{
+    const QString p = withoutClosingSlashes(path);
+    if (p.isEmpty())
+        return false;
+    struct stat st {};
+    return ::lstat(fsname::encode(p).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+ClearRefusal FolderClearRefusal(const QString& folder, const QString& location, const QStringList& pictures)
+{
+    if (IsLinkAtName(folder))
+        return ClearRefusal::Link;
+    const QString f = ResolvedPath(folder), l = ResolvedPath(location);
+    if (!IsAtOrUnder(f, l, Qt::CaseSensitive))
+        return ClearRefusal::Outside;
+    const QSet<FileIdentity> ids = identitiesOf(pictures);
+    if (ids.isEmpty())
+        return ClearRefusal::None;
+    DIR* d = ::opendir(fsname::encode(withoutClosingSlashes(folder)).constData());
+    if (!d)
+        return ClearRefusal::None;
+    ClearRefusal result = ClearRefusal::None;
+    while (const dirent* e = ::readdir(d)) {
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && ids.contains({st.st_dev, st.st_ino})) {
+            result = ClearRefusal::Picture;
+            break;
+        }
+    }
+    ::closedir(d);
+    return result;
+}
+
+bool IsOneOfFiles(const QString& path, const QStringList& files)
+{
+    struct stat st {};
+    if (::lstat(fsname::encode(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return identitiesOf(files).contains({st.st_dev, st.st_ino});
+}
+
+qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures)
+{
+    const int fd = ::open(fsname::encode(withoutClosingSlashes(folder)).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return 0;
+    }
+    const QSet<FileIdentity> keep = identitiesOf(pictures);
+    QList<QByteArray> names;
+    while (const dirent* e = ::readdir(d)) {
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && !keep.contains({st.st_dev, st.st_ino}))
+            names << QByteArray(e->d_name);
+    }
+    qsizetype deleted = 0;
+    for (const QByteArray& name : names)
+        if (::unlinkat(fd, name.constData(), 0) == 0)
+            ++deleted;
+    ::closedir(d); // closes fd
+    return deleted;
 }
 
 QString WindowsSafeName(const QString& text)

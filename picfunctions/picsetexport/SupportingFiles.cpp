@@ -60,6 +60,46 @@ std::vector<Entry> entries(const QString& folder)
     return out;
 }
 
+// A link (also one that leads nowhere) stands at path.
+bool linkAt(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Puts a copy of the file `from` at `to`, where a link stands: the copy is made as a new
+// file beside it and renamed onto the name, which replaces the link itself (nothing is
+// written through it).
+void replaceLinkWithCopy(const QString& from, const QString& to)
+{
+    const QString folder = to.left(to.lastIndexOf(QLatin1Char('/')) + 1);
+    for (quint32 n = 0;; ++n) {
+        const QString temp = folder + QStringLiteral(".lumori-copy-%1-%2").arg(::getpid()).arg(n);
+        try {
+            scripting::CopyNewFile(from, temp);
+        } catch (const automation::Error& e) {
+            if (e.number == automation::ErrFileExists && n < 1000)
+                continue;
+            throw;
+        }
+        if (::rename(native(temp).constData(), native(to).constData()) != 0) {
+            const int err = errno;
+            ::unlink(native(temp).constData());
+            scripting::raiseFromErrno(err, to);
+        }
+        return;
+    }
+}
+
+// Copies the file `from` to `to` unless the root holds a file (or a folder or another
+// kind) there already; a link there is no file of the disc and is replaced.
+void copyUnlessPresent(const QString& from, const QString& to)
+{
+    if (!present(to))
+        scripting::CopyNewFile(from, to);
+    else if (linkAt(to))
+        replaceLinkWithCopy(from, to);
+}
 
 } // namespace
 
@@ -75,17 +115,23 @@ void CopySupportingFiles(const QString& source, const QString& root, const std::
         for (const Entry& e : list) {
             if (S_ISDIR(e.mode))
                 continue;
-            if (S_ISREG(e.mode) && !present(join(root, e.name)))
-                scripting::CopyNewFile(join(source, e.name), join(root, e.name));
+            if (S_ISREG(e.mode))
+                copyUnlessPresent(join(source, e.name), join(root, e.name));
             if (turn)
                 turn();
         }
         const QString player = QStringLiteral("_ISource2.dll");
-        if (!present(root + QLatin1Char('/') + player))
-            scripting::CopyNewFile(source + QLatin1Char('/') + player, root + QLatin1Char('/') + player);
+        copyUnlessPresent(source + QLatin1Char('/') + player, root + QLatin1Char('/') + player);
         for (const Entry& e : list) {
-            if (S_ISDIR(e.mode) && !present(join(root, e.name)))
-                scripting::CopyFolder(join(source, e.name), join(root, e.name));
+            if (!S_ISDIR(e.mode))
+                continue;
+            const QString to = join(root, e.name);
+            // A link at the folder's name is no folder of the disc: it goes, and the
+            // folder is copied in its place.
+            if (linkAt(to) && ::unlink(native(to).constData()) != 0)
+                scripting::raiseFromErrno(errno, to);
+            if (!present(to))
+                scripting::CopyFolder(join(source, e.name), to);
         }
         if (turn)
             turn();

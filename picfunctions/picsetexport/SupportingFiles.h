@@ -12,9 +12,12 @@
 namespace ombrell {
 
 // Copies the files directly in `source` and then its sub-folders, each with everything
-// in it, into `root` (a folder that exists). Nothing in the root is replaced: a name
-// the root already holds (file, folder or link) is left as it is, and a folder that
-// exists is neither entered nor merged; every new file is created exclusively. Only
+// in it, into `root` (a folder that exists). Nothing of the root is replaced: a name
+// the root already holds as a file or folder (or another kind) is left as it is, and a
+// folder that exists is neither entered nor merged; every new file is created
+// exclusively. A link at a name is none of the disc's own: it is replaced by the copy
+// (a file is copied beside it and renamed onto the name; a link at a folder's name is
+// removed and the folder copied), never written through. Only
 // regular files and folders are copied: a link in the source is neither followed nor
 // copied, and neither are FIFOs, sockets or devices. `turn` (when given) gives the
 // message loop a turn after every entry directly in `source` that is no folder, copied

@@ -6,8 +6,12 @@
 #include "platform/database/Types.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace database::adox {
 
@@ -247,15 +251,27 @@ Connection Catalog::Create(const QString& connectionString)
     const QString file = connectionStringValue(connectionString, QStringLiteral("Data Source"));
     if (file.isEmpty())
         raiseError(ErrArguments, Source);
-    if (QFileInfo::exists(file))
-        raiseError(ErrUnspecified, Source, QStringLiteral("Database already exists."));
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly))
-            raiseError(ErrUnspecified, Source, QStringLiteral("Disk or network error."));
+    // The new file is made exclusively: anything at its name, a link included (also one
+    // that leads nowhere), means the database exists, and nothing is created through it.
+    const QByteArray name = QFile::encodeName(file);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            raiseError(ErrUnspecified, Source, QStringLiteral("Database already exists."));
+        raiseError(ErrUnspecified, Source, QStringLiteral("Disk or network error."));
     }
+    struct stat made {};
+    const bool known = ::fstat(fd, &made) == 0;
+    ::close(fd);
     Connection c;
     c.Open(connectionString);
+    // The engine opens the file by its name: it must still be the file made here.
+    struct stat now {};
+    if (!known || ::lstat(name.constData(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != made.st_dev
+        || now.st_ino != made.st_ino) {
+        c.Close();
+        raiseError(ErrUnspecified, Source, QStringLiteral("Database already exists."));
+    }
     c_ = c.data();
     return c;
 }

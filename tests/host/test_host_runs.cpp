@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -95,6 +96,42 @@ TEST(HostRuns, PrintingPastTheLimitKeepsTheEarlierPdf)
     EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
     EXPECT_TRUE(run.err.contains(QStringLiteral("--print failed"))) << qPrintable(run.err);
     EXPECT_EQ(testsupport::readFile(pdf), QByteArray("%PDF-1.4 an earlier print"));
+}
+
+// --dvd-export into the pictures' own folder, or through a link planted at the
+// sub-folder's name: the "delete these" step (answered Yes) is refused before anything
+// is deleted, the run says why and fails, and every file stays.
+TEST(HostRuns, DvdExportNeverClearsPicturesOrAFolderBehindALink)
+{
+    const QString pictures = noisyPictures(); // .../pictures, the set "pictures"
+    const QString base = QFileInfo(pictures).absolutePath();
+    const QString out = testsupport::makeFolder(QStringLiteral("dvd-out"));
+    const QString elsewhere = testsupport::makeFolder(QStringLiteral("elsewhere"));
+    const QString letter = testsupport::writeFile(elsewhere + QStringLiteral("/letter.txt"), "a letter");
+    ASSERT_TRUE(QFile::copy(pictures + QStringLiteral("/noise 1.jpg"), elsewhere + QStringLiteral("/kept.jpg")));
+    ASSERT_TRUE(QFile::link(elsewhere, out + QStringLiteral("/pictures")));
+    struct Case {
+        QString to, message;
+        QStringList kept;
+    } cases[] = {
+        {base, QStringLiteral("holds pictures of the set being exported."),
+         {pictures + QStringLiteral("/noise 1.jpg"), pictures + QStringLiteral("/noise 2.jpg"),
+          pictures + QStringLiteral("/noise 3.jpg")}},
+        {out, QStringLiteral("is a link to another folder."), {letter, elsewhere + QStringLiteral("/kept.jpg")}},
+    };
+    for (const Case& c : cases) {
+        QList<QByteArray> before;
+        for (const QString& k : c.kept)
+            before << testsupport::readFile(k);
+        const testsupport::ProgramRun run = runHost({QStringLiteral("--dvd-export"), pictures, QStringLiteral("--to"), c.to});
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("--dvd-export failed: The output folder '"))) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains(c.message)) << qPrintable(run.err);
+        for (qsizetype i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(testsupport::readFile(c.kept[i]), before[i]) << qPrintable(c.kept[i]);
+    }
+    EXPECT_EQ(QDir(pictures).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files).size(), 2);
 }
 
 // Sets an environment variable for the programs started while it lives.
@@ -218,4 +255,79 @@ TEST(HostRuns, WholeRunsEndWithZero)
     // The sink kept the three messages, numbered from the lowest free name.
     EXPECT_EQ(QDir(work + QStringLiteral("/sink")).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("1.eml"), QStringLiteral("2.eml"), QStringLiteral("3.eml")}));
+}
+
+// Only the session log's disk is full: the runs write their output whole and end with
+// 0, saying that log lines were lost; a run that fails for itself still ends with 1.
+TEST(HostRuns, AFullSessionLogFailsNoRun)
+{
+    const QString data = testsupport::makeFolder(QStringLiteral("logdata"));
+    const ScopedEnv dataHome("XDG_DATA_HOME", data);
+    testsupport::SmallVolume volume(data + QStringLiteral("/lumori"), 512 * 1024);
+    if (!volume.mounted())
+        GTEST_SKIP() << "this process may not mount a tmpfs";
+    const QString pictures = noisyPictures();
+    const QString work = testsupport::makeFolder(QStringLiteral("logfull"));
+    // A first run sets up the application folder (the disc's supporting files).
+    ASSERT_EQ(runHost({QStringLiteral("--export"), pictures, QStringLiteral("--to"), work + QStringLiteral("/first")}).exitCode,
+              0);
+    volume.fill();
+    const QList<QStringList> runs = {
+        {QStringLiteral("--export"), pictures, QStringLiteral("--to"), work + QStringLiteral("/disc")},
+        {QStringLiteral("--dvd-export"), pictures, QStringLiteral("--to"), work + QStringLiteral("/dvd")},
+        {QStringLiteral("--print"), pictures, QStringLiteral("--pdf"), work + QStringLiteral("/print.pdf")},
+    };
+    bool saidLost = false;
+    for (const QStringList& args : runs) {
+        const testsupport::ProgramRun run = runHost(args);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(args.first()) << "\n" << qPrintable(run.out) << qPrintable(run.err);
+        EXPECT_FALSE(run.err.contains(QStringLiteral("error(s) logged"))) << qPrintable(run.err);
+        saidLost = saidLost || run.err.contains(QStringLiteral("could not be written to the session log"));
+    }
+    EXPECT_TRUE(saidLost);
+    EXPECT_EQ(QDir(work + QStringLiteral("/disc/Images")).entryList(QDir::Files).size(), 3);
+    EXPECT_GT(QFileInfo(work + QStringLiteral("/print.pdf")).size(), 0);
+    // A run that fails for itself still fails.
+    const testsupport::ProgramRun failed =
+        runHost({QStringLiteral("--export"), pictures, QStringLiteral("--to"), work + QStringLiteral("/limited")}, Limit);
+    EXPECT_EQ(failed.exitCode, 1) << qPrintable(failed.out) << qPrintable(failed.err);
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("--export failed"))) << qPrintable(failed.err);
+}
+
+// --info's default album in the temporary folder is made as a new file: a link planted
+// at its name (leading nowhere) is refused, and nothing is created where it leads.
+TEST(HostRuns, InfoNeverCreatesItsAlbumThroughALink)
+{
+    const QString tmp = testsupport::makeFolder(QStringLiteral("info-tmp"));
+    const ScopedEnv tmpDir("TMPDIR", tmp);
+    const QString target = testsupport::makeFolder(QStringLiteral("info-elsewhere")) + QStringLiteral("/album.mdb");
+    ASSERT_TRUE(QFile::link(target, tmp + QStringLiteral("/lumori-info-album.mdb")));
+    const QString picture = noisyPictures() + QStringLiteral("/noise 1.jpg");
+    const testsupport::ProgramRun run = runHost({QStringLiteral("--info"), picture});
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Database already exists."))) << qPrintable(run.err);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(tmp + QStringLiteral("/lumori-info-album.mdb")).isSymLink());
+}
+
+// Links planted in the disc folder under the names of the disc's supporting files are
+// replaced by the files, as every output replaces a link at its name.
+TEST(HostRuns, ExportReplacesLinksAtTheSupportingFilesNames)
+{
+    const QString pictures = noisyPictures();
+    const QString disc = testsupport::makeFolder(QStringLiteral("linked-disc"));
+    const QString elsewhere = testsupport::makeFolder(QStringLiteral("linked-elsewhere"));
+    const QString mine = testsupport::writeFile(elsewhere + QStringLiteral("/mine.txt"), "a file of the user's");
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/nowhere"), disc + QStringLiteral("/autorun.inf")));
+    ASSERT_TRUE(QFile::link(mine, disc + QStringLiteral("/_ISource2.dll")));
+    const testsupport::ProgramRun run = runHost({QStringLiteral("--export"), pictures, QStringLiteral("--to"), disc});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.out) << qPrintable(run.err);
+    for (const char* name : {"/autorun.inf", "/_ISource2.dll"}) {
+        const QFileInfo file(disc + QLatin1String(name));
+        EXPECT_FALSE(file.isSymLink()) << name;
+        EXPECT_TRUE(file.isFile()) << name;
+    }
+    EXPECT_TRUE(testsupport::readFile(disc + QStringLiteral("/autorun.inf")).startsWith("[autorun]"));
+    EXPECT_EQ(testsupport::readFile(mine), QByteArray("a file of the user's"));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/nowhere")));
 }

@@ -146,3 +146,49 @@ TEST(SupportingFiles, NamesThatAreNotUtf8AreCopiedAsTheyStand)
                      FTW_DEPTH | FTW_PHYS),
               0);
 }
+
+// A link at the name of a supporting file or folder (leading nowhere, to a file or to a
+// folder elsewhere) is none of the disc's own: the copy replaces the link, what it led
+// to is left untouched, and no temporary file stays behind.
+TEST(SupportingFiles, LinksAtTheirNamesAreReplacedByTheCopies)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString src = dir.path() + QStringLiteral("/AutoPlayCD");
+    const QString root = dir.path() + QStringLiteral("/disc");
+    write(src + QStringLiteral("/autorun.inf"), "[autorun]\r\n");
+    write(src + QStringLiteral("/_ISource2.dll"), "player");
+    write(src + QStringLiteral("/skins/list.txt"), "list");
+    write(elsewhere.path() + QStringLiteral("/a file"), "a file of the user");
+    write(elsewhere.path() + QStringLiteral("/folder/inside"), "inside");
+    ASSERT_TRUE(QDir().mkpath(root));
+    struct Case {
+        const char* name;
+        QString target;
+        QByteArray copied;
+    } cases[] = {
+        {"autorun.inf", elsewhere.path() + QStringLiteral("/nowhere"), "[autorun]\r\n"},
+        {"_ISource2.dll", elsewhere.path() + QStringLiteral("/a file"), "player"},
+        {"skins", elsewhere.path() + QStringLiteral("/folder"), ""},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(QFile::link(c.target, root + u'/' + QLatin1String(c.name)));
+
+    EXPECT_EQ(errorOf([&] { CopySupportingFiles(src, root); }), 0);
+
+    for (const Case& c : cases) {
+        const QFileInfo at(root + u'/' + QLatin1String(c.name));
+        EXPECT_FALSE(at.isSymLink()) << c.name;
+        if (!c.copied.isEmpty()) {
+            EXPECT_EQ(read(at.filePath()), c.copied) << c.name;
+        }
+    }
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/skins")).isDir());
+    EXPECT_EQ(read(root + QStringLiteral("/skins/list.txt")), "list");
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.path() + QStringLiteral("/nowhere")));
+    EXPECT_EQ(read(elsewhere.path() + QStringLiteral("/a file")), "a file of the user");
+    EXPECT_EQ(QDir(elsewhere.path() + QStringLiteral("/folder")).entryList(QDir::Files | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("inside")});
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("_ISource2.dll"), QStringLiteral("autorun.inf"), QStringLiteral("skins")}));
+}

@@ -237,12 +237,15 @@ TEST(SessionLog, ALineThatCannotBeWrittenLeavesNoPieceAndIsNoted)
     f->SessionLogAdd("before");
     const QByteArray before = testsupport::readFile(path);
     const qint16 errors = f->GetErrorCount();
+    const qint32 logFailures = f->GetLogFailureCount();
     {
         testsupport::FileSizeLimit limit(before.size() + 20);
         f->SessionLogAdd(QString(200, u'x'));
         EXPECT_EQ(testsupport::readFile(path), before);
     }
     EXPECT_EQ(f->GetErrorCount(), errors + 1);
+    // Counted as the log's own failure too, so a run judged by its errors leaves it out.
+    EXPECT_EQ(f->GetLogFailureCount(), logFailures + 1);
     f->SessionLogAdd("after");
     const QStringList lines = logLines(path);
     ASSERT_GE(lines.size(), 3);

@@ -9,8 +9,10 @@
 #include "platform/forms/Modal.h"
 #include "platform/mail/Clients.h"
 #include "platform/settings/Settings.h"
+#include "platform/system/System.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QRadioButton>
@@ -146,6 +148,24 @@ TEST_F(Mailing, ErrorReportMasksTheCopyAndNamesIt)
     control.Send();
     EXPECT_FALSE(QFile::exists(copy));
     EXPECT_EQ(QDir(QFileInfo(copy).path()).entryList(QDir::Files), QStringList{QStringLiteral("Lumori 2.txt")});
+}
+
+// The folder of the log copies is cleared before each copy: a link planted at its name
+// is not followed (the files it leads to stay) and no copy is made there.
+TEST_F(Mailing, LogCopiesAreNeverClearedThroughALink)
+{
+    const QString folder = os::privateDataFolder(QStringLiteral("lumori/error-reports"));
+    const QString elsewhere = testsupport::makeFolder(QStringLiteral("elsewhere"));
+    const QString letter = testsupport::writeFile(elsewhere + QStringLiteral("/letter.txt"), "a letter");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere, folder));
+    EXPECT_EQ(makeMaskedLogCopy(log, services.applicationName), QString());
+    EXPECT_EQ(testsupport::readFile(letter), QByteArray("a letter"));
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files), QStringList{QStringLiteral("letter.txt")});
+    // The folder itself, once more, takes the copy.
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(makeMaskedLogCopy(log, services.applicationName), folder + QStringLiteral("/Lumori 1.txt"));
 }
 
 TEST_F(Mailing, ErrorReportDeclinedAndRefused)

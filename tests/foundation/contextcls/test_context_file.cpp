@@ -594,6 +594,42 @@ TEST_F(ContextFile, LoggingAlwaysMakesProgress)
     EXPECT_EQ(pieces.join("").mid(label.size()).count(u'y'), 40000);
 }
 
+// A large file (here about 1.2 million characters) is logged as an excerpt by both Save
+// and Load: at most four pieces, then one line that says how much was left out.
+TEST_F(ContextFile, LargeFilesAreLoggedAsABoundedExcerpt)
+{
+    for (int i = 0; i < 20000; ++i)
+        ctx.CloneAdd("Tg", "Id" + QString::number(i), "a value of a layout item, long enough", 1);
+    const QString path = dir + "/Large.kvx";
+    // `handed`: the text as the log received it (Save: the file; Load: its lines joined).
+    auto check = [&](const QString& label, const QString& handed, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_GT(handed.size(), 1000000);
+        const QStringList logs = fake.logs();
+        ASSERT_EQ(logs.size(), 5);
+        const QString prefix = "Context log: " + label + " ";
+        EXPECT_TRUE(logs[0].startsWith(prefix + "<context>"));
+        for (qsizetype i = 0; i < 4; ++i)
+            EXPECT_TRUE(logs[i].endsWith("</Tg>"));
+        // The text logged is the beginning of the text, line breaks as "~".
+        const QString excerpt = logs[0].mid(prefix.size()) + logs[1] + logs[2] + logs[3];
+        EXPECT_LE(excerpt.size(), 4 * 15000 + 100);
+        const qsizetype consumed = excerpt.size() + excerpt.count(u'~'); // "~" stands for CR LF
+        EXPECT_EQ(excerpt, QString(handed.left(consumed)).replace("\r\n", "~"));
+        EXPECT_EQ(logs[4], "Context log: " + label + " (the last " + QString::number(handed.size() - consumed) + " of "
+                               + QString::number(handed.size()) + " characters are not logged)");
+    };
+    fake.reset();
+    ASSERT_TRUE(ctx.Save(path));
+    const QString file = QString::fromUtf8(readFile(path));
+    check("Large.kvx", file, "save");
+    fake.reset();
+    ContextCls back;
+    back.SetApplicationContext(&fake);
+    ASSERT_TRUE(back.Load(path));
+    check(path, QString(file).remove(u'\r').remove(u'\n'), "load");
+}
+
 TEST_F(ContextFile, CalibrationFileAndLogMember)
 {
     for (int i = 0; i < 20; ++i)

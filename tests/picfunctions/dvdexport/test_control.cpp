@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <cstdio>
+#include <unistd.h>
 #include <optional>
 #include <unistd.h>
 #include <QGroupBox>
@@ -389,7 +390,11 @@ TEST_F(DvdTest, CancelMidRunThenASecondRun)
     dvd->pressCancel();
     services.msgboxDefault = 6;
     dvd->pressExport();
-    EXPECT_EQ(host.events.filter(QStringLiteral("GetFileDetails")).size(), 4);
+    // The earlier slides are deleted (Yes): that step first asks for the set's files,
+    // then the run asks for every picture.
+    EXPECT_EQ(host.events.filter(QStringLiteral("GetFileDetails")),
+              (QStringList{"GetFileDetails 1", "GetFileDetails 2", "GetFileDetails 3", "GetFileDetails 4",
+                           "GetFileDetails 1", "GetFileDetails 2", "GetFileDetails 3", "GetFileDetails 4"}));
     EXPECT_TRUE(slideNames(out + QStringLiteral("/My Show")).contains(QStringLiteral("9999-E The End.jpg")));
 }
 
@@ -457,6 +462,106 @@ TEST_F(DvdTest, AFullDiskEndsTheRunAndKeepsTheEarlierSlide)
         EXPECT_TRUE(reports.last().description.contains(reason)) << qPrintable(reports.last().description);
         EXPECT_TRUE(reports.last().description.contains(QStringLiteral("61 - "))) << qPrintable(reports.last().description);
         EXPECT_EQ(f().btnExport->text(), QStringLiteral("Close"));
+    }
+}
+
+// Answering Yes to "Do you wish to delete these before proceeding?" never deletes a
+// picture of the set, never acts through a link at the export folder's name and never
+// outside the location: the folder is refused with its message before anything goes,
+// and no slide is written. An ordinary folder of earlier files is cleared as before.
+TEST_F(DvdTest, ClearingTheOutputFolderKeepsPicturesAndRefusesLinks)
+{
+    const QString elsewhere = dir + QStringLiteral("/elsewhere");
+    struct Case {
+        const char* what;
+        // Sets the location and sub-folder; returns the files that must stay as they are.
+        std::function<QStringList()> setUp;
+        const char* refusal; // "" for a folder that is cleared
+    } cases[] = {
+        {"the pictures' own folder",
+         [&] {
+             f().txtDVDoutput->setText(QFileInfo(dir).absolutePath());
+             f().txtSubfolder->setText(QFileInfo(dir).fileName());
+             return QStringList{host.files[1], host.files[2]};
+         },
+         "holds pictures of the set being exported."},
+        {"the pictures' folder as the location, no sub-folder",
+         [&] {
+             f().txtDVDoutput->setText(dir);
+             f().txtSubfolder->clear();
+             return QStringList{host.files[1], host.files[2]};
+         },
+         "holds pictures of the set being exported."},
+        {"a second name of a picture",
+         [&] {
+             const QString folder = dir + QStringLiteral("/out/My Show");
+             QDir().mkpath(folder);
+             const QString second = folder + QStringLiteral("/second name.jpg");
+             EXPECT_EQ(::link(QFile::encodeName(host.files[2]).constData(), QFile::encodeName(second).constData()), 0);
+             return QStringList{host.files[2], second};
+         },
+         "holds pictures of the set being exported."},
+        {"a link to a folder outside the location",
+         [&] {
+             QDir().mkpath(elsewhere);
+             QDir().mkpath(dir + QStringLiteral("/out"));
+             EXPECT_TRUE(QFile::link(elsewhere, dir + QStringLiteral("/out/My Show")));
+             const QString doc = testsupport::writeFile(elsewhere + QStringLiteral("/letter.txt"), "a letter");
+             const QString pic = elsewhere + QStringLiteral("/kept.jpg");
+             QFile::copy(host.files[1], pic);
+             return QStringList{doc, pic};
+         },
+         "is a link to another folder."},
+        {"a link to a folder inside the location",
+         [&] {
+             const QString other = dir + QStringLiteral("/out/Other");
+             QDir().mkpath(other);
+             EXPECT_TRUE(QFile::link(other, dir + QStringLiteral("/out/My Show")));
+             return QStringList{testsupport::writeFile(other + QStringLiteral("/old.jpg"), "old")};
+         },
+         "is a link to another folder."},
+        {"earlier files of the export's own",
+         [&] {
+             testsupport::writeFile(dir + QStringLiteral("/out/My Show/0001-O old.jpg"), "old");
+             return QStringList{};
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir + QStringLiteral("/out")).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        delete dvd;
+        make();
+        ready(dir + QStringLiteral("/out"), 2);
+        const QStringList kept = c.setUp();
+        QList<QByteArray> before;
+        for (const QString& k : kept)
+            before << testsupport::readFile(k);
+        const QString folder = f().txtSubfolder->text().isEmpty()
+                                   ? f().txtDVDoutput->text()
+                                   : f().txtDVDoutput->text() + u'/' + f().txtSubfolder->text();
+        services.clear();
+        host.events.clear();
+        services.msgboxDefault = 6; // delete the earlier files, go on
+        dvd->pressExport();
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(testsupport::readFile(kept[i]), before[i]) << kept[i].toStdString();
+        if (*c.refusal) {
+            EXPECT_FALSE(dvd->ExportStarted());
+            ASSERT_FALSE(messages().isEmpty());
+            EXPECT_EQ(messages().last(), QStringLiteral("The output folder '") + folder + QStringLiteral("' ") +
+                                             QLatin1String(c.refusal) +
+                                             QStringLiteral("\r\n\r\nNothing has been deleted. Please choose another "
+                                                            "output location or subfolder."));
+            EXPECT_EQ(slideNames(folder).filter(QStringLiteral("Slide Show Title")), QStringList());
+            EXPECT_EQ(f().btnExport->text(), QStringLiteral("Export"));
+        } else {
+            EXPECT_TRUE(dvd->ExportStarted());
+            EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/0001-O old.jpg")));
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/0001-O pic1.jpg")));
+        }
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files).filter(QStringLiteral("Slide")), QStringList());
     }
 }
 

@@ -260,6 +260,63 @@ TEST_F(EmailRun, WorkAreaKeepsForeignFilesAndLinks)
     EXPECT_EQ(host.completed, 3);
 }
 
+// The step that deletes the earlier copies never deletes a picture being mailed and
+// never acts through a link at the work area's name: the work area is refused with its
+// message before anything is deleted, and nothing is written or mailed.
+TEST_F(EmailRun, ClearingTheWorkAreaKeepsPicturesAndRefusesLinks)
+{
+    struct Case {
+        const char* what;
+        std::function<QStringList()> setUp; // the files that must stay as they are
+        QString refusal;
+    } cases[] = {
+        {"a picture of the set under an earlier copy's name",
+         [&] {
+             // The copy of picture 2 from the first send is now itself a picture of the set.
+             host.files[1] = workArea + "/picture 2.png";
+             return QStringList{workArea + "/picture 2.png"};
+         },
+         "holds a picture being mailed under the name of an earlier copy ('picture 2.png')."},
+        {"a link at the work area's name",
+         [&] {
+             const QString elsewhere = root + "/elsewhere";
+             QDir().mkpath(elsewhere);
+             testsupport::writeFile(elsewhere + "/picture 1.png", "a file of the user's");
+             QDir(workArea).removeRecursively();
+             EXPECT_TRUE(QFile::link(elsewhere, workArea));
+             return QStringList{elsewhere + "/picture 1.png"};
+         },
+         "is a link to another folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(workArea);
+        QDir(workArea).removeRecursively();
+        QDir(root + "/elsewhere").removeRecursively();
+        EmailImages& first = make();
+        pictures(2);
+        options();
+        QDir().mkpath(workArea);
+        first.btnEmail_Click(); // the first send records its copies
+        ASSERT_EQ(filesIn(workArea), QStringList({"picture 1.png", "picture 2.png"}));
+        const QStringList kept = c.setUp();
+        QList<QByteArray> before;
+        for (const QString& k : kept)
+            before << testsupport::readFile(k);
+        make();
+        options();
+        services.clear();
+        path.clearCalls();
+        ctl->btnEmail_Click();
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(testsupport::readFile(kept[i]), before[i]) << kept[i].toStdString();
+        ASSERT_FALSE(messages().isEmpty());
+        EXPECT_EQ(messages().last(), "Clear Email Workarea|The work area '" + workArea + "/' " + c.refusal
+                                         + "\r\n\r\nNothing has been deleted. Please choose another work area.");
+        EXPECT_TRUE(composerCalls().isEmpty());
+    }
+}
+
 TEST_F(EmailRun, SkippedPicturesStepTheProgressAndAreNamed)
 {
     EmailImages& c = make();
@@ -355,7 +412,9 @@ TEST_F(EmailRun, CancelWhileTheThirdDescriptionIsAwaited)
     host.onDetails = [&](int) { QTimer::singleShot(0, &c, [&] { c.btnGo->click(); }); };
     host.detailsAsked.clear();
     c.btnEmail_Click();
-    EXPECT_EQ(host.detailsAsked.size(), 4);
+    // The earlier copies are deleted: that step first asks for the set's files, then
+    // the run asks for every picture.
+    EXPECT_EQ(host.detailsAsked, QList<qint32>({100, 101, 102, 103, 100, 101, 102, 103}));
     EXPECT_EQ(filesIn(workArea).size(), 4);
     EXPECT_EQ(host.completed, 1);
 }

@@ -10,7 +10,9 @@
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace database;
 using testsupport::errorRaisedBy;
@@ -532,4 +534,39 @@ TEST_F(AlbumDatabase, CatalogListsTablesColumnsAndProperties)
     EXPECT_EQ(cat.Tables().Item(QStringLiteral("Strict")).Columns().Item(QStringLiteral("Other")).Properties().Item(
                   QStringLiteral("Jet OLEDB:Allow Zero Length")).Value(),
               QVariant(true));
+}
+
+// A new database file is made exclusively: a file, a folder or a link (also one that
+// leads nowhere) at its name is an existing database, and nothing is created or written
+// through a link.
+TEST_F(AlbumDatabase, CatalogCreatesNewFilesOnlyAndNeverThroughALink)
+{
+    const QString target = folder + QStringLiteral("/elsewhere.mdb");
+    const QString other = testsupport::writeFile(folder + QStringLiteral("/other.txt"), "not an album");
+    struct Case {
+        const char* what;
+        std::function<void(const QString& at)> plant;
+    } cases[] = {
+        {"a dangling link", [&](const QString& at) { ASSERT_TRUE(QFile::link(target, at)); }},
+        {"a link to a file", [&](const QString& at) { ASSERT_TRUE(QFile::link(other, at)); }},
+        {"a file", [&](const QString& at) { testsupport::writeFile(at, "a file"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString at = folder + QStringLiteral("/new%1.mdb").arg(++n);
+        c.plant(at);
+        adox::Catalog cat;
+        const automation::Error e = errorRaisedBy([&] { cat.Create(albumConnectionString(at)); });
+        EXPECT_EQ(e.number, ErrUnspecified);
+        EXPECT_EQ(e.description, QStringLiteral("Database already exists."));
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(testsupport::readFile(other), QByteArray("not an album"));
+    }
+    // A free name is created, as before.
+    const QString fresh = folder + QStringLiteral("/fresh.mdb");
+    adox::Catalog cat;
+    Connection c = cat.Create(albumConnectionString(fresh));
+    EXPECT_EQ(c.State(), adStateOpen);
+    EXPECT_TRUE(QFileInfo(fresh).isFile());
 }
