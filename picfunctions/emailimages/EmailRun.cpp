@@ -94,8 +94,8 @@ QString EmailImages::workAreaRefusal(const QString& workArea)
         return QStringLiteral("is a link to another folder.");
     QStringList present;
     for (const QString& name : recordedCopies(app(), workArea)) {
-        const QFileInfo copy(workArea + name);
-        if (copy.isFile() && !copy.isSymLink())
+        struct stat st {};
+        if (::lstat(fsname::encode(workArea + name).constData(), &st) == 0 && S_ISREG(st.st_mode))
             present << name;
     }
     if (present.isEmpty())
