@@ -6,6 +6,7 @@
 
 #include "controls/printing/MsetDefaultPrinter.h"
 #include "controls/printing/PrinterInformation.h"
+#include "controls/printing/UpDown.h"
 
 #include "platform/automation/Error.h"
 
@@ -18,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
 
 using namespace printtest;
 using tessaly::KvPRManager;
@@ -566,6 +569,63 @@ TEST_F(PrManagerTest, ARefusedCheckCancelsTheClickThatCausedIt)
     EXPECT_EQ(host.printStarts, 1);
     EXPECT_TRUE(msgboxPrompts().isEmpty()) << msgboxPrompts();
     EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
+// The spin arrows and the wheel act without the focus coming to them: the box being
+// left is checked first. A refusal leaves the spin box's number as it was and shows the
+// box's own message only; a margin that passes is kept before the unit turns.
+TEST_F(PrManagerTest, SpinArrowsAndTheWheelActOnlyAfterTheBoxIsChecked)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({0, 1, 2});
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        GTEST_SKIP() << "the platform activates no window";
+    const auto arrow = [](tessaly::UpDown* u) { return u->findChild<QToolButton*>(QStringLiteral("up")); };
+    struct Case {
+        tessaly::UpDown* spin;
+        QLineEdit* spinBox;
+    } cases[] = {{pm->UpDownRows[0], pm->txtRows[0]}, {pm->UpDownRowsText, pm->txtLines}};
+    for (const Case& c : cases) {
+        const QString before = c.spinBox->text();
+        pm->txtMargins[0]->setFocus();
+        pm->txtMargins[0]->setText(QStringLiteral("abc"));
+        services.calls.clear();
+        QTest::mouseClick(arrow(c.spin), Qt::LeftButton);
+        EXPECT_EQ(msgboxPrompts(), QStringList{"Margin settings must be numeric."}) << c.spin->objectName();
+        EXPECT_EQ(testsupport::errorMessages(services), 0) << c.spin->objectName();
+        EXPECT_EQ(c.spinBox->text(), before) << c.spin->objectName();
+        EXPECT_TRUE(pm->txtMargins[0]->hasFocus()) << c.spin->objectName();
+        // Checked and accepted, the arrow steps and its box takes the focus, asking nothing more.
+        pm->txtMargins[0]->setText(QStringLiteral("1"));
+        services.calls.clear();
+        QTest::mouseClick(arrow(c.spin), Qt::LeftButton);
+        EXPECT_EQ(c.spinBox->text(), QString::number(before.toInt() + 1)) << c.spin->objectName();
+        EXPECT_TRUE(c.spinBox->hasFocus()) << c.spin->objectName();
+        EXPECT_TRUE(msgboxPrompts().isEmpty()) << msgboxPrompts();
+        EXPECT_EQ(pm->state().PageMargins.Top, 1440);
+    }
+    // "1.5" typed in Top margin, then the wheel over Units: the margin is taken in inches
+    // first, and the unit shows it in cm.
+    pm->txtMargins[0]->setFocus();
+    pm->txtMargins[0]->setText(QStringLiteral("1.5"));
+    const QPointF at(pm->cmbUnits->width() / 2.0, pm->cmbUnits->height() / 2.0);
+    QWheelEvent turn(at, pm->cmbUnits->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pm->cmbUnits, &turn);
+    EXPECT_EQ(pm->cmbUnits->currentText(), "cm");
+    EXPECT_EQ(pm->state().PageMargins.Top, 2160);
+    EXPECT_EQ(pm->txtMargins[0]->text(), "3.82");
+    // Refused, the wheel turns nothing.
+    pm->txtMargins[0]->selectAll();
+    QTest::keyClicks(pm->txtMargins[0], QStringLiteral("abc"));
+    services.calls.clear();
+    QApplication::sendEvent(pm->cmbUnits, &turn);
+    EXPECT_EQ(pm->cmbUnits->currentText(), "cm");
+    EXPECT_EQ(msgboxPrompts(), QStringList{"Margin settings must be numeric."});
 }
 
 TEST_F(PrManagerTest, TextPositionSwitchesBetweenLinesAndWidth)
