@@ -34,14 +34,6 @@ void store(grenlow::ContextCls& c, const QList<QStringList>& rows)
                 c.Add(Tag, QString::fromLatin1(ids[k]), r[k], n);
     }
 }
-
-QStringList captions(KvTextSel* s)
-{
-    QStringList out;
-    for (int i = 0; i < s->filledRows(); ++i)
-        out << s->row(i)->caption();
-    return out;
-}
 } // namespace
 
 TEST_F(TextSelTest, EmptyContextGivesTheOfferInOrder)

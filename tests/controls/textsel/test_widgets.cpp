@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -152,6 +153,34 @@ TEST_F(TextSelTest, RefusedSeparatorCancelsTheClickOnAnotherRow)
     row0->txtText->setText(QStringLiteral("; "));
     QTest::mouseClick(row1->chkValue, Qt::LeftButton);
     EXPECT_TRUE(row1->Value());
+}
+
+// The position bar takes no focus: its arrow moves a row only once the separator being
+// edited has passed its check, so a refused separator never travels to another row.
+TEST_F(TextSelTest, APositionBarStepWaitsForTheSeparatorCheck)
+{
+    hostSetUp(ctx);
+    form->resize(500, 300);
+    activate(form.get());
+    KvTextLine* row0 = sel->row(0);
+    row0->txtText->setFocus();
+    row0->txtText->selectAll();
+    QTest::keyClicks(row0->txtText, QStringLiteral("x[y]z"));
+    services.clear();
+    const QPoint lowerArrow(sel->vscPosition->width() / 2, sel->vscPosition->height() - 3);
+    QTest::mouseClick(sel->vscPosition, Qt::LeftButton, {}, lowerArrow);
+    EXPECT_EQ(captions(sel), (QStringList{"Caption", "Filename", "Keywords", "Date Taken"}));
+    EXPECT_EQ(sel->row(1)->Text(), "; ");
+    EXPECT_TRUE(row0->txtText->hasFocus());
+    const auto boxes = services.callsTo(QStringLiteral("Msgbox"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].args.value(0).startsWith("The separator cannot hold")) << boxes[0].args.value(0);
+    // Accepted, the same arrow moves the item down.
+    row0->txtText->selectAll();
+    QTest::keyClicks(row0->txtText, QStringLiteral("; "));
+    QTest::mouseClick(sel->vscPosition, Qt::LeftButton, {}, lowerArrow);
+    EXPECT_EQ(captions(sel), (QStringList{"Filename", "Caption", "Keywords", "Date Taken"}));
+    EXPECT_EQ(sel->CurrentRow(), 1);
 }
 
 TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
