@@ -241,7 +241,12 @@ void KvTextSel::UpdateSampleDisplay()
                 preview_->FontSizeSetting(fontSize_);
             preview_->ShowSample();
             previewStale_ = false;
-            forms::setFocusToControl(this); // the keyboard focus comes back to the selector
+            // The keyboard focus comes back to the selector (its window in front again)
+            // only while it is still inside it: a focus that went on to another control
+            // meanwhile, or was never here, stays where it is.
+            QWidget* f = window()->focusWidget();
+            if (f && (f == this || isAncestorOf(f)))
+                forms::setFocusToControl(this);
         }
     });
 }

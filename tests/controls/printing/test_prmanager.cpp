@@ -726,3 +726,29 @@ TEST_F(PrManagerTest, TheTextPreviewLivesOnlyWhileTheSelectorHasTheFocus)
     EXPECT_FALSE(pm->tmrPreviewWatch->isActive());
     EXPECT_FALSE(services.linesOf("SessionLogAddVerbose").filter("Tessaly/KvPRManager/tmrPreviewWatch_Timer").isEmpty());
 }
+
+// Tabs quicker than a row's focus delay: the row reached last reports its focus after the
+// focus has left the selector, and the preview refresh that follows leaves the focus (and
+// the next key) where the Tabs took it.
+TEST_F(PrManagerTest, AQuickTabOutOfTheSelectorIsNotPulledBack)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ParentFormAndOffSet(form.get(), 0, 0);
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        GTEST_SKIP() << "the platform activates no window";
+    tessaly::KvTextSel* sel = pm->KvTextSel1;
+    ASSERT_EQ(sel->filledRows(), 3);
+    sel->row(1)->txtText->setFocus();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* gone = QApplication::focusWidget();
+    ASSERT_TRUE(gone && !sel->isAncestorOf(gone));
+    ASSERT_TRUE(sel->row(2)->tmrFocus->isActive());
+    EXPECT_TRUE(testsupport::fire(sel->row(2)->tmrFocus)); // 100 ms on: row 2 reports its focus
+    EXPECT_EQ(QApplication::focusWidget(), gone);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+}

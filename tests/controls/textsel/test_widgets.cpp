@@ -230,8 +230,10 @@ TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
     EXPECT_FALSE(sel->preview()->isVisible());
 }
 
-// A preview refresh that renders gives the keyboard focus back to the selector; one that
-// runs while a row's separator is checked leaves the focus to go where the check lets it.
+// A preview refresh that renders gives the keyboard focus back to the selector while the
+// focus is still inside it (its window comes to the front again); a focus that is elsewhere
+// stays there, and one that leaves while a row's separator is checked goes where the check
+// lets it.
 TEST_F(TextSelTest, ARefreshGivesTheFocusBackToTheSelector)
 {
     auto* outside = new QLineEdit(form.get());
@@ -240,12 +242,19 @@ TEST_F(TextSelTest, ARefreshGivesTheFocusBackToTheSelector)
     sel->row(1)->Value(true);
     form->resize(500, 300);
     activate(form.get());
+    sel->row(0)->txtPrefix->setFocus();
+    ASSERT_NE(sel->preview(), nullptr);
+    QWidget other;
+    activate(&other);
+    sel->row(0)->txtPrefix->setText(QStringLiteral("Caption - "));
+    sel->imgRestoreDefaultPrefix_Click(); // an edit: the preview renders again
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_TRUE(sel->row(0)->txtPrefix->hasFocus());
     outside->setFocus();
     ASSERT_EQ(sel->preview(), nullptr);
     sel->ShowPreview(); // the host asks for the preview
     ASSERT_NE(sel->preview(), nullptr);
-    QWidget* f = QApplication::focusWidget();
-    EXPECT_TRUE(f && sel->isAncestorOf(f));
+    EXPECT_TRUE(outside->hasFocus());
     // An accepted separator: its check refreshes the preview, the focus still leaves.
     KvTextLine* row = sel->row(0);
     row->txtText->setFocus();
