@@ -542,6 +542,12 @@ TEST_F(PrManagerTest, ARefusedCheckCancelsTheClickThatCausedIt)
     QApplication::setActiveWindow(form.get());
     if (!QTest::qWaitForWindowActive(form.get()))
         GTEST_SKIP() << "the platform activates no window";
+    // Margins off the sheet are refused as a loaded layout's are: below 0, or beyond the
+    // sheet's side (the internal margin beyond its shorter side).
+    const auto inches = [](qint32 twips) { return tessaly::UnitText(twips / 1440.0) + " inches."; };
+    const qint32 paperWidth = pm->state().printer.paperWidth, paperHeight = pm->state().printer.paperHeight;
+    ASSERT_GT(paperWidth, 0);
+    const QString tooTall = tessaly::UnitText((paperHeight + 20) / 1440.0);
     struct Case {
         QLineEdit* box;
         QString text;
@@ -550,6 +556,10 @@ TEST_F(PrManagerTest, ARefusedCheckCancelsTheClickThatCausedIt)
         {pm->txtMargins[0], "abc", "Margin settings must be numeric."},
         {pm->txtRows[0], "0", "Rows and columns must be between 1 and 20"},
         {pm->txtInternalMargin, "wide", "The internal margin setting must be numeric"},
+        {pm->txtInternalMargin, "-1", "The internal margin must be between 0 and " + inches(paperWidth)},
+        {pm->txtInternalMargin, tooTall, "The internal margin must be between 0 and " + inches(paperWidth)},
+        {pm->txtMargins[0], tooTall, "The top margin must be between 0 and " + inches(paperHeight)},
+        {pm->txtMargins[3], "-0.5", "The right margin must be between 0 and " + inches(paperWidth)},
     };
     for (const Case& c : cases) {
         const QString good = c.box->text();
@@ -626,6 +636,65 @@ TEST_F(PrManagerTest, SpinArrowsAndTheWheelActOnlyAfterTheBoxIsChecked)
     QApplication::sendEvent(pm->cmbUnits, &turn);
     EXPECT_EQ(pm->cmbUnits->currentText(), "cm");
     EXPECT_EQ(msgboxPrompts(), QStringList{"Margin settings must be numeric."});
+}
+
+// The paging buttons check nothing: "»" with a margin that is no number pages with the
+// last good margins, without an error report.
+TEST_F(PrManagerTest, PagingWithAMarginThatIsNoNumberUsesTheLastGoodOne)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        GTEST_SKIP() << "the platform activates no window";
+    pm->btnPreview_Click();
+    ASSERT_TRUE(pm->btnPreviewNext->isEnabled());
+    const QImage good = pm->picPreview->pixmap().toImage();
+    pm->btnPreviewPrior->setEnabled(true);
+    for (QLineEdit* box : {pm->txtMargins[0], pm->txtInternalMargin}) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("abc"));
+    }
+    services.calls.clear();
+    QTest::mouseClick(pm->btnPreviewNext, Qt::LeftButton);
+    EXPECT_EQ(pm->state().CurrentPreviewPage, 2);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+    EXPECT_TRUE(msgboxPrompts().isEmpty()) << msgboxPrompts();
+    // Back on page 1 the page is the one the good margins gave.
+    pm->btnPreviewPrior_Click();
+    EXPECT_EQ(pm->state().CurrentPreviewPage, 1);
+    EXPECT_EQ(pm->picPreview->pixmap().toImage(), good);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
+// The checks and the page layout read a box's number one way, the user's locale's: in
+// German "1,5" in Left margin is 1.5 inches for both, "1.500" is 1500 inches for both (the
+// check refuses it, and the page is not laid out with 1.5 inches meanwhile).
+TEST_F(PrManagerTest, ChecksAndPageLayoutReadNumbersAlike)
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({1, 2, 3});
+    pm->txtMargins[2]->setText(QStringLiteral("1,5"));
+    bool cancel = false;
+    pm->txtMargins_Validate(2, cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(pm->state().PageMargins.Left, 2160);
+    pm->btnPreview_Click();
+    const QImage oneAndAHalf = pm->picPreview->pixmap().toImage();
+    pm->txtMargins[2]->setText(QStringLiteral("1.500"));
+    pm->txtMargins_Validate(2, cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(msgboxPrompts().value(0).startsWith("The left margin must be between 0 and ")) << msgboxPrompts();
+    pm->btnPreview_Click();
+    EXPECT_NE(pm->picPreview->pixmap().toImage(), oneAndAHalf);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(PrManagerTest, TextPositionSwitchesBetweenLinesAndWidth)
