@@ -90,6 +90,22 @@ TEST_F(TextSelTest, RoundTripThroughTheContext)
     EXPECT_EQ(sep, (QStringList{"; ", ", |\\n"}));
 }
 
+// A shown multi-valued item whose separator holds no "|" gets one in the separator array
+// and in the row itself, which shows it afterwards.
+TEST_F(TextSelTest, TheArraysGiveAMultiValuedRowItsBar)
+{
+    hostSetUp(ctx);
+    sel->row(2)->Value(true);
+    sel->row(2)->Text(QStringLiteral(", "));
+    QList<bool> shown;
+    QStringList desc, prefix, sep;
+    sel->getRequiredTextArrays(shown, desc, prefix, sep);
+    EXPECT_EQ(desc, QStringList{"Keywords"});
+    EXPECT_EQ(sep, QStringList{", |\\n"});
+    EXPECT_EQ(sel->row(2)->Text(), ", |");
+    EXPECT_EQ(sel->row(2)->txtText->text(), ", |");
+}
+
 TEST_F(TextSelTest, SavedRowsFirstUnofferedAndDuplicatesSkipped)
 {
     store(ctx, {{"Keywords", "True", "K: ", ", |"},
