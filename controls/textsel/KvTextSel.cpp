@@ -130,6 +130,7 @@ void KvTextSel::setPreviousSettings(grenlow::ContextCls& ctx)
         if (!defaults_)
             automation::raise(automation::ErrObjectNotSet, t.source(),
                               QStringLiteral("No offered items were given (DefaultOptions)."));
+        adoptHostSize();
         itemKeys_.clear();
         itemValues_.clear();
         int r = -1;

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 using namespace textseltest;
+using tessaly::KvTextLine;
 using tessaly::KvTextSel;
 
 namespace {
@@ -289,6 +290,27 @@ TEST_F(TextSelTest, LayoutExample)
     sel->setSizeTwips(4605, 300);
     EXPECT_EQ(testsupport::errorMessages(services), before);
     EXPECT_GE(sel->rowPitch(), 288);
+}
+
+// A host sizes the selector before it is shown and before its rows are filled: every row
+// is laid out for that size, as wide as the first, one pitch apart, the pitch stretching
+// the rows' own 300 twips over the visible area.
+TEST_F(TextSelTest, RowsAreLaidOutForTheSizeTheHostGives)
+{
+    sel->setGeometry(40, 120, 304, 116); // 4560 x 1740 twips, as the print manager places it
+    hostSetUp(ctx);
+    form->show();
+    EXPECT_DOUBLE_EQ(sel->widthTwips(), 4560);
+    EXPECT_DOUBLE_EQ(KvTextSel::twips(sel->picContainer).height(), 1245);
+    EXPECT_DOUBLE_EQ(sel->rowPitch(), 395); // an inner height of 1185 holds 3 rows of 300
+    for (int i = 0; i < sel->filledRows(); ++i) {
+        KvTextLine* row = sel->row(i);
+        EXPECT_EQ(row->width(), sel->row(0)->width()) << i;
+        EXPECT_EQ(row->height(), 20) << i;
+        EXPECT_DOUBLE_EQ(KvTextSel::twips(row).top(), 395 * i) << i;
+        // The separator box ends inside the row area, clear of the row scroll bar.
+        EXPECT_LE(row->x() + row->txtText->geometry().right(), sel->vscScroll->x()) << i;
+    }
 }
 
 TEST_F(TextSelTest, SingleRowHasNoScrollBar)
