@@ -3,7 +3,8 @@
 //
 // Ranges. Besides being numbers, the fields are held to what the page layout can use:
 // rows and columns 1 to 20, frame width 0 to 72 points, font size 6 and up, text lines
-// 0 to 25 (above or below) or 30 to 70 percent (beside), copies 1 and up. A box is
+// 0 to 25 (above or below) or 30 to 70 percent (beside), copies 1 and up, the page margins
+// 0 up to the sheet's side and the internal margin 0 up to its shorter side. A box is
 // checked when the user leaves it; a loaded layout's values are brought into range.
 
 #include "controls/printing/KvPRManager.h"
