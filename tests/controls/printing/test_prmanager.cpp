@@ -819,5 +819,10 @@ TEST_F(PrManagerTest, AQuickTabOutOfTheSelectorIsNotPulledBack)
     ASSERT_TRUE(sel->row(2)->tmrFocus->isActive());
     EXPECT_TRUE(testsupport::fire(sel->row(2)->tmrFocus)); // 100 ms on: row 2 reports its focus
     EXPECT_EQ(QApplication::focusWidget(), gone);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+    EXPECT_FALSE(sel->row(2)->txtText->text().contains('5'));
+    // A preview the late report opened is closed by the selector's watch at its next tick.
+    testsupport::fire(pm->tmrPreviewWatch);
+    EXPECT_EQ(sel->preview(), nullptr);
     EXPECT_EQ(testsupport::errorMessages(services), 0);
 }
