@@ -1,6 +1,7 @@
 #include "platform/forms/Validation.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -46,11 +47,24 @@ Watch* leftBy(QWidget* focus, const QWidget* target)
     return nullptr;
 }
 
+// A scroll bar of a list or other scrolled view: it only moves the view.
+bool scrollsAView(const QWidget* w)
+{
+    if (!qobject_cast<const QAbstractSlider*>(w))
+        return false;
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p))
+            return !area->viewport()->isAncestorOf(w);
+    return false;
+}
+
 // A control that acts on a click or a wheel turn, whether or not it takes the focus:
 // buttons (spin arrows among them), scroll bars and sliders, spin and combo boxes, tab
-// bars.
+// bars. The scroll bars of a scrolled view, which only move the view, are none.
 bool acts(const QWidget* w)
 {
+    if (scrollsAView(w))
+        return false;
     for (; w && !w->isWindow(); w = w->parentWidget()) {
         if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w)
             || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)

@@ -9,11 +9,12 @@
 // control it leaves.
 //
 // A control that acts on a click or a wheel turn without the focus coming to it (spin
-// arrows, scroll bars and sliders, buttons that take no focus, a combo box turned by the
-// wheel) asks the check of the control that keeps the focus before it acts:
-// a refusal takes the press (and its release) or the wheel turn away, so the control does
-// nothing; a pass lets it act, and the focus leaving the checked control next asks nothing
-// again unless something has been typed into it meanwhile.
+// arrows, scroll bars and sliders other than a scrolled view's own, buttons that take no
+// focus, a combo box turned by the wheel) asks the check of the control that keeps the
+// focus before it acts: a refusal takes the press (and its release) or the wheel turn
+// away, so the control does nothing; a pass lets it act, and the focus leaving the
+// checked control next asks nothing again unless something has been typed into it
+// meanwhile.
 //
 // Linux mapping: Qt moves the focus first and tells afterwards (QApplication::focusChanged);
 // a cancelled move puts the focus straight back, before any other event of the thread

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -166,6 +167,24 @@ TEST(Validation, AControlActingWithoutTheFocusAsksTheCheckFirst)
         EXPECT_EQ(asked, 2) << c.what;
         box->setFocus();
     }
+    // A scrolled view turned by the wheel only moves the view: it asks nothing.
+    auto* list = new QListWidget(&form);
+    list->setGeometry(0, 170, 120, 60);
+    for (int i = 0; i < 20; ++i)
+        list->addItem(QString::number(i));
+    list->show();
+    refuse = true;
+    asked = 0;
+    QScrollBar* viewBar = list->verticalScrollBar();
+    ASSERT_TRUE(viewBar->isVisible());
+    const QPointF mid(list->viewport()->width() / 2.0, list->viewport()->height() / 2.0);
+    QWheelEvent roll(mid, list->viewport()->mapToGlobal(mid), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &roll);
+    EXPECT_EQ(asked, 0);
+    EXPECT_GT(viewBar->value(), 0);
+    EXPECT_TRUE(box->hasFocus());
+    refuse = false;
     // Something typed after a pass is checked again when the focus leaves.
     QTest::mouseClick(spin->upButton(), Qt::LeftButton);
     QTest::keyClick(box, Qt::Key_X);
