@@ -280,6 +280,10 @@ private:
     bool fieldsGuarded() const { return st_.SuppressFieldEvents; }
     QWidget* activeChild() const;
     qint32 toTwips(const QString& text, const QString& unit, bool vertical, bool* ok = nullptr) const;
+    // The sheet's width and height in twips and the printer's unprintable strips.
+    void sheet(qint32& width, qint32& height, PageSides* least = nullptr) const;
+    // A margin or internal margin the page can hold: 0 up to the sheet's side.
+    static bool onSheet(qint32 twips, qint32 side) { return twips >= 0 && twips <= side; }
     QString fromTwips(qint32 twips, const QString& unit, bool vertical) const;
 
     // The page machinery's entry points (PrintRunHooks.cpp).

@@ -3,7 +3,8 @@
 //
 // Ranges. Besides being numbers, the fields are held to what the page layout can use:
 // rows and columns 1 to 20, frame width 0 to 72 points, font size 6 and up, text lines
-// 0 to 25 (above or below) or 30 to 70 percent (beside), copies 1 and up. A box is
+// 0 to 25 (above or below) or 30 to 70 percent (beside), copies 1 and up, the page margins
+// 0 up to the sheet's side and the internal margin 0 up to its shorter side. A box is
 // checked when the user leaves it; a loaded layout's values are brought into range.
 
 #include "controls/printing/KvPRManager.h"
@@ -11,6 +12,7 @@
 #include "controls/fundamentals/ControlSupport.h"
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/Trapping.h"
+#include "controls/printing/PrintProtocol.h"
 #include "controls/printing/PrinterInformation.h"
 #include "controls/printing/UpDown.h"
 #include "controls/textsel/KvTextSel.h"
@@ -23,21 +25,15 @@
 #include <QLocale>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
 
 namespace {
 
-// A number typed or loaded into a box; "nan" and "inf" are none.
-bool number(const QString& text, double* v = nullptr)
-{
-    bool ok = false;
-    const double d = QLocale().toDouble(text.trimmed(), &ok);
-    if (v)
-        *v = d;
-    return ok && std::isfinite(d);
-}
+// A number typed or loaded into a box, read as the page layout reads it.
+bool number(const QString& text, double* v = nullptr) { return printmanager::detail::readNumber(text, v); }
 
 qint32 whole(double v) { return qint32(std::nearbyint(v)); }
 
@@ -91,9 +87,22 @@ void KvPRManager::txtMargins_Validate(int Index, bool& Cancel)
             say(QStringLiteral("Margin settings must be numeric."), QStringLiteral("Image Printing"));
             return;
         }
+        static const char* sides[4] = {"top", "bottom", "left", "right"};
+        // A margin off the sheet leaves no room for a picture: refused as a loaded
+        // layout's is.
+        qint32 sheetWidth = 0, sheetHeight = 0;
+        sheet(sheetWidth, sheetHeight);
+        const qint32 side = Index < 2 ? sheetHeight : sheetWidth;
+        if (!onSheet(V, side)) {
+            Cancel = true;
+            say(QStringLiteral("The ") + QLatin1String(sides[Index]) + QStringLiteral(" margin must be between 0 and ")
+                    + fromTwips(side, st_.MarginUnit, Index < 2) + QLatin1Char(' ') + st_.MarginUnit
+                    + QLatin1Char('.'),
+                QStringLiteral("Image Printing"));
+            return;
+        }
         const qint32 M = st_.PrinterMinMargins.side(Index);
         if (M > V) {
-            static const char* sides[4] = {"top", "bottom", "left", "right"};
             const qint16 answer = FoundationMsgbox(QStringLiteral("This ") + QLatin1String(sides[Index])
                     + QStringLiteral(" margin setting is outside the print area, do you wish to set the margin to "
                                      "the printer minimum?"),
@@ -140,6 +149,19 @@ void KvPRManager::txtInternalMargin_Validate(bool& Cancel)
         if (!ok) {
             Cancel = true;
             say(QStringLiteral("The internal margin setting must be numeric"), QStringLiteral("Print Layout Setup"));
+            return;
+        }
+        // Below 0 the pictures overlap, beyond the sheet nothing fits: refused as a
+        // loaded layout's is.
+        qint32 sheetWidth = 0, sheetHeight = 0;
+        sheet(sheetWidth, sheetHeight);
+        const qint32 side = std::min(sheetWidth, sheetHeight);
+        if (!onSheet(v, side)) {
+            Cancel = true;
+            const QString unit = cmbUnits->currentText();
+            say(QStringLiteral("The internal margin must be between 0 and ") + fromTwips(side, unit, false)
+                    + QLatin1Char(' ') + unit + QLatin1Char('.'),
+                QStringLiteral("Print Layout Setup"));
             return;
         }
         st_.InternalMarginTwips = v;

@@ -72,7 +72,26 @@ void KvPRManager::btnHeader_Click(qint16 Index)
             editor.lblSample[i]->setFont(f);
         }
         editor.txtImage->setText(image->text());
-        forms::execModal(editor);
+        // A region's size is a line of the page: one taller than the sheet leaves no room for
+        // the pictures, and is refused as a margin beyond the sheet is; the editor opens
+        // again with what was set.
+        qint32 sheetWidth = 0, sheetHeight = 0;
+        sheet(sheetWidth, sheetHeight);
+        const double largest = std::floor(sheetHeight / 20.0);
+        for (;;) {
+            forms::execModal(editor);
+            if (!editor.mSuccess)
+                break;
+            bool fits = true;
+            for (QLabel* sample : editor.lblSample)
+                fits = fits && sample->font().pointSizeF() <= largest;
+            if (fits)
+                break;
+            editor.mSuccess = false;
+            FoundationMsgbox(QStringLiteral("A font size of the page header or footer must be at most ")
+                                 + QString::number(largest) + QStringLiteral(" points, the height of the page."),
+                             0, QStringLiteral("Page Header/Footer Setup"), QString(), 0);
+        }
         if (editor.mSuccess) {
             for (int i = 0; i < 3; ++i) {
                 const QFont f = editor.lblSample[i]->font();

@@ -10,6 +10,7 @@
 #include "controls/modules/Utilities.h"
 #include "controls/printing/MsetDefaultPrinter.h"
 #include "controls/printing/PrintLayouts.h"
+#include "controls/printing/PrintProtocol.h"
 #include "controls/printing/PrinterInformation.h"
 #include "controls/textsel/KvTextSel.h"
 #include "foundation/context/ContextCls.h"
@@ -40,12 +41,7 @@ namespace {
 
 const QString kPrefs = QStringLiteral("Preference Settings");
 
-bool numberOf(const QString& text, double* v)
-{
-    bool ok = false;
-    *v = QLocale().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(*v);
-}
+bool numberOf(const QString& text, double* v) { return printmanager::detail::readNumber(text, v); }
 
 void fillSorted(QComboBox* c, const QStringList& entries)
 {
@@ -292,31 +288,39 @@ void KvPRManager::initLayouts()
         cmbUsePrinter->setCurrentIndex(-1);
 }
 
+// The sheet the margins must stay on, in the printer's present orientation: the printer's,
+// or the 8.5 by 11 inch sheet the form shows when no printer can be read.
+void KvPRManager::sheet(qint32& width, qint32& height, PageSides* least) const
+{
+    width = 12240;
+    height = 15840;
+    if (!IsPrinterAccessible())
+        return;
+    try {
+        const printing::PrinterDetails d = printing::printerObject().details();
+        width = d.paperWidth;
+        height = d.paperHeight;
+        if (least)
+            *least = {d.minMarginTop, d.minMarginBottom, d.minMarginLeft, d.minMarginRight};
+    } catch (...) {
+        automation::Err().clear();
+    }
+}
+
 void KvPRManager::CompleteConfigChange()
 {
     const QString unit = cmbUnits->currentText();
     PrinterSetOrientation(optOrientation[0]->isChecked() ? 1 : 2);
-    // The sheet the margins must stay on, in that orientation: the printer's, or the 8.5
-    // by 11 inch sheet the form shows when no printer can be read.
-    qint32 sheetWidth = 12240, sheetHeight = 15840;
+    qint32 sheetWidth = 0, sheetHeight = 0;
     PageSides least;
-    if (IsPrinterAccessible()) {
-        try {
-            const printing::PrinterDetails d = printing::printerObject().details();
-            sheetWidth = d.paperWidth;
-            sheetHeight = d.paperHeight;
-            least = {d.minMarginTop, d.minMarginBottom, d.minMarginLeft, d.minMarginRight};
-        } catch (...) {
-            automation::Err().clear();
-        }
-    }
+    sheet(sheetWidth, sheetHeight, &least);
     // Each margin a loaded layout brings is a finite length on the sheet; one that is
     // not (no number, "nan", "inf", below 0 or beyond the sheet) takes the printer's
     // minimum, as an empty box does.
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         const qint32 v = toTwips(txtMargins[i]->text(), unit, i < 2, &ok);
-        if (ok && v >= 0 && v <= (i < 2 ? sheetHeight : sheetWidth)) {
+        if (ok && onSheet(v, i < 2 ? sheetHeight : sheetWidth)) {
             st_.PageMargins.side(i) = v;
             continue;
         }
@@ -327,7 +331,7 @@ void KvPRManager::CompleteConfigChange()
     // that a later change of unit shows the loaded value.
     bool ok = false;
     qint32 internal = toTwips(txtInternalMargin->text(), unit, false, &ok);
-    if (!ok || internal < 0 || internal > std::min(sheetWidth, sheetHeight)) {
+    if (!ok || !onSheet(internal, std::min(sheetWidth, sheetHeight))) {
         internal = 216; // 0.15 inch, as the set-up shows it
         txtInternalMargin->setText(unit == QLatin1String("inches") ? QLocale().toString(0.15)
                                                                    : fromTwips(internal, unit, false));

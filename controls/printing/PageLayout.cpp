@@ -310,9 +310,10 @@ void PrintEngine::CreateLayout(forms::DrawSurface& target, CellLayout& layout, q
             return;
         }
         layout = out;
-        // The selector's preview wraps at the printed width: the preview's text area is
-        // scaled back by the preview scale (at least 0.3); the printer's is that width.
-        const double divisor = isPrinter(target) ? 1.0 : (previewScale < 0.3 ? 0.3 : previewScale);
+        // The selector's preview size: the text area's width scaled back by the preview
+        // scale (at least 0.3), on the preview and on the printer alike; the selector
+        // stores it and nothing reads it.
+        const double divisor = previewScale < 0.3 ? 0.3 : previewScale;
         const double previewWidth = (layout.textRect.Right - layout.textRect.Left) / divisor;
         const double previewLines = lineHeight > 0 ? (layout.textRect.Bottom - layout.textRect.Top) / lineHeight : 0;
         if (selectorPreviewSize)

@@ -13,6 +13,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <cmath>
+
 namespace printmanager::detail {
 
 inline QString source(const char* name)
@@ -34,27 +36,27 @@ inline QString source(const char* name)
 // Inside a catch block: true when the error was 485 and its message has been shown.
 bool handledInformationError();
 
-// A number typed in a box: the invariant form, else the user's locale; error 13 otherwise.
-inline double number(const QString& text)
+// A number typed in a box, read one way by the field checks and by the page layout: what
+// the user's locale accepts (signs, its decimal and thousands separators, surrounding
+// blanks); "nan" and "inf" are none.
+inline bool readNumber(const QString& text, double* v = nullptr)
 {
     bool ok = false;
-    const QString t = text.trimmed();
-    double v = QLocale::c().toDouble(t, &ok);
-    if (!ok)
-        v = QLocale().toDouble(t, &ok);
-    if (!ok)
+    const double d = QLocale().toDouble(text.trimmed(), &ok);
+    if (v)
+        *v = d;
+    return ok && std::isfinite(d);
+}
+
+// The number in a box; error 13 when it holds none.
+inline double number(const QString& text)
+{
+    double v = 0;
+    if (!readNumber(text, &v))
         automation::raise(automation::ErrTypeMismatch, QString(), QStringLiteral("Type mismatch: \"%1\"").arg(text));
     return v;
 }
 
-inline bool isNumber(const QString& text)
-{
-    bool ok = false;
-    const QString t = text.trimmed();
-    QLocale::c().toDouble(t, &ok);
-    if (!ok)
-        QLocale().toDouble(t, &ok);
-    return ok;
-}
+inline bool isNumber(const QString& text) { return readNumber(text); }
 
 } // namespace printmanager::detail

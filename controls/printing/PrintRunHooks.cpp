@@ -14,6 +14,7 @@
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/Trapping.h"
 #include "controls/printing/PrintEngine.h"
+#include "controls/printing/PrintProtocol.h"
 #include "controls/printing/UpDown.h"
 #include "controls/textsel/KvTextSel.h"
 #include "platform/printing/PrinterSurface.h"
@@ -160,31 +161,43 @@ void KvPRManager::syncMachinery()
     Machinery& m = machinery();
     printmanager::PrintEngine& e = m.engine;
     printmanager::PageSettings& s = e.settings;
-    for (int i = 0; i < 4; ++i)
-        s.margins[i] = txtMargins[i]->text();
+    // A box that holds no number (refused by its check, or left without one: the paging
+    // buttons check nothing) is laid out with its last good value: the margins' and the
+    // internal margin's kept twips, for the other boxes the number handed over last.
+    const auto numeric = [](QString& slot, const QString& text) {
+        if (printmanager::detail::isNumber(text))
+            slot = text;
+    };
     s.units = cmbUnits->currentText();
-    s.internalMargin = txtInternalMargin->text();
-    s.rows = txtRows[0]->text();
-    s.columns = txtRows[1]->text();
+    for (int i = 0; i < 4; ++i) {
+        const QString text = txtMargins[i]->text();
+        s.margins[i] = printmanager::detail::isNumber(text) ? text
+                                                            : fromTwips(st_.PageMargins.side(i), s.units, i < 2);
+    }
+    s.internalMargin = printmanager::detail::isNumber(txtInternalMargin->text())
+        ? txtInternalMargin->text()
+        : fromTwips(st_.InternalMarginTwips, s.units, false);
+    numeric(s.rows, txtRows[0]->text());
+    numeric(s.columns, txtRows[1]->text());
     s.portrait = optOrientation[0]->isChecked();
     s.rotateImages = chkRotatemages->isChecked();
     s.displayGrid = chkDisplyGrid->isChecked();
     s.fontName = cmbFonts->currentText();
-    s.fontSize = txtFontSize->text();
-    s.lines = txtLines->text();
-    s.frameWidth = txtFrameWidth->text();
+    numeric(s.fontSize, txtFontSize->text());
+    s.lines = txtLines->text(); // read only when it holds a number
+    numeric(s.frameWidth, txtFrameWidth->text());
     s.dropShadow = optDropShadow->isChecked();
     s.dropShadowEnabled = optDropShadow->isEnabled();
     s.collate = chkCollate->isChecked();
-    s.copies = txtCopies->text();
+    numeric(s.copies, txtCopies->text());
     for (int i = 0; i < 3; ++i) {
         s.hdrContent[i] = txtHdrContent[i]->text();
         s.hdrFont[i] = txtHdrFont[i]->text();
-        s.hdrFontSize[i] = txtHdrFontSize[i]->text();
+        numeric(s.hdrFontSize[i], txtHdrFontSize[i]->text());
         s.hdrFontStyle[i] = txtHdrFontStyle[i]->text();
         s.ftrContent[i] = txtFtrContent[i]->text();
         s.ftrFont[i] = txtFtrFont[i]->text();
-        s.ftrFontSize[i] = txtFtrFontSize[i]->text();
+        numeric(s.ftrFontSize[i], txtFtrFontSize[i]->text());
         s.ftrFontStyle[i] = txtFtrFontStyle[i]->text();
     }
     s.headerImage = txtHeaderImage->text();

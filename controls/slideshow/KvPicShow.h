@@ -78,6 +78,7 @@
 
 class QCheckBox;
 class QLabel;
+class QMouseEvent;
 class QPushButton;
 class QTimer;
 
@@ -190,10 +191,15 @@ public:
     // The mouse command: button 1 previous slide, 2 next slide.
     void QueueMouseCommand(int button);
 
+
     // Library-wide pointer state (MMouseCursor).
     static void CursorHide();
     static void CursorShow();
     static bool pointerShown();
+
+protected:
+    // The control's own mouse-down (its surface and the pause bars): QueueMouseCommand.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     friend struct PicShowAccess;

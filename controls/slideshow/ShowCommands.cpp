@@ -232,6 +232,19 @@ void KvPicShow::QueueMouseCommand(int button)
         PushEvent(5);
 }
 
+void KvPicShow::mousePressEvent(QMouseEvent* event)
+{
+    // A press on the control's surface or on a pause bar (which takes no mouse event of its
+    // own) is the control's; the help panel and the pictures have their own, which the
+    // control leaves alone. leadShow tells its presses itself.
+    QWidget* under = childAt(event->position().toPoint());
+    if (under && under != shape1_ && under != shape2_ && under != shape3_) {
+        event->ignore();
+        return;
+    }
+    QueueMouseCommand(event->button() == Qt::LeftButton ? 1 : event->button() == Qt::RightButton ? 2 : 4);
+}
+
 // ---- feedback ----
 
 void KvPicShow::ShowFeedBack(const QString& text)

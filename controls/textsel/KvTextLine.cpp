@@ -290,9 +290,15 @@ void KvTextLine::resizeEvent(QResizeEvent*)
     const int y = top + boxH + 2 * Y1;
     Line1->setGeometry(0, y, W, 1);
     // The row is as high as its boxes, the rule and a pixel below it: 300 twips.
-    const int H = y + 2 * Y1;
+    const int H = layoutHeight();
     if (height() != H)
         resize(W, H);
+}
+
+int KvTextLine::layoutHeight()
+{
+    const int Y1 = 1, boxH = 210 / px;
+    return 2 * Y1 + boxH + 2 * Y1 + 2 * Y1;
 }
 
 } // namespace tessaly

@@ -59,6 +59,9 @@ public:
     int index() const { return index_; }
 
     qint32 PrefixFieldLeft() const; // twips
+    // The height the row's layout gives it, in pixels: its boxes, the rule under them and
+    // a pixel below (300 twips at 15 twips per pixel).
+    static int layoutHeight();
     void Enabled(bool on);
     bool Enabled() const;
     void SetContext(grenlow::IAppServices* FoundationApp, qint32 WhatsThisStartingID, qint32 HelpContextBaseId,

@@ -130,6 +130,7 @@ void KvTextSel::setPreviousSettings(grenlow::ContextCls& ctx)
         if (!defaults_)
             automation::raise(automation::ErrObjectNotSet, t.source(),
                               QStringLiteral("No offered items were given (DefaultOptions)."));
+        adoptHostSize();
         itemKeys_.clear();
         itemValues_.clear();
         int r = -1;
@@ -234,7 +235,12 @@ void KvTextSel::getRequiredTextArrays(QList<bool>& InfoRequiredInd, QStringList&
             InfoRequiredInd << true;
             InfoDescriptor << utilities::DisplayNameToFieldName(row->caption());
             InfoPrefix << row->Prefix();
-            InfoSeparator << storedSeparator(defaultOf(i), row->Text(), row->Formatting());
+            // A multi-valued item's separator gets its "|" in the row itself, which shows it.
+            const QString def = defaultOf(i);
+            const QString text = separatorTextFor(def, row->Text(), false);
+            if (text != row->Text())
+                row->Text(text);
+            InfoSeparator << storedSeparator(def, text, row->Formatting(), false);
         }
         if (InfoRequiredInd.isEmpty()) {
             InfoRequiredInd << false;

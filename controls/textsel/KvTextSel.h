@@ -147,6 +147,7 @@ private:
     void setUpFormattingButtons(const QString& codes);
     void SetFormattingButtonState(int i, bool buttonOnly);
     void initialSizing();
+    void adoptHostSize();
     void layoutPass();
     void SetupScrollbar();
     void vscScroll_Change();

@@ -21,7 +21,10 @@ namespace tessaly {
 namespace {
 constexpr double px = forms::TwipsPerPixel;
 constexpr double py = forms::TwipsPerPixel;
-constexpr double RowHeight = 288;
+// The first row's design height: the creation's sizing counts rows of it. Once laid
+// out, a row is as high as its own layout makes it (rowHeight()).
+constexpr double DesignRowHeight = 288;
+double rowHeight() { return tessaly::KvTextLine::layoutHeight() * py; }
 constexpr double ButtonGap = 150;
 constexpr double Border = 2 * py; // picContainer's sunken border, each side
 constexpr const char* TwipsProperty = "twipsRect";
@@ -62,6 +65,17 @@ void KvTextSel::resizeEvent(QResizeEvent*)
     layoutPass();
 }
 
+void KvTextSel::adoptHostSize()
+{
+    // A selector not yet shown hears of its host's sizing only when it is shown: the rows
+    // are laid out for the size it is given, not the one it was created with.
+    if (resizeGuard_ || (width() == forms::twipsToPixels(widthTw_) && height() == forms::twipsToPixels(heightTw_)))
+        return;
+    widthTw_ = width() * px;
+    heightTw_ = height() * py;
+    layoutPass();
+}
+
 void KvTextSel::initialSizing()
 {
     const QRectF P = twips(picContainer), V = twips(vscPosition);
@@ -69,14 +83,14 @@ void KvTextSel::initialSizing()
     if (minWidth_ < 0)
         minWidth_ = V.left() + V.width() + px;
     if (minHeight_ < 0)
-        minHeight_ = P.top() + 3 * RowHeight + buttonH + px;
+        minHeight_ = P.top() + 3 * DesignRowHeight + buttonH + px;
     resizeGuard_ = true;
     if (widthTw_ < minWidth_)
         widthTw_ = minWidth_;
     if (heightTw_ < minHeight_)
         heightTw_ = minHeight_;
-    const double n = std::floor((heightTw_ - P.top() - buttonH - px) / RowHeight);
-    heightTw_ = buttonH + RowHeight * n + P.top() + px;
+    const double n = std::floor((heightTw_ - P.top() - buttonH - px) / DesignRowHeight);
+    heightTw_ = buttonH + DesignRowHeight * n + P.top() + px;
     widthTw_ = std::nearbyint(widthTw_);
     resize(forms::twipsToPixels(widthTw_), forms::twipsToPixels(heightTw_));
     resizeGuard_ = false;
@@ -101,7 +115,7 @@ void KvTextSel::layoutPass()
               sepRect.height());
         const double buttonH = twips(buttons_[0]).height();
         // At least one row fits the row area.
-        P.setHeight(std::max(RowHeight + 2 * Border, H - buttonH - P.top() - py));
+        P.setHeight(std::max(rowHeight() + 2 * Border, H - buttonH - P.top() - py));
         V.moveTop(P.top() + (P.height() - V.height()) / 2);
         place(picContainer, P.left(), P.top(), P.width(), P.height());
         place(vscPosition, V.left(), V.top(), V.width(), V.height());
@@ -155,7 +169,7 @@ void KvTextSel::layoutPass()
         place(imgRestoreDefaultPrefix, P.left() + P.width() + px, b + ((P.top() + P.height() - b) - side) / 2, side,
               side);
 
-        place(rows_[0], 0, 0, twips(rows_[0]).width(), twips(rows_[0]).height());
+        place(rows_[0], 0, 0, twips(rows_[0]).width(), rowHeight());
         const double rowH = twips(rows_[0]).height();
         const qint64 r = std::max<qint64>(1, static_cast<qint64>(std::floor((inner - 0) / rowH)));
         lblRowCount->setText(QStringLiteral("Number of rows: ") + QString::number(r));
@@ -241,7 +255,12 @@ void KvTextSel::UpdateSampleDisplay()
                 preview_->FontSizeSetting(fontSize_);
             preview_->ShowSample();
             previewStale_ = false;
-            forms::setFocusToControl(this); // the keyboard focus comes back to the selector
+            // The keyboard focus comes back to the selector (its window in front again)
+            // only while it is still inside it: a focus that went on to another control
+            // meanwhile, or was never here, stays where it is.
+            QWidget* f = window()->focusWidget();
+            if (f && (f == this || isAncestorOf(f)))
+                forms::setFocusToControl(this);
         }
     });
 }

@@ -11,6 +11,7 @@
 #include "platform/automation/Error.h"
 #include "platform/forms/Fonts.h"
 #include "platform/forms/CaptionFit.h"
+#include "platform/forms/Twips.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -204,7 +205,7 @@ KvTextLine* KvTextSel::AddTextRow()
         const QRectF first = twips(rows_[0]);
         const double top = first.top() + pitch_ * n;
         place(picScroll, twips(picScroll).left(), twips(picScroll).top(), twips(picScroll).width(), top + pitch_);
-        place(row, first.left(), top, first.width(), 288);
+        place(row, first.left(), top, first.width(), KvTextLine::layoutHeight() * double(forms::TwipsPerPixel));
     } catch (...) {
         const automation::Error e = t.capture();
         if (e.number == automation::ErrOutOfMemory)

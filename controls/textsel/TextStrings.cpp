@@ -59,18 +59,18 @@ QString Formatting(const QString& text)
 
 bool isMultiValued(const QString& defaultString) { return StripPrefix(defaultString).contains(QLatin1Char('|')); }
 
-QString separatorTextFor(const QString& defaultString, const QString& rowText)
+QString separatorTextFor(const QString& defaultString, const QString& rowText, bool cutAtBracket)
 {
     QString stripped = StripPrefix(defaultString);
     const qsizetype open = stripped.indexOf(QLatin1Char('['));
-    if (open >= 0)
+    if (cutAtBracket && open >= 0)
         stripped.truncate(open);
     if (stripped.contains(QLatin1Char('|')) && !rowText.contains(QLatin1Char('|')))
         return rowText + QLatin1Char('|');
     return rowText;
 }
 
-QString storedSeparator(const QString& defaultString, const QString& rowText, const QString& codes)
+QString storedSeparator(const QString& defaultString, const QString& rowText, const QString& codes, bool cutAtBracket)
 {
     QString rest = codes;
     QString lead;
@@ -82,7 +82,7 @@ QString storedSeparator(const QString& defaultString, const QString& rowText, co
         lead += QLatin1String("\\N");
         rest.remove(QLatin1String("\\N"), Qt::CaseSensitive);
     }
-    return lead + separatorTextFor(defaultString, rowText) + rest;
+    return lead + separatorTextFor(defaultString, rowText, cutAtBracket) + rest;
 }
 
 bool separatorAccepted(const QString& val, const QString& codes, bool multiValued, QString& eMsg)

@@ -28,11 +28,14 @@ LUMORI_EXPORT QString Formatting(const QString& text);
 LUMORI_EXPORT bool isMultiValued(const QString& defaultString);
 
 // The separator text a row stores for an item: rowText, with "|" appended for a
-// multi-valued item whose text holds none.
-LUMORI_EXPORT QString separatorTextFor(const QString& defaultString, const QString& rowText);
+// multi-valued item whose text holds none. Whether the item counts as multi-valued here
+// is read from the default string without its bracket part, cut before a "[" still in it
+// for the stored settings (cutAtBracket), taken whole for the text-selection arrays.
+LUMORI_EXPORT QString separatorTextFor(const QString& defaultString, const QString& rowText, bool cutAtBracket = true);
 // The stored separator ("ShowTextSep" and the separator array): "\C" when the codes hold
 // it, "\N" when they hold it, the separator text, then the other codes in their order.
-LUMORI_EXPORT QString storedSeparator(const QString& defaultString, const QString& rowText, const QString& codes);
+LUMORI_EXPORT QString storedSeparator(const QString& defaultString, const QString& rowText, const QString& codes,
+                                      bool cutAtBracket = true);
 
 // The separator rules of a row: true when val is accepted; else eMsg says why.
 LUMORI_EXPORT bool separatorAccepted(const QString& val, const QString& codes, bool multiValued, QString& eMsg);

@@ -1,8 +1,14 @@
 #include "platform/forms/Validation.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QTabBar>
 #include <QVariant>
 #include <QWidget>
 
@@ -15,6 +21,9 @@ constexpr const char* CausesProperty = "CausesValidation";
 struct Watch {
     QPointer<QWidget> control;
     ValidateHandler handler;
+    // The check passed for a control that acts without taking the focus, and nothing has
+    // been typed into the control since: the focus leaving it next asks nothing again.
+    bool passed = false;
 };
 
 std::vector<Watch>& watches()
@@ -24,6 +33,101 @@ std::vector<Watch>& watches()
 }
 
 bool busy = false;
+
+bool inside(const QWidget* control, const QWidget* w) { return w && (control == w || control->isAncestorOf(w)); }
+
+// The watched control that holds the focus and does not contain target; null when none.
+Watch* leftBy(QWidget* focus, const QWidget* target)
+{
+    auto& list = watches();
+    std::erase_if(list, [](const Watch& w) { return w.control.isNull(); });
+    for (Watch& w : list)
+        if (inside(w.control.data(), focus) && !inside(w.control.data(), target))
+            return &w;
+    return nullptr;
+}
+
+// A scroll bar of a list or other scrolled view: it only moves the view.
+bool scrollsAView(const QWidget* w)
+{
+    if (!qobject_cast<const QAbstractSlider*>(w))
+        return false;
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p))
+            return !area->viewport()->isAncestorOf(w);
+    return false;
+}
+
+// A control that acts on a click or a wheel turn, whether or not it takes the focus:
+// buttons (spin arrows among them), scroll bars and sliders, spin and combo boxes, tab
+// bars. The scroll bars of a scrolled view, which only move the view, are none.
+bool acts(const QWidget* w)
+{
+    if (scrollsAView(w))
+        return false;
+    for (; w && !w->isWindow(); w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w)
+            || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w)
+            || qobject_cast<const QTabBar*>(w))
+            return true;
+    }
+    return false;
+}
+
+bool causesValidationUp(const QWidget* w)
+{
+    for (; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (!causesValidation(w))
+            return false;
+    return true;
+}
+
+// A press or wheel turn on a control that acts without the focus coming to it: the
+// control the focus stays in is checked first, as if the focus were leaving it. True
+// when the check refused, so that the event is taken away.
+bool refusedBeforeAction(QWidget* target)
+{
+    if (busy || !target || !target->isEnabled())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != target->window())
+        return false;
+    Watch* w = leftBy(focus, target);
+    if (!w || w->passed || !acts(target) || !causesValidationUp(target))
+        return false;
+    QPointer<QWidget> back = focus;
+    QPointer<QWidget> control = w->control;
+    const ValidateHandler handler = w->handler;
+    bool cancel = false;
+    busy = true;
+    try {
+        handler(cancel);
+    } catch (...) {
+        busy = false;
+        throw;
+    }
+    busy = false;
+    if (cancel) {
+        if (back && !back->hasFocus())
+            back->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    for (Watch& x : watches())
+        if (x.control == control)
+            x.passed = true;
+    return false;
+}
+
+// Input that can change what a control holds: its check must run again.
+void edited(const QObject* o)
+{
+    const auto* w = qobject_cast<const QWidget*>(o);
+    if (!w)
+        return;
+    for (Watch& x : watches())
+        if (x.passed && inside(x.control.data(), w))
+            x.passed = false;
+}
 
 // The click whose focus move a check refused: its press (and a double click) and the
 // release that ends it never reach the control that was clicked.
@@ -52,9 +156,27 @@ protected:
             // A new click: a release left over from a refused one (taken by a message
             // box meanwhile) is forgotten.
             swallowRelease = false;
+            edited(o);
+            if (refusedBeforeAction(qobject_cast<QWidget*>(o))) {
+                swallowRelease = true;
+                return true;
+            }
+            break;
+        case QEvent::Wheel:
+            // A wheel turn that moved the focus (to a control taking the wheel focus) and
+            // was refused does not turn that control either.
+            if (swallowPress) {
+                swallowPress = false;
+                return true;
+            }
+            if (refusedBeforeAction(qobject_cast<QWidget*>(o)))
+                return true;
             break;
         case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::Drop:
             swallowPress = false; // no press followed the refused move
+            edited(o);
             break;
         case QEvent::MouseButtonRelease:
             if (swallowRelease) {
@@ -79,12 +201,18 @@ void onFocusChanged(QWidget* old, QWidget* now)
     // also contain the new focus.
     auto& list = watches();
     std::erase_if(list, [](const Watch& w) { return w.control.isNull(); });
-    for (const Watch& w : list) {
+    for (Watch& w : list) {
         QWidget* c = w.control.data();
         if (!(c == old || c->isAncestorOf(old)))
             continue;
         if (c == now || c->isAncestorOf(now))
             continue;
+        if (w.passed) {
+            // Checked for the action that now moves the focus (a spin arrow giving the
+            // focus to its box), unchanged since.
+            w.passed = false;
+            return;
+        }
         if (!causesValidation(now))
             return;
         const bool byMouse = refusedClick && refusedClick->lastReason == Qt::MouseFocusReason;

@@ -8,12 +8,23 @@
 // validation (setCausesValidation(w, false)) lets the focus arrive without asking the
 // control it leaves.
 //
+// A control that acts on a click or a wheel turn without the focus coming to it (spin
+// arrows, scroll bars and sliders other than a scrolled view's own, buttons that take no
+// focus, a combo box turned by the wheel) asks the check of the control that keeps the
+// focus before it acts: a refusal takes the press (and its release) or the wheel turn
+// away, so the control does nothing; a pass lets it act, and the focus leaving the
+// checked control next asks nothing again unless something has been typed into it
+// meanwhile.
+//
 // Linux mapping: Qt moves the focus first and tells afterwards (QApplication::focusChanged);
 // a cancelled move puts the focus straight back, before any other event of the thread
 // runs. A click gives the focus before its press is delivered, so a cancelled move made
 // by the mouse takes that press, and the release that ends it, away from the clicked
 // control (an application event filter). The focus leaving the application (another
 // program in front, the window closed) validates nothing, as on the original platform.
+// Where the original control took the focus on a click and Qt's does not (a tool button,
+// a scroll bar), the check runs from the same event filter when the press or wheel turn
+// arrives, since no focus move will ask it.
 
 #include "platform/automation/Export.h"
 

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QWhatsThis>
 
+#include <cmath>
+
 #include <sys/stat.h>
 
 using namespace printtest;
@@ -166,6 +168,39 @@ TEST_F(PrManagerTest, SetTakesTheBandBackAndRebuildsTheSummary)
     });
     pm->btnHeader_Click(0);
     EXPECT_EQ(pm->txtHFDisplay[0]->text(), "Left {Date} | {PS} | ");
+}
+
+// A region's font size taller than the page is refused as a margin beyond the sheet is:
+// the message, and the editor again with what was set; a size that fits is taken.
+TEST_F(PrManagerTest, AHeaderSizeTallerThanThePageIsRefused)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    const qint32 paperHeight = pm->state().printer.paperHeight;
+    ASSERT_GT(paperHeight, 0);
+    const double tooTall = std::floor(paperHeight / 20.0) + 1;
+    forms::queueAnswer([&](QWidget& w) {
+        auto& dlg = static_cast<frmHdrFtr&>(w);
+        QFont f = dlg.lblSample[1]->font();
+        f.setPointSizeF(tooTall);
+        dlg.lblSample[1]->setFont(f);
+        dlg.btnSet->click();
+    });
+    double reopenedWith = 0;
+    forms::queueAnswer([&](QWidget& w) {
+        auto& dlg = static_cast<frmHdrFtr&>(w);
+        reopenedWith = dlg.lblSample[1]->font().pointSizeF();
+        QFont f = dlg.lblSample[1]->font();
+        f.setPointSizeF(24);
+        dlg.lblSample[1]->setFont(f);
+        dlg.btnSet->click();
+    });
+    pm->btnHeader_Click(0);
+    EXPECT_EQ(forms::pendingAnswers(), 0);
+    EXPECT_EQ(reopenedWith, tooTall);
+    EXPECT_EQ(msgboxPrompts(), QStringList{"A font size of the page header or footer must be at most "
+                                           + QString::number(tooTall - 1) + " points, the height of the page."});
+    EXPECT_EQ(pm->txtHdrFontSize[1]->text(), "24");
 }
 
 TEST_F(PrManagerTest, CancelEscAndTheCloseBoxChangeNothing)

@@ -6,6 +6,7 @@
 
 #include "controls/printing/MsetDefaultPrinter.h"
 #include "controls/printing/PrinterInformation.h"
+#include "controls/printing/UpDown.h"
 
 #include "platform/automation/Error.h"
 
@@ -18,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
 
 using namespace printtest;
 using tessaly::KvPRManager;
@@ -539,6 +542,12 @@ TEST_F(PrManagerTest, ARefusedCheckCancelsTheClickThatCausedIt)
     QApplication::setActiveWindow(form.get());
     if (!QTest::qWaitForWindowActive(form.get()))
         GTEST_SKIP() << "the platform activates no window";
+    // Margins off the sheet are refused as a loaded layout's are: below 0, or beyond the
+    // sheet's side (the internal margin beyond its shorter side).
+    const auto inches = [](qint32 twips) { return tessaly::UnitText(twips / 1440.0) + " inches."; };
+    const qint32 paperWidth = pm->state().printer.paperWidth, paperHeight = pm->state().printer.paperHeight;
+    ASSERT_GT(paperWidth, 0);
+    const QString tooTall = tessaly::UnitText((paperHeight + 20) / 1440.0);
     struct Case {
         QLineEdit* box;
         QString text;
@@ -547,6 +556,10 @@ TEST_F(PrManagerTest, ARefusedCheckCancelsTheClickThatCausedIt)
         {pm->txtMargins[0], "abc", "Margin settings must be numeric."},
         {pm->txtRows[0], "0", "Rows and columns must be between 1 and 20"},
         {pm->txtInternalMargin, "wide", "The internal margin setting must be numeric"},
+        {pm->txtInternalMargin, "-1", "The internal margin must be between 0 and " + inches(paperWidth)},
+        {pm->txtInternalMargin, tooTall, "The internal margin must be between 0 and " + inches(paperWidth)},
+        {pm->txtMargins[0], tooTall, "The top margin must be between 0 and " + inches(paperHeight)},
+        {pm->txtMargins[3], "-0.5", "The right margin must be between 0 and " + inches(paperWidth)},
     };
     for (const Case& c : cases) {
         const QString good = c.box->text();
@@ -566,6 +579,122 @@ TEST_F(PrManagerTest, ARefusedCheckCancelsTheClickThatCausedIt)
     EXPECT_EQ(host.printStarts, 1);
     EXPECT_TRUE(msgboxPrompts().isEmpty()) << msgboxPrompts();
     EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
+// The spin arrows and the wheel act without the focus coming to them: the box being
+// left is checked first. A refusal leaves the spin box's number as it was and shows the
+// box's own message only; a margin that passes is kept before the unit turns.
+TEST_F(PrManagerTest, SpinArrowsAndTheWheelActOnlyAfterTheBoxIsChecked)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({0, 1, 2});
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        GTEST_SKIP() << "the platform activates no window";
+    const auto arrow = [](tessaly::UpDown* u) { return u->findChild<QToolButton*>(QStringLiteral("up")); };
+    struct Case {
+        tessaly::UpDown* spin;
+        QLineEdit* spinBox;
+    } cases[] = {{pm->UpDownRows[0], pm->txtRows[0]}, {pm->UpDownRowsText, pm->txtLines}};
+    for (const Case& c : cases) {
+        const QString before = c.spinBox->text();
+        pm->txtMargins[0]->setFocus();
+        pm->txtMargins[0]->setText(QStringLiteral("abc"));
+        services.calls.clear();
+        QTest::mouseClick(arrow(c.spin), Qt::LeftButton);
+        EXPECT_EQ(msgboxPrompts(), QStringList{"Margin settings must be numeric."}) << c.spin->objectName();
+        EXPECT_EQ(testsupport::errorMessages(services), 0) << c.spin->objectName();
+        EXPECT_EQ(c.spinBox->text(), before) << c.spin->objectName();
+        EXPECT_TRUE(pm->txtMargins[0]->hasFocus()) << c.spin->objectName();
+        // Checked and accepted, the arrow steps and its box takes the focus, asking nothing more.
+        pm->txtMargins[0]->setText(QStringLiteral("1"));
+        services.calls.clear();
+        QTest::mouseClick(arrow(c.spin), Qt::LeftButton);
+        EXPECT_EQ(c.spinBox->text(), QString::number(before.toInt() + 1)) << c.spin->objectName();
+        EXPECT_TRUE(c.spinBox->hasFocus()) << c.spin->objectName();
+        EXPECT_TRUE(msgboxPrompts().isEmpty()) << msgboxPrompts();
+        EXPECT_EQ(pm->state().PageMargins.Top, 1440);
+    }
+    // "1.5" typed in Top margin, then the wheel over Units: the margin is taken in inches
+    // first, and the unit shows it in cm.
+    pm->txtMargins[0]->setFocus();
+    pm->txtMargins[0]->setText(QStringLiteral("1.5"));
+    const QPointF at(pm->cmbUnits->width() / 2.0, pm->cmbUnits->height() / 2.0);
+    QWheelEvent turn(at, pm->cmbUnits->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pm->cmbUnits, &turn);
+    EXPECT_EQ(pm->cmbUnits->currentText(), "cm");
+    EXPECT_EQ(pm->state().PageMargins.Top, 2160);
+    EXPECT_EQ(pm->txtMargins[0]->text(), "3.82");
+    // Refused, the wheel turns nothing.
+    pm->txtMargins[0]->selectAll();
+    QTest::keyClicks(pm->txtMargins[0], QStringLiteral("abc"));
+    services.calls.clear();
+    QApplication::sendEvent(pm->cmbUnits, &turn);
+    EXPECT_EQ(pm->cmbUnits->currentText(), "cm");
+    EXPECT_EQ(msgboxPrompts(), QStringList{"Margin settings must be numeric."});
+}
+
+// The paging buttons check nothing: "»" with a margin that is no number pages with the
+// last good margins, without an error report.
+TEST_F(PrManagerTest, PagingWithAMarginThatIsNoNumberUsesTheLastGoodOne)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        GTEST_SKIP() << "the platform activates no window";
+    pm->btnPreview_Click();
+    ASSERT_TRUE(pm->btnPreviewNext->isEnabled());
+    const QImage good = pm->picPreview->pixmap().toImage();
+    pm->btnPreviewPrior->setEnabled(true);
+    for (QLineEdit* box : {pm->txtMargins[0], pm->txtInternalMargin}) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("abc"));
+    }
+    services.calls.clear();
+    QTest::mouseClick(pm->btnPreviewNext, Qt::LeftButton);
+    EXPECT_EQ(pm->state().CurrentPreviewPage, 2);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+    EXPECT_TRUE(msgboxPrompts().isEmpty()) << msgboxPrompts();
+    // Back on page 1 the page is the one the good margins gave.
+    pm->btnPreviewPrior_Click();
+    EXPECT_EQ(pm->state().CurrentPreviewPage, 1);
+    EXPECT_EQ(pm->picPreview->pixmap().toImage(), good);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
+
+// The checks and the page layout read a box's number one way, the user's locale's: in
+// German "1,5" in Left margin is 1.5 inches for both, "1.500" is 1500 inches for both (the
+// check refuses it, and the page is not laid out with 1.5 inches meanwhile).
+TEST_F(PrManagerTest, ChecksAndPageLayoutReadNumbersAlike)
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ImageArray({1, 2, 3});
+    pm->txtMargins[2]->setText(QStringLiteral("1,5"));
+    bool cancel = false;
+    pm->txtMargins_Validate(2, cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(pm->state().PageMargins.Left, 2160);
+    pm->btnPreview_Click();
+    const QImage oneAndAHalf = pm->picPreview->pixmap().toImage();
+    pm->txtMargins[2]->setText(QStringLiteral("1.500"));
+    pm->txtMargins_Validate(2, cancel);
+    EXPECT_TRUE(cancel);
+    EXPECT_TRUE(msgboxPrompts().value(0).startsWith("The left margin must be between 0 and ")) << msgboxPrompts();
+    pm->btnPreview_Click();
+    EXPECT_NE(pm->picPreview->pixmap().toImage(), oneAndAHalf);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+    QLocale::setDefault(QLocale::c());
 }
 
 TEST_F(PrManagerTest, TextPositionSwitchesBetweenLinesAndWidth)
@@ -665,4 +794,35 @@ TEST_F(PrManagerTest, TheTextPreviewLivesOnlyWhileTheSelectorHasTheFocus)
     EXPECT_TRUE(testsupport::fire(pm->tmrPreviewWatch));
     EXPECT_FALSE(pm->tmrPreviewWatch->isActive());
     EXPECT_FALSE(services.linesOf("SessionLogAddVerbose").filter("Tessaly/KvPRManager/tmrPreviewWatch_Timer").isEmpty());
+}
+
+// Tabs quicker than a row's focus delay: the row reached last reports its focus after the
+// focus has left the selector, and the preview refresh that follows leaves the focus (and
+// the next key) where the Tabs took it.
+TEST_F(PrManagerTest, AQuickTabOutOfTheSelectorIsNotPulledBack)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->ParentFormAndOffSet(form.get(), 0, 0);
+    form->show();
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        GTEST_SKIP() << "the platform activates no window";
+    tessaly::KvTextSel* sel = pm->KvTextSel1;
+    ASSERT_EQ(sel->filledRows(), 3);
+    sel->row(1)->txtText->setFocus();
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* gone = QApplication::focusWidget();
+    ASSERT_TRUE(gone && !sel->isAncestorOf(gone));
+    ASSERT_TRUE(sel->row(2)->tmrFocus->isActive());
+    EXPECT_TRUE(testsupport::fire(sel->row(2)->tmrFocus)); // 100 ms on: row 2 reports its focus
+    EXPECT_EQ(QApplication::focusWidget(), gone);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+    EXPECT_FALSE(sel->row(2)->txtText->text().contains('5'));
+    // A preview the late report opened is closed by the selector's watch at its next tick.
+    testsupport::fire(pm->tmrPreviewWatch);
+    EXPECT_EQ(sel->preview(), nullptr);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
 }

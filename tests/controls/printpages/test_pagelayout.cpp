@@ -101,7 +101,7 @@ TEST_F(Layout, PreviewScalesEveryLength)
     EXPECT_FLOAT_EQ(e.contentWidth, 3060 - 2 * 180);
 }
 
-TEST_F(Layout, SelectorPreviewWidthIsThePrintedWidth)
+TEST_F(Layout, SelectorPreviewWidthIsTheTextWidthOverThePreviewScale)
 {
     e.textPosition = 1; // text right: 40 per cent of the inner width
     e.DetermineLayout(preview);
@@ -115,12 +115,10 @@ TEST_F(Layout, SelectorPreviewWidthIsThePrintedWidth)
     const float w50 = e.cellLayout.textRect.Right - e.cellLayout.textRect.Left;
     EXPECT_EQ(previewWidth, qint32(std::nearbyint(w50 / 0.5)));
 
-    // On the printer the text area is in printed twips already: taken as it is, and
-    // about the width the preview gave (the print does not narrow the selector's preview).
+    // On the printer the same rule: the printed text width over the preview scale.
     e.DetermineLayout(printer);
     const float wPrinted = e.cellLayout.textRect.Right - e.cellLayout.textRect.Left;
-    EXPECT_EQ(previewWidth, qint32(std::nearbyint(wPrinted)));
-    EXPECT_NEAR(previewWidth, w50 / 0.5, 60);
+    EXPECT_EQ(previewWidth, qint32(std::nearbyint(wPrinted / 0.5)));
 }
 
 TEST_F(Layout, TextLinesAreClampedToWhatFitsAndNeverBelowZero)

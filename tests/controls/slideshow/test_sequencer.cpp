@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QTest>
 
 using namespace slideshowtest;
 
@@ -173,6 +174,37 @@ TEST_F(SlideShowTest, PauseHoldsTheShowAndStepsStayPaused)
     EXPECT_FALSE(show->paused());
     ASSERT_TRUE(NEXT());
     EXPECT_EQ(show->currentPicId(), 3);
+}
+
+// The control's own mouse-down steps the show as the picture's does: a right click on a
+// pause bar shows the next slide, a left click the previous one; the help panel keeps its
+// clicks.
+TEST_F(SlideShowTest, ClicksOnThePauseBarsStepTheShow)
+{
+    form.resize(640, 480);
+    show->resize(640, 480);
+    form.show();
+    show->NoMajorTitles(true);
+    pictures(3);
+    show->Vantrel();
+    qint16 space = 32;
+    show->KeyPress(space);
+    ASSERT_TRUE(show->paused());
+    QWidget* bar = show->findChild<QWidget*>(QStringLiteral("shape2"));
+    ASSERT_TRUE(bar && bar->isVisible());
+    QTest::mouseClick(bar, Qt::RightButton);
+    ASSERT_TRUE(NEXT());
+    EXPECT_EQ(show->currentPicId(), 2);
+    EXPECT_TRUE(show->paused());
+    QTest::mouseClick(bar, Qt::LeftButton);
+    ASSERT_TRUE(NEXT());
+    EXPECT_EQ(show->currentPicId(), 1);
+    // A click on the help panel is the panel's.
+    show->helpPanel()->show();
+    show->helpPanel()->raise();
+    QTest::mouseClick(show->helpPanel(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(NEXT());
+    EXPECT_EQ(show->currentPicId(), 1);
 }
 
 TEST_F(SlideShowTest, EditRequestSuspendsAndResumes)

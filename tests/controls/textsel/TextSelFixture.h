@@ -16,6 +16,15 @@
 
 namespace textseltest {
 
+// The captions of the filled rows, in row order.
+inline QStringList captions(tessaly::KvTextSel* s)
+{
+    QStringList out;
+    for (int i = 0; i < s->filledRows(); ++i)
+        out << s->row(i)->caption();
+    return out;
+}
+
 class TextSelTest : public ::testing::Test {
 protected:
     testsupport::RecordingServices services;

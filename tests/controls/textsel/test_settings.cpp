@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 using namespace textseltest;
+using tessaly::KvTextLine;
 using tessaly::KvTextSel;
 
 namespace {
@@ -33,14 +34,6 @@ void store(grenlow::ContextCls& c, const QList<QStringList>& rows)
             if (k < r.size() && !r[k].isNull())
                 c.Add(Tag, QString::fromLatin1(ids[k]), r[k], n);
     }
-}
-
-QStringList captions(KvTextSel* s)
-{
-    QStringList out;
-    for (int i = 0; i < s->filledRows(); ++i)
-        out << s->row(i)->caption();
-    return out;
 }
 } // namespace
 
@@ -96,6 +89,22 @@ TEST_F(TextSelTest, RoundTripThroughTheContext)
     EXPECT_EQ(shown, (QList<bool>{true, true}));
     EXPECT_EQ(desc, (QStringList{"Filename", "Keywords"}));
     EXPECT_EQ(sep, (QStringList{"; ", ", |\\n"}));
+}
+
+// A shown multi-valued item whose separator holds no "|" gets one in the separator array
+// and in the row itself, which shows it afterwards.
+TEST_F(TextSelTest, TheArraysGiveAMultiValuedRowItsBar)
+{
+    hostSetUp(ctx);
+    sel->row(2)->Value(true);
+    sel->row(2)->Text(QStringLiteral(", "));
+    QList<bool> shown;
+    QStringList desc, prefix, sep;
+    sel->getRequiredTextArrays(shown, desc, prefix, sep);
+    EXPECT_EQ(desc, QStringList{"Keywords"});
+    EXPECT_EQ(sep, QStringList{", |\\n"});
+    EXPECT_EQ(sel->row(2)->Text(), ", |");
+    EXPECT_EQ(sel->row(2)->txtText->text(), ", |");
 }
 
 TEST_F(TextSelTest, SavedRowsFirstUnofferedAndDuplicatesSkipped)
@@ -281,6 +290,27 @@ TEST_F(TextSelTest, LayoutExample)
     sel->setSizeTwips(4605, 300);
     EXPECT_EQ(testsupport::errorMessages(services), before);
     EXPECT_GE(sel->rowPitch(), 288);
+}
+
+// A host sizes the selector before it is shown and before its rows are filled: every row
+// is laid out for that size, as wide as the first, one pitch apart, the pitch stretching
+// the rows' own 300 twips over the visible area.
+TEST_F(TextSelTest, RowsAreLaidOutForTheSizeTheHostGives)
+{
+    sel->setGeometry(40, 120, 304, 116); // 4560 x 1740 twips, as the print manager places it
+    hostSetUp(ctx);
+    form->show();
+    EXPECT_DOUBLE_EQ(sel->widthTwips(), 4560);
+    EXPECT_DOUBLE_EQ(KvTextSel::twips(sel->picContainer).height(), 1245);
+    EXPECT_DOUBLE_EQ(sel->rowPitch(), 395); // an inner height of 1185 holds 3 rows of 300
+    for (int i = 0; i < sel->filledRows(); ++i) {
+        KvTextLine* row = sel->row(i);
+        EXPECT_EQ(row->width(), sel->row(0)->width()) << i;
+        EXPECT_EQ(row->height(), 20) << i;
+        EXPECT_DOUBLE_EQ(KvTextSel::twips(row).top(), 395 * i) << i;
+        // The separator box ends inside the row area, clear of the row scroll bar.
+        EXPECT_LE(row->x() + row->txtText->geometry().right(), sel->vscScroll->x()) << i;
+    }
 }
 
 TEST_F(TextSelTest, SingleRowHasNoScrollBar)

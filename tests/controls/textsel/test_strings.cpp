@@ -42,19 +42,22 @@ TEST(TextStrings, StoredSeparator)
         const char* def;
         const char* text;
         const char* codes;
-        const char* stored;
+        const char* stored; // in the settings
+        const char* array;  // in the separator array: the default is not cut at a "["
     };
     const Case cases[] = {
-        {"[P]; ", "; ", "\\b\\N\\C", "\\C\\N; \\b"}, // the example: lead-in, text, other codes
-        {"[P]; ", "; ", "", "; "},
-        {"[Keys: ], | ", ", ", "\\n", ", |\\n"},     // multi-valued without "|": one appended
-        {"[Keys: ], | ", ",|;", "", ",|;"},
-        {"[P]x[y", "-", "\\r", "-\\r"},
+        {"[P]; ", "; ", "\\b\\N\\C", "\\C\\N; \\b", "\\C\\N; \\b"}, // the example
+        {"[P]; ", "; ", "", "; ", "; "},
+        {"[Keys: ], | ", ", ", "\\n", ", |\\n", ", |\\n"}, // multi-valued without "|": one appended
+        {"[Keys: ], | ", ",|;", "", ",|;", ",|;"},
+        {"[P]x[y", "-", "\\r", "-\\r", "-\\r"},
+        {"[P]; [|", "-", "", "-", "-|"}, // the "|" after a "[": only the array's test sees it
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.codes);
-        EXPECT_EQ(storedSeparator(QString::fromUtf8(c.def), QString::fromUtf8(c.text), QString::fromUtf8(c.codes)),
-                  QString::fromUtf8(c.stored));
+        SCOPED_TRACE(c.def);
+        const QString def = QString::fromUtf8(c.def), text = QString::fromUtf8(c.text), codes = QString::fromUtf8(c.codes);
+        EXPECT_EQ(storedSeparator(def, text, codes), QString::fromUtf8(c.stored));
+        EXPECT_EQ(storedSeparator(def, text, codes, false), QString::fromUtf8(c.array));
     }
 }
 

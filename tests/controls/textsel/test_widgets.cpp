@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -154,6 +155,34 @@ TEST_F(TextSelTest, RefusedSeparatorCancelsTheClickOnAnotherRow)
     EXPECT_TRUE(row1->Value());
 }
 
+// The position bar takes no focus: its arrow moves a row only once the separator being
+// edited has passed its check, so a refused separator never travels to another row.
+TEST_F(TextSelTest, APositionBarStepWaitsForTheSeparatorCheck)
+{
+    hostSetUp(ctx);
+    form->resize(500, 300);
+    activate(form.get());
+    KvTextLine* row0 = sel->row(0);
+    row0->txtText->setFocus();
+    row0->txtText->selectAll();
+    QTest::keyClicks(row0->txtText, QStringLiteral("x[y]z"));
+    services.clear();
+    const QPoint lowerArrow(sel->vscPosition->width() / 2, sel->vscPosition->height() - 3);
+    QTest::mouseClick(sel->vscPosition, Qt::LeftButton, {}, lowerArrow);
+    EXPECT_EQ(captions(sel), (QStringList{"Caption", "Filename", "Keywords", "Date Taken"}));
+    EXPECT_EQ(sel->row(1)->Text(), "; ");
+    EXPECT_TRUE(row0->txtText->hasFocus());
+    const auto boxes = services.callsTo(QStringLiteral("Msgbox"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].args.value(0).startsWith("The separator cannot hold")) << boxes[0].args.value(0);
+    // Accepted, the same arrow moves the item down.
+    row0->txtText->selectAll();
+    QTest::keyClicks(row0->txtText, QStringLiteral("; "));
+    QTest::mouseClick(sel->vscPosition, Qt::LeftButton, {}, lowerArrow);
+    EXPECT_EQ(captions(sel), (QStringList{"Filename", "Caption", "Keywords", "Date Taken"}));
+    EXPECT_EQ(sel->CurrentRow(), 1);
+}
+
 TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
 {
     auto* outside = new QLineEdit(form.get());
@@ -201,8 +230,10 @@ TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
     EXPECT_FALSE(sel->preview()->isVisible());
 }
 
-// A preview refresh that renders gives the keyboard focus back to the selector; one that
-// runs while a row's separator is checked leaves the focus to go where the check lets it.
+// A preview refresh that renders gives the keyboard focus back to the selector while the
+// focus is still inside it (its window comes to the front again); a focus that is elsewhere
+// stays there, and one that leaves while a row's separator is checked goes where the check
+// lets it.
 TEST_F(TextSelTest, ARefreshGivesTheFocusBackToTheSelector)
 {
     auto* outside = new QLineEdit(form.get());
@@ -211,12 +242,19 @@ TEST_F(TextSelTest, ARefreshGivesTheFocusBackToTheSelector)
     sel->row(1)->Value(true);
     form->resize(500, 300);
     activate(form.get());
+    sel->row(0)->txtPrefix->setFocus();
+    ASSERT_NE(sel->preview(), nullptr);
+    QWidget other;
+    activate(&other);
+    sel->row(0)->txtPrefix->setText(QStringLiteral("Caption - "));
+    sel->imgRestoreDefaultPrefix_Click(); // an edit: the preview renders again
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_TRUE(sel->row(0)->txtPrefix->hasFocus());
     outside->setFocus();
     ASSERT_EQ(sel->preview(), nullptr);
     sel->ShowPreview(); // the host asks for the preview
     ASSERT_NE(sel->preview(), nullptr);
-    QWidget* f = QApplication::focusWidget();
-    EXPECT_TRUE(f && sel->isAncestorOf(f));
+    EXPECT_TRUE(outside->hasFocus());
     // An accepted separator: its check refreshes the preview, the focus still leaves.
     KvTextLine* row = sel->row(0);
     row->txtText->setFocus();

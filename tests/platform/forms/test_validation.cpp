@@ -1,13 +1,19 @@
 // Validation when the focus leaves a control, control arrays, and the foreground answer.
 #include "platform/forms/ControlArray.h"
 #include "platform/forms/Foreground.h"
+#include "platform/forms/UpDown.h"
 #include "platform/forms/Validation.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +99,98 @@ TEST(Validation, CancelTakesAwayTheClickThatMovedTheFocus)
     refuse = false;
     QTest::mouseClick(print, Qt::LeftButton);
     EXPECT_EQ(clicks, 2);
+}
+
+// Spin arrows, a scroll bar and a combo box turned by the wheel act without the focus
+// coming to them: the box that keeps the focus is checked before they act, a refusal
+// takes the press or the turn away, and a pass is not asked again when the focus then
+// leaves the unchanged box.
+TEST(Validation, AControlActingWithoutTheFocusAsksTheCheckFirst)
+{
+    QWidget form;
+    form.resize(300, 260);
+    auto* box = new QLineEdit(&form);
+    auto* other = new QLineEdit(QStringLiteral("3"), &form);
+    other->move(0, 30);
+    auto* spin = new forms::UpDown(&form);
+    spin->setGeometry(150, 30, 16, 24);
+    spin->setRange(1, 20);
+    spin->setBuddy(other);
+    auto* bar = new QScrollBar(Qt::Vertical, &form);
+    bar->setGeometry(200, 0, 16, 120);
+    bar->setRange(0, 2);
+    bar->setValue(1);
+    auto* units = new QComboBox(&form);
+    units->addItems({QStringLiteral("inches"), QStringLiteral("cm")});
+    units->move(0, 140);
+    bool refuse = true;
+    int asked = 0;
+    forms::watchValidation(box, [&](bool& cancel) {
+        ++asked;
+        cancel = refuse;
+    });
+    activate(&form);
+    box->setFocus();
+    const auto wheel = [&] {
+        const QPointF at(units->width() / 2.0, units->height() / 2.0);
+        QWheelEvent e(at, units->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(units, &e);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> acted;
+    } cases[] = {
+        {"spin arrow", [&] { QTest::mouseClick(spin->upButton(), Qt::LeftButton); },
+         [&] { return other->text() == QLatin1String("4"); }},
+        {"scroll bar arrow", [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(8, 115)); },
+         [&] { return bar->value() == 2; }},
+        {"wheel", wheel, [&] { return units->currentIndex() == 1; }},
+    };
+    for (const Case& c : cases) {
+        refuse = true;
+        asked = 0;
+        c.act();
+        EXPECT_EQ(asked, 1) << c.what;
+        EXPECT_FALSE(c.acted()) << c.what;
+        EXPECT_TRUE(box->hasFocus()) << c.what;
+        refuse = false;
+        c.act();
+        EXPECT_EQ(asked, 2) << c.what;
+        EXPECT_TRUE(c.acted()) << c.what;
+        other->setText(QStringLiteral("3"));
+        bar->setValue(1);
+        units->setCurrentIndex(0);
+        // Passed and unchanged: leaving the box asks nothing more.
+        other->setFocus();
+        EXPECT_EQ(asked, 2) << c.what;
+        box->setFocus();
+    }
+    // A scrolled view turned by the wheel only moves the view: it asks nothing.
+    auto* list = new QListWidget(&form);
+    list->setGeometry(0, 170, 120, 60);
+    for (int i = 0; i < 20; ++i)
+        list->addItem(QString::number(i));
+    list->show();
+    refuse = true;
+    asked = 0;
+    QScrollBar* viewBar = list->verticalScrollBar();
+    ASSERT_TRUE(viewBar->isVisible());
+    const QPointF mid(list->viewport()->width() / 2.0, list->viewport()->height() / 2.0);
+    QWheelEvent roll(mid, list->viewport()->mapToGlobal(mid), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &roll);
+    EXPECT_EQ(asked, 0);
+    EXPECT_GT(viewBar->value(), 0);
+    EXPECT_TRUE(box->hasFocus());
+    refuse = false;
+    // Something typed after a pass is checked again when the focus leaves.
+    QTest::mouseClick(spin->upButton(), Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_X);
+    asked = 0;
+    other->setFocus();
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(ControlArrays, LoadByIndex)
