@@ -11,15 +11,19 @@
 #include "picfunctions/picsetexport/ExportPaths.h"
 #include "platform/forms/Validation.h"
 #include "platform/scripting/Drives.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/FileSystem.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace ombrell {
 
@@ -41,16 +45,28 @@ qint16 formMessage(const QString& prompt)
     return FoundationMsgbox(prompt, 0, FormValidationTitle, QString(), 0);
 }
 
-// The regular files directly in a folder (never links or sub-folders).
-QFileInfoList regularFiles(const QString& folder)
+// How many regular files stand directly in a folder (never links or sub-folders); names
+// are taken as the folder's own bytes.
+qsizetype regularFileCount(const QString& folder)
 {
-    QFileInfoList out;
-    const QFileInfoList all =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& fi : all)
-        if (!fi.isSymLink() && fi.isFile())
-            out.append(fi);
-    return out;
+    DIR* d = ::opendir(fsname::encode(folder).constData());
+    if (!d)
+        return 0;
+    qsizetype n = 0;
+    while (const dirent* e = ::readdir(d)) {
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ++n;
+    }
+    ::closedir(d);
+    return n;
+}
+
+// A folder stands at the path (a link to one counts, as the folder the user named).
+bool isFolder(const QString& path)
+{
+    struct stat st {};
+    return ::stat(fsname::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString withSlash(const QString& s) { return s.endsWith(u'/') ? s : s + u'/'; }
@@ -373,8 +389,8 @@ bool ExportForDVD::exportChain()
         f_.txtSubfolder->setFocus();
         return false;
     }
-    if (QFileInfo(exportFolder).isDir()) {
-        const qsizetype n = regularFiles(exportFolder).size();
+    if (isFolder(exportFolder)) {
+        const qsizetype n = regularFileCount(exportFolder);
         if (n > 0) {
             const qint16 a = ask(QStringLiteral("The output folder has ") + QString::number(n) +
                                      QStringLiteral(" files in it.") + CR2 +
@@ -403,8 +419,8 @@ bool ExportForDVD::exportChain()
         return false;
     }
     // 14-16: the location and the export folder once more.
-    if (QFileInfo(location).isDir()) {
-        if (!regularFiles(location).isEmpty() &&
+    if (isFolder(location)) {
+        if (regularFileCount(location) > 0 &&
             ask(QStringLiteral("The specified folder '") + location +
                     QStringLiteral("' already exists and has files in it. Do you want to proceed?"),
                 4) != 6)
@@ -423,8 +439,8 @@ bool ExportForDVD::exportChain()
     location = withSlash(location);
     f_.txtDVDoutput->setText(location);
     exportFolder = location + sub;
-    if (QFileInfo(exportFolder).isDir()) {
-        if (!pendingDelete_ && !regularFiles(exportFolder).isEmpty() &&
+    if (isFolder(exportFolder)) {
+        if (!pendingDelete_ && regularFileCount(exportFolder) > 0 &&
             ask(QStringLiteral("The specified folder '") + exportFolder +
                     QStringLiteral("' already exists and has files in it. If you are rewriting an exported set you will "
                                    "create duplicated images in the output. Do you want to proceed?"),

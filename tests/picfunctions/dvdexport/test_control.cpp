@@ -829,3 +829,31 @@ TEST_F(DvdTest, SlideNamesCarryNothingTheAuthoringSystemsRefuse)
     EXPECT_EQ(dvd->UnavailableCount(), 0);
     EXPECT_EQ(testsupport::errorMessages(services), 0);
 }
+
+// An output location whose path is not UTF-8: the folder is found as it stands, its
+// earlier files are counted and, on Yes, cleared, and the slides go into it.
+TEST_F(DvdTest, AnOutputFolderWhoseNameIsNotUtf8IsFoundAndCleared)
+{
+    const QByteArray location = QFile::encodeName(dir) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(location.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((location + "/My Show").constData(), 0755), 0);
+    const QByteArray old = location + "/My Show/0001-O \xe9t\xe9.jpg";
+    {
+        FILE* fp = std::fopen(old.constData(), "wb");
+        ASSERT_NE(fp, nullptr);
+        std::fputs("old", fp);
+        std::fclose(fp);
+    }
+    ready(fsname::decode(location), 1);
+    f().chkCaptionImages->setChecked(false);
+    services.msgboxDefault = 6;
+    dvd->pressExport();
+
+    EXPECT_TRUE(dvd->ExportStarted());
+    EXPECT_TRUE(messages().filter(QStringLiteral("The output folder has 1 files in it.")).size() == 1)
+        << messages().join(u'|').toStdString();
+    EXPECT_TRUE(messages().filter(QStringLiteral("does not exist")).isEmpty());
+    struct stat st {};
+    EXPECT_NE(::lstat(old.constData(), &st), 0);
+    EXPECT_EQ(::lstat((location + "/My Show/0001-O pic1.jpg").constData(), &st), 0);
+}
