@@ -305,10 +305,11 @@ public:
     // readComments reads it, so that the calls for its values that follow find them kept.
     qint32 metadataKind(const QString& path);
     // What the metadata readers ask of one file, after a single check of its identity:
-    // its kind (as metadataKind), its facts and their code (as fileInfo; asked only of a
-    // JPEG or TIFF, else infoCode is ErrUnreadable) and its comment values (as
-    // readComments). Raises nothing and leaves the comment slots as they are. Returns
-    // the code of the values.
+    // its kind (as metadataKind), its comment values (as readComments) and its facts
+    // with their code (as fileInfo; asked only when the values were read, else infoCode
+    // is the code of the values, or ErrUnreadable for a file neither JPEG nor TIFF).
+    // Raises nothing and leaves the comment slots as they are. Returns the code of the
+    // values.
     qint32 readMetadata(const QString& path, qint32& kind, qint32& infoCode, FileInfo& info,
                         std::shared_ptr<const CommentValues>& values);
 

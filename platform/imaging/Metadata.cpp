@@ -713,10 +713,15 @@ qint32 ImageControl::readMetadata(const QString& path, qint32& kind, qint32& inf
         return code;
     }
     kind = m.kind;
+    if (kind == MetadataNone || code != Ok) {
+        // No values to serve: the readers stop here whatever the facts would be, so the
+        // picture's reader is not asked (a JPEG without a scan would be read to its end).
+        infoCode = kind == MetadataNone ? qint32(ErrUnreadable) : code;
+        return code;
+    }
     // The facts of the file under the identity just compared: no second look at the path.
-    infoCode = kind == MetadataNone ? qint32(ErrUnreadable) : fileInfoOf(path, bytes, &st, info);
-    if (code == Ok)
-        values = m.values;
+    infoCode = fileInfoOf(path, bytes, &st, info);
+    values = m.values;
     return code;
 }
 
