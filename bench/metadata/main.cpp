@@ -334,13 +334,10 @@ void breakdown(const QStringList& files, int rounds)
     Lumori lumori;
     Bare bare(lumori.exif);
     std::vector<QByteArray> bytes;
-    std::vector<imaging::MetadataBlocks> blocks(size_t(files.size()));
     for (qsizetype i = 0; i < files.size(); ++i) {
         QFile f(files[i]);
         f.open(QIODevice::ReadOnly);
         bytes.push_back(f.readAll());
-        imaging::checkMetadataBlocks(reinterpret_cast<const uchar*>(bytes.back().constData()), bytes.back().size(),
-                                     blocks[size_t(i)]);
     }
     const double n = double(files.size());
     struct Part {
@@ -368,11 +365,10 @@ void breakdown(const QStringList& files, int rounds)
              for (const QString& f : files)
                  c.readComments(f, 0, v);
          }, {}},
-        {"  of it: Exiv2 decoding the checked EXIF block", [&] {
-             for (const imaging::MetadataBlocks& b : blocks) {
-                 Exiv2::ExifData exif;
-                 Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(b.exif.constData()),
-                                           uint32_t(b.exif.size()));
+        {"  of it: the structure check, in memory", [&] {
+             for (const QByteArray& b : bytes) {
+                 imaging::MetadataBlocks checked;
+                 imaging::checkMetadataBlocks(reinterpret_cast<const uchar*>(b.constData()), b.size(), checked);
              }
          }, {}},
     };

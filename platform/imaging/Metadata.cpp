@@ -94,26 +94,12 @@ void muteExiv2()
     std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
 }
 
-// Exiv2's numbers of the directories whose tags the control numbers.
-struct Directories {
-    int image = Exiv2::ExifKey("Exif.Image.Make").ifdId();
-    int photo = Exiv2::ExifKey("Exif.Photo.FNumber").ifdId();
-    int gps = Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude").ifdId();
-};
-
-const Directories& directories()
-{
-    static const Directories d;
-    return d;
-}
-
 // EXIF (directory, tag) -> comment index; -1 for tags the control does not number.
-qint32 exifIndex(int directory, quint16 tag)
+qint32 exifIndex(ExifDirectory directory, quint16 tag)
 {
-    const Directories& dirs = directories();
-    if (directory == dirs.gps)
+    if (directory == ExifGps)
         return tag <= 0x1A ? 41 + tag : -1;
-    if (directory == dirs.image) {
+    if (directory == ExifImage) {
         switch (tag) {
         case 0x013b: return 0;  // Artist
         case 0x8298: return 1;  // Copyright
@@ -128,7 +114,7 @@ qint32 exifIndex(int directory, quint16 tag)
         default: return -1;
         }
     }
-    if (directory == dirs.photo) {
+    if (directory == ExifPhoto) {
         switch (tag) {
         case 0x9000: return 21; // ExifVersion
         case 0x9003: return 22; // DateTimeOriginal
@@ -228,9 +214,8 @@ QVariant integers(const QList<qint64>& values)
     return QVariant::fromValue(l);
 }
 
-QVariant exifValue(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order)
+QVariant exifValue(const Exiv2::Value& v, Exiv2::ByteOrder order)
 {
-    const Exiv2::Value& v = d.value();
     const qint64 count = std::min<qint64>(v.count(), MaxListElements);
     switch (v.typeId()) {
     case Exiv2::asciiString: {
@@ -310,18 +295,32 @@ QVariant exifValue(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order)
     }
 }
 
-void readExifValues(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, CommentValues& out)
+// The EXIF values of the checked block, as Exiv2's TIFF decoder gives them, without
+// building its key and datum for each: every entry's value read by Exiv2's value of the
+// entry's type, in the block's byte order; of a repeated tag the first counts.
+void readExifValues(const QByteArray& block, CommentValues& out)
 {
-    for (const Exiv2::Exifdatum& d : exif) {
-        const qint32 index = exifIndex(d.ifdId(), d.tag());
+    if (block.size() < 8)
+        return;
+    const Exiv2::ByteOrder order = block.at(0) == 'I' ? Exiv2::littleEndian : Exiv2::bigEndian;
+    walkExifBlock(block, [&](ExifDirectory dir, quint16 tag, quint16 type, quint32 count, const uchar* bytes) {
+        const qint32 index = exifIndex(dir, tag);
         if (index < 0 || out[size_t(index)].isValid())
-            continue; // the first of a repeated tag counts
+            return; // the first of a repeated tag counts
         try {
-            out[size_t(index)] = exifValue(d, order);
+            // Exiv2's decoder reads the user comment given as UNDEFINED as a comment.
+            Exiv2::TypeId typeId = Exiv2::TypeId(type);
+            if (dir == ExifPhoto && tag == 0x9286 && typeId == Exiv2::undefined)
+                typeId = Exiv2::comment;
+            Exiv2::Value::AutoPtr value = Exiv2::Value::create(typeId);
+            const long size = long(Exiv2::TypeInfo::typeSize(Exiv2::TypeId(type)) * count);
+            if (value->read(bytes, size, order) != 0)
+                return;
+            out[size_t(index)] = exifValue(*value, order);
         } catch (...) {
             out[size_t(index)] = QVariant();
         }
-    }
+    });
 }
 
 // How Exiv2 reads an IPTC dataset: the type of its value, and whether it may repeat (of
@@ -451,7 +450,7 @@ void readIptcValues(const QByteArray& block, CommentValues& out)
 }
 
 // Every comment value of what `check` gathers (the structure check of memory or of a
-// file): Exiv2 parses only the checked blocks, never the file itself.
+// file): Exiv2's values read only the checked blocks, never the file itself.
 template <typename Check>
 qint32 readBlocks(const Check& check, CommentValues& out)
 {
@@ -463,17 +462,7 @@ qint32 readBlocks(const Check& check, CommentValues& out)
         const qint32 code = check(blocks);
         if (code != Ok)
             return code;
-        Exiv2::ExifData exif;
-        Exiv2::ByteOrder order = Exiv2::littleEndian;
-        if (!blocks.exif.isEmpty()) {
-            order = Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(blocks.exif.constData()),
-                                              uint32_t(blocks.exif.size()));
-            if (order == Exiv2::invalidByteOrder) {
-                exif.clear();
-                order = Exiv2::littleEndian;
-            }
-        }
-        readExifValues(exif, order, out);
+        readExifValues(blocks.exif, out);
         readIptcValues(blocks.iptc, out);
         if (!blocks.makerNote.isNull())
             out[36] = blocks.makerNote;

@@ -53,6 +53,8 @@
 //   numbered EXIF values in a TIFF structure of their own (the maker note, thumbnails,
 //   further directories, XMP and the rest left out; values cut to the limits above),
 //   and the numbered IPTC datasets. The maker note's value is its bytes, never parsed.
+//   Each value of the checked blocks is read by Exiv2's value of its type (as Exiv2's
+//   TIFF and IPTC decoders read them), without Exiv2's key and datum for every entry.
 // - JPEG: the first APP1 segment with EXIF and the IPTC of the Photoshop segments
 //   (APP13), joined in file order up to 4 MiB of Photoshop data; IPTC beyond that, or
 //   beyond 16384 datasets or 1 MiB, is left out. A file that ends before its scan data,
@@ -85,6 +87,7 @@
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <functional>
 
 namespace imaging {
 
@@ -135,6 +138,15 @@ LUMORI_EXPORT qint32 checkMetadataBlocks(const uchar* data, qint64 size, Metadat
 // unread). A file that ends before `size` (shortened while it is read) or cannot be
 // read is ErrUnreadable.
 LUMORI_EXPORT qint32 checkMetadataFile(int fd, qint64 size, MetadataBlocks& out);
+
+// The entries of a block that checkMetadataBlocks built (its own layout, in the file's
+// byte order), directory by directory in block order: each entry's tag, TIFF type,
+// count and its value's bytes (typeSize(type) * count of them, within the block).
+// False for a block too short to be one.
+enum ExifDirectory { ExifImage, ExifPhoto, ExifGps };
+bool walkExifBlock(const QByteArray& block,
+                   const std::function<void(ExifDirectory, quint16 tag, quint16 type, quint32 count,
+                                            const uchar* value)>& each);
 
 // Decodes text bytes: UTF-8 when valid (or when forced), else Windows-1252.
 LUMORI_EXPORT QString decodeMetadataText(const QByteArray& bytes, bool forceUtf8 = false);

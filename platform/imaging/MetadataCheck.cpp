@@ -6,6 +6,8 @@
 
 #include <QVarLengthArray>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -699,6 +701,36 @@ qint32 checkSource(const Source& s, MetadataBlocks& out)
 }
 
 } // namespace
+
+bool walkExifBlock(const QByteArray& block,
+                   const std::function<void(ExifDirectory, quint16 tag, quint16 type, quint32 count,
+                                            const uchar* value)>& each)
+{
+    const Source s(reinterpret_cast<const uchar*>(block.constData()), quint64(block.size()));
+    uchar head[8];
+    if (!s.read(0, 8, head))
+        return false;
+    const bool little = head[0] == 'I';
+    const auto values = [&](ExifDirectory dir, quint64 at, quint64* exifAt, quint64* gpsAt) {
+        Entries entries;
+        directory(s, little, at, entries);
+        for (const Entry& e : entries) {
+            if (exifAt && e.tag == TagExifIfd)
+                *exifAt = subDirectory(s, little, e);
+            else if (gpsAt && e.tag == TagGpsIfd)
+                *gpsAt = subDirectory(s, little, e);
+            else
+                each(dir, e.tag, e.type, e.count, s.data() + e.valueAt);
+        }
+    };
+    quint64 exifAt = 0, gpsAt = 0;
+    values(ExifImage, get32(head + 4, little), &exifAt, &gpsAt);
+    if (exifAt)
+        values(ExifPhoto, exifAt, nullptr, nullptr);
+    if (gpsAt)
+        values(ExifGps, gpsAt, nullptr, nullptr);
+    return true;
+}
 
 qint32 checkMetadataBlocks(const uchar* data, qint64 size, MetadataBlocks& out)
 {

@@ -91,8 +91,9 @@ Read readBytes(const QByteArray& bytes)
 
 #define EXPECT_HEAP_BELOW(read, limit)                                                                                 \
     do {                                                                                                               \
-        if ((read).peak >= 0)                                                                                          \
+        if ((read).peak >= 0) {                                                                                        \
             EXPECT_LT((read).peak, (limit)) << "peak heap " << (read).peak / 1024 << " KiB";                           \
+        }                                                                                                              \
     } while (0)
 
 QString folder()
@@ -385,7 +386,8 @@ TEST(CraftedMetadata, ASparseJpegWithoutAScanIsPassedOver)
     qint32 code = 0;
     const qint64 heap = peakHeap([&] { code = control.readComments(path, 0, values); });
     EXPECT_EQ(code, imaging::ErrUnreadable);
-    if (heap >= 0)
+    if (heap >= 0) {
         EXPECT_LT(heap, MiB);
+    }
     QFile::remove(path);
 }
