@@ -342,7 +342,9 @@ TEST(CraftedMetadata, ValuesAreCutAndTheBlockIsBounded)
 
 TEST(CraftedMetadata, AFileShortenedWhileReadIsUnreadableNotASignal)
 {
-    const QByteArray jpeg = crafted::sharedValueJpeg(1024 * 1024);
+    // 16 MiB of segments before the scan: a walk over them takes long enough for the
+    // other thread to shorten the file under it.
+    const QByteArray jpeg = crafted::sharedValueJpeg(16 * MiB);
     const QString path = testsupport::writeFile(folder() + "/shrinking.jpg", jpeg);
 
     // Shortened after it was opened: the read finds the file ends early.
@@ -365,11 +367,11 @@ TEST(CraftedMetadata, AFileShortenedWhileReadIsUnreadableNotASignal)
     imaging::ImageControl control;
     std::shared_ptr<const imaging::CommentValues> values;
     int reads = 0;
-    for (int i = 0; i < 400; ++i, ++reads)
+    for (int i = 0; i < 2000; ++i, ++reads)
         (void)control.readComments(path, 0, values);
     done = true;
     changer.join();
-    EXPECT_EQ(reads, 400);
+    EXPECT_EQ(reads, 2000);
     testsupport::writeFile(path, jpeg);
     ASSERT_EQ(control.readComments(path, 0, values), imaging::Ok);
     EXPECT_EQ((*values)[5].toString(), "Kesto");
