@@ -378,30 +378,50 @@ void keepFirst(TiffOut::List& list, const Entry& e)
     list.append({e, TiffOut::keptCount(e)});
 }
 
-// Leaves out the values that would share bytes with a value kept before them, and
-// those beyond MetadataMaxExifBytes of values in all: each byte of the source is
-// given to Exiv2 at most once, and the block stays bounded whatever the directories
-// say.
+// Leaves out the values whose bytes overlap those of another value, and those beyond
+// MetadataMaxExifBytes of values in all: each byte of the source is given to Exiv2 at
+// most once, and the block stays bounded whatever the directories say. The values are
+// taken smallest first, so that one entry whose count was damaged (and whose value now
+// runs over its neighbours') is the one left out, not the ordinary values it covers.
 void leaveOutShared(TiffOut::List& ifd0, TiffOut::List& exif, TiffOut::List& gps)
 {
-    QVarLengthArray<std::pair<quint64, quint64>, 80> taken; // [from, to) of the values kept
-    quint64 total = 0;
-    for (TiffOut::List* dir : {&ifd0, &exif, &gps}) {
-        TiffOut::List kept;
-        for (const TiffOut::Kept& k : *dir) {
-            const quint64 bytes = k.bytes();
-            if (bytes > 4) {
-                const quint64 from = k.from.valueAt, to = from + bytes;
-                const bool shared = std::any_of(taken.cbegin(), taken.cend(),
-                                                [&](const auto& r) { return from < r.second && r.first < to; });
-                if (shared || total + bytes > quint64(MetadataMaxExifBytes))
-                    continue;
-                taken.append({from, to});
-                total += bytes + (bytes & 1);
-            }
-            kept.append(k);
+    TiffOut::List* const dirs[3] = {&ifd0, &exif, &gps};
+    struct Value {
+        int dir;
+        qsizetype at;
+        quint64 from, to;
+    };
+    QVarLengthArray<Value, 80> values;
+    for (int d = 0; d < 3; ++d)
+        for (qsizetype i = 0; i < dirs[d]->size(); ++i) {
+            const TiffOut::Kept& k = dirs[d]->at(i);
+            if (k.bytes() > 4)
+                values.append({d, i, k.from.valueAt, k.from.valueAt + k.bytes()});
         }
-        *dir = kept;
+    std::stable_sort(values.begin(), values.end(),
+                     [](const Value& a, const Value& b) { return a.to - a.from < b.to - b.from; });
+    QVarLengthArray<std::pair<quint64, quint64>, 80> taken; // [from, to) of the values kept
+    QVarLengthArray<std::pair<int, qsizetype>, 16> left;     // the values left out
+    quint64 total = 0;
+    for (const Value& v : values) {
+        const quint64 bytes = v.to - v.from;
+        const bool shared = std::any_of(taken.cbegin(), taken.cend(),
+                                        [&](const auto& r) { return v.from < r.second && r.first < v.to; });
+        if (shared || total + bytes > quint64(MetadataMaxExifBytes)) {
+            left.append({v.dir, v.at});
+            continue;
+        }
+        taken.append({v.from, v.to});
+        total += bytes + (bytes & 1);
+    }
+    if (left.isEmpty())
+        return;
+    for (int d = 0; d < 3; ++d) {
+        TiffOut::List kept;
+        for (qsizetype i = 0; i < dirs[d]->size(); ++i)
+            if (std::find(left.cbegin(), left.cend(), std::pair<int, qsizetype>(d, i)) == left.cend())
+                kept.append(dirs[d]->at(i));
+        *dirs[d] = kept;
     }
 }
 

@@ -302,11 +302,11 @@ TEST(CraftedMetadata, SharedAndRepeatedValuesAreTakenOnce)
 TEST(CraftedMetadata, ValuesAreCutAndTheBlockIsBounded)
 {
     using namespace crafted::detail;
-    // Twenty numbered Exif tags, each 16,384 rationals (128 KiB) of its own, and a
-    // twenty-first over the bytes of the first.
-    static const quint16 tags[21] = {0x9201, 0x9202, 0x9203, 0x9204, 0x9205, 0x9206, 0x920a,
+    // Twenty numbered Exif tags, each 16,384 rationals (128 KiB) of its own, and
+    // ExifVersion's 16 bytes inside the first of them.
+    static const quint16 tags[20] = {0x9201, 0x9202, 0x9203, 0x9204, 0x9205, 0x9206, 0x920a,
                                      0x829a, 0x829d, 0xa20e, 0xa20f, 0xa215, 0x9207, 0x9208,
-                                     0x9209, 0xa001, 0x8822, 0x8827, 0xa217, 0xa214, 0x9000};
+                                     0x9209, 0xa001, 0x8822, 0x8827, 0xa217, 0xa214};
     const quint32 each = 16384 * 8;
     const quint32 exifAt = 8 + 2 + 12 + 4;
     const quint32 dataAt = exifAt + 2 + 12 * 21 + 4;
@@ -316,7 +316,7 @@ TEST(CraftedMetadata, ValuesAreCutAndTheBlockIsBounded)
     QList<Entry> entries;
     for (int i = 0; i < 20; ++i)
         entries.append({tags[i], 5, 16384, dataAt + quint32(i) * each});
-    entries.append({0x9000, 5, 2, dataAt + 8}); // inside the first value
+    entries.append({0x9000, 7, 16, dataAt + 8});
     tiff += ifd(entries);
     for (int i = 0; i < 20; ++i)
         for (quint32 k = 0; k < 16384; ++k) {
@@ -329,14 +329,18 @@ TEST(CraftedMetadata, ValuesAreCutAndTheBlockIsBounded)
     EXPECT_LE(blocks.exif.size(), imaging::MetadataMaxExifBytes + 1024);
     const Read r = readBytes(tiff);
     ASSERT_EQ(r.code, imaging::Ok);
+    // Of two values over the same bytes the smaller is read, the one running over it not.
+    EXPECT_EQ(r.values[21].toByteArray().size(), 16);
+    EXPECT_FALSE(r.values[24].isValid());
     // A list of rationals holds 64 KiB: 8192 of them, 16384 numbers.
-    const QList<qint32> first = r.values[24].value<QList<qint32>>();
-    ASSERT_EQ(first.size(), imaging::MetadataMaxListElements);
-    EXPECT_EQ(first.first(), 1);
-    EXPECT_EQ(first.last(), 3);
-    EXPECT_FALSE(r.values[21].isValid()); // its bytes are the first value's
-    // The block's cap: the first sixteen values of 64 KiB fit, the later ones are left out.
-    EXPECT_TRUE(r.values[31].isValid());  // the 14th: LightSource
+    const QList<qint32> second = r.values[25].value<QList<qint32>>();
+    ASSERT_EQ(second.size(), imaging::MetadataMaxListElements);
+    EXPECT_EQ(second.first(), 2);
+    EXPECT_EQ(second.last(), 3);
+    // The block's cap: fifteen more values of 64 KiB fit beside the 16 bytes, the later
+    // ones are left out.
+    EXPECT_TRUE(r.values[159].isValid());  // the 16th: ColorSpace
+    EXPECT_FALSE(r.values[160].isValid()); // the 17th: ExposureProgram
     EXPECT_FALSE(r.values[169].isValid()); // the 20th: SubjectLocation
 }
 
