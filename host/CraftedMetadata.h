@@ -9,7 +9,9 @@
 //   Photoshop (APP13) segments as they need;
 // - iptcCaptionJpeg: a JPEG whose IPTC caption is one extended dataset of the given
 //   length, likewise spread over APP13 segments;
-// - pngWithExif: a PNG carrying a TIFF (such as the maker-note TIFF) as its eXIf chunk.
+// - pngWithExif: a PNG carrying a TIFF (such as the maker-note TIFF) as its eXIf chunk;
+// - sharedValueTiff / sharedValueJpeg: directories that repeat one numbered tag hundreds
+//   of times, every repeat a list of doubles at one shared place.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -221,6 +223,108 @@ inline QByteArray pngWithExif(const QByteArray& tiff)
     be32(chunk, pngCrc(typeAndData));
     png.insert(png.size() - 12, chunk); // before IEND
     return png;
+}
+
+namespace detail {
+
+// The EXIF structure of the shared-value files: IFD0 (its own `ifd0` entries first),
+// the Exif and the GPS directories, each filled to 256 entries with one numbered tag
+// (Make, FNumber, GPSAltitude). The first entry of each tag is an ordinary value (Make
+// "Kesto", FNumber 28/10, GPSAltitude 500/1); every later one is `doubles` DOUBLE
+// values at one shared place, the block of doubles after the directories, which starts
+// at `base` + the structure's size in the file. Returns the structure without the
+// block; `blockAt` gets the block's place within the structure.
+inline QByteArray sharedValueStructure(const QList<Entry>& ifd0Own, quint32 doubles, quint32& blockAt)
+{
+    const int dirEntries = 256;
+    const quint32 ifd0At = 8;
+    const quint32 exifAt = ifd0At + 2 + 12 * dirEntries + 4;
+    const quint32 gpsAt = exifAt + 2 + 12 * dirEntries + 4;
+    const quint32 makeAt = gpsAt + 2 + 12 * dirEntries + 4;
+    const quint32 fnumberAt = makeAt + 6;
+    const quint32 altitudeAt = fnumberAt + 8;
+    blockAt = altitudeAt + 8;
+    QList<Entry> ifd0 = ifd0Own;
+    ifd0.append({0x8769, 4, 1, exifAt});
+    ifd0.append({0x8825, 4, 1, gpsAt});
+    ifd0.append({0x010f, 2, 6, makeAt});
+    while (ifd0.size() < dirEntries)
+        ifd0.append({0x010f, 12, doubles, blockAt});
+    QList<Entry> exif = {{0x829d, 5, 1, fnumberAt}};
+    while (exif.size() < dirEntries)
+        exif.append({0x829d, 12, doubles, blockAt});
+    QList<Entry> gps = {{0x0006, 5, 1, altitudeAt}};
+    while (gps.size() < dirEntries)
+        gps.append({0x0006, 12, doubles, blockAt});
+    QByteArray b("II*\0", 4);
+    le32(b, ifd0At);
+    b += ifd(ifd0);
+    b += ifd(exif);
+    b += ifd(gps);
+    b.append("Kesto\0", 6);
+    le32(b, 28);
+    le32(b, 10);
+    le32(b, 500);
+    le32(b, 1);
+    return b;
+}
+
+} // namespace detail
+
+// The number of repeats of the shared-value files: every entry of the three directories
+// but IFD0's own (its picture tags, the two directory pointers).
+inline int sharedValueRepeats(int ifd0Own) { return 3 * 256 - 2 - ifd0Own; }
+
+// A TIFF (a 1x1 grey picture) of about 137 KiB whose IFD0, Exif and GPS directories
+// repeat Make, FNumber and GPSAltitude (sharedValueRepeats(9) entries in all), every
+// repeat 16,384 doubles (128 KiB) at one shared place: taken at their word, the entries
+// make a block of about 96 MiB.
+inline QByteArray sharedValueTiff(quint32 doubles = 16384)
+{
+    using namespace detail;
+    // The picture's own tags; its one pixel follows the block.
+    const QList<Entry> own = {{0x0100, 3, 1, 1}, {0x0101, 3, 1, 1}, {0x0102, 3, 1, 8},
+                              {0x0103, 3, 1, 1}, {0x0106, 3, 1, 1}, {0x0111, 4, 1, 0},
+                              {0x0115, 3, 1, 1}, {0x0116, 3, 1, 1}, {0x0117, 4, 1, 1}};
+    quint32 blockAt = 0;
+    QByteArray b = sharedValueStructure(own, doubles, blockAt);
+    const quint32 pixelAt = blockAt + 8 * doubles;
+    // StripOffsets (the sixth entry of IFD0) names the pixel.
+    const int stripEntry = 8 + 2 + 12 * 5 + 8;
+    b[stripEntry] = char(pixelAt & 0xFF);
+    b[stripEntry + 1] = char((pixelAt >> 8) & 0xFF);
+    b[stripEntry + 2] = char((pixelAt >> 16) & 0xFF);
+    b[stripEntry + 3] = char((pixelAt >> 24) & 0xFF);
+    b.append(QByteArray(qsizetype(8 * doubles), '\x11'));
+    b.append("\x80\0", 2);
+    return b;
+}
+
+// The JPEG form: the same structure in its EXIF segment (sharedValueRepeats(0)
+// entries), every repeat as many doubles as the segment holds, and `padding` bytes of
+// comment segments after it (so that the file is larger than one read takes whole).
+inline QByteArray sharedValueJpeg(qint64 padding = 0)
+{
+    using namespace detail;
+    quint32 blockAt = 0;
+    const quint32 structure = quint32(sharedValueStructure({}, 1, blockAt).size());
+    const quint32 doubles = (65533 - 2 - 6 - structure) / 8;
+    QByteArray tiff = sharedValueStructure({}, doubles, blockAt);
+    tiff.append(QByteArray(qsizetype(8 * doubles), '\x22'));
+    QByteArray segments("\xFF\xE1", 2);
+    be16(segments, quint32(2 + 6 + tiff.size()));
+    segments.append("Exif\0\0", 6);
+    segments.append(tiff);
+    for (qint64 left = padding; left > 0;) {
+        const qint64 n = std::min<qint64>(left, 65533);
+        segments.append("\xFF\xFE", 2);
+        be16(segments, quint32(2 + n));
+        segments.append(QByteArray(qsizetype(n), 'p'));
+        left -= n;
+    }
+    QByteArray jpeg = smallJpeg();
+    jpeg.insert(2, segments);
+    return jpeg;
 }
 
 } // namespace lumorihost::crafted

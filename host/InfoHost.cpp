@@ -111,9 +111,29 @@ bool addColumns(grenlow::IAppServices& services, grenlow::CustomFields& cf, cons
     return added;
 }
 
+qint32 enterPictureRows(grenlow::IAppServices& services, database::Connection& c, imaging::ImageControl& control,
+                        const QString& file);
+
 // Enters the file as a new picture of the album; its id.
 qint32 enterPicture(grenlow::IAppServices& services, database::Connection& c, imaging::ImageControl& control,
                     const QString& file)
+{
+    // The picture, its keywords and its EXIF and IPTC rows are one transaction: one
+    // commit per picture, however many keywords it has.
+    c.BeginTrans();
+    try {
+        const qint32 id = enterPictureRows(services, c, control, file);
+        c.CommitTrans();
+        return id;
+    } catch (...) {
+        if (c.InTransaction())
+            c.RollbackTrans();
+        throw;
+    }
+}
+
+qint32 enterPictureRows(grenlow::IAppServices& services, database::Connection& c, imaging::ImageControl& control,
+                        const QString& file)
 {
     database::Recordset max = c.Execute(QStringLiteral("SELECT MAX(PicID) FROM Pictures"));
     const qint32 id = max.Fields(0).Value().toInt() + 1;

@@ -19,11 +19,15 @@
 // - exiv2 -pa: the command-line tool printing every value, 200 files per run.
 // The sides run interleaved, the order rotating from round to round, for R rounds (at
 // least 5); each figure is the median of the rounds with their range, and each ratio
-// the median (and range) of the rounds' ratios. Goal: lumori within 1.5x of bare Exiv2.
+// the median (and range) of the rounds' ratios. Goal: lumori within 1.35x of bare Exiv2.
+// The first line names the machine and its load; each figure its rounds.
 //
 // Crafted files (DIR/crafted): a TIFF whose Canon maker note holds 19 array records
 // sharing one block (1, 4 and 64 MiB), a JPEG with 16 MiB of IPTC keywords over APP13
-// segments, one with a 64 MiB caption, and a PNG carrying the 1 MiB TIFF as EXIF. Each is
+// segments, one with a 64 MiB caption, a PNG carrying the 1 MiB TIFF as EXIF, a 137 KiB
+// TIFF whose directories repeat one tag hundreds of times, each repeat 16,384 doubles
+// at one shared place (about 96 MiB at their word), the JPEG form of that shape, and a
+// sparse 2 GiB JPEG with no scan (20 bytes of data, the rest a hole). Each is
 // read K times by a child process (this program with --read-one) doing the whole lumori
 // read above plus ExifTimestampFromFile, and reports its read time and its own peak
 // resident memory (the first line: an ordinary sample, for the child's own size). Goal:
@@ -315,8 +319,8 @@ void compareOrdinary(const QString& name, const QStringList& files, int rounds, 
             ratios.push_back(sides[0].msPerFile[size_t(r)] / sides[k].msPerFile[size_t(r)]);
         const Spread s = spread(ratios);
         if (k == 1)
-            std::printf("  ratio lumori / bare Exiv2, %s: %s (goal: 1.50 or less: %s)\n", qPrintable(name),
-                        qPrintable(shown(s, 2)), s.median <= 1.5 ? "met" : "not met");
+            std::printf("  ratio lumori / bare Exiv2, %s: %s over %d rounds (goal: 1.35 or less: %s)\n",
+                        qPrintable(name), qPrintable(shown(s, 2)), rounds, s.median <= 1.35 ? "met" : "not met");
         else
             std::printf("  ratio lumori / exiv2 -pa, %s: %s\n", qPrintable(name), qPrintable(shown(s, 2)));
     }
@@ -330,13 +334,10 @@ void breakdown(const QStringList& files, int rounds)
     Lumori lumori;
     Bare bare(lumori.exif);
     std::vector<QByteArray> bytes;
-    std::vector<imaging::MetadataBlocks> blocks(size_t(files.size()));
     for (qsizetype i = 0; i < files.size(); ++i) {
         QFile f(files[i]);
         f.open(QIODevice::ReadOnly);
         bytes.push_back(f.readAll());
-        imaging::checkMetadataBlocks(reinterpret_cast<const uchar*>(bytes.back().constData()), bytes.back().size(),
-                                     blocks[size_t(i)]);
     }
     const double n = double(files.size());
     struct Part {
@@ -364,11 +365,10 @@ void breakdown(const QStringList& files, int rounds)
              for (const QString& f : files)
                  c.readComments(f, 0, v);
          }, {}},
-        {"  of it: Exiv2 decoding the checked EXIF block", [&] {
-             for (const imaging::MetadataBlocks& b : blocks) {
-                 Exiv2::ExifData exif;
-                 Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(b.exif.constData()),
-                                           uint32_t(b.exif.size()));
+        {"  of it: the structure check, in memory", [&] {
+             for (const QByteArray& b : bytes) {
+                 imaging::MetadataBlocks checked;
+                 imaging::checkMetadataBlocks(reinterpret_cast<const uchar*>(b.constData()), b.size(), checked);
              }
          }, {}},
     };
@@ -403,6 +403,11 @@ QStringList ensureCrafted(const QString& dir)
         {"keywords-16MiB.jpg", [=] { return c::iptcKeywordsJpeg(16 * MiB / 17); }},
         {"caption-64MiB.jpg", [=] { return c::iptcCaptionJpeg(64 * MiB); }},
         {"makernote-1MiB-exif.png", [=] { return c::pngWithExif(c::makerNoteTiff(MiB)); }},
+        {"shared-doubles.tif", [=] { return c::sharedValueTiff(); }},
+        {"shared-doubles.jpg", [=] { return c::sharedValueJpeg(); }},
+        {"sparse-2GiB-noscan.jpg", [=] {
+             return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+         }},
     };
     QDir().mkpath(dir);
     QStringList files;
@@ -412,6 +417,9 @@ QStringList ensureCrafted(const QString& dir)
             QFile f(path + ".part");
             if (!f.open(QIODevice::WriteOnly) || f.write(x.make()) < 0)
                 std::fprintf(stderr, "bench_metadata: could not write %s\n", qPrintable(path));
+            // The sparse file: its 20 bytes, then a hole to 2 GiB.
+            if (x.name.startsWith(QLatin1String("sparse-")))
+                f.resize(qint64(2) << 30);
             f.close();
             QFile::rename(path + ".part", path);
         }
@@ -539,6 +547,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--read-one"))
         return readOne(args[2]);
+    bench::printMachine("bench_metadata");
 
     QString dir = QDir::tempPath() + QStringLiteral("/lumori-bench-metadata");
     int count = 1000, rounds = 7, craftedRuns = 5;
@@ -588,7 +597,11 @@ int main(int argc, char** argv)
     compareOrdinary(QStringLiteral("camera JPEGs with a maker note"), cameras, rounds, exiv2);
     if (crafted) {
         const QStringList files = ensureCrafted(dir + QStringLiteral("/crafted"));
-        bench::readAll(files);
+        QStringList dense; // the sparse file is not read into the cache: its hole is the point
+        for (const QString& f : files)
+            if (!QFileInfo(f).fileName().startsWith(QLatin1String("sparse-")))
+                dense << f;
+        bench::readAll(dense);
         measureCrafted(QCoreApplication::applicationFilePath(), files, samples.first(), craftedRuns);
     }
     return 0;

@@ -43,18 +43,20 @@ bool EXIFhandler::GetExifObject(imaging::ImageControl& LEAD1, const QString& fil
     byteFormValid_ = false;
     try {
         t.at(10);
-        // The kind by content; the control keeps the values it read for the calls below.
-        if (LEAD1.metadataKind(filename) == imaging::MetadataNone)
+        // The kind by content, the facts and the values after one check of the file's
+        // identity (raising nothing, the slots untouched); one parse serves every row.
+        qint32 kind = imaging::MetadataNone, infoCode = 0;
+        imaging::FileInfo info;
+        std::shared_ptr<const imaging::CommentValues> values;
+        const qint32 code = LEAD1.readMetadata(filename, kind, infoCode, info, values);
+        if (kind == imaging::MetadataNone)
             return false; // neither JPEG nor TIFF: its switch and slots are not touched
         t.at(20);
         metadata::ControlReadGuard guard(LEAD1, true);
-        imaging::FileInfo info;
-        if (LEAD1.fileInfo(filename, info) != 0)
+        if (infoCode != 0)
             return false;
         t.at(30);
-        // One parse of the file serves every row (its identity is checked once).
-        std::shared_ptr<const imaging::CommentValues> values;
-        if (LEAD1.readComments(filename, 0, values) != 0 || !values)
+        if (code != 0 || !values)
             return false;
         fileValues_.reserve(table_.size());
         for (const ExifTagEntry& row : table_) {

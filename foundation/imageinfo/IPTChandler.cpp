@@ -143,13 +143,16 @@ bool IPTChandler::GetIPTCObject(imaging::ImageControl& LEAD1, const QString& fil
         // The slots are cleared and the method-error switch restored on every way out.
         metadata::ControlReadGuard guard(LEAD1, true);
         t.at(10);
-        if (LEAD1.metadataKind(filename) != imaging::MetadataNone) {
-            imaging::FileInfo info;
-            if (LEAD1.fileInfo(filename, info) == 0) {
+        // The kind, the facts and the values after one check of the file's identity;
+        // one parse of the file serves every row.
+        qint32 kind = imaging::MetadataNone, infoCode = 0;
+        imaging::FileInfo info;
+        std::shared_ptr<const imaging::CommentValues> values;
+        const qint32 code = LEAD1.readMetadata(filename, kind, infoCode, info, values);
+        if (kind != imaging::MetadataNone) {
+            if (infoCode == 0) {
                 t.at(20);
-                // One parse of the file serves every row (its identity is checked once).
-                std::shared_ptr<const imaging::CommentValues> values;
-                if (LEAD1.readComments(filename, 0, values) == 0 && values) {
+                if (code == 0 && values) {
                     fileValues_.reserve(table_.size());
                     for (const IptcTagEntry& row : table_) {
                         if (row.CommentIndex < 0 || row.CommentIndex >= imaging::CommentSlotCount)

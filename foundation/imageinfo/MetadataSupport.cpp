@@ -31,7 +31,10 @@ std::optional<QDateTime> dateTimeSerial(qint64 year, qint64 month, qint64 day, q
     date = date.addDays(day - 1 + extraDays);
     if (!date.isValid() || date.year() < 1 || date.year() > 9999)
         return std::nullopt;
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(rest * 1000)));
+    // A date from a file has no zone: its fields are kept as written (Qt::UTC holds them
+    // without a look-up in the machine's zone, whose gap or repeated hour would change
+    // or lose them).
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(rest * 1000)), Qt::UTC);
 }
 
 QVariant exifDateFromText(const QString& text)

@@ -29,7 +29,11 @@ inline bool isEmpty(const QVariant& v) { return !v.isValid(); }
 // The date year-month-day plus the time hour:minute:second, every part carrying into
 // the next larger unit as calendar arithmetic does (month 0 is December of the year
 // before, day 0 the last day of the month before, hour 24 midnight of the next day).
-// Years are taken literally; nullopt outside the years 1 to 9999.
+// Years are taken literally; nullopt outside the years 1 to 9999. The result has no
+// zone: its date and time are the fields given, held as a Qt::UTC date-time so that
+// they stay whole whatever the machine's zone (a local time in a daylight-saving gap
+// would be invalid, and each local date costs a zone look-up). Callers take its
+// fields (date(), time(), the album's text form), never its instant.
 LUMORI_EXPORT std::optional<QDateTime> dateTimeSerial(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute,
                                         qint64 second);
 

@@ -60,7 +60,8 @@ double numberOf(const QVariant& v)
         return v.toBool() ? -1 : 0;
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
         const QDateTime d = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-        return QDateTime(QDate(1899, 12, 30), QTime(0, 0)).secsTo(d) / 86400.0;
+        // By its fields: a date from a file (no zone) and a local one compare alike.
+        return double(QDate(1899, 12, 30).daysTo(d.date())) + double(d.time().msecsSinceStartOfDay() / 1000) / 86400.0;
     }
     return v.toDouble();
 }

@@ -64,6 +64,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 class QPainter;
 
@@ -303,6 +304,14 @@ public:
     // it), from the file's values: a file not read before, or changed since, is read as
     // readComments reads it, so that the calls for its values that follow find them kept.
     qint32 metadataKind(const QString& path);
+    // What the metadata readers ask of one file, after a single check of its identity:
+    // its kind (as metadataKind), its comment values (as readComments) and its facts
+    // with their code (as fileInfo; asked only when the values were read, else infoCode
+    // is the code of the values, or ErrUnreadable for a file neither JPEG nor TIFF).
+    // Raises nothing and leaves the comment slots as they are. Returns the code of the
+    // values.
+    qint32 readMetadata(const QString& path, qint32& kind, qint32& infoCode, FileInfo& info,
+                        std::shared_ptr<const CommentValues>& values);
 
 protected:
     // Called whenever the picture is replaced, changed or discarded.
@@ -313,6 +322,9 @@ private:
     // fileInfo's reading; kept: the file's bytes, read a moment ago under the same
     // identity (Qt's reader takes them in place of the file), or null.
     qint32 readFileInfo(const QString& path, FileInfo& info, const QByteArray* kept = nullptr);
+    // fileInfo's work for a file whose identity st was just taken (regular: a regular
+    // file's); returns the code, never raising.
+    qint32 fileInfoOf(const QString& path, const QByteArray& bytes, const struct stat* st, FileInfo& info);
     MetadataState& metadataState(); // made on first use
     qint32 needPicture() const;                // ErrNoBitmap (raised) or 0
     void assign(QImage image);                 // new picture, new handle

@@ -12,7 +12,6 @@
 #include <QVarLengthArray>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -95,26 +94,12 @@ void muteExiv2()
     std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
 }
 
-// Exiv2's numbers of the directories whose tags the control numbers.
-struct Directories {
-    int image = Exiv2::ExifKey("Exif.Image.Make").ifdId();
-    int photo = Exiv2::ExifKey("Exif.Photo.FNumber").ifdId();
-    int gps = Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude").ifdId();
-};
-
-const Directories& directories()
-{
-    static const Directories d;
-    return d;
-}
-
 // EXIF (directory, tag) -> comment index; -1 for tags the control does not number.
-qint32 exifIndex(int directory, quint16 tag)
+qint32 exifIndex(ExifDirectory directory, quint16 tag)
 {
-    const Directories& dirs = directories();
-    if (directory == dirs.gps)
+    if (directory == ExifGps)
         return tag <= 0x1A ? 41 + tag : -1;
-    if (directory == dirs.image) {
+    if (directory == ExifImage) {
         switch (tag) {
         case 0x013b: return 0;  // Artist
         case 0x8298: return 1;  // Copyright
@@ -129,7 +114,7 @@ qint32 exifIndex(int directory, quint16 tag)
         default: return -1;
         }
     }
-    if (directory == dirs.photo) {
+    if (directory == ExifPhoto) {
         switch (tag) {
         case 0x9000: return 21; // ExifVersion
         case 0x9003: return 22; // DateTimeOriginal
@@ -229,9 +214,8 @@ QVariant integers(const QList<qint64>& values)
     return QVariant::fromValue(l);
 }
 
-QVariant exifValue(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order)
+QVariant exifValue(const Exiv2::Value& v, Exiv2::ByteOrder order)
 {
-    const Exiv2::Value& v = d.value();
     const qint64 count = std::min<qint64>(v.count(), MaxListElements);
     switch (v.typeId()) {
     case Exiv2::asciiString: {
@@ -311,18 +295,32 @@ QVariant exifValue(const Exiv2::Exifdatum& d, Exiv2::ByteOrder order)
     }
 }
 
-void readExifValues(const Exiv2::ExifData& exif, Exiv2::ByteOrder order, CommentValues& out)
+// The EXIF values of the checked block, as Exiv2's TIFF decoder gives them, without
+// building its key and datum for each: every entry's value read by Exiv2's value of the
+// entry's type, in the block's byte order; of a repeated tag the first counts.
+void readExifValues(const QByteArray& block, CommentValues& out)
 {
-    for (const Exiv2::Exifdatum& d : exif) {
-        const qint32 index = exifIndex(d.ifdId(), d.tag());
+    if (block.size() < 8)
+        return;
+    const Exiv2::ByteOrder order = block.at(0) == 'I' ? Exiv2::littleEndian : Exiv2::bigEndian;
+    walkExifBlock(block, [&](ExifDirectory dir, quint16 tag, quint16 type, quint32 count, const uchar* bytes) {
+        const qint32 index = exifIndex(dir, tag);
         if (index < 0 || out[size_t(index)].isValid())
-            continue; // the first of a repeated tag counts
+            return; // the first of a repeated tag counts
         try {
-            out[size_t(index)] = exifValue(d, order);
+            // Exiv2's decoder reads the user comment given as UNDEFINED as a comment.
+            Exiv2::TypeId typeId = Exiv2::TypeId(type);
+            if (dir == ExifPhoto && tag == 0x9286 && typeId == Exiv2::undefined)
+                typeId = Exiv2::comment;
+            Exiv2::Value::AutoPtr value = Exiv2::Value::create(typeId);
+            const long size = long(Exiv2::TypeInfo::typeSize(Exiv2::TypeId(type)) * count);
+            if (value->read(bytes, size, order) != 0)
+                return;
+            out[size_t(index)] = exifValue(*value, order);
         } catch (...) {
             out[size_t(index)] = QVariant();
         }
-    }
+    });
 }
 
 // How Exiv2 reads an IPTC dataset: the type of its value, and whether it may repeat (of
@@ -451,6 +449,36 @@ void readIptcValues(const QByteArray& block, CommentValues& out)
     }
 }
 
+// Every comment value of what `check` gathers (the structure check of memory or of a
+// file): Exiv2's values read only the checked blocks, never the file itself.
+template <typename Check>
+qint32 readBlocks(const Check& check, CommentValues& out)
+{
+    for (QVariant& v : out)
+        v = QVariant();
+    muteExiv2();
+    try {
+        MetadataBlocks blocks;
+        const qint32 code = check(blocks);
+        if (code != Ok)
+            return code;
+        readExifValues(blocks.exif, out);
+        readIptcValues(blocks.iptc, out);
+        if (!blocks.makerNote.isNull())
+            out[36] = blocks.makerNote;
+        return Ok;
+    } catch (const std::bad_alloc&) {
+        for (QVariant& v : out)
+            v = QVariant();
+        return ErrNoMemory;
+    } catch (...) {
+        // Exiv2 gives up on damaged data: what it had read is not trusted.
+        for (QVariant& v : out)
+            v = QVariant();
+        return ErrUnreadable;
+    }
+}
+
 // Opens a regular file without blocking; -1 (and errno) otherwise.
 int openRegular(const QByteArray& path, struct stat& st)
 {
@@ -464,7 +492,7 @@ int openRegular(const QByteArray& path, struct stat& st)
     return fd;
 }
 
-constexpr off_t MaxReadWhole = 256 * 1024; // smaller files are read, larger ones mapped
+constexpr off_t MaxReadWhole = 256 * 1024; // smaller files are read whole, larger ones by their parts
 
 qint32 kindOfHead(const uchar* p, qint64 size)
 {
@@ -476,7 +504,8 @@ qint32 kindOfHead(const uchar* p, qint64 size)
 }
 
 // Every comment value of the open file, its kind by content, and its bytes when it is
-// small enough to be read whole (else they are left null).
+// small enough to be read whole (else they are left null, and only the parts the check
+// needs are read).
 qint32 readFile(int fd, const struct stat& st, CommentValues& values, qint32& kind, QByteArray& bytes)
 {
     kind = MetadataNone;
@@ -503,7 +532,7 @@ qint32 readFile(int fd, const struct stat& st, CommentValues& values, qint32& ki
             bytes = std::move(buffer);
         return code;
     }
-    // Only JPEG and TIFF are read: nothing is mapped of other files.
+    // Only JPEG and TIFF are read: of other files nothing more than their head.
     uchar head[4];
     const ssize_t got = ::pread(fd, head, sizeof head, 0);
     kind = got > 0 ? kindOfHead(head, got) : MetadataNone;
@@ -512,15 +541,8 @@ qint32 readFile(int fd, const struct stat& st, CommentValues& values, qint32& ki
             v = QVariant();
         return ErrUnreadable;
     }
-    void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map == MAP_FAILED) {
-        for (QVariant& v : values)
-            v = QVariant();
-        return ErrUnreadable;
-    }
-    const qint32 code = readCommentsFromMemory(static_cast<const uchar*>(map), qint64(st.st_size), values);
-    ::munmap(map, size_t(st.st_size));
-    return code;
+    return readBlocks(
+        [&](MetadataBlocks& blocks) { return checkMetadataFile(fd, qint64(st.st_size), blocks); }, values);
 }
 
 } // namespace
@@ -567,55 +589,30 @@ qint32 metadataFileKind(const QString& path)
 
 qint32 readCommentsFromMemory(const uchar* data, qint64 size, CommentValues& out)
 {
-    for (QVariant& v : out)
-        v = QVariant();
-    if (!data || size <= 0 || size > std::numeric_limits<long>::max())
-        return ErrUnreadable;
-    muteExiv2();
-    try {
-        // Exiv2 parses only what the structure check gathered, never the file itself.
-        MetadataBlocks blocks;
-        const qint32 code = checkMetadataBlocks(data, size, blocks);
-        if (code != Ok)
-            return code;
-        Exiv2::ExifData exif;
-        Exiv2::ByteOrder order = Exiv2::littleEndian;
-        if (!blocks.exif.isEmpty()) {
-            order = Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(blocks.exif.constData()),
-                                              uint32_t(blocks.exif.size()));
-            if (order == Exiv2::invalidByteOrder) {
-                exif.clear();
-                order = Exiv2::littleEndian;
-            }
-        }
-        readExifValues(exif, order, out);
-        readIptcValues(blocks.iptc, out);
-        if (!blocks.makerNote.isNull())
-            out[36] = blocks.makerNote;
-        return Ok;
-    } catch (const std::bad_alloc&) {
-        for (QVariant& v : out)
-            v = QVariant();
-        return ErrNoMemory;
-    } catch (...) {
-        // Exiv2 gives up on damaged data: what it had read is not trusted.
+    if (!data || size <= 0 || size > std::numeric_limits<long>::max()) {
         for (QVariant& v : out)
             v = QVariant();
         return ErrUnreadable;
     }
+    return readBlocks([&](MetadataBlocks& blocks) { return checkMetadataBlocks(data, size, blocks); }, out);
 }
 
 namespace {
 
 // Makes the kept values those of the file at `bytes`: compares the file's identity with
-// the values kept (one stat) and reads the file again when it is another or changed.
-// Returns the code of the values (ErrFileUnavailable when the file cannot be opened).
-qint32 refresh(MetadataState& m, const QByteArray& bytes)
+// the values kept (one stat of the path, or for a file not kept its open and fstat) and
+// reads the file again when it is another or changed. Returns the code of the values
+// (ErrFileUnavailable when the file cannot be opened); `identity`, when given, gets
+// the identity compared (the file's stat then).
+qint32 refresh(MetadataState& m, const QByteArray& bytes, struct stat* identity = nullptr)
 {
     struct stat current {};
     if (m.file.kept && m.file.path == bytes && ::stat(bytes.constData(), &current) == 0 && S_ISREG(current.st_mode)
-        && m.file.matches(bytes, current))
+        && m.file.matches(bytes, current)) {
+        if (identity)
+            *identity = current;
         return m.code;
+    }
     struct stat st {};
     const int fd = openRegular(bytes, st);
     if (fd < 0) {
@@ -632,6 +629,8 @@ qint32 refresh(MetadataState& m, const QByteArray& bytes)
         m.file.take(bytes, st);
     }
     ::close(fd);
+    if (identity)
+        *identity = st;
     return m.code;
 }
 
@@ -688,22 +687,54 @@ qint32 ImageControl::readComments(const QString& path, qint32 page, std::shared_
     return Ok;
 }
 
+qint32 ImageControl::readMetadata(const QString& path, qint32& kind, qint32& infoCode, FileInfo& info,
+                                  std::shared_ptr<const CommentValues>& values)
+{
+    values.reset();
+    info = FileInfo();
+    MetadataState& m = metadataState();
+    const QByteArray bytes = fsname::encode(path);
+    struct stat st {};
+    const qint32 code = refresh(m, bytes, &st);
+    if (code == ErrFileUnavailable) {
+        kind = MetadataNone;
+        infoCode = ErrFileUnavailable;
+        return code;
+    }
+    kind = m.kind;
+    if (kind == MetadataNone || code != Ok) {
+        // No values to serve: the readers stop here whatever the facts would be, so the
+        // picture's reader is not asked (a JPEG without a scan would be read to its end).
+        infoCode = kind == MetadataNone ? qint32(ErrUnreadable) : code;
+        return code;
+    }
+    // The facts of the file under the identity just compared: no second look at the path.
+    infoCode = fileInfoOf(path, bytes, &st, info);
+    values = m.values;
+    return code;
+}
+
 qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
 {
-    MetadataState& m = metadataState();
     // Asked again of the same unchanged file (the metadata readers ask before each
     // read), the facts kept answer after one stat.
     const QByteArray bytes = fsname::encode(path);
     struct stat st {};
     const bool regular = !path.isEmpty() && ::stat(bytes.constData(), &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && m.infoFile.matches(bytes, st)) {
+    return result(fileInfoOf(path, bytes, regular ? &st : nullptr, info));
+}
+
+qint32 ImageControl::fileInfoOf(const QString& path, const QByteArray& bytes, const struct stat* st, FileInfo& info)
+{
+    MetadataState& m = metadataState();
+    if (st && m.infoFile.matches(bytes, *st)) {
         info = m.info;
-        return result(m.infoCode);
+        return m.infoCode;
     }
     m.infoFile.kept = false;
     // The bytes of the file whose values were just read, while it is unchanged, are read
     // in place of the file.
-    const QByteArray* kept = regular && !m.bytes.isNull() && m.file.matches(bytes, st) ? &m.bytes : nullptr;
+    const QByteArray* kept = st && !m.bytes.isNull() && m.file.matches(bytes, *st) ? &m.bytes : nullptr;
     const bool errors = methodErrors_;
     methodErrors_ = false;
     qint32 code = Ok;
@@ -714,12 +745,12 @@ qint32 ImageControl::fileInfo(const QString& path, FileInfo& info)
         throw;
     }
     methodErrors_ = errors;
-    if (regular && code != ErrFileUnavailable) {
-        m.infoFile.take(bytes, st);
+    if (st && code != ErrFileUnavailable) {
+        m.infoFile.take(bytes, *st);
         m.infoCode = code;
         m.info = info;
     }
-    return result(code);
+    return code;
 }
 
 QVariant ImageControl::comment(qint32 index) const

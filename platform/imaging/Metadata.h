@@ -53,18 +53,24 @@
 //   numbered EXIF values in a TIFF structure of their own (the maker note, thumbnails,
 //   further directories, XMP and the rest left out; values cut to the limits above),
 //   and the numbered IPTC datasets. The maker note's value is its bytes, never parsed.
+//   Each value of the checked blocks is read by Exiv2's value of its type (as Exiv2's
+//   TIFF and IPTC decoders read them), without Exiv2's key and datum for every entry.
 // - JPEG: the first APP1 segment with EXIF and the IPTC of the Photoshop segments
 //   (APP13), joined in file order up to 4 MiB of Photoshop data; IPTC beyond that, or
 //   beyond 16384 datasets or 1 MiB, is left out. A file that ends before its scan data,
 //   or whose segment runs past its end, is unreadable.
 // - TIFF: IFD0, its Exif and GPS directories; IPTC from the IPTC-NAA value, else from
-//   the Photoshop resources. A directory of more than 256 entries is not read.
+//   the Photoshop resources (of each the first 4 MiB). A directory of more than 256
+//   entries is not read.
 // - Texts: UTF-8 when the bytes are valid UTF-8, else Windows-1252. An IPTC text is
 //   UTF-8 also when dataset 1:90 names UTF-8 (ESC % G).
 // - A repeated IPTC dataset (2:25 keywords and the like) is one value: its entries
 //   joined by ";" in file order.
 // - The file is opened by its bytes (fsname::encode), non-blocking, regular files only
-//   (a FIFO or device is unavailable), and mapped read-only; Exiv2 reads the mapping.
+//   (a FIFO or device is unavailable). A file of up to 256 KiB is read whole with one
+//   read (its bytes also serve fileInfo); a larger one is never mapped: the check reads
+//   only the bytes it needs with pread (checkMetadataFile), so a file shortened while it
+//   is read is unreadable, never a signal, and a sparse file's holes cost nothing.
 // - The values of the last file read are kept with its identity (device, inode, size,
 //   modification and change times), so the calls for one file's indexes parse it once;
 //   each call compares the file's identity (one stat) before it serves the kept values,
@@ -81,6 +87,7 @@
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <functional>
 
 namespace imaging {
 
@@ -105,11 +112,16 @@ inline constexpr qint32 MetadataMaxListElements = 16384;      // any other list
 inline constexpr qint32 MetadataMaxPhotoshopBytes = 4 << 20;  // Photoshop data of a JPEG's APP13 segments
 inline constexpr qint32 MetadataMaxIptcBytes = 1 << 20;       // the IPTC datasets kept
 inline constexpr qint32 MetadataMaxIptcDatasets = 16384;
+inline constexpr qint32 MetadataMaxExifBytes = 1 << 20;       // the values of the EXIF block, in all
 
 // What Exiv2 is given of a picture held in memory: the structure check in front of it.
 // exif: a TIFF structure (the file's byte order) of IFD0, Exif and GPS directories that
 // hold only the tags the control numbers, with values within the bytes present, cut to
-// the limits above; empty when there are none. iptc: the numbered datasets (1:90, the
+// the limits above (a list of RATIONAL or DOUBLE values to 8192 of them, 64 KiB); of a
+// tag repeated in a directory the first entry only; a value whose bytes overlap those
+// of a value taken before it, or that would take the values past MetadataMaxExifBytes,
+// is left out (so the block is never larger than about 1 MiB whatever the file says);
+// empty when there are none. iptc: the numbered datasets (1:90, the
 // character set, and those of record 2) in file order, each cut to 64 KiB, within the
 // IPTC limits. makerNote: the maker note's bytes (cut to 64 KiB), never parsed.
 // Returns ErrUnreadable for bytes that are no JPEG or TIFF, or a JPEG whose segments end
@@ -120,6 +132,21 @@ struct MetadataBlocks {
     QByteArray makerNote;
 };
 LUMORI_EXPORT qint32 checkMetadataBlocks(const uchar* data, qint64 size, MetadataBlocks& out);
+// The same check on an open file of `size` bytes, read with pread: only the markers and
+// lengths of a JPEG's segments before its scan and the segments kept, or a TIFF's
+// header, directories and the values kept, are read (a JPEG's holes are passed over
+// unread). A file that ends before `size` (shortened while it is read) or cannot be
+// read is ErrUnreadable.
+LUMORI_EXPORT qint32 checkMetadataFile(int fd, qint64 size, MetadataBlocks& out);
+
+// The entries of a block that checkMetadataBlocks built (its own layout, in the file's
+// byte order), directory by directory in block order: each entry's tag, TIFF type,
+// count and its value's bytes (typeSize(type) * count of them, within the block).
+// False for a block too short to be one.
+enum ExifDirectory { ExifImage, ExifPhoto, ExifGps };
+bool walkExifBlock(const QByteArray& block,
+                   const std::function<void(ExifDirectory, quint16 tag, quint16 type, quint32 count,
+                                            const uchar* value)>& each);
 
 // Decodes text bytes: UTF-8 when valid (or when forced), else Windows-1252.
 LUMORI_EXPORT QString decodeMetadataText(const QByteArray& bytes, bool forceUtf8 = false);

@@ -6,12 +6,130 @@
 
 #include <QVarLengthArray>
 
+#include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace imaging {
 
 namespace {
+
+// ---- the bytes read ----
+
+// Where the check reads from: bytes in memory, or an open file read with pread (never
+// mapped: a file shortened while it is read ends the read, it does not end the program).
+class Source {
+public:
+    Source(const uchar* data, quint64 size) : data_(data), size_(size) {}
+    Source(int fd, quint64 size) : fd_(fd), size_(size) {}
+
+    quint64 size() const { return size_; }
+    const uchar* data() const { return data_; }
+
+    // n bytes at `at` into `to`; false unless all of them are there.
+    bool read(quint64 at, quint64 n, void* to) const
+    {
+        if (at > size_ || n > size_ - at)
+            return false;
+        if (data_) {
+            std::memcpy(to, data_ + at, size_t(n));
+            return true;
+        }
+        auto* w = static_cast<char*>(to);
+        while (n > 0) {
+            const ssize_t got = ::pread(fd_, w, size_t(std::min<quint64>(n, 1 << 30)), off_t(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false; // an error, or the file ends early
+            w += got;
+            at += quint64(got);
+            n -= quint64(got);
+        }
+        return true;
+    }
+
+    // The first place at or after `at` that may hold data: a file's holes read as zeros,
+    // so a search for a marker passes over them unread.
+    quint64 nextData(quint64 at) const
+    {
+        if (data_ || at >= size_)
+            return at;
+        const off_t next = ::lseek(fd_, off_t(at), SEEK_DATA);
+        if (next < 0)
+            return errno == ENXIO ? size_ : at;
+        return std::min<quint64>(std::max<quint64>(quint64(next), at), size_);
+    }
+
+private:
+    const uchar* data_ = nullptr;
+    int fd_ = -1;
+    quint64 size_ = 0;
+};
+
+// A forward view of a source for the marker walk: memory as it is, a file through a
+// window of a few KiB read at a time.
+class Cursor {
+public:
+    explicit Cursor(const Source& s) : s_(s) {}
+
+    // The byte at `at`; -1 past the end or when it cannot be read.
+    int byte(quint64 at)
+    {
+        if (s_.data())
+            return at < s_.size() ? s_.data()[at] : -1;
+        if (!fill(at))
+            return -1;
+        return window_[at - base_];
+    }
+
+    // The first place at or after `at` holding 0xFF; the size when there is none.
+    quint64 findFF(quint64 at)
+    {
+        if (s_.data()) {
+            if (at >= s_.size())
+                return s_.size();
+            const void* q = std::memchr(s_.data() + at, 0xFF, size_t(s_.size() - at));
+            return q ? quint64(static_cast<const uchar*>(q) - s_.data()) : s_.size();
+        }
+        while (at < s_.size()) {
+            if (!fill(at))
+                return s_.size();
+            const uchar* from = window_ + (at - base_);
+            const quint64 left = have_ - (at - base_);
+            if (const void* q = std::memchr(from, 0xFF, size_t(left)))
+                return at + quint64(static_cast<const uchar*>(q) - from);
+            at = s_.nextData(at + left);
+        }
+        return s_.size();
+    }
+
+private:
+    bool fill(quint64 at)
+    {
+        if (at >= base_ && at < base_ + have_)
+            return true;
+        if (at >= s_.size())
+            return false;
+        base_ = at;
+        have_ = std::min<quint64>(sizeof window_, s_.size() - at);
+        if (!s_.read(at, have_, window_)) {
+            have_ = 0;
+            return false;
+        }
+        return true;
+    }
+
+    const Source& s_;
+    uchar window_[16 * 1024];
+    quint64 base_ = 0;
+    quint64 have_ = 0;
+};
 
 // ---- TIFF ----
 
@@ -54,21 +172,16 @@ bool numberedPhotoTag(quint16 tag)
     }
 }
 
-struct TiffIn {
-    const uchar* p = nullptr;
-    quint64 size = 0;
-    bool little = true;
+quint16 get16(const uchar* p, bool little)
+{
+    return little ? quint16(p[0] | (p[1] << 8)) : quint16((p[0] << 8) | p[1]);
+}
 
-    quint16 u16(quint64 at) const
-    {
-        return little ? quint16(p[at] | (p[at + 1] << 8)) : quint16((p[at] << 8) | p[at + 1]);
-    }
-    quint32 u32(quint64 at) const
-    {
-        return little ? quint32(p[at]) | (quint32(p[at + 1]) << 8) | (quint32(p[at + 2]) << 16) | (quint32(p[at + 3]) << 24)
-                      : (quint32(p[at]) << 24) | (quint32(p[at + 1]) << 16) | (quint32(p[at + 2]) << 8) | quint32(p[at + 3]);
-    }
-};
+quint32 get32(const uchar* p, bool little)
+{
+    return little ? quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24)
+                  : (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
 
 // One directory entry whose value lies within the bytes present.
 struct Entry {
@@ -77,49 +190,61 @@ struct Entry {
     quint32 count = 0;
     quint64 valueAt = 0; // where the value's bytes are (the entry's own field when 4 or fewer)
     quint64 bytes = 0;
+    uchar field[4] = {0, 0, 0, 0}; // the entry's value field
 };
 
 // The entries of the directory at `at`, as Exiv2 reads them: none when it holds more
 // than MetadataMaxDirectoryEntries entries; entries stop where the table leaves the
 // bytes; an entry of an unknown type, or whose value does not lie within the bytes, is
-// left out.
+// left out. False when the source could not be read.
 using Entries = QVarLengthArray<Entry, 64>;
 
-Entries directory(const TiffIn& t, quint64 at)
+bool directory(const Source& s, bool little, quint64 at, Entries& out)
 {
-    Entries out;
-    if (at + 2 > t.size)
-        return out;
-    const quint16 n = t.u16(at);
+    out.clear();
+    uchar countBytes[2];
+    if (at > s.size() || s.size() - at < 2)
+        return true;
+    if (!s.read(at, 2, countBytes))
+        return false;
+    const quint16 n = get16(countBytes, little);
     if (n > MetadataMaxDirectoryEntries)
-        return out;
-    for (quint16 i = 0; i < n; ++i) {
-        const quint64 e = at + 2 + 12 * quint64(i);
-        if (e + 12 > t.size)
-            break;
+        return true;
+    const quint64 present = std::min<quint64>(n, (s.size() - at - 2) / 12);
+    uchar table[12 * MetadataMaxDirectoryEntries];
+    if (present > 0 && !s.read(at + 2, 12 * present, table))
+        return false;
+    for (quint64 i = 0; i < present; ++i) {
+        const uchar* e = table + 12 * i;
         Entry x;
-        x.tag = t.u16(e);
-        x.type = t.u16(e + 2);
-        x.count = t.u32(e + 4);
+        x.tag = get16(e, little);
+        x.type = get16(e + 2, little);
+        x.count = get32(e + 4, little);
         const quint64 unit = typeSize(x.type);
         if (unit == 0)
             continue;
         x.bytes = unit * x.count;
-        x.valueAt = x.bytes <= 4 ? e + 8 : t.u32(e + 8);
-        if (x.valueAt > t.size || x.bytes > t.size - x.valueAt)
+        std::memcpy(x.field, e + 8, 4);
+        x.valueAt = x.bytes <= 4 ? at + 2 + 12 * i + 8 : get32(e + 8, little);
+        if (x.valueAt > s.size() || x.bytes > s.size() - x.valueAt)
             continue;
         out.append(x);
     }
-    return out;
+    return true;
 }
 
 // The place of the sub-directory an IFD0 pointer names, or 0 when it names none.
-quint64 subDirectory(const TiffIn& t, const Entry& e)
+quint64 subDirectory(const Source& s, bool little, const Entry& e)
 {
     if ((e.type != 4 && e.type != 9 && e.type != 13) || e.count < 1)
         return 0;
-    const quint64 at = t.u32(e.valueAt);
-    return at + 2 <= t.size ? at : 0;
+    uchar value[4];
+    if (e.bytes <= 4)
+        std::memcpy(value, e.field, 4);
+    else if (!s.read(e.valueAt, 4, value))
+        return 0;
+    const quint64 at = get32(value, little);
+    return at <= s.size() && s.size() - at >= 2 ? at : 0;
 }
 
 // The rebuilt TIFF structure: the same byte order, IFD0 at 8, then the Exif and GPS
@@ -129,17 +254,24 @@ public:
     struct Kept {
         Entry from;
         quint32 count; // the count written (cut to the limits)
+        quint64 bytes() const { return typeSize(from.type) * count; }
     };
     using List = QVarLengthArray<Kept, 40>;
 
-    explicit TiffOut(const TiffIn& in) : in_(in) {}
+    TiffOut(const Source& in, bool little) : in_(in), little_(little) {}
 
+    // A value holds at most MetadataMaxValueBytes, and a list of more than one byte each
+    // at most MetadataMaxListElements elements.
     static quint32 keptCount(const Entry& e)
     {
-        const quint64 cap = typeSize(e.type) == 1 ? quint64(MetadataMaxValueBytes) : quint64(MetadataMaxListElements);
+        const quint64 unit = typeSize(e.type);
+        quint64 cap = quint64(MetadataMaxValueBytes) / unit;
+        if (unit > 1)
+            cap = std::min<quint64>(cap, MetadataMaxListElements);
         return quint32(std::min<quint64>(e.count, cap));
     }
 
+    // The block Exiv2 is given; null when a value could not be read from the source.
     QByteArray build(const List& ifd0, const List& exif, const List& gps) const
     {
         const auto dirBytes = [](qsizetype n) { return quint64(2 + 12 * n + 4); };
@@ -151,7 +283,7 @@ public:
         quint64 dataBytes = 0;
         for (const List* dir : {&ifd0, &exif, &gps})
             for (const Kept& k : *dir) {
-                const quint64 bytes = typeSize(k.from.type) * k.count;
+                const quint64 bytes = k.bytes();
                 if (bytes > 4)
                     dataBytes += bytes + (bytes & 1);
             }
@@ -160,7 +292,8 @@ public:
         char* const base = out.data();
         char* w = base;
         char* d = base + dataAt;
-        std::memcpy(w, in_.little ? "II*\0" : "MM\0*", 4);
+        bool read = true;
+        std::memcpy(w, little_ ? "II*\0" : "MM\0*", 4);
         w += 4;
         put32(w, 8);
         const auto writeDir = [&](const List& entries, const Entries& pointers) {
@@ -172,18 +305,18 @@ public:
                 put32(w, quint32(p.valueAt));
             }
             for (const Kept& k : entries) {
-                const quint64 bytes = typeSize(k.from.type) * k.count;
+                const quint64 bytes = k.bytes();
                 put16(w, k.from.tag);
                 put16(w, k.from.type);
                 put32(w, k.count);
                 if (bytes <= 4) {
                     char field[4] = {0, 0, 0, 0};
-                    std::memcpy(field, in_.p + k.from.valueAt, size_t(bytes));
+                    std::memcpy(field, k.from.field, size_t(bytes));
                     std::memcpy(w, field, 4);
                     w += 4;
                 } else {
                     put32(w, quint32(d - base));
-                    std::memcpy(d, in_.p + k.from.valueAt, size_t(bytes));
+                    read = read && in_.read(k.from.valueAt, bytes, d);
                     d += bytes;
                     if ((d - base - dataAt) & 1)
                         *d++ = '\0';
@@ -202,19 +335,19 @@ public:
         if (!gps.isEmpty())
             writeDir(gps, Entries());
         Q_ASSERT(w == base + dataAt && d == base + out.size());
-        return out;
+        return read ? out : QByteArray();
     }
 
 private:
     void put16(char*& w, quint32 v) const
     {
-        w[0] = char(in_.little ? v & 0xFF : (v >> 8) & 0xFF);
-        w[1] = char(in_.little ? (v >> 8) & 0xFF : v & 0xFF);
+        w[0] = char(little_ ? v & 0xFF : (v >> 8) & 0xFF);
+        w[1] = char(little_ ? (v >> 8) & 0xFF : v & 0xFF);
         w += 2;
     }
     void put32(char*& w, quint32 v) const
     {
-        if (in_.little) {
+        if (little_) {
             put16(w, v & 0xFFFF);
             put16(w, v >> 16);
         } else {
@@ -223,48 +356,112 @@ private:
         }
     }
 
-    const TiffIn& in_;
+    const Source& in_;
+    bool little_;
 };
 
 // Where a TIFF keeps its IPTC (TIFF files only): the IPTC-NAA value, else the Photoshop
-// resources.
+// resources (their places in the source, 0 bytes when there are none).
 struct TiffIptc {
-    const uchar* naa = nullptr;
-    quint64 naaSize = 0;
-    const uchar* photoshop = nullptr;
-    quint64 photoshopSize = 0;
+    quint64 naaAt = 0, naaSize = 0;
+    quint64 photoshopAt = 0, photoshopSize = 0;
+    bool naa = false, photoshop = false;
 };
 
-// The numbered EXIF values of a TIFF structure (p, size: from its header on), rebuilt;
-// the maker note's bytes; the places of its IPTC.
-void checkTiff(const uchar* p, quint64 size, MetadataBlocks& out, TiffIptc* iptc)
+// Appends an entry to a directory's kept list unless the tag is there already: of a
+// repeated tag the first counts.
+void keepFirst(TiffOut::List& list, const Entry& e)
 {
-    if (size < 8)
+    for (const TiffOut::Kept& k : list)
+        if (k.from.tag == e.tag)
+            return;
+    list.append({e, TiffOut::keptCount(e)});
+}
+
+// Leaves out the values whose bytes overlap those of another value, and those beyond
+// MetadataMaxExifBytes of values in all: each byte of the source is given to Exiv2 at
+// most once, and the block stays bounded whatever the directories say. The values are
+// taken smallest first, so that one entry whose count was damaged (and whose value now
+// runs over its neighbours') is the one left out, not the ordinary values it covers.
+void leaveOutShared(TiffOut::List& ifd0, TiffOut::List& exif, TiffOut::List& gps)
+{
+    TiffOut::List* const dirs[3] = {&ifd0, &exif, &gps};
+    struct Value {
+        int dir;
+        qsizetype at;
+        quint64 from, to;
+    };
+    QVarLengthArray<Value, 80> values;
+    for (int d = 0; d < 3; ++d)
+        for (qsizetype i = 0; i < dirs[d]->size(); ++i) {
+            const TiffOut::Kept& k = dirs[d]->at(i);
+            if (k.bytes() > 4)
+                values.append({d, i, k.from.valueAt, k.from.valueAt + k.bytes()});
+        }
+    std::stable_sort(values.begin(), values.end(),
+                     [](const Value& a, const Value& b) { return a.to - a.from < b.to - b.from; });
+    QVarLengthArray<std::pair<quint64, quint64>, 80> taken; // [from, to) of the values kept
+    QVarLengthArray<std::pair<int, qsizetype>, 16> left;     // the values left out
+    quint64 total = 0;
+    for (const Value& v : values) {
+        const quint64 bytes = v.to - v.from;
+        const bool shared = std::any_of(taken.cbegin(), taken.cend(),
+                                        [&](const auto& r) { return v.from < r.second && r.first < v.to; });
+        if (shared || total + bytes > quint64(MetadataMaxExifBytes)) {
+            left.append({v.dir, v.at});
+            continue;
+        }
+        taken.append({v.from, v.to});
+        total += bytes + (bytes & 1);
+    }
+    if (left.isEmpty())
         return;
-    TiffIn t;
-    t.p = p;
-    t.size = size;
-    if (p[0] == 'I' && p[1] == 'I' && p[2] == 42 && p[3] == 0)
-        t.little = true;
-    else if (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && p[3] == 42)
-        t.little = false;
+    for (int d = 0; d < 3; ++d) {
+        TiffOut::List kept;
+        for (qsizetype i = 0; i < dirs[d]->size(); ++i)
+            if (std::find(left.cbegin(), left.cend(), std::pair<int, qsizetype>(d, i)) == left.cend())
+                kept.append(dirs[d]->at(i));
+        *dirs[d] = kept;
+    }
+}
+
+// The numbered EXIF values of a TIFF structure (the source from its header on),
+// rebuilt; the maker note's bytes; the places of its IPTC. False when the source could
+// not be read (a file shortened while it is read).
+bool checkTiff(const Source& s, MetadataBlocks& out, TiffIptc* iptc)
+{
+    uchar head[8];
+    if (s.size() < 8)
+        return true;
+    if (!s.read(0, 8, head))
+        return false;
+    bool little = true;
+    if (std::memcmp(head, "II*\0", 4) == 0)
+        little = true;
+    else if (std::memcmp(head, "MM\0*", 4) == 0)
+        little = false;
     else
-        return;
-    const quint64 ifd0At = t.u32(4);
+        return true;
+    const quint64 ifd0At = get32(head + 4, little);
     TiffOut::List ifd0, exif, gps;
     quint64 exifAt = 0, gpsAt = 0;
-    for (const Entry& e : directory(t, ifd0At)) {
+    Entries entries;
+    if (!directory(s, little, ifd0At, entries))
+        return false;
+    for (const Entry& e : entries) {
         if (numberedImageTag(e.tag))
-            ifd0.append({e, TiffOut::keptCount(e)});
+            keepFirst(ifd0, e);
         else if (e.tag == TagExifIfd && exifAt == 0)
-            exifAt = subDirectory(t, e);
+            exifAt = subDirectory(s, little, e);
         else if (e.tag == TagGpsIfd && gpsAt == 0)
-            gpsAt = subDirectory(t, e);
+            gpsAt = subDirectory(s, little, e);
         else if (iptc && e.tag == TagIptcNaa && !iptc->naa) {
-            iptc->naa = p + e.valueAt;
+            iptc->naa = true;
+            iptc->naaAt = e.valueAt;
             iptc->naaSize = e.bytes;
         } else if (iptc && e.tag == TagPhotoshop && !iptc->photoshop) {
-            iptc->photoshop = p + e.valueAt;
+            iptc->photoshop = true;
+            iptc->photoshopAt = e.valueAt;
             iptc->photoshopSize = e.bytes;
         }
     }
@@ -273,20 +470,38 @@ void checkTiff(const uchar* p, quint64 size, MetadataBlocks& out, TiffIptc* iptc
         exifAt = 0;
     if (gpsAt == ifd0At || gpsAt == exifAt)
         gpsAt = 0;
-    if (exifAt)
-        for (const Entry& e : directory(t, exifAt)) {
-            if (numberedPhotoTag(e.tag))
-                exif.append({e, TiffOut::keptCount(e)});
-            else if (e.tag == TagMakerNote && out.makerNote.isNull())
-                out.makerNote = QByteArray(reinterpret_cast<const char*>(p + e.valueAt),
-                                           qsizetype(std::min<quint64>(e.bytes, MetadataMaxValueBytes)));
+    if (exifAt) {
+        if (!directory(s, little, exifAt, entries))
+            return false;
+        for (const Entry& e : entries) {
+            if (numberedPhotoTag(e.tag)) {
+                keepFirst(exif, e);
+            } else if (e.tag == TagMakerNote && out.makerNote.isNull()) {
+                // The maker note's raw bytes, never parsed: outside the block.
+                const quint64 n = std::min<quint64>(e.bytes, MetadataMaxValueBytes);
+                QByteArray note(qsizetype(n), Qt::Uninitialized);
+                if (n <= 4)
+                    std::memcpy(note.data(), e.field, size_t(n));
+                else if (!s.read(e.valueAt, n, note.data()))
+                    return false;
+                out.makerNote = note;
+            }
         }
-    if (gpsAt)
-        for (const Entry& e : directory(t, gpsAt))
+    }
+    if (gpsAt) {
+        if (!directory(s, little, gpsAt, entries))
+            return false;
+        for (const Entry& e : entries)
             if (e.tag <= 0x1A)
-                gps.append({e, TiffOut::keptCount(e)});
-    if (!ifd0.isEmpty() || !exif.isEmpty() || !gps.isEmpty())
-        out.exif = TiffOut(t).build(ifd0, exif, gps);
+                keepFirst(gps, e);
+    }
+    leaveOutShared(ifd0, exif, gps);
+    if (!ifd0.isEmpty() || !exif.isEmpty() || !gps.isEmpty()) {
+        out.exif = TiffOut(s, little).build(ifd0, exif, gps);
+        if (out.exif.isNull())
+            return false;
+    }
+    return true;
 }
 
 // ---- IPTC ----
@@ -381,92 +596,176 @@ void gatherPhotoshopIptc(const uchar* p, quint64 size, QByteArray& out, qint32& 
 
 // ---- JPEG ----
 
-// Walks the segments before the scan (SOS) or the end (EOI): the first APP1 with EXIF,
-// and the Photoshop data of the APP13 segments joined, at most MetadataMaxPhotoshopBytes
-// (counted by a first walk, so that the join is one buffer of its final size). Bytes
-// between segments are skipped to the next marker, as Exiv2 does. False when the file
-// ends before the scan or a segment runs past its end.
-bool walkJpeg(const uchar* p, quint64 size, const uchar*& exif, quint64& exifSize, QByteArray* photoshop,
-              quint64& photoshopSize)
+// Walks the segments before the scan (SOS) or the end (EOI), reading only their
+// markers and lengths and the segments it keeps: the first APP1 with EXIF (its payload
+// after the identifier, into `exif`), and the Photoshop data of the APP13 segments
+// joined, at most MetadataMaxPhotoshopBytes (counted in photoshopSize; joined into
+// `photoshop` when given, whose room the caller reserved from a first walk's count).
+// Bytes between segments are skipped to the next marker, as Exiv2 does. Returns Ok, or
+// ErrUnreadable when the file ends before the scan, a segment runs past its end, or the
+// source could not be read.
+qint32 walkJpeg(const Source& s, QByteArray& exif, QByteArray* photoshop, quint64& photoshopSize)
 {
     static const char exifId[6] = {'E', 'x', 'i', 'f', 0, 0};
     static const char photoshopId[14] = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0};
+    const quint64 size = s.size();
+    Cursor c(s);
+    bool haveExif = !exif.isNull(); // a second walk takes the Photoshop data alone
     quint64 at = 2;
     for (;;) {
-        while (at < size && p[at] != 0xFF)
+        at = c.findFF(at);
+        while (at < size && c.byte(at) == 0xFF)
             ++at;
-        while (at < size && p[at] == 0xFF)
-            ++at;
-        if (at >= size)
-            return false;
-        const uchar marker = p[at++];
+        const int marker = c.byte(at);
+        if (marker < 0)
+            return ErrUnreadable;
+        ++at;
         if (marker == 0xDA || marker == 0xD9)
-            return true;
+            return Ok;
         if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
             continue; // markers without a length
-        if (at + 2 > size)
-            return false;
-        const quint64 length = (quint64(p[at]) << 8) | p[at + 1];
+        const int high = c.byte(at), low = c.byte(at + 1);
+        if (high < 0 || low < 0)
+            return ErrUnreadable;
+        const quint64 length = (quint64(high) << 8) | quint64(low);
         if (length < 2 || length > size - at)
-            return false;
-        const uchar* payload = p + at + 2;
+            return ErrUnreadable;
+        const quint64 payloadAt = at + 2;
         const quint64 payloadSize = length - 2;
-        if (marker == 0xE1 && !exif && payloadSize >= 6 && std::memcmp(payload, exifId, 6) == 0) {
-            exif = payload + 6;
-            exifSize = payloadSize - 6;
-        } else if (marker == 0xED && payloadSize >= 14 && std::memcmp(payload, photoshopId, 14) == 0) {
-            const quint64 taken = std::min(payloadSize - 14, quint64(MetadataMaxPhotoshopBytes) - photoshopSize);
-            if (photoshop)
-                photoshop->append(reinterpret_cast<const char*>(payload + 14), qsizetype(taken));
-            photoshopSize += taken;
+        if (marker == 0xE1 && !haveExif && payloadSize >= 6) {
+            char id[6];
+            if (!s.read(payloadAt, 6, id))
+                return ErrUnreadable;
+            if (std::memcmp(id, exifId, 6) == 0) {
+                exif = QByteArray(qsizetype(payloadSize - 6), Qt::Uninitialized);
+                if (!s.read(payloadAt + 6, payloadSize - 6, exif.data()))
+                    return ErrUnreadable;
+                haveExif = true;
+            }
+        } else if (marker == 0xED && payloadSize >= 14 && photoshopSize < quint64(MetadataMaxPhotoshopBytes)) {
+            char id[14];
+            if (!s.read(payloadAt, 14, id))
+                return ErrUnreadable;
+            if (std::memcmp(id, photoshopId, 14) == 0) {
+                const quint64 taken = std::min(payloadSize - 14, quint64(MetadataMaxPhotoshopBytes) - photoshopSize);
+                if (photoshop) {
+                    const qsizetype was = photoshop->size();
+                    photoshop->resize(was + qsizetype(taken));
+                    if (!s.read(payloadAt + 14, taken, photoshop->data() + was))
+                        return ErrUnreadable;
+                }
+                photoshopSize += taken;
+            }
         }
         at += length;
     }
 }
 
-} // namespace
-
-qint32 checkMetadataBlocks(const uchar* data, qint64 size, MetadataBlocks& out)
+// The check of one source: a JPEG by its segments, a TIFF by its directories.
+qint32 checkSource(const Source& s, MetadataBlocks& out)
 {
     out = {};
-    if (!data || size <= 0)
+    uchar head[4] = {0, 0, 0, 0};
+    const quint64 headSize = std::min<quint64>(s.size(), 4);
+    if (headSize == 0 || !s.read(0, headSize, head))
         return ErrUnreadable;
-    const QByteArray head(reinterpret_cast<const char*>(data), qsizetype(std::min<qint64>(size, 4)));
     qint32 datasets = 0;
-    switch (metadataKindOfBytes(head)) {
+    switch (metadataKindOfBytes(QByteArray(reinterpret_cast<const char*>(head), qsizetype(headSize)))) {
     case MetadataJpeg: {
-        const uchar* exif = nullptr;
-        quint64 exifSize = 0, photoshopSize = 0;
-        if (!walkJpeg(data, quint64(size), exif, exifSize, nullptr, photoshopSize))
+        QByteArray exif, photoshop;
+        quint64 photoshopSize = 0;
+        if (walkJpeg(s, exif, nullptr, photoshopSize) != Ok)
             return ErrUnreadable;
-        QByteArray photoshop;
         if (photoshopSize > 0) {
+            // Joined in one buffer of its final size.
             photoshop.reserve(qsizetype(photoshopSize));
             quint64 again = 0;
-            walkJpeg(data, quint64(size), exif, exifSize, &photoshop, again);
+            if (walkJpeg(s, exif, &photoshop, again) != Ok)
+                return ErrUnreadable;
         }
-        if (exif)
-            checkTiff(exif, exifSize, out, nullptr);
+        if (!exif.isNull())
+            checkTiff(Source(reinterpret_cast<const uchar*>(exif.constData()), quint64(exif.size())), out, nullptr);
         if (!photoshop.isEmpty())
             gatherPhotoshopIptc(reinterpret_cast<const uchar*>(photoshop.constData()), quint64(photoshop.size()),
                                 out.iptc, datasets);
         return Ok;
     }
     case MetadataTiff: {
-        if (size < 8)
+        if (s.size() < 8)
             return ErrUnreadable;
         TiffIptc iptc;
-        checkTiff(data, quint64(size), out, &iptc);
-        // The IPTC-NAA value first; the Photoshop resources when it gives nothing.
-        if (iptc.naa)
-            gatherIptc(iptc.naa, iptc.naaSize, out.iptc, datasets);
-        if (out.iptc.isEmpty() && iptc.photoshop)
-            gatherPhotoshopIptc(iptc.photoshop, iptc.photoshopSize, out.iptc, datasets);
+        if (!checkTiff(s, out, &iptc))
+            return ErrUnreadable;
+        // The IPTC-NAA value first; the Photoshop resources when it gives nothing. Of
+        // each, the first MetadataMaxPhotoshopBytes are read.
+        const auto gathered = [&](quint64 at, quint64 size, bool photoshop) {
+            QByteArray bytes(qsizetype(std::min<quint64>(size, MetadataMaxPhotoshopBytes)), Qt::Uninitialized);
+            if (!s.read(at, quint64(bytes.size()), bytes.data()))
+                return false;
+            const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+            if (photoshop)
+                gatherPhotoshopIptc(p, quint64(bytes.size()), out.iptc, datasets);
+            else
+                gatherIptc(p, quint64(bytes.size()), out.iptc, datasets);
+            return true;
+        };
+        if (iptc.naa && !gathered(iptc.naaAt, iptc.naaSize, false))
+            return ErrUnreadable;
+        if (out.iptc.isEmpty() && iptc.photoshop && !gathered(iptc.photoshopAt, iptc.photoshopSize, true))
+            return ErrUnreadable;
         return Ok;
     }
     default:
         return ErrUnreadable; // only JPEG and TIFF are read
     }
+}
+
+} // namespace
+
+bool walkExifBlock(const QByteArray& block,
+                   const std::function<void(ExifDirectory, quint16 tag, quint16 type, quint32 count,
+                                            const uchar* value)>& each)
+{
+    const Source s(reinterpret_cast<const uchar*>(block.constData()), quint64(block.size()));
+    uchar head[8];
+    if (!s.read(0, 8, head))
+        return false;
+    const bool little = head[0] == 'I';
+    const auto values = [&](ExifDirectory dir, quint64 at, quint64* exifAt, quint64* gpsAt) {
+        Entries entries;
+        directory(s, little, at, entries);
+        for (const Entry& e : entries) {
+            if (exifAt && e.tag == TagExifIfd)
+                *exifAt = subDirectory(s, little, e);
+            else if (gpsAt && e.tag == TagGpsIfd)
+                *gpsAt = subDirectory(s, little, e);
+            else
+                each(dir, e.tag, e.type, e.count, s.data() + e.valueAt);
+        }
+    };
+    quint64 exifAt = 0, gpsAt = 0;
+    values(ExifImage, get32(head + 4, little), &exifAt, &gpsAt);
+    if (exifAt)
+        values(ExifPhoto, exifAt, nullptr, nullptr);
+    if (gpsAt)
+        values(ExifGps, gpsAt, nullptr, nullptr);
+    return true;
+}
+
+qint32 checkMetadataBlocks(const uchar* data, qint64 size, MetadataBlocks& out)
+{
+    out = {};
+    if (!data || size <= 0)
+        return ErrUnreadable;
+    return checkSource(Source(data, quint64(size)), out);
+}
+
+qint32 checkMetadataFile(int fd, qint64 size, MetadataBlocks& out)
+{
+    out = {};
+    if (fd < 0 || size <= 0)
+        return ErrUnreadable;
+    return checkSource(Source(fd, quint64(size)), out);
 }
 
 } // namespace imaging

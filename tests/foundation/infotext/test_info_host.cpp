@@ -1,4 +1,8 @@
 // lumori-host --info on a sample picture: the three texts printed and drawn.
+#include "host/CraftedMetadata.h"
+#include "platform/database/Connection.h"
+#include "platform/database/Recordset.h"
+#include "platform/database/TestAlbum.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WidgetTestSupport.h"
 
@@ -49,4 +53,29 @@ TEST(InfoHost, PrintsAndDrawsTheThreeTexts)
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_FALSE(again.out.contains(QStringLiteral("ALTER TABLE"))) << again.out.toStdString();
     EXPECT_TRUE(again.out.contains(QStringLiteral("Entered as picture 2"))) << again.out.toStdString();
+}
+
+TEST(InfoHost, EveryKeywordOfAPictureIsStored)
+{
+    // 16,000 keywords in one picture: the picture is entered as one transaction (one
+    // commit, not one per keyword), and every keyword is in the album.
+    const QString program = QStringLiteral(LUMORI_HOST_PROGRAM);
+    const QString root = testsupport::makeFolder(QStringLiteral("keywords"));
+    const QString pic = testsupport::writeFile(root + QStringLiteral("/keywords.jpg"),
+                                               lumorihost::crafted::iptcKeywordsJpeg(16000));
+    const QString album = root + QStringLiteral("/album.mdb");
+    const testsupport::ProgramRun run =
+        testsupport::runProgram(program, {QStringLiteral("--offscreen"), QStringLiteral("--info"), pic,
+                                          QStringLiteral("--album"), album},
+                                120000);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Entered as picture 1"))) << run.out.left(2000).toStdString();
+    database::Connection c;
+    c.Open(database::albumConnectionString(album));
+    database::Recordset rs = c.Execute(QStringLiteral("SELECT COUNT(*), MIN(Keyword), MAX(Keyword) FROM Keywords WHERE PicId = 1"));
+    EXPECT_EQ(rs.Fields(0).Value().toInt(), 16000);
+    EXPECT_EQ(rs.Fields(1).Value().toString(), "keyword0");
+    EXPECT_EQ(rs.Fields(2).Value().toString(), "keyword9999");
+    rs.Close();
+    c.Close();
 }

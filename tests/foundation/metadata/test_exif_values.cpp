@@ -21,7 +21,8 @@ QVariant viaBytes(EXIFhandler& h, const QString& key, const QVariant& raw)
     return h.ExifValue(key);
 }
 
-QDateTime dt(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
+// A date from a file: its fields, without a zone.
+QDateTime dt(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC); }
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(text); }
 

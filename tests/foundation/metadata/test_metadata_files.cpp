@@ -18,7 +18,30 @@ using grenlow::metadata::isNull;
 
 namespace {
 
-QDateTime dt(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
+// A date from a file: its fields, without a zone.
+QDateTime dt(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC); }
+
+// The machine's zone set to `zone` (the TZ variable) while it lives.
+class MachineZone {
+public:
+    explicit MachineZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), was_(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~MachineZone()
+    {
+        if (had_)
+            qputenv("TZ", was_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray was_;
+};
 
 QString sample(const QString& name, const char* format = "JPG", int seed = 0)
 {
@@ -185,6 +208,66 @@ TEST(ExifFiles, TimestampFromFileTakesTheFirstGoodDate)
     EXPECT_TRUE(h.s.reports().isEmpty());
 }
 
+TEST(ExifFiles, DatesStayWholeInEveryZone)
+{
+    // Dates inside a daylight-saving gap (31 March 2024, 02:00-03:00 in Berlin and
+    // 10 March 2024 in New York) and inside a repeated hour (27 October 2024 in Berlin):
+    // a date from a file has no zone, so each comes back as written.
+    const struct {
+        const char* zone;
+        const char* exifText;
+        const char* iptcDate;
+        const char* iptcTime;
+        QDateTime expected;
+    } cases[] = {
+        {"Europe/Berlin", "2024:03:31 02:30:00", "20240331", "023000", dt(2024, 3, 31, 2, 30, 0)},
+        {"Europe/Berlin", "2024:10:27 02:30:00", "20241027", "023000", dt(2024, 10, 27, 2, 30, 0)},
+        {"America/New_York", "2024:03:10 02:15:30", "20240310", "021530", dt(2024, 3, 10, 2, 15, 30)},
+        {"UTC", "2024:03:31 02:30:00", "20240331", "023000", dt(2024, 3, 31, 2, 30, 0)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.exifText);
+        const QString path = picture(QStringLiteral("zone%1.jpg").arg(n++), [&](Exiv2::ExifData& e, Exiv2::IptcData& i) {
+            e["Exif.Photo.DateTimeOriginal"] = c.exifText;
+            e["Exif.Photo.DateTimeDigitized"] = c.exifText;
+            e["Exif.Image.DateTime"] = c.exifText;
+            lumorihost::iptcAdd(i, "Iptc.Application2.DateCreated", c.iptcDate);
+            lumorihost::iptcAdd(i, "Iptc.Application2.TimeCreated", c.iptcTime);
+        });
+        const MachineZone zone(c.zone);
+        Handlers h;
+        ASSERT_TRUE(h.exif.GetExifObject(h.control, path));
+        ASSERT_TRUE(h.iptc.GetIPTCObject(h.control, path));
+        const QVariant values[] = {h.exif.ExifValue("EXIF_DateTimeOriginal"), h.exif.ExifTimestamp(),
+                                   h.exif.ExifTimestampFromFile(h.control, path), h.iptc.IPTCTimestamp()};
+        for (const QVariant& v : values) {
+            ASSERT_EQ(v.metaType(), QMetaType::fromType<QDateTime>()) << v.toString().toStdString();
+            const QDateTime d = v.toDateTime();
+            EXPECT_TRUE(d.isValid());
+            EXPECT_EQ(d.date(), c.expected.date());
+            EXPECT_EQ(d.time(), c.expected.time());
+            EXPECT_TRUE(sameValue(v, c.expected));
+        }
+        EXPECT_TRUE(h.s.reports().isEmpty());
+
+        // The album keeps the fields as written.
+        const QString album = picturePath(QStringLiteral("zone%1.mdb").arg(n));
+        database::Connection conn = database::createTestAlbum(album);
+        database::Recordset rs;
+        rs.Open("SELECT * FROM EXIF_Comments WHERE PicId = 1", conn, database::adOpenKeyset, database::adLockOptimistic);
+        ASSERT_FALSE(rs.Eof());
+        database::Fields fields = rs.Fields();
+        h.exif.UpdateADODBFields(fields);
+        rs.Update();
+        rs.Close();
+        database::Recordset back = conn.Execute("SELECT EXIF_DateTimeOriginal FROM EXIF_Comments WHERE PicId = 1");
+        const QDateTime stored = back.Fields(0).Value().toDateTime();
+        EXPECT_EQ(stored.date(), c.expected.date());
+        EXPECT_EQ(stored.time(), c.expected.time());
+    }
+}
+
 TEST(ExifFiles, CraftedFilesAnswerWithTheirOrdinaryValues)
 {
     namespace crafted = lumorihost::crafted;
@@ -328,7 +411,7 @@ TEST(AlbumFields, UpdateWritesEveryFieldItCanAndCutsLongTexts)
     EXPECT_EQ(rs.Fields()["EXIF_Make"].Value().toString(), QString(64, 'k'));
     EXPECT_EQ(rs.Fields()["EXIF_Model"].Value().toString(), QString(64, 'm'));
     EXPECT_NEAR(rs.Fields()["EXIF_fStop"].Value().toDouble(), 11, 1e-6);
-    EXPECT_EQ(rs.Fields()["EXIF_DateTimeOriginal"].Value().toDateTime(), dt(2003, 4, 13, 16, 45, 12));
+    EXPECT_EQ(rs.Fields()["EXIF_DateTimeOriginal"].Value().toDateTime(), QDateTime(QDate(2003, 4, 13), QTime(16, 45, 12)));
     EXPECT_EQ(rs.Fields()["EXIF_Software"].Value().toString(), "Pixmarten 2"); // after the refused field
     EXPECT_EQ(rs.Fields()["EXIF_SubjectLocation"].Value().toString(), "(996, 455)");
     EXPECT_EQ(rs.Fields()["EXIF_ISOSpeedRating"].Value().toInt(), 400);

@@ -12,12 +12,16 @@
 #include "tests/common/TestSupport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <thread>
+
+#include <unistd.h>
 
 // The address sanitizer's allocation hooks (absent from builds without it).
 extern "C" {
@@ -87,8 +91,9 @@ Read readBytes(const QByteArray& bytes)
 
 #define EXPECT_HEAP_BELOW(read, limit)                                                                                 \
     do {                                                                                                               \
-        if ((read).peak >= 0)                                                                                          \
+        if ((read).peak >= 0) {                                                                                        \
             EXPECT_LT((read).peak, (limit)) << "peak heap " << (read).peak / 1024 << " KiB";                           \
+        }                                                                                                              \
     } while (0)
 
 QString folder()
@@ -233,4 +238,162 @@ TEST(CraftedMetadata, OrdinaryValuesInEitherByteOrderAndTheirLimits)
         ASSERT_EQ(r.code, imaging::Ok);
         EXPECT_EQ(r.values[0].toString(), QString(imaging::MetadataMaxValueBytes, QLatin1Char('a')));
     }
+}
+
+namespace {
+
+// The block Exiv2 is given for bytes, and for the same bytes written to a file and read
+// by their parts.
+struct Blocks {
+    qint32 code = 0;
+    imaging::MetadataBlocks blocks;
+};
+
+Blocks blocksOfFile(const QString& path)
+{
+    Blocks b;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return b;
+    b.code = imaging::checkMetadataFile(f.handle(), f.size(), b.blocks);
+    return b;
+}
+
+} // namespace
+
+TEST(CraftedMetadata, SharedAndRepeatedValuesAreTakenOnce)
+{
+    // Hundreds of entries of one tag, each a list of doubles over one shared block: at
+    // their word some 96 MiB (the TIFF) or 40 MiB (the JPEG, larger than one read takes
+    // whole) for Exiv2. The first entry of each tag is its value.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"shared.tif", crafted::sharedValueTiff()},
+        {"shared.jpg", crafted::sharedValueJpeg(400 * 1024)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Read r = readBytes(c.bytes);
+        ASSERT_EQ(r.code, imaging::Ok);
+        EXPECT_HEAP_BELOW(r, 4 * MiB);
+        EXPECT_EQ(r.values[5].toString(), "Kesto");
+        EXPECT_EQ(r.values[35].value<QList<qint32>>(), QList<qint32>({28, 10}));
+        EXPECT_EQ(r.values[47].value<QList<qint32>>(), QList<qint32>({500, 1}));
+
+        imaging::MetadataBlocks blocks;
+        ASSERT_EQ(imaging::checkMetadataBlocks(reinterpret_cast<const uchar*>(c.bytes.constData()), c.bytes.size(),
+                                               blocks),
+                  imaging::Ok);
+        EXPECT_LT(blocks.exif.size(), 512);
+
+        const QString path = testsupport::writeFile(folder() + "/" + c.name, c.bytes);
+        const Blocks fromFile = blocksOfFile(path);
+        ASSERT_EQ(fromFile.code, imaging::Ok);
+        EXPECT_EQ(fromFile.blocks.exif, blocks.exif);
+        imaging::ImageControl control;
+        std::shared_ptr<const imaging::CommentValues> values;
+        ASSERT_EQ(control.readComments(path, 0, values), imaging::Ok);
+        EXPECT_EQ((*values)[5].toString(), "Kesto");
+    }
+}
+
+TEST(CraftedMetadata, ValuesAreCutAndTheBlockIsBounded)
+{
+    using namespace crafted::detail;
+    // Twenty numbered Exif tags, each 16,384 rationals (128 KiB) of its own, and
+    // ExifVersion's 16 bytes inside the first of them.
+    static const quint16 tags[20] = {0x9201, 0x9202, 0x9203, 0x9204, 0x9205, 0x9206, 0x920a,
+                                     0x829a, 0x829d, 0xa20e, 0xa20f, 0xa215, 0x9207, 0x9208,
+                                     0x9209, 0xa001, 0x8822, 0x8827, 0xa217, 0xa214};
+    const quint32 each = 16384 * 8;
+    const quint32 exifAt = 8 + 2 + 12 + 4;
+    const quint32 dataAt = exifAt + 2 + 12 * 21 + 4;
+    QByteArray tiff("II*\0", 4);
+    le32(tiff, 8);
+    tiff += ifd({{0x8769, 4, 1, exifAt}});
+    QList<Entry> entries;
+    for (int i = 0; i < 20; ++i)
+        entries.append({tags[i], 5, 16384, dataAt + quint32(i) * each});
+    entries.append({0x9000, 7, 16, dataAt + 8});
+    tiff += ifd(entries);
+    for (int i = 0; i < 20; ++i)
+        for (quint32 k = 0; k < 16384; ++k) {
+            le32(tiff, quint32(i + 1));
+            le32(tiff, 3);
+        }
+    imaging::MetadataBlocks blocks;
+    ASSERT_EQ(imaging::checkMetadataBlocks(reinterpret_cast<const uchar*>(tiff.constData()), tiff.size(), blocks),
+              imaging::Ok);
+    EXPECT_LE(blocks.exif.size(), imaging::MetadataMaxExifBytes + 1024);
+    const Read r = readBytes(tiff);
+    ASSERT_EQ(r.code, imaging::Ok);
+    // Of two values over the same bytes the smaller is read, the one running over it not.
+    EXPECT_EQ(r.values[21].toByteArray().size(), 16);
+    EXPECT_FALSE(r.values[24].isValid());
+    // A list of rationals holds 64 KiB: 8192 of them, 16384 numbers.
+    const QList<qint32> second = r.values[25].value<QList<qint32>>();
+    ASSERT_EQ(second.size(), imaging::MetadataMaxListElements);
+    EXPECT_EQ(second.first(), 2);
+    EXPECT_EQ(second.last(), 3);
+    // The block's cap: fifteen more values of 64 KiB fit beside the 16 bytes, the later
+    // ones are left out.
+    EXPECT_TRUE(r.values[159].isValid());  // the 16th: ColorSpace
+    EXPECT_FALSE(r.values[160].isValid()); // the 17th: ExposureProgram
+    EXPECT_FALSE(r.values[169].isValid()); // the 20th: SubjectLocation
+}
+
+TEST(CraftedMetadata, AFileShortenedWhileReadIsUnreadableNotASignal)
+{
+    // 16 MiB of segments before the scan: a walk over them takes long enough for the
+    // other thread to shorten the file under it.
+    const QByteArray jpeg = crafted::sharedValueJpeg(16 * MiB);
+    const QString path = testsupport::writeFile(folder() + "/shrinking.jpg", jpeg);
+
+    // Shortened after it was opened: the read finds the file ends early.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const qint64 size = f.size();
+        ASSERT_TRUE(QFile::resize(path, 70000));
+        imaging::MetadataBlocks blocks;
+        EXPECT_EQ(imaging::checkMetadataFile(f.handle(), size, blocks), imaging::ErrUnreadable);
+    }
+
+    // Shortened and grown again by another thread while the control reads it over and over.
+    testsupport::writeFile(path, jpeg);
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        for (int i = 0; !done; ++i)
+            ::truncate(QFile::encodeName(path).constData(), i % 2 ? off_t(jpeg.size()) : 70000);
+    });
+    imaging::ImageControl control;
+    std::shared_ptr<const imaging::CommentValues> values;
+    int reads = 0;
+    for (int i = 0; i < 2000; ++i, ++reads)
+        (void)control.readComments(path, 0, values);
+    done = true;
+    changer.join();
+    EXPECT_EQ(reads, 2000);
+    testsupport::writeFile(path, jpeg);
+    ASSERT_EQ(control.readComments(path, 0, values), imaging::Ok);
+    EXPECT_EQ((*values)[5].toString(), "Kesto");
+}
+
+TEST(CraftedMetadata, ASparseJpegWithoutAScanIsPassedOver)
+{
+    // 20 bytes of JPEG (its start and a JFIF segment), then a 2 GiB hole.
+    const QString path = testsupport::writeFile(folder() + "/sparse.jpg",
+                                                QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20));
+    ASSERT_TRUE(QFile::resize(path, qint64(2) << 30));
+    imaging::ImageControl control;
+    std::shared_ptr<const imaging::CommentValues> values;
+    qint32 code = 0;
+    const qint64 heap = peakHeap([&] { code = control.readComments(path, 0, values); });
+    EXPECT_EQ(code, imaging::ErrUnreadable);
+    if (heap >= 0) {
+        EXPECT_LT(heap, MiB);
+    }
+    QFile::remove(path);
 }
