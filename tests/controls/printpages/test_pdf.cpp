@@ -211,7 +211,8 @@ TEST(PrintPagesCups, AJobLandsInTheQueueAsAPdf)
     ASSERT_EQ(jobs.size(), 1);
     const QString job = cups.root + "/out/" + jobs[0];
     EXPECT_EQ(testsupport::readFile(job).left(5), "%PDF-");
-    if (havePoppler())
+    if (havePoppler()) {
         EXPECT_TRUE(info(job).contains(QRegularExpression("Pages:\\s+2\\n"))) << qPrintable(info(job));
+    }
     cups.stop();
 }
