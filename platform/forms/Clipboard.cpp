@@ -2,10 +2,9 @@
 #include "platform/automation/FileNames.h"
 
 #include <QClipboard>
-#include <QFileInfo>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QUrl>
 #include <QtEndian>
 
 namespace forms {
@@ -38,6 +37,24 @@ QList<QByteArray> urlLines(const QByteArray& text)
 
 } // namespace
 
+QByteArray uriListOf(const QStringList& paths)
+{
+    QByteArray list;
+    for (const QString& p : paths)
+        if (!p.isEmpty())
+            list += fsname::toFileUrl(QDir::cleanPath(fsname::absolute(p))) + "\r\n";
+    return list;
+}
+
+QStringList pathsOfUriList(const QByteArray& list)
+{
+    QStringList paths;
+    for (const QByteArray& u : urlLines(list))
+        if (const QString path = fsname::fromFileUrl(u); !path.isEmpty())
+            paths.append(path);
+    return paths;
+}
+
 bool putFilesOnClipboard(const QStringList& paths, quint32 dropEffect)
 {
     QClipboard* cb = clipboard();
@@ -47,7 +64,7 @@ bool putFilesOnClipboard(const QStringList& paths, quint32 dropEffect)
     QList<QByteArray> urls;
     for (const QString& p : paths)
         if (!p.isEmpty())
-            urls.append(fsname::toFileUrl(QFileInfo(p).absoluteFilePath()));
+            urls.append(fsname::toFileUrl(QDir::cleanPath(fsname::absolute(p))));
     if (urls.isEmpty())
         return false;
     auto* data = new QMimeData;
