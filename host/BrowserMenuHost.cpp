@@ -59,7 +59,7 @@ bool saveWithMenu(QMainWindow& main, QWidget& popup, const QString& file)
     QPainter p(&shot);
     p.drawPixmap(main.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0))), popup.grab());
     p.end();
-    return shot.save(file, "PNG");
+    return saveScreenshot(shot, file);
 }
 
 tessaly::KvTNBrowser* placeBrowser(QMainWindow& main, tessaly::Fundamentals& fundamentals,

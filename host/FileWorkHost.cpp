@@ -64,7 +64,7 @@ bool saveWith(QMainWindow& main, QWidget& popup, const QString& file)
     const QPoint at = main.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0)));
     p.drawPixmap(at, popup.grab());
     p.end();
-    return shot.save(file);
+    return saveScreenshot(shot, file);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "host/InteractionHost.h"
+#include "host/HeadlessRun.h"
 
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "controls/thumbgrid/cell/KvTNEvents.h"
@@ -90,7 +91,7 @@ bool saveFullScreen(const QString& file)
     tessaly::FullScreenView* v = tessaly::FullScreenView::current();
     if (!v || !v->isVisible())
         return false;
-    return v->grab().save(file, "PNG");
+    return saveScreenshot(v->grab(), file);
 }
 
 } // namespace lumorihost
