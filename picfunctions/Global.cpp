@@ -10,8 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <climits>
@@ -88,8 +86,15 @@ bool CreateFolder(const QString& path)
 
         // Walk up, the deepest missing component first. What remains of an absolute
         // path after its last cut is the root, which always exists.
+        // Folders are looked for and made by their bytes (fsname), so a path whose
+        // names are not valid UTF-8 is found and made as it stands.
+        auto isFolder = [](const QString& p) {
+            struct stat st {};
+            return ::stat(fsname::encode(p.isEmpty() ? QStringLiteral("/") : p).constData(), &st) == 0 &&
+                   S_ISDIR(st.st_mode);
+        };
         QStringList missing;
-        while (!(current.isEmpty() ? QFileInfo(QStringLiteral("/")).isDir() : QFileInfo(current).isDir())) {
+        while (!isFolder(current)) {
             const qsizetype cut = current.lastIndexOf(QLatin1Char('/'));
             if (cut < 0)
                 return false;
@@ -101,7 +106,7 @@ bool CreateFolder(const QString& path)
         // Create downwards; mkdir fails on anything already in the way.
         for (qsizetype i = missing.size() - 1; i >= 0; --i) {
             current += QLatin1Char('/') + missing.at(i);
-            if (::mkdir(QFile::encodeName(current).constData(), 0777) != 0)
+            if (::mkdir(fsname::encode(current).constData(), 0777) != 0)
                 return false;
         }
         return true;

@@ -4,6 +4,7 @@
 #include "picfunctions/Global.h"
 #include "picfunctions/picsetexport/ExportPaths.h"
 #include "picfunctions/picsetexport/ExportPicSet.h"
+#include "platform/automation/FileNames.h"
 #include "platform/system/System.h"
 
 #include <QDir>
@@ -61,6 +62,21 @@ TEST(CreateFolder, CreatesEveryMissingLevel)
     const QString odd = QFile::decodeName(QByteArray("caf\xe9"));
     EXPECT_TRUE(CreateFolder(dir.path() + QLatin1Char('/') + odd + QStringLiteral("/inner")));
     EXPECT_TRUE(QFileInfo(dir.path() + QLatin1Char('/') + odd + QStringLiteral("/inner")).isDir());
+}
+
+TEST(CreateFolder, NamesThatAreNotUtf8AreFoundAndMadeByTheirBytes)
+{
+    QTemporaryDir dir;
+    // café in Latin-1 exists; a level below it is made with its own Latin-1 byte.
+    const QByteArray cafe = fsname::encode(dir.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(cafe.constData(), 0755), 0);
+    EXPECT_TRUE(CreateFolder(fsname::decode(cafe + "/\xe9t\xe9/inner")));
+    struct stat st {};
+    EXPECT_EQ(::stat((cafe + "/\xe9t\xe9/inner").constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    ::rmdir((cafe + "/\xe9t\xe9/inner").constData());
+    ::rmdir((cafe + "/\xe9t\xe9").constData());
+    ::rmdir(cafe.constData());
 }
 
 TEST(CreateFolder, FailsWithoutMessageAndKeepsWhatItMade)
