@@ -31,7 +31,9 @@
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
 // ends once the folder's first page is filled, after saving the window to FILE (PNG).
-// --offscreen runs without a display.
+// --offscreen runs without a display. Every mode writes its screenshot whole through
+// the platform's save routine (FILE taken as its bytes, a relative FILE from the current
+// folder), and a run whose FILE was not written by it ends with 1, whatever the mode.
 // --grid FOLDER shows the pictures of FOLDER in the thumbnail grid alone, ending the
 // same way. --select, --focus, --hover and --fullscreen then act on its first page
 // (host/InteractionHost.h); with --fullscreen the screenshot is the full-screen view.
@@ -51,7 +53,8 @@
 // --slideshow FOLDER plays the pictures of FOLDER as a full-screen slide show (Esc ends
 // it); with --screenshot FILE it runs by itself, saves the first picture's slide to FILE
 // and a frame of its transition to FILE-transition.png (the help panel, when it opens
-// at the start, to FILE-help.png), then ends.
+// at the start, to FILE-help.png), then ends; a show that put no picture on the screen
+// writes nothing and ends with 1.
 // --make-wild-files FOLDER writes the odd files of host/WildFilesHost.h (a Latin-1
 // name, a FIFO, an empty and a truncated file) into FOLDER and ends.
 // Folder arguments are taken byte for byte (fsname), names that are not UTF-8 too.
@@ -148,6 +151,7 @@ const char kUsage[] =
     "  --make-exif-sample FILE       write a JPEG with EXIF, GPS and IPTC\n"
     "  --offscreen                   run without a display and end by itself\n"
     "  --screenshot FILE             save a picture of the window to FILE (PNG) and end\n"
+    "                                (a run whose FILE was not written ends with 1)\n"
     "  --help                        show this text\n"
     "With --mail-sink DIR mail goes over SMTP to a loopback sink that keeps it in DIR.\n";
 
