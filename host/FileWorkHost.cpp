@@ -4,6 +4,8 @@
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "host/GridHost.h"
 #include "host/HeadlessRun.h"
+#include "host/HostSetup.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/DragDrop.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/PopupMenu.h"
@@ -69,15 +71,17 @@ bool saveWith(QMainWindow& main, QWidget& popup, const QString& file)
 
 } // namespace
 
-int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
-                    qint32 menuPicture, bool sizeDialog, const QString& screenshot, bool offscreen)
+int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals,
+                    const QString& folderArg, qint32 menuPicture, bool sizeDialog, const QString& screenshot,
+                    bool offscreen)
 {
-    if (!QFileInfo(folder).isDir()) {
-        std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(folder));
+    const QString folder = folderOf(folderArg);
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(fsname::display(folderArg)));
         return 2;
     }
     clearWelcome(main);
-    main.setWindowTitle(QStringLiteral("Lumori Deluxe - ") + QDir(folder).absolutePath());
+    main.setWindowTitle(QStringLiteral("Lumori Deluxe - ") + fsname::display(folder));
     QWidget* central = main.centralWidget();
     auto* grid = new tessaly::KvTNContainer(central);
     central->layout()->addWidget(grid);

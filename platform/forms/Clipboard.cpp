@@ -35,6 +35,16 @@ QList<QByteArray> urlLines(const QByteArray& text)
     return urls;
 }
 
+// The path made absolute (from the current folder, read as bytes) and clean; a folder
+// named with a closing "/" keeps it.
+QString listedPath(const QString& path)
+{
+    QString p = QDir::cleanPath(fsname::absolute(path));
+    if (path.endsWith(u'/') && !p.endsWith(u'/'))
+        p += u'/';
+    return p;
+}
+
 } // namespace
 
 QByteArray uriListOf(const QStringList& paths)
@@ -42,7 +52,7 @@ QByteArray uriListOf(const QStringList& paths)
     QByteArray list;
     for (const QString& p : paths)
         if (!p.isEmpty())
-            list += fsname::toFileUrl(QDir::cleanPath(fsname::absolute(p))) + "\r\n";
+            list += fsname::toFileUrl(listedPath(p)) + "\r\n";
     return list;
 }
 
@@ -64,7 +74,7 @@ bool putFilesOnClipboard(const QStringList& paths, quint32 dropEffect)
     QList<QByteArray> urls;
     for (const QString& p : paths)
         if (!p.isEmpty())
-            urls.append(fsname::toFileUrl(QDir::cleanPath(fsname::absolute(p))));
+            urls.append(fsname::toFileUrl(listedPath(p)));
     if (urls.isEmpty())
         return false;
     auto* data = new QMimeData;

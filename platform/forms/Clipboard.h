@@ -32,7 +32,7 @@ inline constexpr const char* DropEffectFormat = "Preferred DropEffect";
 inline constexpr const char* CutSelectionFormat = "application/x-kde-cutselection";
 
 // A "text/uri-list" of the paths (a relative one taken from the current folder, "."
-// and ".." taken out of each): one
+// and ".." taken out of each, a closing "/" kept): one
 // "file:" URL a line, each name's bytes percent-encoded as they stand on the disk, so a
 // name that is not valid UTF-8 keeps them (QUrl would write its replacement character).
 LUMORI_EXPORT QByteArray uriListOf(const QStringList& paths);
