@@ -125,7 +125,7 @@ QString numberedName(const QString& name, int n, qsizetype maxBytes)
     if (fsname::encode(whole).size() <= maxBytes)
         return whole;
     if (fsname::encode(ext).size() > maxBytes / 2)
-        ext.clear(); // so long a "extension" is part of the name
+        ext.clear(); // so long an "extension" is part of the name
     const QString base = ext.isEmpty() ? name : name.left(dot);
     return fsname::fitName(base, maxBytes - fsname::encode(number).size() - fsname::encode(ext).size()) + number + ext;
 }
