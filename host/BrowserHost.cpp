@@ -2,6 +2,7 @@
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "host/HeadlessRun.h"
+#include "host/HostSetup.h"
 #include "platform/automation/FileNames.h"
 #include "platform/scripting/Dictionary.h"
 
@@ -37,8 +38,8 @@ QString defaultFolder()
 int runBrowser(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folderArg,
                const QString& screenshot, bool offscreen)
 {
-    const QString folder = QDir(folderArg).absolutePath();
-    if (!QFileInfo(folder).isDir()) {
+    const QString folder = folderOf(folderArg);
+    if (folder.isEmpty()) {
         std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(folderArg));
         return 2;
     }

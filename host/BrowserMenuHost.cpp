@@ -8,6 +8,7 @@
 #include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "host/BrowserHost.h"
 #include "host/HeadlessRun.h"
+#include "host/HostSetup.h"
 #include "platform/forms/PopupMenu.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/settings/Settings.h"
@@ -59,7 +60,7 @@ bool saveWithMenu(QMainWindow& main, QWidget& popup, const QString& file)
     QPainter p(&shot);
     p.drawPixmap(main.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0))), popup.grab());
     p.end();
-    return shot.save(file, "PNG");
+    return saveScreenshot(shot, file);
 }
 
 tessaly::KvTNBrowser* placeBrowser(QMainWindow& main, tessaly::Fundamentals& fundamentals,
@@ -103,8 +104,8 @@ int runBrowserMenu(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
         std::fprintf(stderr, "lumori-host: --menu takes grid or tree\n");
         return 2;
     }
-    const QString folder = QDir(folderArg).absolutePath();
-    if (folderArg.isEmpty() || !QFileInfo(folder).isDir()) {
+    const QString folder = folderOf(folderArg);
+    if (folder.isEmpty()) {
         std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(folderArg));
         return 2;
     }

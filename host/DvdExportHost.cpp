@@ -1,4 +1,5 @@
 #include "host/DvdExportHost.h"
+#include "host/HeadlessRun.h"
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "foundation/context/ContextCls.h"
@@ -125,7 +126,7 @@ int runDvdExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     form.show();
     main.hide();
     QCoreApplication::processEvents();
-    if (!screenshot.isEmpty() && !dvd->grab().save(screenshot))
+    if (!screenshot.isEmpty() && !saveScreenshot(dvd->grab(), screenshot))
         return 1;
 
     // Every question of the Export chain is answered Yes (delete earlier slides, go on);
@@ -146,7 +147,7 @@ int runDvdExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
         QString after = screenshot;
         after = after.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? after.insert(after.size() - 4, "-run")
                                                                           : after + QStringLiteral("-run.png");
-        if (!dvd->grab().save(after))
+        if (!saveScreenshot(dvd->grab(), after))
             return 1;
     }
     // A chain that ended before the run: the last message shown says why.

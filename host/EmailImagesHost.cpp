@@ -137,13 +137,10 @@ int runEmailImages(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
         std::printf("Skipped: %s\n", qPrintable(f));
     std::printf("Send: %s, Completed: %s\n", control->lastSent() ? "True" : "False", feed.completed ? "yes" : "no");
 
-    if (!screenshot.isEmpty()) {
-        if (!main.grab().save(screenshot))
-            std::fprintf(stderr, "lumori-host: the screenshot could not be written\n");
-    }
+    const bool shotFailed = !screenshot.isEmpty() && !saveScreenshot(main.grab(), screenshot);
     // The run's own report decides: an error (a copy not written whole among them: then
     // nothing is mailed), a failed mail interface or pictures left out.
-    int code = control->lastSent() && feed.completed ? 0 : 1;
+    int code = control->lastSent() && feed.completed && !shotFailed ? 0 : 1;
     if (report.finish(QStringLiteral("--email-images"),
                       {QStringLiteral("Lumori Email Error"), QStringLiteral("Email Images")})
         != 0)

@@ -1,4 +1,5 @@
 #include "host/ExportHost.h"
+#include "host/HeadlessRun.h"
 #include "host/GridHost.h"
 
 #include "controls/fundamentals/DiscoveryGuide.h"
@@ -176,8 +177,7 @@ int runExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& funda
     export1->chkResize[0]->setChecked(true);
     export1->chkResize[1]->setChecked(true);
     forms::yield();
-    if (!screenshot.isEmpty() && !form.grab().save(screenshot, "PNG"))
-        std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
+    bool shotFailed = !screenshot.isEmpty() && !saveScreenshot(form.grab(), screenshot);
 
     // Every question of the export answered Yes, every message OK.
     RunReport report(fundamentals);
@@ -191,8 +191,8 @@ int runExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& funda
     export1->btnExport->click();
     forms::clearAnswers();
     forms::yield();
-    if (!screenshot.isEmpty() && !form.grab().save(runShot(screenshot), "PNG"))
-        std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(runShot(screenshot)));
+    if (!screenshot.isEmpty() && !saveScreenshot(form.grab(), runShot(screenshot)))
+        shotFailed = true;
 
     for (const QString& title : asked)
         std::printf("Asked: %s\n", qPrintable(title));
@@ -223,7 +223,7 @@ int runExport(QApplication& app, QMainWindow& main, tessaly::Fundamentals& funda
     // pictures left out (the statistics, "Lumori: CD Export") make it a failed run.
     const int failed = report.finish(QStringLiteral("--export"),
                                      {QStringLiteral("CD Export"), QStringLiteral("Lumori: CD Export")});
-    return feed.completed && export1->btnExport->text() == QLatin1String("Close") && failed == 0 ? 0 : 1;
+    return feed.completed && export1->btnExport->text() == QLatin1String("Close") && failed == 0 && !shotFailed ? 0 : 1;
 }
 
 } // namespace lumorihost

@@ -4,14 +4,15 @@
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "host/GridHost.h"
 #include "host/HeadlessRun.h"
+#include "host/HostSetup.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/DragDrop.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/PopupMenu.h"
+#include "platform/scripting/Paths.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QDir>
-#include <QFileInfo>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -19,8 +20,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
 namespace lumorihost {
 
@@ -64,20 +67,22 @@ bool saveWith(QMainWindow& main, QWidget& popup, const QString& file)
     const QPoint at = main.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0)));
     p.drawPixmap(at, popup.grab());
     p.end();
-    return shot.save(file);
+    return saveScreenshot(shot, file);
 }
 
 } // namespace
 
-int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
-                    qint32 menuPicture, bool sizeDialog, const QString& screenshot, bool offscreen)
+int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals,
+                    const QString& folderArg, qint32 menuPicture, bool sizeDialog, const QString& screenshot,
+                    bool offscreen)
 {
-    if (!QFileInfo(folder).isDir()) {
-        std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(folder));
+    const QString folder = folderOf(folderArg);
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(fsname::display(folderArg)));
         return 2;
     }
     clearWelcome(main);
-    main.setWindowTitle(QStringLiteral("Lumori Deluxe - ") + QDir(folder).absolutePath());
+    main.setWindowTitle(QStringLiteral("Lumori Deluxe - ") + fsname::display(folder));
     QWidget* central = main.centralWidget();
     auto* grid = new tessaly::KvTNContainer(central);
     central->layout()->addWidget(grid);
@@ -142,8 +147,13 @@ int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
     return exitCode != 0 ? exitCode : rc;
 }
 
-int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder)
+int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folderArg)
 {
+    const QString folder = folderOf(folderArg);
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(fsname::display(folderArg)));
+        return 2;
+    }
     const QStringList files = pictureFiles(folder);
     if (files.size() < 4) {
         std::fprintf(stderr, "lumori-host: %s holds fewer than four pictures\n", qPrintable(folder));
@@ -170,8 +180,15 @@ int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fun
         QTimer::singleShot(0, &app, [&] {
             // Each step is checked before the next one acts; the first that did not
             // work ends the demo with a message.
-            const QDir dir(folder);
-            auto there = [](const QString& p) { return QFileInfo::exists(p) || QFileInfo(p).isSymLink(); };
+            // Every check looks at the disk by the names' bytes.
+            struct Dir {
+                QString path;
+                QString filePath(const QString& name) const { return scripting::joinPath(path, name); }
+            } const dir{folder};
+            auto there = [](const QString& p) {
+                struct stat st {};
+                return ::lstat(fsname::encode(p).constData(), &st) == 0;
+            };
             auto stop = [&](const QString& what) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "lumori-host: %s; the file work stops here\n", qPrintable(what));
@@ -200,7 +217,7 @@ int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fun
             }
             // Cut the second and third, paste them into a sub-folder.
             const QString sub = dir.filePath(QStringLiteral("picked"));
-            if (!QDir().mkpath(sub)) {
+            if (::mkdir(fsname::encode(sub).constData(), 0777) != 0 && errno != EEXIST) {
                 stop(QStringLiteral("cannot make ") + sub);
                 return;
             }
@@ -210,7 +227,7 @@ int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fun
             grid->PasteItems();
             host.folderOverride.clear();
             for (const QString& f : {files[1], files[2]})
-                if (!there(QDir(sub).filePath(f)) || there(dir.filePath(f))) {
+                if (!there(scripting::joinPath(sub, f)) || there(dir.filePath(f))) {
                     stop(f + QStringLiteral(" was not moved into ") + sub);
                     return;
                 }
@@ -226,7 +243,7 @@ int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fun
             }
             // Drop one of the pasted pictures back onto the first picture, as a file
             // manager's drag with Shift held (a move).
-            const QString back = QDir(sub).filePath(files[1]);
+            const QString back = scripting::joinPath(sub, files[1]);
             std::printf("Drop %s back onto the grid\n", qPrintable(back));
             {
                 const std::unique_ptr<QMimeData> data(forms::fileDropData({back}));

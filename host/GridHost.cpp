@@ -4,6 +4,7 @@
 #include "foundation/utilities/PictureLoader.h"
 #include "foundation/utilities/Thumbnails.h"
 #include "host/HeadlessRun.h"
+#include "host/HostSetup.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
 #include "platform/scripting/FileSystem.h"
@@ -103,15 +104,16 @@ void FolderGridHost::AdviseVisibleRange(qint32 startingImage, qint32 endingImage
         onRangeAdvised(startingImage, endingImage);
 }
 
-int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
+int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folderArg,
             const QString& screenshot, bool offscreen, const InteractionOptions& interaction)
 {
-    if (!QFileInfo(folder).isDir()) {
-        std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(folder));
+    const QString folder = folderOf(folderArg);
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(fsname::display(folderArg)));
         return 2;
     }
     clearWelcome(main);
-    main.setWindowTitle(QStringLiteral("Lumori Deluxe - ") + QDir(folder).absolutePath());
+    main.setWindowTitle(QStringLiteral("Lumori Deluxe - ") + fsname::display(folder));
 
     QWidget* central = main.centralWidget();
     auto* grid = new tessaly::KvTNContainer(central);

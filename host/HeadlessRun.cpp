@@ -1,12 +1,36 @@
 #include "host/HeadlessRun.h"
 
+#include "platform/automation/SaveFailure.h"
+
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 
 namespace lumorihost {
+
+bool saveScreenshot(const QImage& image, const QString& file)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "lumori-host: could not write %s: no picture to save\n", qPrintable(file));
+        return false;
+    }
+    const files::SaveStatus saved = automation::saveWhole(file, png);
+    if (!saved.ok()) {
+        std::fprintf(stderr, "lumori-host: %s\n", qPrintable(saved.message()));
+        return false;
+    }
+    return true;
+}
+
+bool saveScreenshot(const QPixmap& pixmap, const QString& file) { return saveScreenshot(pixmap.toImage(), file); }
 
 void clearWelcome(QMainWindow& main)
 {
@@ -31,10 +55,8 @@ bool HeadlessRun::finish()
         return false;
     finished_ = true;
     QTimer::singleShot(0, this, [this] {
-        if (!screenshot_.isEmpty() && !main_.grab().save(screenshot_, "PNG")) {
-            std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot_));
+        if (!screenshot_.isEmpty() && !saveScreenshot(main_.grab(), screenshot_))
             exitCode_ = 1;
-        }
         app_.quit();
     });
     return true;

@@ -7,9 +7,17 @@
 #include <QString>
 
 class QApplication;
+class QImage;
 class QMainWindow;
+class QPixmap;
 
 namespace lumorihost {
+
+// Writes a screenshot: the picture as a PNG file at `file` (its name's bytes as given, a
+// relative name taken from the current folder), whole or not at all. A failure is told
+// on stderr with its reason; false when the file was not written.
+bool saveScreenshot(const QImage& image, const QString& file);
+bool saveScreenshot(const QPixmap& pixmap, const QString& file);
 
 // Hides the welcome label of the main window's central widget.
 void clearWelcome(QMainWindow& main);

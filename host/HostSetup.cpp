@@ -1,11 +1,15 @@
 #include "host/HostSetup.h"
 
 #include "controls/fundamentals/Fundamentals.h"
+#include "platform/automation/FileNames.h"
 #include "platform/system/System.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMainWindow>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace lumorihost {
 
@@ -40,6 +44,15 @@ tessaly::Fundamentals* setUpMainWindow(QMainWindow& main)
     fundamentals->WindowsScheme(false);
     fundamentals->SessionLogCreate(QStringLiteral("Lumori"), QStringLiteral(".txt"), 5);
     return fundamentals;
+}
+
+QString folderOf(const QString& arg)
+{
+    if (arg.isEmpty())
+        return {};
+    const QString folder = QDir::cleanPath(fsname::absolute(arg));
+    struct stat st {};
+    return ::stat(fsname::encode(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : QString();
 }
 
 } // namespace lumorihost

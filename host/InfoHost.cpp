@@ -1,4 +1,5 @@
 #include "host/InfoHost.h"
+#include "host/HeadlessRun.h"
 
 #include "foundation/imageinfo/CustomFields.h"
 #include "foundation/imageinfo/EXIFhandler.h"
@@ -223,7 +224,7 @@ bool drawTexts(grenlow::IAppServices& services, const QStringList& titles, const
         QPainter pp(&page);
         pp.drawImage(gap + int(i) * (panelW + gap), gap, panel);
     }
-    return page.save(out, "PNG");
+    return saveScreenshot(page, out);
 }
 
 } // namespace
@@ -273,10 +274,8 @@ int runInfo(grenlow::IAppServices& services, const QString& file, const QString&
         if (!screenshot.isEmpty()) {
             if (!drawTexts(services, {QStringLiteral("File text"), QStringLiteral("Album text"),
                                       QStringLiteral("Sample preview")},
-                           {fileText, albumText, sampleText}, screenshot)) {
-                std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
+                           {fileText, albumText, sampleText}, screenshot))
                 return 1;
-            }
             line(QStringLiteral("\nDrawn into ") + screenshot);
         }
         c.Close();

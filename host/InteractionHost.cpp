@@ -1,15 +1,18 @@
 #include "host/InteractionHost.h"
+#include "host/HeadlessRun.h"
 
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "controls/thumbgrid/cell/KvTNEvents.h"
 #include "controls/thumbgrid/dialogs/FullScreenView.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
+#include "platform/automation/FileNames.h"
 #include "platform/imaging/ImageControl.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace lumorihost {
 
@@ -74,12 +77,14 @@ bool applyInteraction(tessaly::KvTNContainer& grid, const InteractionOptions& o)
 
 QString pictureDetails(const QString& path)
 {
-    const QFileInfo fi(path);
+    // The file is measured by its bytes, and named as a person reads it.
+    struct stat st {};
+    const qint64 size = ::stat(fsname::encode(path).constData(), &st) == 0 ? qint64(st.st_size) : 0;
     imaging::ImageControl probe;
     imaging::FileInfo info;
     const bool known = probe.fileInfo(path, info) == 0 && info.width > 0;
-    QString text = QStringLiteral("«bold»") + fi.fileName() + QStringLiteral("«/bold»«br»Size: ") +
-                   QLocale::c().toString(fi.size()) + QStringLiteral(" bytes");
+    QString text = QStringLiteral("«bold»") + fsname::display(path.mid(path.lastIndexOf(u'/') + 1)) +
+                   QStringLiteral("«/bold»«br»Size: ") + QLocale::c().toString(size) + QStringLiteral(" bytes");
     if (known)
         text += QStringLiteral("«br»Dimensions: %1 x %2").arg(info.width).arg(info.height);
     return text;
@@ -90,7 +95,7 @@ bool saveFullScreen(const QString& file)
     tessaly::FullScreenView* v = tessaly::FullScreenView::current();
     if (!v || !v->isVisible())
         return false;
-    return v->grab().save(file, "PNG");
+    return saveScreenshot(v->grab(), file);
 }
 
 } // namespace lumorihost

@@ -172,10 +172,8 @@ int runPrint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundam
         }
     }
     if (!screenshot.isEmpty()) {
-        if (!main.grab().save(screenshot, "PNG")) {
-            std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
+        if (!saveScreenshot(main.grab(), screenshot))
             code = 1;
-        }
     }
     if (!screenshot.isEmpty() || offscreen) {
         pm->btnClose_Click();

@@ -1,4 +1,5 @@
 #include "host/PrintManagerHost.h"
+#include "host/HeadlessRun.h"
 #include "host/GridHost.h"
 
 #include "controls/fundamentals/Fundamentals.h"
@@ -128,7 +129,7 @@ int runPrintManager(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
         QTimer::singleShot(300, &main, [&] {
         int rc = 0;
         if (!screenshot.isEmpty())
-            rc = main.grab().save(screenshot) ? 0 : 1;
+            rc = saveScreenshot(main.grab(), screenshot) ? 0 : 1;
         QStringList printers;
         for (int i = 0; i < pm->cmbUsePrinter->count(); ++i)
             printers << pm->cmbUsePrinter->itemText(i);
@@ -138,7 +139,7 @@ int runPrintManager(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
                     int(pm->state().LayoutColumns), qPrintable(printers.join(", ")),
                     qPrintable(pm->cmbUsePrinter->currentText()), int(pm->cmbPrintConfig->count()),
                     qPrintable(pm->txtHFDisplay[0]->text()), qPrintable(pm->txtHFDisplay[1]->text()),
-                    screenshot.isEmpty() ? "" : ", saved to ", qPrintable(screenshot));
+                    screenshot.isEmpty() || rc != 0 ? "" : ", saved to ", qPrintable(rc != 0 ? QString() : screenshot));
         app.exit(rc);
     });
     const int rc = app.exec();

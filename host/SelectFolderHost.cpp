@@ -1,4 +1,5 @@
 #include "host/SelectFolderHost.h"
+#include "host/HeadlessRun.h"
 
 #include "controls/foldertree/FolderTreeModel.h"
 #include "controls/foldertree/KvFolderTreeView.h"
@@ -54,8 +55,8 @@ int runSelectFolder(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
             }
             dialog->settle();
             forms::yield();
-            if (!screenshot.isEmpty() && !window.grab().save(screenshot, "PNG"))
-                std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
+            if (!screenshot.isEmpty())
+                saveScreenshot(window.grab(), screenshot); // a failure ends the run with 1 (main)
             dialog->btnOK->click();
             // A folder that is not there: the message is answered, then the dialog is cancelled.
             if (dialog->isVisible())

@@ -1,4 +1,5 @@
 #include "host/ServicesHost.h"
+#include "host/HeadlessRun.h"
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/services/ApplicationUpdating.h"
@@ -26,9 +27,7 @@ void save(QWidget& w, const QString& file)
     if (file.isEmpty())
         return;
     forms::yield();
-    if (!w.grab().save(file, "PNG"))
-        std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(file));
-    else
+    if (saveScreenshot(w.grab(), file))
         std::printf("Saved %s\n", qPrintable(file));
 }
 

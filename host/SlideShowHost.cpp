@@ -4,10 +4,11 @@
 #include "controls/slideshow/ShowView.h"
 #include "foundation/context/ContextCls.h"
 #include "host/GridHost.h"
+#include "host/HeadlessRun.h"
+#include "platform/automation/FileNames.h"
+#include "platform/scripting/Paths.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPushButton>
@@ -64,7 +65,7 @@ void FolderShowHost::GetFileDetails(qint32& Id, QString& filename, qint32& rotat
                                     QString& PopUpNote, qint32& PopupPosition)
 {
     events << QStringLiteral("GetFileDetails %1").arg(Id);
-    filename = Id >= 1 && Id <= files_.size() ? QDir(folder_).filePath(files_[Id - 1]) : QString();
+    filename = Id >= 1 && Id <= files_.size() ? scripting::joinPath(folder_, files_[Id - 1]) : QString();
     rotation = 0;
     sn = 0;
     volLab.clear();
@@ -77,13 +78,14 @@ void FolderShowHost::GetDescriptiveText(qint32 Id, QList<bool>&, QStringList&, Q
                                         QString& displayInfo)
 {
     events << QStringLiteral("GetDescriptiveText %1").arg(Id);
-    displayInfo = Id >= 1 && Id <= files_.size() ? QFileInfo(files_[Id - 1]).fileName() : QString();
+    displayInfo = Id >= 1 && Id <= files_.size() ? fsname::display(files_[Id - 1]) : QString();
 }
 
 void FolderShowHost::GetTitleInformation(QString& TitleDetails)
 {
     events << QStringLiteral("GetTitleInformation ") + TitleDetails;
-    TitleDetails = QStringLiteral("Pictures of ") + QFileInfo(folder_).fileName();
+    const QString folder = scripting::withoutSlash(folder_);
+    TitleDetails = QStringLiteral("Pictures of ") + fsname::display(folder.mid(folder.lastIndexOf(u'/') + 1));
 }
 
 void FolderShowHost::GetSubTitle(qint32& posn, QString& SubTitleInfo)
@@ -156,7 +158,7 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     host.onFinished = [&] { QTimer::singleShot(0, &app, [&] { app.quit(); }); };
 
     tessaly::ShowView* screen = show->screenControl();
-    bool firstSaved = false, midSaved = false;
+    bool firstSaved = false, shotSaved = false, midSaved = false;
     QString midFile = screenshot;
     if (midFile.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         midFile.chop(4);
@@ -169,7 +171,7 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
             // Half way through the first picture's transition (the second slide painted,
             // after the title).
             if (!midSaved && !screenshot.isEmpty() && show->slidesPainted() == 2 && steps > 1 && step == steps / 2) {
-                midSaved = frame.save(midFile, "PNG");
+                midSaved = saveScreenshot(frame, midFile);
             }
         };
         auto* poll = new QTimer(&form);
@@ -180,7 +182,7 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
             // The help panel at the start of a show is closed as a person would.
             if (!show->helpPanel()->isHidden()) {
                 if (!helpSaved && !screenshot.isEmpty())
-                    helpSaved = form.grab().save(helpFile, "PNG");
+                    helpSaved = saveScreenshot(form.grab(), helpFile);
                 if (auto* close = show->helpPanel()->findChild<QPushButton*>(QStringLiteral("btnCloseHelp")))
                     if (!close->isHidden())
                         close->click();
@@ -195,10 +197,8 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
             if (!firstSaved && show->currentPicId() == 1 && !show->titleSlideShown() &&
                 !show->lastSlideText().isEmpty()) {
                 firstSaved = true;
-                if (!screenshot.isEmpty() && !screen->screenImage().save(screenshot, "PNG")) {
-                    std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(screenshot));
-                    exitCode = 1;
-                }
+                if (!screenshot.isEmpty())
+                    shotSaved = saveScreenshot(screen->screenImage(), screenshot);
                 poll->stop();
                 QTimer::singleShot(300, &form, [show] {
                     qint16 esc = 27;
@@ -217,11 +217,20 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
         });
     app.exec();
     Q_UNUSED(main);
-    if (!screenshot.isEmpty())
+    if (!screenshot.isEmpty()) {
+        if (!shotSaved) {
+            // The show ended before its first picture was on the screen (every picture
+            // unavailable or unreadable), or the file could not be written.
+            if (!firstSaved)
+                std::fprintf(stderr, "lumori-host: the slide show showed no picture; %s was not written\n",
+                             qPrintable(screenshot));
+            return 1;
+        }
         std::printf("lumori-host: slide show of %lld pictures; screen saved to %s%s\n",
                     static_cast<long long>(host.files().size()), qPrintable(screenshot),
                     qPrintable((midSaved ? QStringLiteral(" and ") + midFile : QString())
                                + (helpSaved ? QStringLiteral(" and ") + helpFile : QString())));
+    }
     return host.finished ? exitCode : 1;
 }
 

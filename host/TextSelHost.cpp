@@ -1,4 +1,5 @@
 #include "host/TextSelHost.h"
+#include "host/HeadlessRun.h"
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/textsel/KvTextSel.h"
@@ -115,9 +116,11 @@ int runTextSel(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
             int rc = 0;
             if (!screenshot.isEmpty()) {
                 const QImage img = windowWithPreview(&main, preview);
-                rc = img.save(screenshot) ? 0 : 1;
-                std::printf("lumori-host: text selector with %d rows, preview %s, saved to %s\n", sel->filledRows(),
-                            preview && preview->isVisible() ? "open" : "closed", qPrintable(screenshot));
+                rc = saveScreenshot(img, screenshot) ? 0 : 1;
+                if (rc == 0)
+                    std::printf("lumori-host: text selector with %d rows, preview %s, saved to %s\n",
+                                sel->filledRows(), preview && preview->isVisible() ? "open" : "closed",
+                                qPrintable(screenshot));
             }
             app.exit(rc);
         });

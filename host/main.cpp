@@ -31,7 +31,9 @@
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
 // ends once the folder's first page is filled, after saving the window to FILE (PNG).
-// --offscreen runs without a display.
+// --offscreen runs without a display. Every mode writes its screenshot whole through
+// the platform's save routine (FILE taken as its bytes, a relative FILE from the current
+// folder), and a run whose FILE was not written by it ends with 1, whatever the mode.
 // --grid FOLDER shows the pictures of FOLDER in the thumbnail grid alone, ending the
 // same way. --select, --focus, --hover and --fullscreen then act on its first page
 // (host/InteractionHost.h); with --fullscreen the screenshot is the full-screen view.
@@ -51,7 +53,8 @@
 // --slideshow FOLDER plays the pictures of FOLDER as a full-screen slide show (Esc ends
 // it); with --screenshot FILE it runs by itself, saves the first picture's slide to FILE
 // and a frame of its transition to FILE-transition.png (the help panel, when it opens
-// at the start, to FILE-help.png), then ends.
+// at the start, to FILE-help.png), then ends; a show that put no picture on the screen
+// writes nothing and ends with 1.
 // --make-wild-files FOLDER writes the odd files of host/WildFilesHost.h (a Latin-1
 // name, a FIFO, an empty and a truncated file) into FOLDER and ends.
 // Folder arguments are taken byte for byte (fsname), names that are not UTF-8 too.
@@ -88,6 +91,7 @@
 #include "host/ExportHost.h"
 #include "host/FileWorkHost.h"
 #include "host/GridHost.h"
+#include "host/HeadlessRun.h"
 #include "host/InfoHost.h"
 #include "host/MailHost.h"
 #include "host/PrintHost.h"
@@ -107,6 +111,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -145,6 +151,7 @@ const char kUsage[] =
     "  --make-exif-sample FILE       write a JPEG with EXIF, GPS and IPTC\n"
     "  --offscreen                   run without a display and end by itself\n"
     "  --screenshot FILE             save a picture of the window to FILE (PNG) and end\n"
+    "                                (a run whose FILE was not written ends with 1)\n"
     "  --help                        show this text\n"
     "With --mail-sink DIR mail goes over SMTP to a loopback sink that keeps it in DIR.\n";
 
@@ -198,7 +205,7 @@ Options parse(int argc, char** argv)
         if (std::strcmp(argv[i], "--offscreen") == 0)
             o.offscreen = true;
         else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
-            o.screenshot = QString::fromLocal8Bit(argv[++i]);
+            o.screenshot = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--grid") == 0 && i + 1 < argc)
             o.gridFolder = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc)
@@ -284,12 +291,110 @@ Options parse(int argc, char** argv)
     return o;
 }
 
+// The mode the options ask for; takesShot is false for a mode that saves no screenshot.
+int runMode(const Options& opt, QApplication& app, QMainWindow& main, tessaly::Fundamentals* fundamentals,
+            bool& takesShot)
+{
+    takesShot = true;
+    if (!opt.checkUpdates.isEmpty())
+        return lumorihost::runCheckUpdates(*fundamentals, opt.checkUpdates, opt.screenshot);
+    if (opt.errorReport)
+        return lumorihost::runErrorReport(*fundamentals, opt.mailSink, opt.screenshot);
+    if (opt.sendMail) {
+        takesShot = false;
+        return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo, opt.mailSubject, opt.mailAttachments);
+    }
+    if (opt.emailImages)
+        return lumorihost::runEmailImages(app, main, *fundamentals, opt.folder, opt.mailSink, opt.screenshot);
+    if (opt.dvdExport)
+        return lumorihost::runDvdExport(app, main, *fundamentals, opt.folder, opt.dvdTo, opt.screenshot);
+    if (opt.exportSet)
+        return lumorihost::runExport(app, main, *fundamentals, opt.folder, opt.exportTo, opt.screenshot, opt.offscreen);
+    if (opt.print)
+        return lumorihost::runPrint(app, main, *fundamentals, opt.folder, opt.pdf, opt.screenshot, opt.offscreen);
+    if (opt.textsel)
+        return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
+    if (opt.printManager)
+        return lumorihost::runPrintManager(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
+    if (!opt.slideshow.isEmpty())
+        return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
+                                        opt.offscreen);
+    if (!opt.exif.isEmpty()) {
+        takesShot = false;
+        return lumorihost::runExif(*fundamentals, opt.exif);
+    }
+    if (opt.selectFolder)
+        return lumorihost::runSelectFolder(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
+    if (opt.treeWorkAsked) {
+        takesShot = false;
+        return lumorihost::runTreeWork(app, main, *fundamentals, opt.treeWork);
+    }
+    if (opt.hint >= 0)
+        return lumorihost::runBrowserHint(app, main, *fundamentals, opt.hint, opt.screenshot, opt.offscreen);
+    if (!opt.browserMenu.isEmpty())
+        return lumorihost::runBrowserMenu(app, main, *fundamentals, opt.folder, opt.browserMenu, opt.screenshot,
+                                          opt.offscreen);
+    if (!opt.fileWork.isEmpty()) {
+        takesShot = false;
+        return lumorihost::runFileWork(app, main, *fundamentals, opt.fileWork);
+    }
+    if (!opt.gridFolder.isEmpty() && (opt.menuPicture >= 0 || opt.sizeDialog))
+        return lumorihost::runGridFileWork(app, main, *fundamentals, opt.gridFolder, opt.menuPicture, opt.sizeDialog,
+                                           opt.screenshot, opt.offscreen);
+    if (!opt.info.isEmpty())
+        return lumorihost::runInfo(*fundamentals, opt.info, opt.infoAlbum, opt.screenshot);
+    if (!opt.gridFolder.isEmpty())
+        return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen,
+                                   opt.interaction);
+    if (!opt.welcome)
+        return lumorihost::runBrowser(app, main, *fundamentals,
+                                      opt.folder.isEmpty() ? lumorihost::defaultFolder() : opt.folder, opt.screenshot,
+                                      opt.offscreen);
+
+    main.show();
+
+    if (!opt.screenshot.isEmpty()) {
+        const QString file = opt.screenshot;
+        forms::queueAnswer([file](QWidget& window) {
+            lumorihost::saveScreenshot(window.grab(), file); // a failure ends the run with 1 (below)
+            forms::clickButton(window, QStringLiteral("OK"));
+        });
+    }
+    fundamentals->Msgbox(QStringLiteral("Welcome to Lumori Deluxe.\r\n\r\nThe session log of this run is kept in:\r\n") +
+                             fundamentals->GetSessionLogName(),
+                         forms::MbOKOnly | forms::MbInformation);
+
+    if (!opt.screenshot.isEmpty() || opt.offscreen)
+        return 0;
+    return app.exec();
+}
+
+// A run that was to save a screenshot fails when the file was not written by it, whatever
+// the mode reported: a mode that ends before its picture is taken, or a save that did
+// not happen, never passes as a saved screen.
+int checkedScreenshot(const QString& file, const struct timespec& started, int rc)
+{
+    if (file.isEmpty() || rc != 0)
+        return rc;
+    struct stat st {};
+    if (::stat(fsname::encode(file).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mtim.tv_sec > started.tv_sec ||
+         (st.st_mtim.tv_sec == started.tv_sec && st.st_mtim.tv_nsec >= started.tv_nsec)))
+        return rc;
+    std::fprintf(stderr, "lumori-host: the screenshot %s was not written\n", qPrintable(fsname::display(file)));
+    return 1;
+}
+
 } // namespace
 
 // A setting the host itself writes and cannot write whole ends the run with its reason
 // (the settings file stays as it was).
 int main(int argc, char** argv)
 try {
+    // The file system stamps files with the coarse clock: a file written after this
+    // moment never carries an earlier time.
+    struct timespec started {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
     const Options opt = parse(argc, argv);
     if (opt.help) {
         std::fputs(kUsage, stdout);
@@ -322,70 +427,9 @@ try {
     QMainWindow main;
     tessaly::Fundamentals* fundamentals = lumorihost::setUpMainWindow(main);
 
-    if (!opt.checkUpdates.isEmpty())
-        return lumorihost::runCheckUpdates(*fundamentals, opt.checkUpdates, opt.screenshot);
-    if (opt.errorReport)
-        return lumorihost::runErrorReport(*fundamentals, opt.mailSink, opt.screenshot);
-    if (opt.sendMail)
-        return lumorihost::runSendMail(*fundamentals, opt.mailSink, opt.mailTo, opt.mailSubject, opt.mailAttachments);
-    if (opt.emailImages)
-        return lumorihost::runEmailImages(app, main, *fundamentals, opt.folder, opt.mailSink, opt.screenshot);
-    if (opt.dvdExport)
-        return lumorihost::runDvdExport(app, main, *fundamentals, opt.folder, opt.dvdTo, opt.screenshot);
-    if (opt.exportSet)
-        return lumorihost::runExport(app, main, *fundamentals, opt.folder, opt.exportTo, opt.screenshot, opt.offscreen);
-    if (opt.print)
-        return lumorihost::runPrint(app, main, *fundamentals, opt.folder, opt.pdf, opt.screenshot, opt.offscreen);
-    if (opt.textsel)
-        return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
-    if (opt.printManager)
-        return lumorihost::runPrintManager(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
-    if (!opt.slideshow.isEmpty())
-        return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
-                                        opt.offscreen);
-    if (!opt.exif.isEmpty())
-        return lumorihost::runExif(*fundamentals, opt.exif);
-    if (opt.selectFolder)
-        return lumorihost::runSelectFolder(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
-    if (opt.treeWorkAsked)
-        return lumorihost::runTreeWork(app, main, *fundamentals, opt.treeWork);
-    if (opt.hint >= 0)
-        return lumorihost::runBrowserHint(app, main, *fundamentals, opt.hint, opt.screenshot, opt.offscreen);
-    if (!opt.browserMenu.isEmpty())
-        return lumorihost::runBrowserMenu(app, main, *fundamentals, opt.folder, opt.browserMenu, opt.screenshot,
-                                          opt.offscreen);
-    if (!opt.fileWork.isEmpty())
-        return lumorihost::runFileWork(app, main, *fundamentals, opt.fileWork);
-    if (!opt.gridFolder.isEmpty() && (opt.menuPicture >= 0 || opt.sizeDialog))
-        return lumorihost::runGridFileWork(app, main, *fundamentals, opt.gridFolder, opt.menuPicture, opt.sizeDialog,
-                                           opt.screenshot, opt.offscreen);
-    if (!opt.info.isEmpty())
-        return lumorihost::runInfo(*fundamentals, opt.info, opt.infoAlbum, opt.screenshot);
-    if (!opt.gridFolder.isEmpty())
-        return lumorihost::runGrid(app, main, *fundamentals, opt.gridFolder, opt.screenshot, opt.offscreen,
-                                   opt.interaction);
-    if (!opt.welcome)
-        return lumorihost::runBrowser(app, main, *fundamentals,
-                                      opt.folder.isEmpty() ? lumorihost::defaultFolder() : opt.folder, opt.screenshot,
-                                      opt.offscreen);
-
-    main.show();
-
-    if (!opt.screenshot.isEmpty()) {
-        const QString file = opt.screenshot;
-        forms::queueAnswer([file](QWidget& window) {
-            if (!window.grab().save(file, "PNG"))
-                std::fprintf(stderr, "lumori-host: could not write %s\n", qPrintable(file));
-            forms::clickButton(window, QStringLiteral("OK"));
-        });
-    }
-    fundamentals->Msgbox(QStringLiteral("Welcome to Lumori Deluxe.\r\n\r\nThe session log of this run is kept in:\r\n") +
-                             fundamentals->GetSessionLogName(),
-                         forms::MbOKOnly | forms::MbInformation);
-
-    if (!opt.screenshot.isEmpty() || opt.offscreen)
-        return 0;
-    return app.exec();
+    bool takesShot = true;
+    const int rc = runMode(opt, app, main, fundamentals, takesShot);
+    return takesShot ? checkedScreenshot(opt.screenshot, started, rc) : rc;
 } catch (const files::SaveError& e) {
     std::fprintf(stderr, "lumori-host: a setting could not be saved: %s\n",
                  qPrintable(automation::saveFailure(e.status()).description));

@@ -3,6 +3,7 @@
 #include "controls/shared/Trapping.h"
 #include "controls/shared/SharedRoutines.h"
 #include "foundation/services/ErrorProtocol.h"
+#include "foundation/utilities/PictureLoader.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
 #include "platform/automation/Trap.h"
@@ -52,22 +53,7 @@ int libraryControlsAlive() { return controlsAlive(); }
 
 bool BoxChecked(const QCheckBox* box) { return box && box->checkState() == Qt::Checked; }
 
-QString ResolvedPicturePath(const QString& path)
-{
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
-        return path;
-    // "C:", "C:/..." and "C:\..." name a drive of the volume table.
-    if (path.size() >= 2 && path.at(0).isLetter() && path.at(0).unicode() < 0x80 && path.at(1) == QLatin1Char(':')
-        && (path.size() == 2 || path.at(2) == QLatin1Char('/') || path.at(2) == QLatin1Char('\\')))
-        return path;
-    char cwd[PATH_MAX];
-    if (!::getcwd(cwd, sizeof cwd))
-        return path;
-    QString folder = fsname::decode(QByteArray(cwd));
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + path;
-}
+QString ResolvedPicturePath(const QString& path) { return utilities::ResolvedPicturePath(path); }
 
 QString XMLFix(const QString& text)
 {
@@ -100,11 +86,14 @@ bool CreateFolder(const QString& path)
 
         // Walk up, the deepest missing component first. What remains of an absolute
         // path after its last cut is the root, which always exists.
-        QStringList missing;
+        // Folders are looked for and made by their bytes (fsname), so a path whose
+        // names are not valid UTF-8 is found and made as it stands.
         auto isFolder = [](const QString& p) {
             struct stat st {};
-            return ::stat(fsname::encode(p.isEmpty() ? QStringLiteral("/") : p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            return ::stat(fsname::encode(p.isEmpty() ? QStringLiteral("/") : p).constData(), &st) == 0 &&
+                   S_ISDIR(st.st_mode);
         };
+        QStringList missing;
         while (!isFolder(current)) {
             const qsizetype cut = current.lastIndexOf(QLatin1Char('/'));
             if (cut < 0)

@@ -213,9 +213,13 @@ void KvFolderTreeView::TreeView1_AfterLabelEdit(bool& Cancel, const QString& New
                 // A change of letter case only: through a temporary name.
                 const QString parent = scripting::withSlash(folder.ParentFolder());
                 const QString realName = folder.Name();
+                // A long name is cut before the number, so that the temporary name stays
+                // within the file system's limit.
+                const qsizetype limit = fsname::nameLimit(parent);
                 QString temp;
                 for (int n = 1; n <= 100000; ++n) {
-                    const QString candidate = realName + QString::number(n) + QStringLiteral("$lumori$");
+                    const QString mark = QString::number(n) + QStringLiteral("$lumori$");
+                    const QString candidate = fsname::fitName(realName, limit - fsname::encode(mark).size()) + mark;
                     if (!itemExists(parent + candidate)) {
                         temp = candidate;
                         break;

@@ -64,6 +64,8 @@ void KvPicShow::PrepareNextPic()
             }
 
             t.at(20, QStringLiteral("File"));
+            // A relative name is the current folder's: resolved before its drive is looked for.
+            r.filename = utilities::ResolvedPicturePath(r.filename);
             if (slideshow::pictureAvailability(r.filename, r.sn, r.volLab) != slideshow::Availability::Available) {
                 ++unavailableCount_;
                 forms::yield();

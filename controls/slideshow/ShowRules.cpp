@@ -4,12 +4,13 @@
 #include "foundation/utilities/DriveFolderRoutines.h"
 #include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/Drives.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace tessaly::slideshow {
 
@@ -228,8 +229,9 @@ Availability pictureAvailability(const QString& filename, qint32 sn, const QStri
         if (utilities::GetDriveVolumeLabel(drive) != volLab || utilities::GetDriveSerialNumber(drive) != sn)
             return Availability::OtherVolume;
     }
-    const QFileInfo fi(filename);
-    if (!fi.exists() || fi.isDir())
+    // The file is looked for by its bytes: a name that is not valid UTF-8 is found.
+    struct stat st {};
+    if (::stat(fsname::encode(filename).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return Availability::NoFile;
     return Availability::Available;
 }

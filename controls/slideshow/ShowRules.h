@@ -98,6 +98,7 @@ enum class Availability { Available, NoName, NoDrive, DriveNotReady, OtherVolume
 // The availability rule shared by every user of the feed: a name that does not end
 // with "/", an existing and ready drive, the same volume when sn is not 0 (the label
 // exactly as GetDriveVolumeLabel gives it, and the serial number), an existing file.
+// A relative name has no drive: callers resolve it first (utilities::ResolvedPicturePath).
 LUMORI_EXPORT Availability pictureAvailability(const QString& filename, qint32 sn, const QString& volLab);
 
 // The crop of a turned picture of w x h: the host's rectangle intersected with the

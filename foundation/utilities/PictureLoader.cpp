@@ -275,4 +275,13 @@ qint32 GetImageFromFile(grenlow::IAppServices* services, imaging::ImageControl& 
     }
 }
 
+QString ResolvedPicturePath(const QString& path)
+{
+    // "C:", "C:/..." and "C:\..." name a drive of the volume table.
+    if (path.size() >= 2 && path.at(0).isLetter() && path.at(0).unicode() < 0x80 && path.at(1) == QLatin1Char(':')
+        && (path.size() == 2 || path.at(2) == QLatin1Char('/') || path.at(2) == QLatin1Char('\\')))
+        return path;
+    return fsname::absolute(path);
+}
+
 } // namespace utilities

@@ -55,4 +55,10 @@ qint32 GetImageFromFile(grenlow::IAppServices* services, imaging::ImageControl& 
                         const scripting::Dictionary* addins, const bool& cancel, QString& errText,
                         Reporting reporting = Reporting::Interactive);
 
+// The path of a picture the host named, as every drive and volume check takes it: a
+// relative path is resolved against the current folder (byte for byte, so a name that
+// is not valid UTF-8 stays intact); an absolute path, a drive name ("C:" and what
+// follows it) and an empty text come back unchanged.
+QString ResolvedPicturePath(const QString& path);
+
 } // namespace utilities

@@ -1,5 +1,8 @@
 #include "platform/automation/FileNames.h"
 
+#include <climits>
+#include <unistd.h>
+
 namespace fsname {
 
 namespace {
@@ -229,6 +232,50 @@ QString fromFileUrl(const QByteArray& url)
         }
     }
     return decode(bytes);
+}
+
+QString absolute(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(u'/'))
+        return path;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return path;
+    QString folder = decode(QByteArray(cwd));
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + path;
+}
+
+qsizetype nameLimit(const QString& folder)
+{
+    const long limit = ::pathconf(encode(folder.isEmpty() ? QStringLiteral(".") : folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : 255;
+}
+
+QString fitName(const QString& name, qsizetype maxBytes)
+{
+    if (maxBytes <= 0)
+        return {};
+    if (encode(name).size() <= maxBytes)
+        return name;
+    QString out;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        // One character: a surrogate pair, or one code unit (an escaped byte among them).
+        const qsizetype units = QChar::isHighSurrogate(c) && i + 1 < name.size() &&
+                                        QChar::isLowSurrogate(name.at(i + 1).unicode())
+                                    ? 2
+                                    : 1;
+        const qsizetype size = encode(name.mid(i, units)).size();
+        if (bytes + size > maxBytes)
+            break;
+        out += name.mid(i, units);
+        bytes += size;
+        i += units - 1;
+    }
+    return out;
 }
 
 } // namespace fsname

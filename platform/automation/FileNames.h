@@ -38,4 +38,16 @@ LUMORI_EXPORT QByteArray toFileUrl(const QString& path);
 // The path of a "file:" URL, or an empty text for any other URL.
 LUMORI_EXPORT QString fromFileUrl(const QByteArray& url);
 
+// The path as the kernel takes it: a relative path joined to the current folder (read
+// byte for byte, so a folder whose name is not valid UTF-8 keeps it); an absolute or
+// empty path unchanged. Nothing is resolved or cleaned.
+LUMORI_EXPORT QString absolute(const QString& path);
+
+// The longest name, in bytes, that the file system holding `folder` takes (255 when
+// it does not say).
+LUMORI_EXPORT qsizetype nameLimit(const QString& folder);
+// `name` cut at its end to at most maxBytes bytes as encode() writes it, whole
+// characters only (an escaped byte counts one byte, a character never loses a part).
+LUMORI_EXPORT QString fitName(const QString& name, qsizetype maxBytes);
+
 } // namespace fsname

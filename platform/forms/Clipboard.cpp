@@ -2,10 +2,9 @@
 #include "platform/automation/FileNames.h"
 
 #include <QClipboard>
-#include <QFileInfo>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QUrl>
 #include <QtEndian>
 
 namespace forms {
@@ -36,7 +35,35 @@ QList<QByteArray> urlLines(const QByteArray& text)
     return urls;
 }
 
+// The path made absolute (from the current folder, read as bytes) and clean; a folder
+// named with a closing "/" keeps it.
+QString listedPath(const QString& path)
+{
+    QString p = QDir::cleanPath(fsname::absolute(path));
+    if (path.endsWith(u'/') && !p.endsWith(u'/'))
+        p += u'/';
+    return p;
+}
+
 } // namespace
+
+QByteArray uriListOf(const QStringList& paths)
+{
+    QByteArray list;
+    for (const QString& p : paths)
+        if (!p.isEmpty())
+            list += fsname::toFileUrl(listedPath(p)) + "\r\n";
+    return list;
+}
+
+QStringList pathsOfUriList(const QByteArray& list)
+{
+    QStringList paths;
+    for (const QByteArray& u : urlLines(list))
+        if (const QString path = fsname::fromFileUrl(u); !path.isEmpty())
+            paths.append(path);
+    return paths;
+}
 
 bool putFilesOnClipboard(const QStringList& paths, quint32 dropEffect)
 {
@@ -47,7 +74,7 @@ bool putFilesOnClipboard(const QStringList& paths, quint32 dropEffect)
     QList<QByteArray> urls;
     for (const QString& p : paths)
         if (!p.isEmpty())
-            urls.append(fsname::toFileUrl(QFileInfo(p).absoluteFilePath()));
+            urls.append(fsname::toFileUrl(listedPath(p)));
     if (urls.isEmpty())
         return false;
     auto* data = new QMimeData;

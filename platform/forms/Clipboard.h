@@ -31,6 +31,15 @@ inline constexpr const char* CopiedFilesFormat = "x-special/gnome-copied-files";
 inline constexpr const char* DropEffectFormat = "Preferred DropEffect";
 inline constexpr const char* CutSelectionFormat = "application/x-kde-cutselection";
 
+// A "text/uri-list" of the paths (a relative one taken from the current folder, "."
+// and ".." taken out of each, a closing "/" kept): one
+// "file:" URL a line, each name's bytes percent-encoded as they stand on the disk, so a
+// name that is not valid UTF-8 keeps them (QUrl would write its replacement character).
+LUMORI_EXPORT QByteArray uriListOf(const QStringList& paths);
+// The local paths of a "text/uri-list", in its order, byte for byte; lines that are
+// comments or no "file:" URL are passed over.
+LUMORI_EXPORT QStringList pathsOfUriList(const QByteArray& list);
+
 // Replaces the clipboard's contents with the files and the drop effect. False when
 // there is no clipboard (no graphical application) or no path was given.
 LUMORI_EXPORT bool putFilesOnClipboard(const QStringList& paths, quint32 dropEffect);

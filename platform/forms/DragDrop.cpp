@@ -1,5 +1,6 @@
 #include "platform/forms/DragDrop.h"
 
+#include "platform/forms/Clipboard.h"
 #include "platform/forms/Keys.h"
 
 #include "platform/automation/FileNames.h"
@@ -9,13 +10,12 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QPixmap>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QQueue>
 #include <QSet>
-#include <QUrl>
 #include <QWidget>
+#include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 
@@ -67,25 +67,18 @@ Qt::DropActions qtActionsFor(quint32 allowed)
 
 QMimeData* fileDropData(const QStringList& paths)
 {
+    // The URLs carry the names' bytes, as the clipboard's do; QUrl would write a
+    // replacement character for a byte that is not valid UTF-8.
     auto* data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString& p : paths)
-        urls.append(QUrl::fromLocalFile(p));
-    data->setUrls(urls);
-    if (urls.isEmpty())
-        data->setData(QStringLiteral("text/uri-list"), QByteArray());
+    data->setData(QString::fromLatin1(UriListFormat), uriListOf(paths));
     return data;
 }
 
 std::optional<QStringList> droppedFiles(const QMimeData* data)
 {
-    if (!data || !data->hasFormat(QStringLiteral("text/uri-list")))
+    if (!data || !data->hasFormat(QString::fromLatin1(UriListFormat)))
         return std::nullopt;
-    QStringList out;
-    for (const QUrl& u : data->urls())
-        if (u.isLocalFile())
-            out.append(u.toLocalFile());
-    return out;
+    return pathsOfUriList(data->data(QString::fromLatin1(UriListFormat)));
 }
 
 QStringList trustedFileList(const QStringList& paths)
@@ -98,15 +91,19 @@ QStringList trustedFileList(const QStringList& paths)
         struct stat st {};
         if (::lstat(fsname::encode(p).constData(), &st) != 0)
             continue;
-        // The folder part is made canonical; the item itself is kept as named, so a
-        // link is the link and not what it points at.
+        // The folder part is made canonical (read and written as bytes, so a folder
+        // whose name is not valid UTF-8 is found); the item itself is kept as named,
+        // so a link is the link and not what it points at.
         QString clean = QDir::cleanPath(p);
         if (clean != QLatin1String("/")) {
-            const QFileInfo fi(clean);
-            const QString parent = QFileInfo(fi.path()).canonicalFilePath();
-            if (parent.isEmpty())
+            const qsizetype cut = clean.lastIndexOf(u'/');
+            const QString folder = cut == 0 ? QStringLiteral("/") : clean.left(cut);
+            const std::unique_ptr<char, void (*)(void*)> real(::realpath(fsname::encode(folder).constData(), nullptr),
+                                                               ::free);
+            if (!real)
                 continue;
-            clean = (parent == QLatin1String("/") ? QString() : parent) + u'/' + fi.fileName();
+            const QString parent = fsname::decode(QByteArray(real.get()));
+            clean = (parent == QLatin1String("/") ? QString() : parent) + u'/' + clean.mid(cut + 1);
         }
         if (seen.contains(clean))
             continue;

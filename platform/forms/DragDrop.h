@@ -1,13 +1,15 @@
 #pragma once
 // Drag and drop of file lists between the system's controls and other programs.
 //
-// A file list travels as "text/uri-list" (file: URLs), as file managers exchange it.
+// A file list travels as "text/uri-list" (file: URLs), as file managers exchange it,
+// written and read as the clipboard's list is (Clipboard.h): every name's bytes
+// percent-encoded, so a name that is not valid UTF-8 comes through as it stands.
 // Effects use the platform's numbers: 0 none, 1 copy, 2 move (DropEffect* of
 // Clipboard.h); key-state bits of a drag: 1 Shift, 2 Ctrl, 4 Alt.
 //
 // Lists from other programs are taken only as absolute local paths of existing
-// items, made canonical (links in the folder part resolved, "." and ".." gone):
-// trustedFileList() drops everything else.
+// items, made canonical (links in the folder part resolved, "." and ".." gone, the
+// folder found by its bytes): trustedFileList() drops everything else.
 //
 // startFileDrag() runs a drag and returns when it has ended, with the effect that
 // the target reported (0 when it was refused or cancelled). A test (or a headless

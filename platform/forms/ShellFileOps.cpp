@@ -7,10 +7,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,7 +50,17 @@ QString sysFailure(const QString& path, int err = errno)
     return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
 }
 
-QString absoluteClean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+// The path made absolute (from the current folder, read as bytes) and clean.
+QString absoluteClean(const QString& path) { return QDir::cleanPath(fsname::absolute(path)); }
+
+// The folder part and the name of a path, as text (the path's bytes are never read
+// through Qt's file names, which would lose a name that is not valid UTF-8).
+QString parentOf(const QString& path)
+{
+    const qsizetype cut = path.lastIndexOf(u'/');
+    return cut < 0 ? QStringLiteral(".") : cut == 0 ? QStringLiteral("/") : path.left(cut);
+}
+QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 // The path with every link resolved, "" when it does not exist (names kept byte for byte).
 QString realPath(const QString& path)
@@ -78,10 +86,10 @@ QString canonical(const QString& path)
         const QString c = realPath(head);
         if (!c.isEmpty())
             return tail.isEmpty() ? c : QDir::cleanPath(c + u'/' + tail);
-        const QString parent = QFileInfo(head).path();
+        const QString parent = parentOf(head);
         if (parent == head)
             return absoluteClean(path);
-        const QString name = QFileInfo(head).fileName();
+        const QString name = nameOf(head);
         tail = tail.isEmpty() ? name : name + u'/' + tail;
         head = parent;
     }
@@ -106,19 +114,28 @@ bool isProtected(const QString& absPath, const struct stat* itemStat = nullptr)
     return canonical(absPath) == canonical(home);
 }
 
-// "photo.jpg" numbered n: "photo (n).jpg".
-QString numberedName(const QString& name, int n)
+// "photo.jpg" numbered n: "photo (n).jpg" (n 1: the name itself). A name that would
+// pass maxBytes bytes is cut before its number and extension, so that it fits.
+QString numberedName(const QString& name, int n, qsizetype maxBytes)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString number = QStringLiteral(" (%1)").arg(n);
-    return dot > 0 ? name.left(dot) + number + name.mid(dot) : name + number;
+    const QString number = n == 1 ? QString() : QStringLiteral(" (%1)").arg(n);
+    QString ext = dot > 0 ? name.mid(dot) : QString();
+    const QString whole = ext.isEmpty() ? name + number : name.left(dot) + number + ext;
+    if (fsname::encode(whole).size() <= maxBytes)
+        return whole;
+    if (fsname::encode(ext).size() > maxBytes / 2)
+        ext.clear(); // so long an "extension" is part of the name
+    const QString base = ext.isEmpty() ? name : name.left(dot);
+    return fsname::fitName(base, maxBytes - fsname::encode(number).size() - fsname::encode(ext).size()) + number + ext;
 }
 
 // "photo (2).jpg", "photo (3).jpg", ... the first name free in folder.
 QString freeName(const QString& folder, const QString& name)
 {
+    const qsizetype limit = fsname::nameLimit(folder);
     for (int n = 2;; ++n) {
-        const QString candidate = numberedName(name, n);
+        const QString candidate = numberedName(name, n, limit);
         if (!lexists(joinPath(folder, candidate)))
             return candidate;
     }
@@ -147,7 +164,7 @@ bool makePath(const QString& path)
     struct stat st {};
     if (::stat(native(path).constData(), &st) == 0)
         return S_ISDIR(st.st_mode);
-    const QString parent = QFileInfo(path).path();
+    const QString parent = parentOf(path);
     if (parent != path && !parent.isEmpty() && !makePath(parent))
         return false;
     return ::mkdir(native(path).constData(), 0777) == 0 || (errno == EEXIST && ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode));
@@ -188,11 +205,15 @@ QString copyTree(const QString& src, const QString& target, bool replace)
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("%1: not a file or folder").arg(src);
 
-    // A file: under a temporary name beside the target, then renamed into place.
-    const QString folder = QFileInfo(target).path();
+    // A file: under a temporary name beside the target, then renamed into place. A long
+    // name is cut in the temporary one, so that it stays within the file system's limit.
+    const QString folder = parentOf(target);
+    const QString targetName = nameOf(target);
+    const qsizetype limit = fsname::nameLimit(folder);
     QString temp;
     for (int n = 0; n < 1000; ++n) {
-        temp = joinPath(folder, QStringLiteral(".%1.part%2").arg(QFileInfo(target).fileName()).arg(n));
+        const QString part = QStringLiteral(".part%1").arg(n);
+        temp = joinPath(folder, u'.' + fsname::fitName(targetName, limit - 1 - part.size()) + part);
         if (!lexists(temp))
             break;
     }
@@ -295,11 +316,11 @@ public:
     Step transfer(const QString& src, const QString& destFolder, bool topLevel)
     {
         const bool move = op_ == FO_MOVE;
-        const QString name = QFileInfo(src).fileName();
+        const QString name = nameOf(src);
         QString target = joinPath(destFolder, name);
         bool replace = false;
 
-        if (canonicalFolder(QFileInfo(src).path()) == canonicalFolder(destFolder)) {
+        if (canonicalFolder(parentOf(src)) == canonicalFolder(destFolder)) {
             if (move) {
                 if (topLevel)
                     out_.done.append(src);
@@ -457,7 +478,7 @@ FileOperationOutcome deleteAll(const QStringList& sources, quint16 flags)
     FileOperationOutcome out;
     const bool toTrash = flags & FOF_ALLOWUNDO;
     if (!(flags & FOF_NOCONFIRMATION)) {
-        const QString what = sources.size() == 1 ? QStringLiteral("'%1'").arg(fsname::display(QFileInfo(sources[0]).fileName()))
+        const QString what = sources.size() == 1 ? QStringLiteral("'%1'").arg(fsname::display(nameOf(sources[0])))
                                                  : QStringLiteral("these %1 items").arg(sources.size());
         const QString prompt = toTrash ? QStringLiteral("Are you sure you want to move %1 to the Trash?").arg(what)
                                        : QStringLiteral("Are you sure you want to delete %1 for good?").arg(what);
@@ -498,7 +519,7 @@ QString volumeTop(const QString& absPath, dev_t device)
 {
     QString top = absPath;
     for (;;) {
-        const QString parent = QFileInfo(top).path();
+        const QString parent = parentOf(top);
         if (parent == top)
             return top;
         struct stat st {};
@@ -547,7 +568,7 @@ TrashOutcome moveToTrash(const QString& path)
     // The home trash, when the item is on its volume.
     QString trash = homeTrashFolder();
     QString recorded = abs;
-    QDir().mkpath(QFileInfo(trash).path());
+    QDir().mkpath(parentOf(trash));
     makePrivateFolder(trash);
     struct stat home {};
     const bool homeUsable = ::stat(native(trash).constData(), &home) == 0 && S_ISDIR(home.st_mode);
@@ -577,14 +598,17 @@ TrashOutcome moveToTrash(const QString& path)
     }
 
     // A free name: its info file is created exclusively first, so that no other
-    // program takes the same name meanwhile.
-    const QString name = QFileInfo(abs).fileName();
+    // program takes the same name meanwhile. The name in the trash may be any unique
+    // one: a long name is cut so that its info file's name (".trashinfo" added) stays
+    // within the file system's limit; the info file's Path keeps the whole name.
+    const QString name = abs.mid(abs.lastIndexOf(u'/') + 1);
+    const qsizetype room = std::min(fsname::nameLimit(files), fsname::nameLimit(info)) - qsizetype(sizeof ".trashinfo" - 1);
     const QByteArray text = "[Trash Info]\nPath=" + native(recorded).toPercentEncoding("/") +
                             "\nDeletionDate=" +
                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
                             "\n";
     for (int n = 1; n < 100000; ++n) {
-        const QString candidate = n == 1 ? name : numberedName(name, n);
+        const QString candidate = numberedName(name, n, room);
         const QString infoFile = joinPath(info, candidate + QStringLiteral(".trashinfo"));
         const QString target = joinPath(files, candidate);
         if (lexists(target))

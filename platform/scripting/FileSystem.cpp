@@ -121,7 +121,13 @@ qint32 errorFromErrno(int err, const QString& path)
     }
 }
 
-void raiseFromErrno(int err, const QString& path) { raise(errorFromErrno(err, path)); }
+void raiseFromErrno(int err, const QString& path)
+{
+    // A name longer than the file system takes is a bad file name, and says why.
+    if (err == ENAMETOOLONG)
+        raise(ErrBadFileNameOrNumber, {}, QString::fromLocal8Bit(std::strerror(err)));
+    raise(errorFromErrno(err, path));
+}
 
 // ---------------------------------------------------------------------------
 // File

@@ -1,10 +1,14 @@
 #include "tests/common/TestSupport.h"
 
+#include "platform/automation/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ftw.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,10 +17,24 @@ namespace testsupport {
 
 QString testRoot() { return qEnvironmentVariable("LUMORI_TEST_ROOT", QDir::tempPath()); }
 
+void removeTree(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    ::nftw(
+        fsname::encode(path).constData(),
+        [](const char* item, const struct stat*, int, struct FTW*) {
+            std::remove(item); // what cannot go stays; the caller's checks tell
+            return 0;
+        },
+        16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
 QString makeFolder(const QString& name)
 {
     const QString p = testRoot() + QLatin1String("/work/") + name;
-    QDir(p).removeRecursively();
+    removeTree(p);
     QDir().mkpath(p);
     return p;
 }

@@ -32,6 +32,9 @@ qint32 raisedError(F&& f)
 QString testRoot();
 // A fresh folder below the test root.
 QString makeFolder(const QString& name);
+// Removes a folder with everything in it, names taken as their bytes (Qt's own removal
+// cannot find a name that is not valid UTF-8); links are removed, not followed.
+void removeTree(const QString& path);
 // Writes bytes to a file, creating folders; returns the path.
 QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);

@@ -73,6 +73,21 @@ TEST(CreateFolder, CreatesEveryMissingLevel)
     ::rmdir(latin.constData());
 }
 
+TEST(CreateFolder, NamesThatAreNotUtf8AreFoundAndMadeByTheirBytes)
+{
+    QTemporaryDir dir;
+    // café in Latin-1 exists; a level below it is made with its own Latin-1 byte.
+    const QByteArray cafe = fsname::encode(dir.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(cafe.constData(), 0755), 0);
+    EXPECT_TRUE(CreateFolder(fsname::decode(cafe + "/\xe9t\xe9/inner")));
+    struct stat st {};
+    EXPECT_EQ(::stat((cafe + "/\xe9t\xe9/inner").constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    ::rmdir((cafe + "/\xe9t\xe9/inner").constData());
+    ::rmdir((cafe + "/\xe9t\xe9").constData());
+    ::rmdir(cafe.constData());
+}
+
 TEST(CreateFolder, FailsWithoutMessageAndKeepsWhatItMade)
 {
     QTemporaryDir dir;

@@ -18,12 +18,14 @@
 #include "controls/thumbgrid/Protocol.h"
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "controls/thumbgrid/cell/KvTNEvents.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/DragDrop.h"
 
-#include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+
+#include <sys/stat.h>
 
 namespace tessaly {
 
@@ -129,9 +131,9 @@ void KvTN::OLECompleteDrag(quint32 Effect)
                 t.at(20);
                 const QStringList files = DraggedFiles_;
                 for (const QString& f : files) {
-                    const QFileInfo info(f);
-                    if (info.exists() || info.isSymLink())
-                        continue;
+                    struct stat st {};
+                    if (::lstat(fsname::encode(f).constData(), &st) == 0)
+                        continue; // still there, under its own bytes
                     events_->FileSystemAction(f, QString(), protocol::ActionFileDragMove);
                     if (!alive)
                         return;

@@ -78,7 +78,9 @@ bool renameNoReplace(const QString& from, const QString& to, RenameFailure& fail
     if (rc == 0)
         return true;
     const int e = errno;
-    failure.number = (e == EILSEQ || e == ENAMETOOLONG) ? 5 : 75;
+    // A name the file system cannot take as characters is refused as invalid; one that is
+    // too long says so.
+    failure.number = e == EILSEQ ? 5 : 75;
     failure.description = QString::fromLocal8Bit(std::strerror(e));
     return false;
 }
@@ -283,14 +285,21 @@ void KvTN::renameCommit()
     if (!validComponent(newName)) {
         failure.number = 5;
     } else if (editOriginalText_.compare(newName, Qt::CaseInsensitive) == 0) {
+        // The temporary name is the new name behind a number; a long name is cut so that
+        // the temporary name stays within the file system's limit.
+        const qsizetype limit = fsname::nameLimit(folder);
+        auto tempName = [&](qint32 n) {
+            const QString mark = QString::number(n) + QStringLiteral("$_");
+            return mark + fsname::fitName(newName, limit - fsname::encode(mark).size());
+        };
         qint32 i = 1;
-        while (i <= 100000 && pathExists(folder + sep + QString::number(i) + QStringLiteral("$_") + newName))
+        while (i <= 100000 && pathExists(folder + sep + tempName(i)))
             ++i;
         if (i > 100000) {
             failure.number = 75;
             failure.description = QStringLiteral("No free temporary name for a change of letter case");
         } else {
-            const QString temp = folder + sep + QString::number(i) + QStringLiteral("$_") + newName;
+            const QString temp = folder + sep + tempName(i);
             if (renameNoReplace(oldPath, temp, failure)) {
                 if (renameNoReplace(temp, folder + sep + newName, failure)) {
                     done = true;

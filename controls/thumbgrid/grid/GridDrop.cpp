@@ -6,17 +6,19 @@
 #include "controls/thumbgrid/cell/KvTN.h"
 #include "controls/thumbgrid/grid/GridInternals.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/DragDrop.h"
 #include "platform/forms/Twips.h"
 
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTime>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 namespace tessaly {
 
@@ -28,10 +30,13 @@ constexpr qint16 StateLeave = 1;
 
 float timeOfDay() { return static_cast<float>(QTime::currentTime().msecsSinceStartOfDay() / 1000.0); }
 
+// The folder with every link resolved, found by its bytes; as given when it cannot be.
 QString canonicalFolder(const QString& folder)
 {
-    const QString c = QFileInfo(folder).canonicalFilePath();
-    return c.isEmpty() ? folder : c;
+    if (folder.isEmpty())
+        return folder;
+    const std::unique_ptr<char, void (*)(void*)> real(::realpath(fsname::encode(folder).constData(), nullptr), ::free);
+    return real ? fsname::decode(QByteArray(real.get())) : folder;
 }
 
 } // namespace

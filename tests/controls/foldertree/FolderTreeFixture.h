@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         disk = QDir::cleanPath(testsupport::testRoot()) + QStringLiteral("/disk");
-        QDir(disk).removeRecursively();
+        testsupport::removeTree(disk);
         home = disk + QStringLiteral("/home");
         QDir().mkpath(home);
         qputenv("HOME", home.toUtf8());

@@ -6,6 +6,7 @@
 #include "FolderTreeFixture.h"
 
 #include "controls/foldertree/FolderTreeModel.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/Clipboard.h"
 #include "platform/forms/DragDrop.h"
 #include "platform/forms/Modal.h"
@@ -13,6 +14,10 @@
 #include "platform/forms/Twips.h"
 
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace foldertreetest {
 
@@ -122,6 +127,19 @@ protected:
     double ty(const QPoint& p) const { return forms::pixelsToTwips(p.y()); }
 
     static bool exists(const QString& p) { return QFileInfo::exists(p) || QFileInfo(p).isSymLink(); }
+
+    // Items made and looked for by their bytes (names that are not valid UTF-8).
+    static bool mkdirBytes(const QByteArray& path) { return ::mkdir(path.constData(), 0755) == 0; }
+    static bool touchBytes(const QByteArray& path)
+    {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        return fd >= 0 && ::close(fd) == 0;
+    }
+    static bool existsBytes(const QByteArray& path)
+    {
+        struct stat st {};
+        return ::lstat(path.constData(), &st) == 0;
+    }
 };
 
 } // namespace foldertreetest

@@ -83,6 +83,26 @@ TEST_F(CopyMove, PasteByEffect)
                                         "Selected|" + p("docs2/")}));
 }
 
+TEST_F(CopyMove, PasteFromAFolderNamedInLatin1)
+{
+    // Items in café (Latin-1): the folder is found by its bytes and both are copied.
+    const QByteArray odd = fsname::encode(disk) + "/pics/caf\xe9";
+    ASSERT_TRUE(mkdirBytes(odd));
+    ASSERT_TRUE(mkdirBytes(odd + "/sub"));
+    ASSERT_TRUE(touchBytes(odd + "/p.jpg"));
+    const QString pic = fsname::decode(odd + "/p.jpg");
+    const QString sub = fsname::decode(odd + "/sub");
+    ASSERT_TRUE(forms::putFilesOnClipboard({pic, sub}, 1));
+    view()->setSelectedItem(at("docs2"));
+    tree->PasteItems();
+    EXPECT_TRUE(QFileInfo(p("docs2/p.jpg")).isFile());
+    EXPECT_TRUE(QFileInfo(p("docs2/sub")).isDir());
+    EXPECT_TRUE(existsBytes(odd + "/p.jpg"));
+    EXPECT_EQ(host.take(), QStringList({"FileSystemAction|" + pic + "|" + p("docs2/") + "|File_Copy",
+                                        "FileSystemAction|" + sub + "|" + p("docs2/sub") + "|Folder_Copy",
+                                        "Selected|" + p("docs2/")}));
+}
+
 TEST_F(CopyMove, CutRefusedOnFixedNodes)
 {
     forms::putFilesOnClipboard({p("pics/b.jpg")}, 1);

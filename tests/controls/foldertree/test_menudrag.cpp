@@ -228,6 +228,32 @@ TEST_F(Drag, DropMovesOnTheSameVolumeAndShowsTheFolderTwice)
                                         "Selected|" + disk + "/docs2/", "Selected|" + disk + "/docs2"}));
 }
 
+TEST_F(Drag, FileManagerListsKeepTheirBytes)
+{
+    // A picture in café (Latin-1) and a Latin-1 name in a UTF-8 folder (été), listed as a
+    // file manager writes them: every byte percent-encoded.
+    const QByteArray root = fsname::encode(disk);
+    ASSERT_TRUE(mkdirBytes(root + "/pics/caf\xe9"));
+    ASSERT_TRUE(mkdirBytes(root + "/pics/\xc3\xa9t\xc3\xa9"));
+    ASSERT_TRUE(touchBytes(root + "/pics/caf\xe9/p.jpg"));
+    ASSERT_TRUE(touchBytes(root + "/pics/\xc3\xa9t\xc3\xa9/caf\xe9.jpg"));
+    const QByteArray url = fsname::toFileUrl(disk);
+    QMimeData d;
+    d.setData("text/uri-list", url + "/pics/caf%E9/p.jpg\r\n" + url + "/pics/%C3%A9t%C3%A9/caf%E9.jpg\r\n");
+    EXPECT_EQ(view()->dragOver(&d, 3, 1, 0, centre(at("docs2")), 2), 2u);
+    EXPECT_EQ(view()->drop(&d, 3, 1, 0, centre(at("docs2"))), 2u);
+    EXPECT_TRUE(existsBytes(root + "/docs2/p.jpg"));
+    EXPECT_TRUE(existsBytes(root + "/docs2/caf\xe9.jpg"));
+    EXPECT_FALSE(existsBytes(root + "/pics/caf\xe9/p.jpg"));
+    EXPECT_EQ(host.take(),
+              QStringList({"SetDropTarget",
+                           "FileSystemAction|" + fsname::decode(root + "/pics/caf\xe9/p.jpg") + "|" + disk +
+                               "/docs2/|File_Move",
+                           "FileSystemAction|" + fsname::decode(root + "/pics/\xc3\xa9t\xc3\xa9/caf\xe9.jpg") + "|" +
+                               disk + "/docs2/|File_Move",
+                           "Selected|" + disk + "/docs2/", "Selected|" + disk + "/docs2"}));
+}
+
 TEST_F(Drag, DropCopiesToAnotherVolume)
 {
     EXPECT_EQ(drop(node(other), {disk + "/pics/b.jpg", "relative.jpg", disk + "/gone.jpg"}, 3, 0), 1u);

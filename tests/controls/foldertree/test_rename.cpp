@@ -4,6 +4,8 @@
 
 #include "platform/scripting/FileSystem.h"
 
+#include <QUrl>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -294,4 +296,42 @@ TEST_F(Rename, EveryTemporaryNameTakenRenamesNothing)
     EXPECT_TRUE(messages()[0].startsWith("Rename File|Error renaming folder to: TRIP\r\n\r\nERROR: Every temporary name"));
     EXPECT_TRUE(host.log.isEmpty());
     view()->CancelLabelEdit();
+}
+
+TEST_F(Rename, LongNames)
+{
+    // A change of letter case of a name at the file system's limit (255 bytes): the
+    // temporary name is cut to fit.
+    const QString longName = "Trip" + QString(251, u'x');
+    mk("pics/" + longName + "/day1");
+    TreeNode* n = open("pics/" + longName);
+    ASSERT_NE(n, nullptr);
+    const QString upper = longName.toUpper();
+    ASSERT_TRUE(edit(n, upper));
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_TRUE(QFileInfo(disk + "/pics/" + upper + "/day1").isDir());
+    EXPECT_EQ(host.take(), QStringList({"FileSystemAction|" + disk + "/pics/" + longName + "/|" + upper + "|Folder_Rename",
+                                        "Selected|" + disk + "/pics/" + upper}));
+
+    // A name longer than the file system takes is reported as too long.
+    const QString tooLong(256, u'y');
+    ASSERT_TRUE(edit(at("pics/Other"), tooLong));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages()[0], "Rename File|Error renaming folder to: " + tooLong + "\r\n\r\nERROR: File name too long");
+    EXPECT_TRUE(host.take().isEmpty());
+    view()->CancelLabelEdit();
+
+    // So long a folder goes to the trash, under a name that leaves room for its info file.
+    services.calls.clear();
+    services.msgboxAnswers = {6};
+    view()->setSelectedItem(at("pics/" + upper));
+    tree->DeleteSelectedFolder();
+    EXPECT_FALSE(QFileInfo::exists(disk + "/pics/" + upper));
+    const QString trash = home + "/.local/share/Trash";
+    const QStringList infos = QDir(trash + "/info").entryList(QDir::Files);
+    ASSERT_EQ(infos.size(), 1);
+    EXPECT_TRUE(QFileInfo(trash + "/files/" + infos[0].chopped(10) + "/day1").isDir());
+    EXPECT_TRUE(testsupport::readFile(trash + "/info/" + infos[0])
+                    .contains("\nPath=" + QUrl::toPercentEncoding(disk + "/pics/" + upper, "/") + "\n"));
+    EXPECT_EQ(host.take().value(0), "FileSystemAction|" + disk + "/pics/" + upper + "/||Folder_Delete");
 }

@@ -4,6 +4,7 @@
 #include "controls/slideshow/ShowRules.h"
 #include "foundation/context/ContextCls.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/Drives.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WidgetTestSupport.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tessaly::slideshow;
 
@@ -158,6 +162,11 @@ TEST(SlideShowFeed, AvailabilityOnATestVolumeTable)
 {
     const QString root = testsupport::makeFolder(QStringLiteral("vol"));
     const QString file = testsupport::writeFile(root + QStringLiteral("/pic.jpg"), "x");
+    const QByteArray latin1Bytes = fsname::encode(root) + "/caf\xe9.jpg";
+    const int fd = ::open(latin1Bytes.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString latin1 = fsname::decode(latin1Bytes);
     scripting::Volume card;
     card.letter = QStringLiteral("E");
     card.mountPoint = root;
@@ -190,6 +199,8 @@ TEST(SlideShowFeed, AvailabilityOnATestVolumeTable)
         {QString(), 0, {}, Availability::NoName},
         {gone.mountPoint + QStringLiteral("/a.jpg"), 0, {}, Availability::DriveNotReady},
         {QStringLiteral("relative.jpg"), 0, {}, Availability::NoDrive},
+        {latin1, 0, {}, Availability::Available}, // a name that is not UTF-8, found by its bytes
+        {fsname::decode(fsname::encode(root) + "/none\xe9.jpg"), 0, {}, Availability::NoFile},
     };
     for (const Case& c : cases)
         EXPECT_EQ(int(pictureAvailability(c.name, c.sn, c.label)), int(c.expected)) << c.name << " " << c.sn;

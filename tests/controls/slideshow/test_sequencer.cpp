@@ -3,9 +3,12 @@
 // the top, repeat, pause, edit, Esc, statistics, subtitles and pop-up notes.
 #include "SlideShowFixture.h"
 
+#include "platform/automation/FileNames.h"
+
 #include <QAbstractButton>
 #include <QFile>
 #include <QTest>
+#include <unistd.h>
 
 using namespace slideshowtest;
 
@@ -259,6 +262,27 @@ TEST_F(SlideShowTest, StatisticsCountUnavailableAndUnreadablePictures)
     EXPECT_EQ(p.first(), QStringLiteral("PLAY STATISTICS\r\n\r\nUnavailable images: \t1\r\nImages with invalid format: \t1\r\n"
                                         "Images Displayed: \t\t1\r\nTotal Images: \t\t3"));
     EXPECT_EQ(services.callsTo(QStringLiteral("Msgbox")).first().args.value(2), QStringLiteral("Lumori: Slide Show"));
+}
+
+TEST_F(SlideShowTest, NamesNotInUtf8AndRelativePathsAreShown)
+{
+    // A picture named in Latin-1, and one the host names relative to the current folder.
+    show->NoMajorTitles(true);
+    pictures(3);
+    const QByteArray latin1 = fsname::encode(dir) + "/caf\xe9.jpg";
+    ASSERT_EQ(::rename(fsname::encode(host.files[1]).constData(), latin1.constData()), 0);
+    host.files[1] = fsname::decode(latin1);
+    const QByteArray before = QDir::currentPath().toUtf8();
+    ASSERT_EQ(::chdir(fsname::encode(dir).constData()), 0);
+    host.files[3] = QStringLiteral("pic3.jpg");
+    show->Vantrel();
+    runTicks(20);
+    ASSERT_EQ(::chdir(before.constData()), 0);
+    EXPECT_EQ(show->unavailableCount(), 0);
+    EXPECT_EQ(show->invalidCount(), 0);
+    EXPECT_EQ(show->displayedCount(), 3);
+    EXPECT_FALSE(show->showActive());
+    EXPECT_TRUE(prompts().isEmpty()) << prompts(); // no play statistics: nothing was left out
 }
 
 TEST_F(SlideShowTest, AHostWithoutFilesEndsTheShowAtOnce)

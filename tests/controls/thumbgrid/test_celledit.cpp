@@ -169,6 +169,28 @@ TEST_F(CellEditTest, CaseOnlyRenameGoesThroughAFreeTemporaryName)
     EXPECT_EQ(events.log, QStringList{QStringLiteral("FileRenamed %1/a.jpg | a.JPG").arg(dir.path())});
 }
 
+TEST_F(CellEditTest, LongNames)
+{
+    // A change of letter case of a name at the file system's limit (255 bytes): the
+    // temporary name is cut to fit.
+    const QString name = QString(251, u'p') + QStringLiteral(".jpg");
+    const QString upper = QString(251, u'p') + QStringLiteral(".JPG");
+    touch(name);
+    renameTo(name, upper);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join(u'|').toStdString();
+    EXPECT_EQ(files(), QStringList{upper});
+    EXPECT_FALSE(cell->Editing());
+
+    // A name longer than the file system takes is reported as too long.
+    services.clear();
+    events.log.clear();
+    renameTo(upper, QString(252, u'q') + QStringLiteral(".jpg"));
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Rename failed: File name too long")});
+    EXPECT_TRUE(cell->Editing());
+    EXPECT_EQ(files(), QStringList{upper});
+    EXPECT_TRUE(events.log.isEmpty());
+}
+
 TEST_F(CellEditTest, CaseOnlyRenameWhoseSecondStepFailsIsUndone)
 {
     // On a case-sensitive file system a.JPG can be another file: the second step is

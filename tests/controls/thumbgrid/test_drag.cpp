@@ -4,7 +4,9 @@
 // real cells driven with mouse events, over files in a temporary folder.
 #include "GridFixture.h"
 
+#include "platform/automation/FileNames.h"
 #include "platform/forms/DragDrop.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,10 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaly;
 
@@ -189,3 +195,32 @@ TEST_F(DragTest, CompletionReports)
 }
 
 } // namespace
+
+TEST_F(DragTest, PicturesInAFolderNamedInLatin1)
+{
+    // The current folder is café in Latin-1, the pictures in it plain.
+    const QByteArray odd = fsname::encode(dir.path()) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    for (const char* name : {"/file0.jpg", "/file1.jpg"}) {
+        const int fd = ::open((odd + name).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    dragHost.folder = fsname::decode(odd);
+
+    // The drag carries the folder's byte as it is on the disk.
+    QByteArray list;
+    forms::queueDragOutcome([&](const QMimeData& data, quint32) {
+        list = data.data(QStringLiteral("text/uri-list"));
+        return 2u; // a move that the target did not carry out
+    });
+    grid->SelectRange(0, 1);
+    drag(0);
+    const QByteArray url = fsname::toFileUrl(dir.path());
+    EXPECT_EQ(list, url + "/caf%E9/file0.jpg\r\n" + url + "/caf%E9/file1.jpg\r\n");
+    // Both files are still in their place: none is reported as moved away.
+    EXPECT_EQ(dragHost.drags, (QStringList{QStringLiteral("SetDragOrigin 1001"),
+                                           QStringLiteral("RefreshFolder ") + dragHost.folder,
+                                           QStringLiteral("SetDragOrigin 0")}));
+    testsupport::removeTree(dir.path()); // names Qt's own removal cannot find
+}

@@ -6,7 +6,9 @@
 #include "GridFixture.h"
 
 #include "controls/thumbgrid/DropRules.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/DragDrop.h"
+#include "tests/common/TestSupport.h"
 #include "platform/scripting/Drives.h"
 
 #include <QDir>
@@ -16,6 +18,10 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaly;
 
@@ -458,6 +464,37 @@ TEST_F(DropTest, DropsFromOutsideCopyOrMoveIntoTheCurrentFolder)
     EXPECT_EQ(dropAt(one.get(), 3, surface()), 2u);
     EXPECT_EQ(take(), QStringList({"SetDropTarget"}));
     EXPECT_TRUE(QFile::exists(other + "/o1.jpg"));
+}
+
+TEST_F(DropTest, NamesThatAreNotUtf8)
+{
+    auto touchBytes = [](const QByteArray& path) {
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    };
+    // A picture in café (Latin-1) dropped on a picture: the drag-over's move is done.
+    const QByteArray odd = fsname::encode(other) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    touchBytes(odd + "/c.jpg");
+    const QString pic = fsname::decode(odd + "/c.jpg");
+    auto data = files({pic});
+    EXPECT_EQ(over(data.get(), 3, partOf(3, "imgTN")), 2u);
+    EXPECT_EQ(dropAt(data.get(), 3, partOf(3, "imgTN")), 2u);
+    EXPECT_EQ(take(), QStringList({"SetDropTarget", "File_Move " + dropHost.rel(pic) + " -> ~/Pics",
+                                   "RefreshFolder ~/Pics"}));
+    EXPECT_TRUE(QFile::exists(pics + "/c.jpg"));
+
+    // A file manager's list, a Latin-1 name in a UTF-8 folder, on the grid's surface.
+    touchBytes(fsname::encode(other) + "/caf\xe9.jpg");
+    QMimeData list;
+    list.setData("text/uri-list", fsname::toFileUrl(other) + "/caf%E9.jpg\r\n");
+    EXPECT_EQ(dropAt(&list, 1, surface()), 1u);
+    EXPECT_EQ(take(), QStringList({"SetDropTarget", "File_Copy ~/Other/" + fsname::decode("caf\xe9.jpg") + " -> ~/Pics",
+                                   "RefreshFolder ~/Pics"}));
+    struct stat st {};
+    EXPECT_EQ(::lstat((fsname::encode(pics) + "/caf\xe9.jpg").constData(), &st), 0);
+    testsupport::removeTree(dir.path()); // names Qt's own removal cannot find
 }
 
 TEST_F(DropTest, DropsRepeatTheDragOversRefusals)

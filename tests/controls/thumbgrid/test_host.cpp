@@ -1,11 +1,18 @@
 // lumori-host shows a folder in the grid, and keeps its welcome message behind a flag.
 #include "GridFixture.h"
 
+#include "platform/automation/FileNames.h"
 #include "tests/common/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +57,37 @@ TEST(LumoriHost, ShowsAFolderInTheGrid)
     EXPECT_EQ(runHost({QStringLiteral("--grid"), folder + QStringLiteral("/missing"), QStringLiteral("--offscreen")})
                   .exitCode,
               2);
+}
+
+TEST(LumoriHost, AFolderNamedInLatin1IsShownAndItsScreenshotWrittenByItsBytes)
+{
+    // The folder café (Latin-1) given as a relative path, and a screenshot named in
+    // Latin-1 too: the arguments pass through a shell, byte for byte.
+    const QString root = testsupport::makeFolder(QStringLiteral("latin1"));
+    const QByteArray odd = fsname::encode(root) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray jpg;
+    QBuffer buffer(&jpg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPG"));
+    const int fd = ::open((odd + "/photo.jpg").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, jpg.constData(), size_t(jpg.size())), jpg.size());
+    ::close(fd);
+    QProcess p;
+    p.setWorkingDirectory(root);
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec \"$0\" --offscreen --grid \"$(printf 'caf\\351')\" --screenshot \"$(printf 'shot\\351.png')\""),
+             QStringLiteral(LUMORI_HOST_PROGRAM)});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("1 pictures"))) ;
+    struct stat st {};
+    EXPECT_EQ(::stat((fsname::encode(root) + "/shot\xe9.png").constData(), &st), 0);
+    testsupport::removeTree(root);
 }
 
 TEST(LumoriHost, KeepsItsWelcomeMessageBehindAFlag)
@@ -132,6 +170,41 @@ TEST(LumoriHost, FileWorkReportsEveryChangeInOrder)
                                     "RefreshFolder " + folder}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"b.jpg", "renamed-a.jpg"}));
     EXPECT_EQ(QDir(sub).entryList(QDir::Files), QStringList{"c.jpg"});
+}
+
+TEST(LumoriHost, FileWorkInAFolderNamedInLatin1)
+{
+    // The same rename, cut and paste, delete and drop back, in café (Latin-1) given as a
+    // relative path: every step is checked on the disk by the names' bytes.
+    const QString root = testsupport::makeFolder(QStringLiteral("filework-latin1"));
+    const QByteArray odd = fsname::encode(root) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray jpg;
+    QBuffer buffer(&jpg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPG"));
+    for (const char* name : {"/a.jpg", "/b.jpg", "/c.jpg", "/d.jpg"}) {
+        const int fd = ::open((odd + name).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, jpg.constData(), size_t(jpg.size())), jpg.size());
+        ::close(fd);
+    }
+    QProcess p;
+    p.setWorkingDirectory(root);
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+                                        QStringLiteral("exec \"$0\" --file-work \"$(printf 'caf\\351')\""),
+                                        QStringLiteral(LUMORI_HOST_PROGRAM)});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().contains("Done"));
+    struct stat st {};
+    for (const char* name : {"/renamed-a.jpg", "/b.jpg", "/picked/c.jpg"})
+        EXPECT_EQ(::lstat((odd + name).constData(), &st), 0) << name;
+    for (const char* name : {"/a.jpg", "/d.jpg", "/picked/b.jpg"})
+        EXPECT_NE(::lstat((odd + name).constData(), &st), 0) << name;
+    testsupport::removeTree(root);
 }
 
 TEST(LumoriHost, MenuAndSizeDialogScreenshots)

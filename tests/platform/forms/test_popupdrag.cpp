@@ -1,5 +1,6 @@
 // Pop-up menus answered from a queue, and file lists of drags and drops.
 
+#include "platform/automation/FileNames.h"
 #include "platform/forms/DragDrop.h"
 #include "platform/forms/PopupMenu.h"
 #include "tests/common/TestSupport.h"
@@ -9,8 +10,11 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(PopupMenu, QueuedChoicesReachEntriesAndSubmenus)
 {
@@ -73,4 +77,36 @@ TEST(DragDrop, FileListsAndEffects)
     forms::queueDragOutcome([](const QMimeData&, quint32) { return 3u; });
     EXPECT_EQ(forms::startFileDrag(nullptr, forms::fileDropData({root}), 1), 1u); // within what is allowed
     EXPECT_EQ(forms::startFileDrag(nullptr, forms::fileDropData({root}), 3), 0u); // offscreen, unanswered
+}
+
+TEST(DragDrop, NamesTravelAsTheirBytes)
+{
+    // café in Latin-1 (a folder and a file in it), and a Latin-1 name in a UTF-8 folder.
+    const QByteArray root = fsname::encode(QDir::cleanPath(testsupport::makeFolder("dragbytes")));
+    for (const QByteArray& folder : {root + "/caf\xe9", root + "/caf\xe9/sub", root + "/\xc3\xa9t\xc3\xa9"})
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    for (const QByteArray& file : {root + "/caf\xe9/p.jpg", root + "/\xc3\xa9t\xc3\xa9/caf\xe9.jpg"}) {
+        const int fd = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const QString pic = fsname::decode(root + "/caf\xe9/p.jpg");
+    const QString sub = fsname::decode(root + "/caf\xe9/sub");
+    const QString latin = fsname::decode(root + "/\xc3\xa9t\xc3\xa9/caf\xe9.jpg");
+    const QByteArray url = fsname::toFileUrl(fsname::decode(root));
+
+    // A drag out carries each byte as it stands on the disk.
+    std::unique_ptr<QMimeData> out(forms::fileDropData({pic, latin}));
+    EXPECT_EQ(out->data("text/uri-list"), url + "/caf%E9/p.jpg\r\n" + url + "/%C3%A9t%C3%A9/caf%E9.jpg\r\n");
+    EXPECT_EQ(*forms::droppedFiles(out.get()), QStringList({pic, latin}));
+
+    // A file manager's list (small hex digits, a comment) comes in as the same names,
+    // and every item is found where it is: the folder part made canonical by its bytes.
+    QMimeData in;
+    in.setData("text/uri-list", "# dragged\r\n" + url + "/caf%e9/p.jpg\r\n" + url + "/caf%E9/sub/../sub\r\n" + url +
+                                    "/%c3%a9t%c3%a9/caf%e9.jpg\r\n");
+    const QStringList dropped = *forms::droppedFiles(&in);
+    ASSERT_EQ(dropped.size(), 3);
+    EXPECT_EQ(dropped[0], pic);
+    EXPECT_EQ(forms::trustedFileList(dropped), QStringList({pic, sub, latin}));
 }

@@ -361,6 +361,48 @@ TEST_F(FileOps, TrashKeepsItemsOfTheSameName)
     EXPECT_FALSE(moveToTrash("").ok);
 }
 
+TEST_F(FileOps, LongNamesFitTheirTrashAndCopyNames)
+{
+    // Names of 255 bytes (the file system's limit), a file and a folder.
+    const QString file = QString(251, u'f') + ".jpg";
+    const QString folder = QString(255, u'd');
+    writeFile(src + "/" + file, "1");
+    writeFile(src + "/" + folder + "/in.jpg", "2");
+    writeFile(dst + "/" + file, "there");
+
+    // A copy goes through a temporary name beside its target, and a taken name is
+    // numbered: both are cut to fit.
+    auto out = shellFileOperation(FO_COPY, {src + "/" + file}, dst, MoveCopyFlags);
+    ASSERT_EQ(out.result, FileOpOk) << out.failure.toStdString();
+    ASSERT_EQ(out.done.size(), 1);
+    const QString numbered = out.done[0].mid(dst.size() + 1);
+    EXPECT_TRUE(numbered.endsWith(" (2).jpg")) << numbered.toStdString();
+    EXPECT_EQ(numbered.size(), 255);
+    EXPECT_EQ(readFile(out.done[0]), "1");
+    EXPECT_EQ(QDir(dst).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+
+    // Both go to the trash under names that leave room for ".trashinfo"; the info file
+    // names the item where it was, whole.
+    for (const QString& name : {file, folder}) {
+        SCOPED_TRACE(name.size());
+        const TrashOutcome t = moveToTrash(src + "/" + name);
+        ASSERT_TRUE(t.ok) << t.error.toStdString();
+        EXPECT_FALSE(exists(src + "/" + name));
+        const QString stored = t.trashedPath.mid(t.trashedPath.lastIndexOf('/') + 1);
+        EXPECT_EQ(stored.size(), 245);
+        EXPECT_EQ(t.infoFile, homeTrashFolder() + "/info/" + stored + ".trashinfo");
+        EXPECT_TRUE(readFile(t.infoFile).contains("\nPath=" + QUrl::toPercentEncoding(src + "/" + name, "/") + "\n"));
+    }
+    EXPECT_TRUE(readFile(homeTrashFolder() + "/files/" + folder.left(245) + "/in.jpg") == "2");
+    EXPECT_TRUE(exists(homeTrashFolder() + "/files/" + QString(241, u'f') + ".jpg"));
+
+    // A second item of such a name gets its own numbered name in the trash.
+    writeFile(src + "/" + folder + "/in.jpg", "3");
+    const TrashOutcome again = moveToTrash(src + "/" + folder);
+    ASSERT_TRUE(again.ok) << again.error.toStdString();
+    EXPECT_EQ(again.trashedPath, homeTrashFolder() + "/files/" + QString(241, u'd') + " (2)");
+}
+
 TEST_F(FileOps, DeleteAsksFirstAndDeletesForGoodOnlyWhenToldSo)
 {
     writeFile(src + "/a.jpg", "1");
