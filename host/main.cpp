@@ -23,7 +23,7 @@
 //   lumori-host --dvd-export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //   lumori-host --export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //   lumori-host --print [FOLDER] --pdf FILE [--offscreen] [--screenshot FILE]
-//   lumori-host --print-manager [FOLDER] [--offscreen] [--screenshot FILE]
+//   lumori-host --print-manager [FOLDER] [--landscape] [--offscreen] [--screenshot FILE]
 //   lumori-host --help
 //
 // --help prints this usage and ends; an unknown option (or an option without its
@@ -72,7 +72,8 @@
 // --export [FOLDER] --to DIR exports the pictures of FOLDER (or sample pictures) as an
 // autorun disc layout into DIR through the export control (host/ExportHost.h).
 // --print-manager [FOLDER] shows the print manager with FOLDER's pictures and a PDF
-// destination beside the CUPS printers (host/PrintManagerHost.h).
+// destination beside the CUPS printers (host/PrintManagerHost.h); --landscape shows it in
+// its landscape arrangement.
 // --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
 // text, album text and sample preview (drawn side by side into OUT) and ends.
 // --print [FOLDER] --pdf FILE prints FOLDER's pictures with the print manager's default
@@ -125,7 +126,8 @@ const char kUsage[] =
     "  --slideshow FOLDER [--transition NAME]\n"
     "                                the slide show\n"
     "  --textsel                     the text selector and its preview\n"
-    "  --print-manager [FOLDER]      the print manager (a PDF printer beside the CUPS printers)\n"
+    "  --print-manager [FOLDER] [--landscape]\n"
+    "                                the print manager (a PDF printer beside the CUPS printers)\n"
     "  --print [FOLDER] --pdf FILE   the pictures printed through the print manager into FILE\n"
     "  --export [FOLDER] --to DIR    an autorun disc layout in DIR\n"
     "  --dvd-export [FOLDER] --to DIR\n"
@@ -178,6 +180,7 @@ struct Options {
     QString exportTo;
     bool emailImages = false;
     bool printManager = false;
+    bool landscape = false;
     QString fileWork;
     qint32 menuPicture = -1;
     QString browserMenu; // "grid" or "tree"
@@ -234,6 +237,8 @@ Options parse(int argc, char** argv)
             o.exportTo = o.dvdTo = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--print-manager") == 0)
             o.printManager = true;
+        else if (std::strcmp(argv[i], "--landscape") == 0)
+            o.landscape = true;
         else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
             o.samples = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--send-mail") == 0)
@@ -339,7 +344,8 @@ try {
     if (opt.textsel)
         return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
     if (opt.printManager)
-        return lumorihost::runPrintManager(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
+        return lumorihost::runPrintManager(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen,
+                                           opt.landscape);
     if (!opt.slideshow.isEmpty())
         return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
                                         opt.offscreen);
