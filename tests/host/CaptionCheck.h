@@ -1,7 +1,7 @@
 #pragma once
 // Whether every caption a form shows is whole: the text of each label, button, check
 // box, option and frame, the chosen entry of a drop-down list and the value of a spin
-// box (and the line of each text box), measured in the font it is drawn in, lies within
+// box (and the line of each text box, and each text painted into a picture), measured in the font it is drawn in, lies within
 // the part of the control its style draws text into; its letters are neither cut off
 // by the control's containers nor covered by any control drawn above them (a sibling,
 // or a control of another container); a frame is not overlapped by a control of
@@ -40,6 +40,8 @@
 #include <QStyleOptionGroupBox>
 #include <QTextDocument>
 #include <QWidget>
+
+#include "platform/imaging/ImageControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -403,8 +405,27 @@ inline QStringList misfitsIn(const QWidget* window)
 // Checks each caption control as it paints; keeps every distinct misfit.
 class CaptionWatch : public QObject {
 public:
-    CaptionWatch() { qApp->installEventFilter(this); }
-    ~CaptionWatch() override { qApp->removeEventFilter(this); }
+    CaptionWatch()
+    {
+        qApp->installEventFilter(this);
+        // A text painted into a picture lies whole inside it.
+        imaging::watchTextDrawn([this](const QSize& picture, const QRect& lines, const QString& text) {
+            if (!QRect(QPoint(0, 0), picture).contains(lines))
+                seen_.insert(QStringLiteral("picture text \"%1\": lines %2,%3 %4x%5 in a picture of %6x%7")
+                                 .arg(text.left(60))
+                                 .arg(lines.x())
+                                 .arg(lines.y())
+                                 .arg(lines.width())
+                                 .arg(lines.height())
+                                 .arg(picture.width())
+                                 .arg(picture.height()));
+        });
+    }
+    ~CaptionWatch() override
+    {
+        imaging::watchTextDrawn({});
+        qApp->removeEventFilter(this);
+    }
     QStringList misfits() const { return seen_.values(); }
     int checked() const { return checked_.size(); }
     // Checks a window and its controls now (a dialog about to be answered).
