@@ -20,7 +20,8 @@
 //      control by the rules of its design size: right-aligned, it now reaches left
 //      over its neighbour) takes its growth back on that side and grows again by
 //      rules 1 and 2: into free room, away from the neighbour first, else the
-//      neighbours move and the container grows.
+//      siblings right of (below) it move over and the container grows, up to the
+//      form, whose own pass then places its controls with the room it has gained.
 //   4. A caption that fits its control but whose letters are cut off by the edge of
 //      a container the control sticks out of moves in by the cut (top and left
 //      edges) or makes the container grow by it (right and bottom edges). A canvas
