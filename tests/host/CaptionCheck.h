@@ -1,12 +1,13 @@
 #pragma once
 // Whether every caption a form shows is whole: the text of each label, button, check
-// box, option and frame, the chosen entry of a drop-down list and the value of a spin
-// box (and the line of each text box, and each text painted into a picture), measured in the font it is drawn in, lies within
-// the part of the control its style draws text into; its letters are neither cut off
-// by the control's containers nor covered by any control drawn above them (a sibling,
-// or a control of another container); a frame is not overlapped by a control of
-// another container; and, where the window's pixels are looked at (checkNow), the
-// letters of an enabled caption stand out from what is drawn behind them.
+// box, option and frame, the chosen entry of a drop-down list, the value of a spin box
+// (and the line of each text box, and each text painted into a picture), measured in
+// the font it is drawn in, lies within the part of the control its style draws text
+// into; its letters (a text box's whole box) are neither cut off by the control's
+// containers nor covered by any control drawn above them (a sibling, or a control of
+// another container); a frame is not overlapped by a control of another container;
+// and, where the window's pixels are looked at (checkNow), the letters of an enabled
+// caption stand out from what is drawn behind them.
 //
 // A child larger than its container is taken as scrolled only in a direction in which
 // the container scrolls it (a scroll bar of that direction in the container, or the
@@ -52,6 +53,8 @@ struct TextPlace {
     QRect room;  // where the style draws the text
     QRect drawn; // where the text's lines land (may stick out of room)
     QRect ink;   // the letters themselves (one line of plain text; else drawn)
+    QRect letters; // what a control drawn over it must leave clear (when not ink)
+    QRect shown;   // what its containers must not cut (when not ink): a text box's box
     bool checkWidth = true;
 };
 
@@ -180,13 +183,16 @@ inline bool placeOf(const QWidget* w, TextPlace& out)
         out.room = room;
         out.drawn = QRect(room.left(), room.top() + (room.height() - fm.height()) / 2, room.width(), fm.height());
         out.ink = out.drawn;
+        out.shown = e->rect();
         // A text box scrolls its text across; a spin box shows its value whole.
         out.checkWidth = false;
         if (!e->text().isEmpty() && e->echoMode() == QLineEdit::Normal) {
             const QSize text(fm.horizontalAdvance(e->text()), fm.height());
             const QRect line =
                 QStyle::alignedRect(e->layoutDirection(), e->alignment() | Qt::AlignVCenter, text, room);
-            out.ink = line.intersected(out.drawn);
+            // The box's whole line must show; a neighbour drawn over the box's empty
+            // end (a spin button attached to it) covers no letter.
+            out.letters = line.intersected(out.drawn);
             if (qobject_cast<const QAbstractSpinBox*>(e->parentWidget())) {
                 out.drawn = line;
                 out.checkWidth = true;
@@ -292,8 +298,8 @@ inline QString misfit(const QWidget* w)
         return what + QStringLiteral("text %1 px wide in %2 px").arg(d.width()).arg(t.room.width());
     if (d.height() > t.room.height())
         return what + QStringLiteral("text %1 px high in %2 px").arg(d.height()).arg(t.room.height());
-    // Letters cut off by a container.
-    QRect visible = t.ink;
+    // Letters (a text box's box) cut off by a container.
+    QRect visible = t.shown.isValid() ? t.shown : t.ink;
     for (const QWidget* c = w; c && !c->isWindow(); c = c->parentWidget()) {
         const QWidget* p = c->parentWidget();
         if (!p)
@@ -318,7 +324,7 @@ inline QString misfit(const QWidget* w)
     // Letters covered by a visible control drawn above them: a sibling, or a control of
     // another container; a frame also by a control of another container drawn over it.
     const QWidget* window = w->window();
-    const QRect ink = visibleInWindow(w, t.ink);
+    const QRect ink = visibleInWindow(w, t.letters.isValid() ? t.letters : t.ink);
     QRect whole; // a frame below its title's band: its border and what it holds
     if (qobject_cast<const QGroupBox*>(w))
         whole = visibleInWindow(w, w->rect().adjusted(0, t.drawn.bottom() + 1, 0, 0));
