@@ -386,9 +386,9 @@ inline QString unreadable(const QWidget* w, const QImage& shot)
         best = std::max(best, contrast(it.key(), background));
     if (best >= MinimumContrast)
         return QString();
+    const QString colour = QStringLiteral("%1").arg(background & 0xFFFFFF, 6, 16, QLatin1Char('0'));
     return pathOf(w) + QStringLiteral(" \"") + textOf(w).left(60)
-        + QStringLiteral("\": letters stand out by %1:1 from #%2").arg(best, 0, 'f', 2).arg(background & 0xFFFFFF, 6, 16,
-                                                                                          QLatin1Char('0'));
+        + QStringLiteral("\": letters stand out by %1:1 from #%2").arg(best, 0, 'f', 2).arg(colour);
 }
 
 // Every misfit of a window and its visible controls.

@@ -138,7 +138,8 @@ TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
         const tessaly::KvTextSel* sel = pm->KvTextSel1;
         const int info = firstInkRow(sel->lblInfo, shot);
         EXPECT_GE(info, 0);
-        EXPECT_EQ(firstInkRow(sel->lblPrefix, shot), info) << "\"Prefix\" beside \"" << sel->lblInfo->text().toStdString() << '"';
+        EXPECT_EQ(firstInkRow(sel->lblPrefix, shot), info)
+            << "\"Prefix\" beside \"" << sel->lblInfo->text().toStdString() << '"';
         EXPECT_EQ(firstInkRow(sel->lblSeparator, shot), info) << "\"Separator\"";
         checkThenClick(QStringLiteral("Cancel"));
         pm->btnHeader[0]->click();

@@ -27,8 +27,8 @@ TEST(HostUsage, HelpPrintsTheFormsAndEnds)
     for (const QString& flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
         const auto run = host({flag});
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        for (const char* form : {"--print-manager", "--export", "--dvd-export", "--email-images", "--textsel",
-                                 "--select-folder", "--size-dialog", "--menu grid|tree", "--slideshow",
+        for (const char* form : {"--print-manager", "--landscape", "--export", "--dvd-export", "--email-images",
+                                 "--textsel", "--select-folder", "--size-dialog", "--menu grid|tree", "--slideshow",
                                  "--check-updates", "--error-report", "--screenshot FILE"})
             EXPECT_TRUE(run.out.contains(QLatin1String(form))) << form;
         EXPECT_TRUE(run.err.isEmpty()) << run.err;
