@@ -11,13 +11,16 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
+#include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lumorihost {
@@ -83,6 +86,32 @@ private:
     QString product_;
 };
 
+// The window grows with the control: a caption that needs more room than its design
+// size can make the control wider or higher than the optimal size the window took.
+class FollowSize : public QObject {
+public:
+    FollowSize(QWidget& control, QMainWindow& window) : QObject(&control), window_(window)
+    {
+        control.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            const QSize need = static_cast<QWidget*>(o)->size();
+            const QWidget* area = window_.centralWidget();
+            if (area && (need.width() > area->width() || need.height() > area->height()))
+                window_.resize(window_.size() + QSize(std::max(0, need.width() - area->width()),
+                                                      std::max(0, need.height() - area->height())));
+        }
+        return false;
+    }
+
+private:
+    QMainWindow& window_;
+};
+
 QStringList picturePaths(const QString& folder)
 {
     QStringList out;
@@ -95,7 +124,7 @@ QStringList picturePaths(const QString& folder)
 } // namespace
 
 int runPrintManager(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
-                    const QString& screenshot, bool offscreen)
+                    const QString& screenshot, bool offscreen, bool landscape)
 {
     const QString pdf = QDir(fundamentals.ApplicationPath()).filePath(QStringLiteral("print-manager.pdf"));
     printing::addPdfDestination(QStringLiteral("Lumori-PDF"), pdf);
@@ -122,9 +151,12 @@ int runPrintManager(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
     qint32 w = 0, h = 0;
     pm->GetOptimalSize(w, h);
     main.resize(pm->size());
+    new FollowSize(*pm, main);
     main.move(40, 40);
     main.show();
     pm->Show();
+    if (landscape)
+        pm->optOrientation[1]->click();
     if (!screenshot.isEmpty() || offscreen)
         QTimer::singleShot(300, &main, [&] {
         int rc = 0;

@@ -6,7 +6,8 @@
 // has no default printer). The host answers the control's events: picture files, picture
 // texts from the selector's choice (file name, size, date modified), and "{PS}" and
 // "{Lumori}" in the header and footer. With a screenshot file it saves the form to the
-// file, prints what it shows and ends.
+// file, prints what it shows and ends. With `landscape` the form is shown in its
+// landscape arrangement (the "Landscape" option clicked once it is shown).
 
 #include <QString>
 
@@ -20,6 +21,6 @@ class Fundamentals;
 namespace lumorihost {
 
 int runPrintManager(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
-                    const QString& screenshot, bool offscreen);
+                    const QString& screenshot, bool offscreen, bool landscape = false);
 
 } // namespace lumorihost

@@ -23,11 +23,15 @@
 //   lumori-host --dvd-export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //   lumori-host --export [FOLDER] --to DIR [--offscreen] [--screenshot FILE]
 //   lumori-host --print [FOLDER] --pdf FILE [--offscreen] [--screenshot FILE]
-//   lumori-host --print-manager [FOLDER] [--offscreen] [--screenshot FILE]
+//   lumori-host --print-manager [FOLDER] [--landscape] [--offscreen] [--screenshot FILE]
 //   lumori-host --help
 //
 // --help prints this usage and ends; an unknown option (or an option without its
-// value) prints it to standard error and ends with exit code 2, opening nothing.
+// value: nothing, or the next option, after it) prints it to standard error and ends
+// with exit code 2, opening nothing. A value that begins with "--" is taken as the next
+// option, never as a value.
+// On a platform that shows nothing (QT_QPA_PLATFORM offscreen or minimal) every mode
+// runs as with --offscreen and ends by itself.
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
 // ends once the folder's first page is filled, after saving the window to FILE (PNG).
@@ -75,7 +79,8 @@
 // --export [FOLDER] --to DIR exports the pictures of FOLDER (or sample pictures) as an
 // autorun disc layout into DIR through the export control (host/ExportHost.h).
 // --print-manager [FOLDER] shows the print manager with FOLDER's pictures and a PDF
-// destination beside the CUPS printers (host/PrintManagerHost.h).
+// destination beside the CUPS printers (host/PrintManagerHost.h); --landscape shows it in
+// its landscape arrangement.
 // --info FILE [--album DB] [--screenshot OUT] enters FILE into an album and prints its file
 // text, album text and sample preview (drawn side by side into OUT) and ends.
 // --print [FOLDER] --pdf FILE prints FOLDER's pictures with the print manager's default
@@ -107,6 +112,7 @@
 #include "platform/forms/Modal.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -131,7 +137,8 @@ const char kUsage[] =
     "  --slideshow FOLDER [--transition NAME]\n"
     "                                the slide show\n"
     "  --textsel                     the text selector and its preview\n"
-    "  --print-manager [FOLDER]      the print manager (a PDF printer beside the CUPS printers)\n"
+    "  --print-manager [FOLDER] [--landscape]\n"
+    "                                the print manager (a PDF printer beside the CUPS printers)\n"
     "  --print [FOLDER] --pdf FILE   the pictures printed through the print manager into FILE\n"
     "  --export [FOLDER] --to DIR    an autorun disc layout in DIR\n"
     "  --dvd-export [FOLDER] --to DIR\n"
@@ -185,6 +192,7 @@ struct Options {
     QString exportTo;
     bool emailImages = false;
     bool printManager = false;
+    bool landscape = false;
     QString fileWork;
     qint32 menuPicture = -1;
     QString browserMenu; // "grid" or "tree"
@@ -198,78 +206,94 @@ struct Options {
     QString pdf;
 };
 
+// Whether the option at i has its value after it: an argument that begins with "--" is
+// the next option, not a value (the option then lacks its value).
+bool hasValue(int argc, char** argv, int i)
+{
+    return i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0;
+}
+
+// Platforms that show nothing on any screen: a run on them ends by itself, as with
+// --offscreen.
+bool showsNothing(const QString& platform)
+{
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 Options parse(int argc, char** argv)
 {
     Options o;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--offscreen") == 0)
             o.offscreen = true;
-        else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue(argc, argv, i))
             o.screenshot = fsname::decode(QByteArray(argv[++i]));
-        else if (std::strcmp(argv[i], "--grid") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--grid") == 0 && hasValue(argc, argv, i))
             o.gridFolder = fsname::decode(QByteArray(argv[++i]));
-        else if (std::strcmp(argv[i], "--select") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--select") == 0 && hasValue(argc, argv, i))
             o.interaction.parseSelect(QString::fromLocal8Bit(argv[++i]));
-        else if (std::strcmp(argv[i], "--focus") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--focus") == 0 && hasValue(argc, argv, i))
             o.interaction.focus = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--hover") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--hover") == 0 && hasValue(argc, argv, i))
             o.interaction.hover = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--fullscreen") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--fullscreen") == 0 && hasValue(argc, argv, i))
             o.interaction.fullscreen = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc &&
+        else if (std::strcmp(argv[i], "--menu") == 0 && hasValue(argc, argv, i) &&
                  (std::strcmp(argv[i + 1], "grid") == 0 || std::strcmp(argv[i + 1], "tree") == 0))
             o.browserMenu = QString::fromLatin1(argv[++i]);
-        else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--menu") == 0 && hasValue(argc, argv, i))
             o.menuPicture = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--hint") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--hint") == 0 && hasValue(argc, argv, i))
             o.hint = std::max(0, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--file-work") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--file-work") == 0 && hasValue(argc, argv, i))
             o.fileWork = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--size-dialog") == 0)
             o.sizeDialog = true;
         else if (std::strcmp(argv[i], "--welcome") == 0)
             o.welcome = true;
-        else if (std::strcmp(argv[i], "--slideshow") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--slideshow") == 0 && hasValue(argc, argv, i))
             o.slideshow = fsname::decode(QByteArray(argv[++i]));
-        else if (std::strcmp(argv[i], "--transition") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--transition") == 0 && hasValue(argc, argv, i))
             o.transition = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--textsel") == 0)
             o.textsel = true;
         else if (std::strcmp(argv[i], "--export") == 0)
             o.exportSet = true;
-        else if (std::strcmp(argv[i], "--to") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--to") == 0 && hasValue(argc, argv, i))
             o.exportTo = o.dvdTo = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--print-manager") == 0)
             o.printManager = true;
-        else if (std::strcmp(argv[i], "--make-samples") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--landscape") == 0)
+            o.landscape = true;
+        else if (std::strcmp(argv[i], "--make-samples") == 0 && hasValue(argc, argv, i))
             o.samples = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--send-mail") == 0)
             o.sendMail = true;
-        else if (std::strcmp(argv[i], "--mail-sink") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--mail-sink") == 0 && hasValue(argc, argv, i))
             o.mailSink = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--mail-to") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--mail-to") == 0 && hasValue(argc, argv, i))
             o.mailTo = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--mail-subject") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--mail-subject") == 0 && hasValue(argc, argv, i))
             o.mailSubject = QString::fromLocal8Bit(argv[++i]);
-        else if (std::strcmp(argv[i], "--mail-attach") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--mail-attach") == 0 && hasValue(argc, argv, i))
             o.mailAttachments << fsname::decode(QByteArray(argv[++i]));
-        else if (std::strcmp(argv[i], "--make-wild-files") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--make-wild-files") == 0 && hasValue(argc, argv, i))
             o.wildFiles = fsname::decode(QByteArray(argv[++i]));
-        else if (std::strcmp(argv[i], "--exif") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--exif") == 0 && hasValue(argc, argv, i))
             o.exif = fsname::decode(QByteArray(argv[++i]));
-        else if (std::strcmp(argv[i], "--info") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--info") == 0 && hasValue(argc, argv, i))
             o.info = fsname::decode(QByteArray(argv[++i]));
-        else if (std::strcmp(argv[i], "--album") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--album") == 0 && hasValue(argc, argv, i))
             o.infoAlbum = fsname::decode(QByteArray(argv[++i]));
-        else if (std::strcmp(argv[i], "--make-exif-sample") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--make-exif-sample") == 0 && hasValue(argc, argv, i))
             o.exifSample = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--select-folder") == 0)
             o.selectFolder = true;
-        else if (std::strcmp(argv[i], "--tree-work") == 0 && i + 1 < argc) {
+        else if (std::strcmp(argv[i], "--tree-work") == 0 && hasValue(argc, argv, i)) {
             o.treeWork = fsname::decode(QByteArray(argv[++i]));
             o.treeWorkAsked = true;
         }
-        else if (std::strcmp(argv[i], "--check-updates") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--check-updates") == 0 && hasValue(argc, argv, i))
             o.checkUpdates = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--error-report") == 0)
             o.errorReport = true;
@@ -279,7 +303,7 @@ Options parse(int argc, char** argv)
             o.dvdExport = true;
         else if (std::strcmp(argv[i], "--print") == 0)
             o.print = true;
-        else if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc)
+        else if (std::strcmp(argv[i], "--pdf") == 0 && hasValue(argc, argv, i))
             o.pdf = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
             o.help = true;
@@ -315,7 +339,8 @@ int runMode(const Options& opt, QApplication& app, QMainWindow& main, tessaly::F
     if (opt.textsel)
         return lumorihost::runTextSel(app, main, *fundamentals, opt.screenshot, opt.offscreen);
     if (opt.printManager)
-        return lumorihost::runPrintManager(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen);
+        return lumorihost::runPrintManager(app, main, *fundamentals, opt.folder, opt.screenshot, opt.offscreen,
+                                           opt.landscape);
     if (!opt.slideshow.isEmpty())
         return lumorihost::runSlideShow(app, main, *fundamentals, opt.slideshow, opt.transition, opt.screenshot,
                                         opt.offscreen);
@@ -395,7 +420,7 @@ try {
     // moment never carries an earlier time.
     struct timespec started {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &started);
-    const Options opt = parse(argc, argv);
+    Options opt = parse(argc, argv);
     if (opt.help) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -410,6 +435,8 @@ try {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumori"));
+    if (showsNothing(QGuiApplication::platformName()))
+        opt.offscreen = true; // (QT_QPA_PLATFORM) no window to wait for
 
     if (!opt.wildFiles.isEmpty()) {
         const int n = lumorihost::makeWildFiles(opt.wildFiles);

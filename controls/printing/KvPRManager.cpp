@@ -633,4 +633,14 @@ void KvPRManager::resizeEvent(QResizeEvent* e)
     UserControl_Resize();
 }
 
+void KvPRManager::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // The layout passes before the form was shown could not yet fit its captions: a
+    // caption that needs more room gets it now, and the pass arranges the form again
+    // with the grown sizes (a form whose captions all fit keeps its layout and preview).
+    if (!st_.SetupPending && !forms::fitCaptions(this).isEmpty())
+        UserControl_Resize();
+}
+
 } // namespace tessaly

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -112,7 +113,11 @@ void KvPRManager::UserControl_Resize()
             place(btnClose, L(btnClose), ch - H(btnClose) - 60);
             place(btnPrint, L(btnPrint), T(btnClose) - 60 - H(btnPrint));
             place(btnPreview, L(btnPreview), T(btnPrint) - 60 - H(btnPreview));
-            float K = float(L(btnPrint) - W(framePrinterSetup) - W(frameIncludedText)) / 3.0f;
+            // The frames keep clear of the button column: its left edge is btnPrint's
+            // while the three buttons have their design width, the widest button's once a
+            // caption has made one wider.
+            const double column = std::min({L(btnPrint), L(btnPreview), L(btnClose)});
+            float K = float(column - W(framePrinterSetup) - W(frameIncludedText)) / 3.0f;
             if (K < 0)
                 K = 0;
             place(framePrinterSetup, K, T(framePrinterSetup));
@@ -179,7 +184,7 @@ void KvPRManager::UserControl_Resize()
     }
     // A caption that needs more room than its design size gets it now rather than
     // before the next paint, and the pass runs once more with the grown sizes, so that
-    // the frames keep their designed gaps around them.
+    // the frames keep their designed gaps around them and the window's edges.
     static bool refitting = false;
     if (!refitting && isVisible() && !forms::fitCaptions(this).isEmpty()) {
         refitting = true;

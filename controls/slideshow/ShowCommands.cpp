@@ -344,11 +344,16 @@ void KvPicShow::buildHelpPanel()
                                       ChkDontShow_Click();
                                   });
     lblDontShow_->setObjectName(QStringLiteral("lblDontShow"));
+    // The check box's label and the Close button name no face of their own: they are
+    // in the form's caption face.
+    const QFont caption = forms::designFont(forms::FormFace, forms::FormFacePoints);
+    lblDontShow_->setFont(caption);
     lblDontShow_->setWordWrap(true);
     lblDontShow_->setGeometry(forms::twipsToPixels(1224), forms::twipsToPixels(5676), forms::twipsToPixels(2772),
                               forms::twipsToPixels(612));
     btnCloseHelp_ = new QPushButton(QStringLiteral("Close"), PicHelpText_);
     btnCloseHelp_->setObjectName(QStringLiteral("btnCloseHelp"));
+    btnCloseHelp_->setFont(caption);
     btnCloseHelp_->setGeometry(forms::twipsToPixels(4560), forms::twipsToPixels(5700), forms::twipsToPixels(732),
                                forms::twipsToPixels(492));
     connect(btnCloseHelp_, &QPushButton::clicked, this, [this] { btnCloseHelp_Click(); });

@@ -61,8 +61,12 @@ KvTextSel::KvTextSel(QWidget* parent)
     lblInfo = new QLabel(QStringLiteral("Slide text to be displayed"), this);
     lblPrefix = new QLabel(QStringLiteral("Prefix"), this);
     lblSeparator = new QLabel(QStringLiteral("Separator"), this);
-    for (QLabel* l : {lblInfo, lblPrefix, lblSeparator})
+    // The headings draw their text from their top edge, so that the three stand on one
+    // line although their labels differ in height.
+    for (QLabel* l : {lblInfo, lblPrefix, lblSeparator}) {
         l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     picContainer = new QFrame(this);
     picContainer->setObjectName(QStringLiteral("picContainer"));

@@ -200,6 +200,9 @@ QRect innerArea(const QWidget* container)
     return container->rect();
 }
 
+// What fits added to a control's size (QSize, pixels).
+constexpr const char* GrowthProperty = "captionGrowth";
+
 class Fitter {
 public:
     explicit Fitter(QWidget* form) : form_(form) {}
@@ -213,12 +216,19 @@ public:
             for (QWidget* w : all) {
                 const QSize lack = captionShortfall(w);
                 if (lack.width() > 0 || lack.height() > 0) {
+                    // What the caption added to its control's size is kept for the next
+                    // fits: a form's own pass may place the control where it covers a
+                    // neighbour.
+                    w->setProperty(GrowthProperty, w->property(GrowthProperty).toSize() + lack);
                     grow(w, lack.width(), lack.height(), measure(w).align);
                     changed = true;
                 } else if (uncut(w)) {
                     changed = true;
                 }
             }
+            for (QWidget* w : grownControls())
+                if (regrowClear(w))
+                    changed = true;
             if (!changed)
                 break;
         }
@@ -246,6 +256,58 @@ private:
             if ((!w->isWindow() || w == form_) && w->isVisible() && measure(w).valid && !inLayout(w))
                 out << w;
         return out;
+    }
+
+    // Every shown control whose caption made an earlier fit grow it.
+    QList<QWidget*> grownControls() const
+    {
+        QList<QWidget*> out;
+        if (!form_->isVisible())
+            return out;
+        for (QWidget* w : form_->findChildren<QWidget*>())
+            if (!w->isWindow() && w->isVisible() && !inLayout(w) && !w->property(GrowthProperty).toSize().isNull())
+                out << w;
+        return out;
+    }
+
+    // A control whose growth covers a visible sibling that the control at its size
+    // before the growth would leave clear (a form's pass placed the grown control by
+    // the rules for its design size): the growth is taken back on that side and given
+    // again by the rules of a new growth, into free room or by moving the neighbour.
+    // True when something changed.
+    bool regrowClear(QWidget* w)
+    {
+        const QWidget* p = w->parentWidget();
+        if (!p)
+            return false;
+        const QSize g = w->property(GrowthProperty).toSize();
+        const QRect r = w->geometry();
+        for (const QObject* o : p->children()) {
+            const auto* s = qobject_cast<const QWidget*>(o);
+            if (!s || s == w || s->isWindow() || !s->isVisibleTo(p) || !s->geometry().intersects(r))
+                continue;
+            const QRect sg = s->geometry();
+            if (g.width() > 0) {
+                const bool onLeft = sg.center().x() < r.center().x();
+                const QRect before = onLeft ? r.adjusted(g.width(), 0, 0, 0) : r.adjusted(0, 0, -g.width(), 0);
+                if (!before.intersects(sg)) {
+                    setGeometry(w, before);
+                    // Away from the neighbour first.
+                    growAcross(w, w->parentWidget(), g.width(), onLeft ? Qt::AlignLeft : Qt::AlignRight);
+                    return true;
+                }
+            }
+            if (g.height() > 0) {
+                const bool above = sg.center().y() < r.center().y();
+                const QRect before = above ? r.adjusted(0, g.height(), 0, 0) : r.adjusted(0, 0, 0, -g.height());
+                if (!before.intersects(sg)) {
+                    setGeometry(w, before);
+                    growDown(w, w->parentWidget(), g.height());
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     void setGeometry(QWidget* w, const QRect& r)
@@ -547,8 +609,14 @@ QSize captionShortfall(const QWidget* control)
 
 QList<Grown> fitCaptions(QWidget* form)
 {
-    if (!form)
+    // A form that grows runs its own pass, which may fit again; a few levels settle it.
+    static int depth = 0;
+    if (!form || depth >= 4)
         return {};
+    ++depth;
+    struct Leave {
+        ~Leave() { --depth; }
+    } leave;
     return Fitter(form).run();
 }
 

@@ -15,7 +15,14 @@
 //      wholly right of (below) the control move over by the shortfall and the
 //      container grows by as much, which in turn is room its own container must find
 //      by the same rules, up to the form, which grows.
-//   3. A caption that fits its control but whose letters are cut off by the edge of
+//   3. A control that a fit grew and that now covers a visible sibling which it would
+//      leave clear at its size before the growth (a form's own pass placed the grown
+//      control by the rules of its design size: right-aligned, it now reaches left
+//      over its neighbour) takes its growth back on that side and grows again by
+//      rules 1 and 2: into free room, away from the neighbour first, else the
+//      siblings right of (below) it move over and the container grows, up to the
+//      form, whose own pass then places its controls with the room it has gained.
+//   4. A caption that fits its control but whose letters are cut off by the edge of
 //      a container the control sticks out of moves in by the cut (top and left
 //      edges) or makes the container grow by it (right and bottom edges). A canvas
 //      larger than its container (the rows of a list scrolled inside a frame) is no
@@ -59,7 +66,9 @@ struct Grown {
 };
 
 // Gives every visible caption control of `form` (the form included) the room its
-// caption needs, by the rules above. Returns what it changed (empty when all fitted).
+// caption needs, by the rules above; and a control an earlier fit grew that now covers
+// a neighbour (a form's pass placed it by its design size) gets its growth again by
+// the same rules. Returns what it changed (empty when all fitted).
 LUMORI_EXPORT QList<Grown> fitCaptions(QWidget* form);
 
 // fitCaptions now and whenever the form may show a caption that no longer fits: a

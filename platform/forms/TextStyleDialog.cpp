@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace forms {
 
 namespace {
@@ -20,6 +22,16 @@ namespace {
 QColor qcolour(quint32 c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// Black or white, whichever contrasts more with `background` (by relative luminance).
+QColor readableOn(const QColor& background)
+{
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const double l = 0.2126 * linear(background.redF()) + 0.7152 * linear(background.greenF())
+        + 0.0722 * linear(background.blueF());
+    // Contrast with black (l + 0.05) / 0.05 against white 1.05 / (l + 0.05).
+    return (l + 0.05) * (l + 0.05) >= 0.05 * 1.05 ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 } // namespace
@@ -142,9 +154,13 @@ void TextStyleDialog::done(int result)
 
 void TextStyleDialog::showColours()
 {
+    // Each colour button shows its colour as its face, its caption in black or white,
+    // whichever stands out more from that colour.
     auto paint = [](QPushButton* b, quint32 c) {
         QPalette p = b->palette();
-        p.setColor(QPalette::Button, qcolour(c));
+        const QColor face = qcolour(c);
+        p.setColor(QPalette::Button, face);
+        p.setColor(QPalette::ButtonText, readableOn(face));
         b->setPalette(p);
     };
     paint(btnTextColor, current_.textColor);

@@ -388,6 +388,7 @@ qint32 drawStyledText(ImageControl& control, const QString& text, qint32 style)
         return answer(control, ErrNoBitmap);
     const TextSettings s = control.text();
     const int flags = int(s.alignment) | (s.wordWrap ? Qt::TextWordWrap : 0);
+    reportTextDrawn(control.picture().size(), s, flags, text);
     control.setPicture(drawOn(control.picture(), [&](QPainter& p) { paintStyledText(p, s.rect, flags, text, s, style); }));
     return Ok;
 }

@@ -885,12 +885,35 @@ QImage drawOn(QImage img, Draw draw)
 
 } // namespace
 
+namespace {
+TextDrawnWatch& textWatch()
+{
+    static TextDrawnWatch watch;
+    return watch;
+}
+} // namespace
+
+void watchTextDrawn(TextDrawnWatch watch) { textWatch() = std::move(watch); }
+
+void reportTextDrawn(const QSize& picture, const TextSettings& t, int flags, const QString& text)
+{
+    const TextDrawnWatch& watch = textWatch();
+    if (!watch)
+        return;
+    const QFontMetricsF fm(t.font, &measuringDevice());
+    QRectF lines = fm.boundingRect(QRectF(t.rect), flags, text);
+    if (t.shadowXDepth != 0 || t.shadowYDepth != 0)
+        lines = lines.united(lines.translated(t.shadowXDepth, t.shadowYDepth));
+    watch(picture, lines.toAlignedRect(), text);
+}
+
 qint32 ImageControl::drawText(const QString& s)
 {
     if (qint32 c = needPicture())
         return c;
     const TextSettings t = text_;
     const int flags = int(t.alignment) | (t.wordWrap ? Qt::TextWordWrap : 0);
+    reportTextDrawn(image_.size(), t, flags, s);
     assign(drawOn(image_, [&](QPainter& p) {
         p.setFont(t.font);
         if (t.shadowXDepth != 0 || t.shadowYDepth != 0) {

@@ -370,4 +370,13 @@ LUMORI_EXPORT qint32 logicalBitsPerPixel(const QImage& image);
 // Gamma in hundredths applied to a picture; 0 and 100 return it unchanged.
 LUMORI_EXPORT QImage applyGamma(const QImage& image, qint32 gamma);
 
+// Told of every text drawn into a picture (ImageControl::drawText, drawStyledText): the
+// picture's size, the box its lines take in the picture (shadow included), and the
+// text. For checks that the texts a form paints into its pictures lie whole inside
+// them; nothing watches in the program. An empty function ends the watch.
+using TextDrawnWatch = std::function<void(const QSize& picture, const QRect& lines, const QString& text)>;
+LUMORI_EXPORT void watchTextDrawn(TextDrawnWatch watch);
+// Tells the watch, if any, of a text drawn into `picture` with these settings.
+LUMORI_EXPORT void reportTextDrawn(const QSize& picture, const TextSettings& settings, int flags, const QString& text);
+
 } // namespace imaging

@@ -1,17 +1,31 @@
 #pragma once
 // Whether every caption a form shows is whole: the text of each label, button, check
-// box, option and frame (and the line of each text box), measured in the font it is
-// drawn in, lies within the part of the control its style draws text into; and its
-// letters are neither cut off by the control's containers nor covered by a sibling
-// stacked above.
+// box, option and frame, the chosen entry of a drop-down list, the value of a spin box
+// (and the line of each text box, and each text painted into a picture), measured in
+// the font it is drawn in, lies within the part of the control its style draws text
+// into; its letters (a text box's whole box) are neither cut off by the control's
+// containers nor covered by any control drawn above them (a sibling, or a control of
+// another container); a frame is not overlapped by a control of another container;
+// and, where the window's pixels are looked at (checkNow), the letters of an enabled
+// caption stand out from what is drawn behind them.
+//
+// A child larger than its container is taken as scrolled only in a direction in which
+// the container scrolls it (a scroll bar of that direction in the container, or the
+// viewport of a scroll area); in any other direction what sticks out is cut off.
 //
 // CaptionWatch checks every caption control when it paints, in whichever form and
 // whichever state it appears, and keeps the misfits it saw.
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QHash>
+#include <QImage>
+#include <QScrollBar>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,11 +36,15 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTextDocument>
 #include <QWidget>
 
+#include "platform/imaging/ImageControl.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace captions {
@@ -35,6 +53,8 @@ struct TextPlace {
     QRect room;  // where the style draws the text
     QRect drawn; // where the text's lines land (may stick out of room)
     QRect ink;   // the letters themselves (one line of plain text; else drawn)
+    QRect letters; // what a control drawn over it must leave clear (when not ink)
+    QRect shown;   // what its containers must not cut (when not ink): a text box's box
     bool checkWidth = true;
 };
 
@@ -131,6 +151,25 @@ inline bool placeOf(const QWidget* w, TextPlace& out)
         out.ink = inkOf(g->font(), g->title(), label, Qt::TextShowMnemonic);
         return true;
     }
+    if (const auto* c = qobject_cast<const QComboBox*>(w)) {
+        // A drop-down list draws its chosen entry into its field (an editable one has a
+        // text box there, checked as one).
+        if (c->isEditable() || c->currentText().isEmpty())
+            return false;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = false;
+        opt.frame = c->hasFrame();
+        opt.currentText = c->currentText();
+        opt.subControls = QStyle::SC_All;
+        QRect room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        const QFontMetrics fm(c->font());
+        const QSize text(fm.horizontalAdvance(c->currentText()), fm.height());
+        out.room = room;
+        out.drawn = QStyle::alignedRect(c->layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter, text, room);
+        out.ink = inkOf(c->font(), c->currentText(), out.drawn);
+        return true;
+    }
     if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
         if (!e->hasFrame() && e->height() <= 0)
             return false;
@@ -144,7 +183,21 @@ inline bool placeOf(const QWidget* w, TextPlace& out)
         out.room = room;
         out.drawn = QRect(room.left(), room.top() + (room.height() - fm.height()) / 2, room.width(), fm.height());
         out.ink = out.drawn;
-        out.checkWidth = false; // a text box scrolls its text across
+        out.shown = e->rect();
+        // A text box scrolls its text across; a spin box shows its value whole.
+        out.checkWidth = false;
+        if (!e->text().isEmpty() && e->echoMode() == QLineEdit::Normal) {
+            const QSize text(fm.horizontalAdvance(e->text()), fm.height());
+            const QRect line =
+                QStyle::alignedRect(e->layoutDirection(), e->alignment() | Qt::AlignVCenter, text, room);
+            // The box's whole line must show; a neighbour drawn over the box's empty
+            // end (a spin button attached to it) covers no letter.
+            out.letters = line.intersected(out.drawn);
+            if (qobject_cast<const QAbstractSpinBox*>(e->parentWidget())) {
+                out.drawn = line;
+                out.checkWidth = true;
+            }
+        }
         return true;
     }
     return false;
@@ -169,7 +222,68 @@ inline QString textOf(const QWidget* w)
         return g->title();
     if (const auto* e = qobject_cast<const QLineEdit*>(w))
         return e->text();
+    if (const auto* c = qobject_cast<const QComboBox*>(w))
+        return c->currentText();
     return QString();
+}
+
+// Whether p scrolls its children in direction o: the viewport of a scroll area, or a
+// container with a scroll bar of that direction of its own.
+inline bool scrolls(const QWidget* p, Qt::Orientation o)
+{
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()))
+        if (area->viewport() == p)
+            return true;
+    for (const QObject* c : p->children())
+        if (const auto* bar = qobject_cast<const QScrollBar*>(c))
+            if (bar->orientation() == o)
+                return true;
+    return false;
+}
+
+// Whether s paints over what lies under it.
+inline bool opaque(const QWidget* s)
+{
+    if (s->testAttribute(Qt::WA_TranslucentBackground))
+        return false;
+    if (const auto* l = qobject_cast<const QLabel*>(s))
+        return l->autoFillBackground() || !l->pixmap().isNull();
+    return s->autoFillBackground() || qobject_cast<const QLineEdit*>(s) || qobject_cast<const QAbstractButton*>(s)
+        || qobject_cast<const QComboBox*>(s) || qobject_cast<const QAbstractSpinBox*>(s)
+        || qobject_cast<const QScrollBar*>(s) || qobject_cast<const QAbstractScrollArea*>(s);
+}
+
+// Whether s is drawn above w: at the level where their chains of containers meet, s's
+// branch comes later in its container's stacking order (or s lies inside w).
+inline bool stackedAbove(const QWidget* s, const QWidget* w)
+{
+    QList<const QWidget*> chain;
+    for (const QWidget* c = w; c; c = c->isWindow() ? nullptr : c->parentWidget())
+        chain << c;
+    const QWidget* sa = s;
+    for (const QWidget* c = s; c; c = c->isWindow() ? nullptr : c->parentWidget()) {
+        const qsizetype i = chain.indexOf(c);
+        if (i == 0)
+            return true; // s inside w
+        if (i > 0) {
+            if (sa == c)
+                return false; // s contains w
+            const QWidget* wa = chain[i - 1];
+            const QObjectList& kids = c->children();
+            return kids.indexOf(sa) > kids.indexOf(wa);
+        }
+        sa = c;
+    }
+    return false;
+}
+
+// The part of w that its containers leave visible, in window coordinates.
+inline QRect visibleInWindow(const QWidget* w, const QRect& r)
+{
+    QRect out = QRect(w->mapTo(w->window(), r.topLeft()), r.size());
+    for (const QWidget* c = w->parentWidget(); c; c = c->isWindow() ? nullptr : c->parentWidget())
+        out = out.intersected(QRect(c->mapTo(c->window(), QPoint(0, 0)), c->size()));
+    return out;
 }
 
 // Empty when the caption of w is whole; otherwise what is wrong with it.
@@ -184,43 +298,97 @@ inline QString misfit(const QWidget* w)
         return what + QStringLiteral("text %1 px wide in %2 px").arg(d.width()).arg(t.room.width());
     if (d.height() > t.room.height())
         return what + QStringLiteral("text %1 px high in %2 px").arg(d.height()).arg(t.room.height());
-    // Letters cut off by a container.
-    QRect visible = t.ink;
+    // Letters (a text box's box) cut off by a container.
+    QRect visible = t.shown.isValid() ? t.shown : t.ink;
     for (const QWidget* c = w; c && !c->isWindow(); c = c->parentWidget()) {
         const QWidget* p = c->parentWidget();
         if (!p)
             break;
         QRect inP = visible.translated(c->pos());
-        if (c->width() > p->width() || c->height() > p->height()) {
-            // A canvas scrolled inside p (the rows of a list): what lies outside p is
-            // scrolled out of view, not cut.
-            inP = inP.intersected(p->rect());
-            if (inP.isEmpty())
-                return QString();
-        } else if (!p->rect().contains(inP)) {
+        // A canvas scrolled inside p (the rows of a list): what lies outside p in the
+        // direction p scrolls is scrolled out of view, not cut.
+        const bool across = c->width() > p->width() && scrolls(p, Qt::Horizontal);
+        const bool down = c->height() > p->height() && scrolls(p, Qt::Vertical);
+        const QRect area = p->rect();
+        QRect kept = inP;
+        if (across)
+            kept = kept.intersected(QRect(area.left(), kept.top(), area.width(), kept.height()));
+        if (down)
+            kept = kept.intersected(QRect(kept.left(), area.top(), kept.width(), area.height()));
+        if (kept.isEmpty())
+            return QString();
+        if (!area.contains(kept))
             return what + QStringLiteral("cut off by %1").arg(pathOf(p));
-        }
-        visible = inP;
+        visible = kept;
     }
-    // Letters covered by a visible sibling stacked above.
-    if (const QWidget* p = w->parentWidget()) {
-        const QRect inP = t.ink.translated(w->pos());
-        bool above = false;
-        for (const QObject* o : p->children()) {
-            if (o == w) {
-                above = true;
-                continue;
-            }
-            const auto* s = qobject_cast<const QWidget*>(o);
-            if (!above || !s || s->isWindow() || !s->isVisible())
-                continue;
-            if (s->geometry().intersects(inP) && !s->testAttribute(Qt::WA_TranslucentBackground)
-                && (s->autoFillBackground() || qobject_cast<const QLineEdit*>(s)
-                    || qobject_cast<const QAbstractButton*>(s)))
-                return what + QStringLiteral("covered by %1").arg(pathOf(s));
-        }
+    // Letters covered by a visible control drawn above them: a sibling, or a control of
+    // another container; a frame also by a control of another container drawn over it.
+    const QWidget* window = w->window();
+    const QRect ink = visibleInWindow(w, t.letters.isValid() ? t.letters : t.ink);
+    QRect whole; // a frame below its title's band: its border and what it holds
+    if (qobject_cast<const QGroupBox*>(w))
+        whole = visibleInWindow(w, w->rect().adjusted(0, t.drawn.bottom() + 1, 0, 0));
+    QList<const QWidget*> others = window->findChildren<const QWidget*>();
+    for (const QWidget* s : others) {
+        if (s == w || s->isWindow() || !s->isVisible() || !opaque(s) || w->isAncestorOf(s) || s->isAncestorOf(w))
+            continue;
+        const QRect sr = visibleInWindow(s, s->rect());
+        const bool overInk = sr.intersects(ink);
+        const bool overFrame = whole.isValid() && sr.intersects(whole);
+        if ((overInk || overFrame) && stackedAbove(s, w))
+            return what + QStringLiteral("covered by %1").arg(pathOf(s));
     }
     return QString();
+}
+
+// The contrast ratio of two colours (1 to 21), from their relative luminance.
+inline double contrast(QRgb a, QRgb b)
+{
+    auto lum = [](QRgb c) {
+        auto lin = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The least contrast by which an enabled caption's letters stand out from the colour
+// drawn behind them.
+inline constexpr double MinimumContrast = 3.0;
+
+// Empty when the letters of w's caption, in the window's picture `shot`, stand out
+// from their background (the colour most of the caption's box shows); otherwise what
+// is wrong. Disabled captions are drawn faint on purpose and are not looked at.
+inline QString unreadable(const QWidget* w, const QImage& shot)
+{
+    TextPlace t;
+    if (!w->isEnabled() || !placeOf(w, t) || textOf(w).trimmed().isEmpty())
+        return QString();
+    const QRect box = visibleInWindow(w, t.ink).intersected(shot.rect());
+    if (box.width() < 2 || box.height() < 2)
+        return QString();
+    QHash<QRgb, int> count;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++count[shot.pixel(x, y) | 0xFF000000u];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        best = std::max(best, contrast(it.key(), background));
+    if (best >= MinimumContrast)
+        return QString();
+    const QString colour = QStringLiteral("%1").arg(background & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+    return pathOf(w) + QStringLiteral(" \"") + textOf(w).left(60)
+        + QStringLiteral("\": letters stand out by %1:1 from #%2").arg(best, 0, 'f', 2).arg(colour);
 }
 
 // Every misfit of a window and its visible controls.
@@ -243,20 +411,45 @@ inline QStringList misfitsIn(const QWidget* window)
 // Checks each caption control as it paints; keeps every distinct misfit.
 class CaptionWatch : public QObject {
 public:
-    CaptionWatch() { qApp->installEventFilter(this); }
-    ~CaptionWatch() override { qApp->removeEventFilter(this); }
+    CaptionWatch()
+    {
+        qApp->installEventFilter(this);
+        // A text painted into a picture lies whole inside it.
+        imaging::watchTextDrawn([this](const QSize& picture, const QRect& lines, const QString& text) {
+            if (!QRect(QPoint(0, 0), picture).contains(lines))
+                seen_.insert(QStringLiteral("picture text \"%1\": lines %2,%3 %4x%5 in a picture of %6x%7")
+                                 .arg(text.left(60))
+                                 .arg(lines.x())
+                                 .arg(lines.y())
+                                 .arg(lines.width())
+                                 .arg(lines.height())
+                                 .arg(picture.width())
+                                 .arg(picture.height()));
+        });
+    }
+    ~CaptionWatch() override
+    {
+        imaging::watchTextDrawn({});
+        qApp->removeEventFilter(this);
+    }
     QStringList misfits() const { return seen_.values(); }
     int checked() const { return checked_.size(); }
     // Checks a window and its controls now (a dialog about to be answered).
+    // and looks at its pixels: every enabled caption readable on what is behind it.
     void checkNow(const QWidget* window)
     {
         for (const QString& m : misfitsIn(window))
             seen_.insert(m);
         checked_.insert(pathOf(window));
+        const QImage shot = const_cast<QWidget*>(window)->grab().toImage();
         for (const QWidget* w : window->findChildren<const QWidget*>()) {
             TextPlace t;
-            if (w->isVisible() && placeOf(w, t))
+            if (w->isVisible() && placeOf(w, t)) {
                 checked_.insert(seenAs(w));
+                const QString m = unreadable(w, shot);
+                if (!m.isEmpty())
+                    seen_.insert(m);
+            }
         }
     }
     // The controls checked, as their path and text, to see that a form was seen.

@@ -9,6 +9,7 @@
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/printing/KvPRManager.h"
 #include "controls/slideshow/KvPicShow.h"
+#include "controls/textsel/KvTextSel.h"
 #include "foundation/context/ContextCls.h"
 #include "host/BrowserHost.h"
 #include "host/BrowserMenuHost.h"
@@ -25,11 +26,15 @@
 #include "host/SlideShowHost.h"
 #include "host/TextSelHost.h"
 #include "picfunctions/emailimages/EmailImages.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
+#include "platform/forms/Twips.h"
 #include "platform/settings/Settings.h"
 #include "wrapper/MainLoop.h"
 
+#include <QGroupBox>
+#include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -87,6 +92,22 @@ protected:
     }
 };
 
+// The first pixel row, in the window's picture `shot`, on which the first letter of the
+// label's caption leaves dark ink (the top of a capital).
+int firstInkRow(const QLabel* l, const QImage& shot)
+{
+    captions::TextPlace place;
+    if (!captions::placeOf(l, place))
+        return -1;
+    const QRect box(l->mapTo(l->window(), place.drawn.topLeft()),
+                    QSize(QFontMetrics(l->font()).horizontalAdvance(l->text().left(1)), place.drawn.height()));
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (qGray(shot.pixel(x, y)) < 96)
+                return y;
+    return -1;
+}
+
 // The control of that type among the window's children.
 template <typename T>
 T* childOf(QWidget& window)
@@ -108,6 +129,18 @@ TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
         if (done || !pm || pm->picPreview->toolTip().isEmpty())
             return;
         done = true;
+        // The Margins frame keeps its 60 twips above the control's bottom edge, also
+        // when a caption in it made it higher.
+        EXPECT_GE(pm->height() - pm->frameMargins->geometry().bottom() - 1, forms::twipsToPixels(60) - 1)
+            << "frameMargins ends at row " << pm->frameMargins->geometry().bottom() << " of " << pm->height();
+        // The selector's headings stand on one line, whatever heights their labels have.
+        const QImage shot = main.grab().toImage();
+        const tessaly::KvTextSel* sel = pm->KvTextSel1;
+        const int info = firstInkRow(sel->lblInfo, shot);
+        EXPECT_GE(info, 0);
+        EXPECT_EQ(firstInkRow(sel->lblPrefix, shot), info)
+            << "\"Prefix\" beside \"" << sel->lblInfo->text().toStdString() << '"';
+        EXPECT_EQ(firstInkRow(sel->lblSeparator, shot), info) << "\"Separator\"";
         checkThenClick(QStringLiteral("Cancel"));
         pm->btnHeader[0]->click();
         watch.checkNow(&main);
@@ -165,9 +198,14 @@ TEST_F(Captions, EmailingAndItsTextStyleDialog)
     ASSERT_NE(control, nullptr);
     grenlow::ContextCls ctx; // the host's own went with its run
     control->UserContext(&ctx);
+    // Each part's colours on the dialog's colour buttons: the description's black text,
+    // the sender's white text on a near-black highlight.
     checkThenClick(QStringLiteral("Cancel"));
     control->btnDescFont_Click();
-    expectWhole({QStringLiteral("frameCD/Label1"), QStringLiteral("TextStyleDialog")});
+    checkThenClick(QStringLiteral("Cancel"));
+    control->btnSourceFont_Click();
+    expectWhole({QStringLiteral("frameCD/Label1"), QStringLiteral("TextStyleDialog"), QStringLiteral("\"Text colour\""),
+                 QStringLiteral("\"Highlight colour\"")});
 }
 
 TEST_F(Captions, FolderDialog)
@@ -245,6 +283,15 @@ TEST_F(Captions, SlideShowHelpPanels)
     const QRect ink = place.ink.translated(heading->pos());
     EXPECT_GE(ink.left(), title->geometry().left()) << "heading from " << ink.left() << " to " << ink.right();
     EXPECT_LE(ink.right(), title->geometry().right()) << "heading from " << ink.left() << " to " << ink.right();
+    // Every text of the panel is drawn in its design face (through its stand-in), the
+    // check box's label and the Close button as well as the key list.
+    for (const QWidget* w : panel->findChildren<QWidget*>()) {
+        const QString text = captions::textOf(w);
+        if (!text.isEmpty()) {
+            EXPECT_TRUE(forms::isDesignFace(w->font().family()))
+                << '"' << text.toStdString() << "\" in " << w->font().family().toStdString();
+        }
+    }
     auto* close = panel->findChild<QAbstractButton*>(QStringLiteral("btnCloseHelp"));
     ASSERT_NE(close, nullptr);
     QTimer::singleShot(30, close, [close] { close->click(); });

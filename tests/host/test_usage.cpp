@@ -1,9 +1,16 @@
-// lumori-host's command line: --help prints the usage and ends; an unknown option
-// prints it as an error and ends with a failure, opening no window (offscreen, a run
-// that opened the browser would never end by itself).
+// lumori-host's command line: --help prints the usage and ends; an unknown option, or
+// an option whose value is missing (the next option in its place), prints it as an
+// error and ends with a failure, opening no window (offscreen, a run that opened the
+// browser would never end by itself). On a platform that shows nothing a run ends by
+// itself without --offscreen.
 
+#include "host/BrowserHost.h"
+#include "tests/common/TestSupport.h"
 #include "tests/common/WidgetTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,8 +27,8 @@ TEST(HostUsage, HelpPrintsTheFormsAndEnds)
     for (const QString& flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
         const auto run = host({flag});
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        for (const char* form : {"--print-manager", "--export", "--dvd-export", "--email-images", "--textsel",
-                                 "--select-folder", "--size-dialog", "--menu grid|tree", "--slideshow",
+        for (const char* form : {"--print-manager", "--landscape", "--export", "--dvd-export", "--email-images",
+                                 "--textsel", "--select-folder", "--size-dialog", "--menu grid|tree", "--slideshow",
                                  "--check-updates", "--error-report", "--screenshot FILE"})
             EXPECT_TRUE(run.out.contains(QLatin1String(form))) << form;
         EXPECT_TRUE(run.err.isEmpty()) << run.err;
@@ -37,5 +44,57 @@ TEST(HostUsage, AnUnknownOptionOrAMissingValueIsRefused)
         EXPECT_TRUE(run.err.contains(QLatin1String("Usage: lumori-host"))) << run.err;
         EXPECT_TRUE(run.err.contains(args.last())) << run.err;
         EXPECT_TRUE(run.out.isEmpty()) << run.out;
+    }
+}
+
+TEST(HostUsage, TheNextOptionIsNoValue)
+{
+    // Run in a folder of its own: a value taken wrongly would be a file "--offscreen" here.
+    const QString here = testsupport::makeFolder(QStringLiteral("usage"));
+    const QString pictures = here + QStringLiteral("/pictures");
+    ASSERT_GT(lumorihost::makeSamplePictures(pictures), 0);
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(here));
+    struct Back {
+        QString to;
+        ~Back() { QDir::setCurrent(to); }
+    } back{cwd};
+    const struct {
+        QStringList args;
+        const char* missing;
+    } cases[] = {
+        {{"--print", pictures, "--pdf", "--offscreen"}, "--pdf"},
+        {{"--check-updates", "--offscreen"}, "--check-updates"},
+        {{"--export", pictures, "--to", "--offscreen"}, "--to"},
+        {{"--offscreen", "--textsel", "--screenshot", "--offscreen"}, "--screenshot"},
+        {{"--offscreen", "--grid", "--select", "1-3"}, "--grid"},
+    };
+    for (const auto& c : cases) {
+        const auto run = host(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args.join(' ').toStdString() << '\n' << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String("Usage: lumori-host"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.missing))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(here + QStringLiteral("/--offscreen")));
+    EXPECT_FALSE(QFile::exists(here + QStringLiteral("/--offscreen.png")));
+}
+
+TEST(HostUsage, APlatformThatShowsNothingEndsTheRunWithoutOffscreen)
+{
+    const QString here = testsupport::makeFolder(QStringLiteral("platform"));
+    const QString pictures = here + QStringLiteral("/pictures");
+    ASSERT_GT(lumorihost::makeSamplePictures(pictures), 0);
+    const QByteArray before = qgetenv("QT_QPA_PLATFORM");
+    struct Back {
+        QByteArray value;
+        ~Back() { qputenv("QT_QPA_PLATFORM", value); }
+    } back{before};
+    for (const char* platform : {"offscreen", "minimal"}) {
+        qputenv("QT_QPA_PLATFORM", platform); // the host inherits it
+        const QString pdf = here + QStringLiteral("/%1.pdf").arg(QLatin1String(platform));
+        const auto run = host({"--print", pictures, "--pdf", pdf});
+        EXPECT_EQ(run.exitCode, 0) << platform << '\n' << run.err.toStdString();
+        EXPECT_GT(QFileInfo(pdf).size(), 0) << platform;
     }
 }

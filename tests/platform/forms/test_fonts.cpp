@@ -223,3 +223,34 @@ TEST(CaptionFit, AKeptFormFitsACaptionChangedLaterBeforeItPaints)
     EXPECT_EQ(captionShortfall(status), QSize(0, 0));
     EXPECT_EQ(status->x(), 10);
 }
+
+TEST(CaptionFit, AGrownButtonAPassPlacesOverItsNeighbourGrowsAgainClearOfIt)
+{
+    // A form's pass right-aligns the button by its (grown) width, as a layout pass does
+    // that keeps a button's right edge at the form's edge: the growth now reaches over
+    // the frame at its left. With room at its right it grows there; without, the form
+    // makes the room.
+    struct Case {
+        int formWidth;
+        int right; // the right edge the pass gives the button
+    };
+    for (const Case c : {Case{400, 260}, Case{268, 260}}) {
+        Form f(c.formWidth, 80);
+        auto* frame = f.add(new QGroupBox(QStringLiteral("Text")), QRect(5, 5, 205, 70));
+        auto* button = f.add(new QPushButton(QStringLiteral("Update Preview")), QRect(221, 40, 40, 25));
+        f.show();
+        fitCaptions(&f.w);
+        const int width = button->width();
+        ASSERT_GT(width, 40);
+        ASSERT_EQ(captionShortfall(button), QSize(0, 0));
+        button->setGeometry(c.right - width + 1, 40, width, 25); // the pass
+        ASSERT_TRUE(button->geometry().intersects(frame->geometry()));
+        EXPECT_FALSE(fitCaptions(&f.w).isEmpty());
+        EXPECT_FALSE(button->geometry().intersects(frame->geometry())) << c.formWidth;
+        EXPECT_EQ(button->width(), width);
+        EXPECT_EQ(frame->geometry(), QRect(5, 5, 205, 70));
+        EXPECT_GE(f.w.width(), button->geometry().right() + 1);
+        // Placed clear, it stays where it is.
+        EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+    }
+}
