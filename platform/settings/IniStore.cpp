@@ -116,8 +116,9 @@ files::SaveStatus IniStore::save() const
         for (const auto& e : s.entries)
             text += escapeText(e.first) + u'=' + escapeText(e.second) + u'\n';
     }
-    // The file may hold mail passwords: it is the user's alone.
-    return files::saveFile(QFile::encodeName(path_), text.toUtf8(), 0600);
+    // The user's own file, which the user may keep elsewhere and link into place: a link
+    // is followed. It may hold mail passwords: it is the user's alone.
+    return files::saveFile(QFile::encodeName(path_), text.toUtf8(), files::AtLink::Follow, 0600);
 }
 
 void IniStore::throwUnreadable(const QString& path, int error)
