@@ -70,9 +70,11 @@ QString maskSecrets(const QString& text)
 {
     if (!text.contains(QLatin1String("password"), Qt::CaseInsensitive))
         return text;
-    // An element start whose id attribute names a secret, then the element's text.
+    // An element start whose id attribute names a secret, then the element's text. The
+    // element's name may hold "<" and "/" (the writer writes Tags as they stand); an end
+    // tag never matches, since no blank follows its name.
     static const QRegularExpression re(
-        QStringLiteral(R"((<[^\s<>/]+\s[^<>]*?\bid\s*=\s*(?:"[^"<>]*password[^"<>]*"|[^\s"<>]*password[^\s"<>]*)[^<>]*>)([^<]*))"),
+        QStringLiteral(R"((<[^\s>]+\s[^<>]*?\bid\s*=\s*(?:"[^"<>]*password[^"<>]*"|[^\s"<>]*password[^\s"<>]*)[^<>]*>)([^<]*))"),
         QRegularExpression::CaseInsensitiveOption);
     QString out;
     out.reserve(text.size());

@@ -649,6 +649,19 @@ TEST_F(ContextFile, SecretValuesAreMaskedInLogs)
     EXPECT_FALSE(loadText(bad, "<context><E id=\"Password\" instance=\"1\">topsecret</E><X>", "Bad2.kvx"));
     for (const QString& line : fake.logs() + fake.sessionLines())
         EXPECT_FALSE(line.contains("topsecret")) << line.toStdString();
+    // Under Tags that hold "<" or "/", which the file gives back as written.
+    fake.reset();
+    ContextCls odd;
+    odd.SetApplicationContext(&fake);
+    ASSERT_TRUE(loadText(odd,
+                         "<context><a< id=\"Password\" instance=\"1\">topsecret</a<>\r\n"
+                         "<x/y id=\"SmtpPassword\" instance=\"1\">topsecret</x/y>\r\n"
+                         "<< id=\"password\" instance=\"1\">topsecret</<>\r\n</context>",
+                         "Odd2.kvx"));
+    EXPECT_EQ(odd.items().size(), 3);
+    ASSERT_FALSE(fake.logs().isEmpty());
+    for (const QString& line : fake.logs() + fake.sessionLines())
+        EXPECT_FALSE(line.contains("topsecret")) << line.toStdString();
 }
 
 // Names and instances the file cannot hold
