@@ -602,6 +602,7 @@ bool ContextCls::Load(const QString& filename)
         t.at(10);
         loadInstances_.clear();
         changed_ = false;
+        droppedOnLoad_ = false;
 
         t.at(20);
         if (!QFileInfo(filename).isFile())
@@ -609,7 +610,6 @@ bool ContextCls::Load(const QString& filename)
 
         t.at(30);
         const QString text = joinedLines(readWhole(filename));
-        droppedOnLoad_ = false;
 
         t.at(40);
         if (filename.contains(QLatin1String("CalibrationSettings.kvx")))
