@@ -176,8 +176,12 @@ bool PendingFile::open()
             mode = int(st.st_mode & 07777);
     } else if (errno != ENOENT) {
         // A folder on the way that cannot be searched: the folder is what is refused.
-        status_.folder = folderOf(target_);
-        return failWith(errno, errno == EACCES || errno == ENOTDIR ? "folder" : "create");
+        const int err = errno;
+        if (err == EACCES) {
+            status_.folder = folderOf(target_);
+            return failWith(err, "folder");
+        }
+        return failWith(err, "create");
     }
 
     const QByteArray folder = folderOf(target_);
@@ -188,12 +192,16 @@ bool PendingFile::open()
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               mode < 0 ? 0666 : 0600);
         if (fd < 0) {
-            if (errno == EEXIST)
+            const int err = errno;
+            if (err == EEXIST)
                 continue;
-            // No file can be made in the folder (it may not be written, is missing, or
-            // lies on a read-only or full volume): the save names the folder.
-            status_.folder = folder;
-            return failWith(errno, "folder");
+            // The folder refuses a new file (no write permission, a read-only volume):
+            // the save names the folder, where the user can act.
+            if (err == EACCES || err == EPERM || err == EROFS) {
+                status_.folder = folder;
+                return failWith(err, "folder");
+            }
+            return failWith(err, "create");
         }
         fd_ = fd;
         temp_ = candidate;

@@ -25,8 +25,10 @@
 // name exists. A replaced file keeps its permission bits unless the save names its own
 // mode; a new file gets 0666 less the process's umask, or the mode the save names.
 //
-// A save that cannot make its temporary file names the folder it could not write in
-// (step "folder"), not the file: "Cannot write in the folder /a: Permission denied".
+// A save refused because the folder takes no new file (no write permission, a read-only
+// volume) names the folder (step "folder"), not the file: "Cannot write in the folder
+// /a: Permission denied". Other failures name the file: "Cannot create /a/b.png: No such
+// file or directory".
 //
 // Paths are the kernel's bytes (fsname::encode of the automation layer turns a path the
 // system keeps into them; this layer sits below it).

@@ -216,37 +216,42 @@ TEST(SaveFile, TheUsersOwnFileIsReplacedWhereItsLinkLeadsModeKept)
     EXPECT_TRUE(othersIn(place, {"lumori.ini", "Layout.kvx", "new.ini", "loop-a", "loop-b"}).isEmpty());
 }
 
-// A folder that takes no new file (missing, or not writable): the failure names the
-// folder, where the user can act, not the file.
-TEST(SaveFile, AFolderThatTakesNoFileIsNamedNotTheFile)
+// A save refused because the folder takes no new file names the folder, where the user
+// can act, not the file; a missing folder is a failure of the file's own path.
+TEST(SaveFile, AFolderThatRefusesAFileIsNamedNotTheFile)
 {
     const QString dir = makeFolder("refusing");
-    const QString missing = dir + "/missing";
     const QString locked = dir + "/locked";
     QDir().mkpath(locked);
     writeFile(locked + "/kept.ini", "kept");
     ASSERT_TRUE(testsupport::dropFileOverride());
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     ASSERT_TRUE(QFile::link(locked + "/kept.ini", dir + "/linked.ini"));
+    const QString reason = QString::fromLocal8Bit(std::strerror(EACCES));
     struct Case {
         const char* name;
         QString path;
         files::AtLink how;
-        QString folder;
+        QString message;
         int error;
     };
     const Case cases[] = {
-        {"missing folder", missing + "/slide.jpg", files::AtLink::Replace, missing, ENOENT},
-        {"read-only folder", locked + "/kept.ini", files::AtLink::Follow, locked, EACCES},
-        {"link into a read-only folder", dir + "/linked.ini", files::AtLink::Follow, locked, EACCES},
+        {"read-only folder", locked + "/kept.ini", files::AtLink::Follow,
+         "Cannot write in the folder " + locked + ": " + reason, EACCES},
+        {"link into a read-only folder", dir + "/linked.ini", files::AtLink::Follow,
+         "Cannot write in the folder " + locked + ": " + reason, EACCES},
+        {"output into a read-only folder", locked + "/slide.jpg", files::AtLink::Replace,
+         "Cannot write in the folder " + locked + ": " + reason, EACCES},
+        {"missing folder", dir + "/missing/slide.jpg", files::AtLink::Replace,
+         "Cannot create " + dir + "/missing/slide.jpg: " + QString::fromLocal8Bit(std::strerror(ENOENT)), ENOENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const files::SaveStatus s = files::saveFile(native(c.path), "new", c.how);
         EXPECT_EQ(s.error, c.error);
-        EXPECT_EQ(s.message(), "Cannot write in the folder " + c.folder + ": " + QString::fromLocal8Bit(std::strerror(c.error)));
+        EXPECT_EQ(s.message(), c.message);
         const automation::Error e = automation::saveFailure(s);
-        EXPECT_EQ(e.description, s.message());
+        EXPECT_EQ(e.description, c.message);
         EXPECT_EQ(e.number, c.error == EACCES ? automation::ErrPermissionDenied : automation::ErrPathFileAccess);
     }
     EXPECT_EQ(readFile(locked + "/kept.ini"), "kept");
