@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -175,13 +175,7 @@ bool PendingFile::open()
         if (mode < 0 && S_ISREG(st.st_mode))
             mode = int(st.st_mode & 07777);
     } else if (errno != ENOENT) {
-        // A folder on the way that cannot be searched: the folder is what is refused.
-        const int err = errno;
-        if (err == EACCES) {
-            status_.folder = folderOf(target_);
-            return failWith(err, "folder");
-        }
-        return failWith(err, "create");
+        return failWith(errno, "create");
     }
 
     const QByteArray folder = folderOf(target_);
