@@ -718,16 +718,19 @@ void ContextCls::takeCopyOfEmptyFile(const QString& filename, QList<ContextItem>
     staged = fromCopy;
 }
 
-// A file that held items the load dropped (names no file can give back) is put aside as
-// "<name>_corrupt(n)", once, before the first save that replaces it.
+// A file that held items the load dropped (a Tag no file can give back, a text-selection
+// row beyond any selection) is put aside as "<name>_corrupt(n)", once, before the first
+// save that replaces it.
 void ContextCls::keepAsideBeforeSave(const QString& file)
 {
     if (!keepAside_.contains(file))
         return;
-    keepAside_.removeAll(file);
-    if (!QFileInfo(file).isFile())
+    if (!QFileInfo(file).isFile()) {
+        keepAside_.removeAll(file);
         return;
+    }
     const QString aside = markCorrupt(file);
+    keepAside_.removeAll(file);
     services().log(QStringLiteral("Context Save: ") + file
                    + QStringLiteral(" held items that could not be loaded; the file is kept as ") + aside);
 }
