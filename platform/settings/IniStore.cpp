@@ -125,11 +125,15 @@ int IniStore::load()
         return failure;
     Section* current = nullptr;
     bool whole = true;
+    bool first = true;
     for (QByteArray raw : bytes.split('\n')) {
         if (raw.endsWith('\r'))
             raw.chop(1);
         const QString text = decodeLine(raw);
-        const QStringView line = text;
+        QStringView line = text;
+        if (first && line.startsWith(QChar(0xFEFF)))
+            line = line.sliced(1); // a byte-order mark an editor put in front
+        first = false;
         const QStringView bare = trimmedBlanks(line);
         if (bare.isEmpty())
             continue;

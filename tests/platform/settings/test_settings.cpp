@@ -126,12 +126,13 @@ TEST(UserSettings, AFailedWriteLeavesTheFileAsItWas)
 }
 
 // A settings file edited by hand: a line that is not UTF-8 (a Latin-1 password) is read as
-// Windows-1252 and written again byte for byte; a header written with blanks around it is
-// that header, so its keys stay in it; a rewrite that loses nothing keeps no copy.
+// Windows-1252 and written again byte for byte; a header written with blanks around it
+// (or after a byte-order mark) is that header, so its keys stay in it; a rewrite that
+// loses nothing keeps no copy.
 TEST(UserSettings, AHandWrittenFileIsReadWholeAndKeptByteForByte)
 {
     const QString file = configFolder() + "/handwritten.ini";
-    const QByteArray written = "[SMTP Home]\n"
+    const QByteArray written = "\xef\xbb\xbf[SMTP Home]\n"
                                "Password=p\xe4ss\xa7" "1\n"
                                "Server=mail.example\n"
                                "[Directories] \n"
@@ -146,7 +147,7 @@ TEST(UserSettings, AHandWrittenFileIsReadWholeAndKeptByteForByte)
 
     saveSetting("Handwritten", "SMTP Home", "Server", QString::fromUtf8("smtp.\u00e9xample"));
     saveSetting("Handwritten", "Directories", "Next", "/srv");
-    EXPECT_EQ(testsupport::readFile(file), QByteArray("[SMTP Home]\n"
+    EXPECT_EQ(testsupport::readFile(file), QByteArray("\xef\xbb\xbf[SMTP Home]\n"
                                                       "Password=p\xe4ss\xa7" "1\n"
                                                       "Server=smtp.\xc3\xa9xample\n"
                                                       "[Directories] \n"
