@@ -8,7 +8,7 @@
 //
 // The file is the user's own, and may have been written by hand: a link at its name is
 // followed; each line is UTF-8, or Windows-1252 where it is not valid UTF-8; a header
-// may stand between blanks ("[Section] "). A rewrite keeps every line it read and did
+// may stand between blanks ("[Section] ", or after a byte-order mark). A rewrite keeps every line it read and did
 // not change byte for byte (a Latin-1 password stays as it was). A file with lines the
 // reader could not place (text outside any section, a line with neither a header nor
 // "=") is kept as "<file>_corrupt(n)" beside it before its first rewrite, with a line on

@@ -112,7 +112,8 @@ TEST(SaveFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
         files::SaveStatus s;
         if (c.how == Full::SizeLimit) {
             FileSizeLimit limit(16 * 1024);
-            s = c.newFile ? files::saveNewFile(native(target), bigger) : files::saveFile(native(target), bigger, files::AtLink::Replace);
+            s = c.newFile ? files::saveNewFile(native(target), bigger)
+                          : files::saveFile(native(target), bigger, files::AtLink::Replace);
         } else {
             volume->fill();
             s = c.newFile ? files::saveNewFile(native(target), pattern(5000, 'k'))
