@@ -41,7 +41,7 @@ QStringList makeAttachments(const QString& folder, QString& failure)
     const QString picture = folder + QStringLiteral("/Sample picture.jpg");
     const QString note = folder + QStringLiteral("/Notes.txt");
     for (const auto& [path, bytes] : {std::pair{picture, jpeg}, std::pair{note, QByteArray("Sample notes sent by lumori-host.\r\n")}})
-        if (const files::SaveStatus saved = automation::saveWhole(path, bytes); !saved.ok()) {
+        if (const files::SaveStatus saved = automation::saveWhole(path, bytes, files::AtLink::Replace); !saved.ok()) {
             failure = automation::saveFailure(saved).description;
             return {};
         }

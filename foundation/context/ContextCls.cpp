@@ -92,8 +92,10 @@ void ContextCls::Add(const QString& Tag, const QString& Id, const QVariant& inpV
         t.at(20);
         changed_ = true;
         t.at(30);
+        // Beyond the names the store refuses, names the file could not give back as they
+        // are: a Tag that is no element name, an Id that begins with a blank.
         if (Tag.isEmpty() || Tag == QLatin1String("context") || Id.isEmpty()
-            || !contextfile::isSafeTag(Tag) || !contextfile::isSafeId(Id)) {
+            || !contextfile::isElementName(Tag) || !contextfile::isWritableId(Id)) {
             services().Msgbox(IllegalParamText + QStringLiteral("\r\n\r\nTAG, ID values are: ") + Tag
                                   + QStringLiteral(", ") + Id,
                               0, QString());
@@ -452,7 +454,9 @@ void ContextCls::CloneAdd(const QString& Tag, const QString& Id, const QString& 
         item.Id = Id;
         item.Instance = automation::toInt16(Instance);
         item.Value = val;
-        if (!contextfile::isSafeTag(Tag) || !contextfile::isSafeId(Id))
+        // Every item the file gives back can be cloned; names it could not give back
+        // as they are are refused.
+        if (!contextfile::isElementName(Tag) || !contextfile::isWritableId(Id))
             automation::raise(ErrIllegalContextParam, QStringLiteral("ContextCls/CloneAdd"), IllegalParamText);
         t.at(20);
         item.Key = NextContextKey();

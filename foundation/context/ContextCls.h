@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -71,7 +72,8 @@ public:
     // Stores inpVal as instance 1 of Tag and Id, keeps at most maxCount values of them
     // and removes the items of the linked tags (the parts of linkId after its first
     // "'") whose Id is a value that fell off. Refuses an empty Tag, the Tag "context",
-    // an empty Id, and names that would break the file's structure.
+    // an empty Id, and names the file could not give back as they are (a Tag with a
+    // blank, ">" or a line end, or ending in "</context"; an Id beginning with a blank).
     void Add(const QString& Tag, const QString& Id, const QVariant& inpVal, qint16 maxCount = 4,
              const QString& linkId = {});
     // Value (get): the first value of Tag and Id, "" when there is none.
@@ -107,7 +109,8 @@ public:
     void Clone(std::shared_ptr<ContextCls>& contextClass);
     // Replaces the values of Tag in contextClass by those of this context.
     void Copy(ContextCls* contextClass, const QString& Tag);
-    // Appends one item as given, under a new key.
+    // Appends one item as given, under a new key; names the file could not give back as
+    // they are (see Add) are refused.
     void CloneAdd(const QString& Tag, const QString& Id, const QString& val, qint32 Instance);
 
     // ---- the context file ----
@@ -115,17 +118,23 @@ public:
     // cannot be read is renamed "<name>_corrupt(n)" and the second copy in the Windows
     // folder is read in its place (and copied back); when neither can be read the
     // context keeps what it held before the call and returns false. False, with nothing
-    // changed, when the file does not exist. Every item the reader can read is kept,
+    // changed, when the file does not exist. An empty file loads, unless its second copy
+    // holds items: then the copy is read in its place (and copied back), with a log
+    // line. Every item that the writer can write and the reader read back is kept,
     // whatever its names hold (files written before Ids were escaped hold Ids with "<"
-    // or ">"); a text-selection row beyond the rows a selection can have is a damaged
-    // item: logged and dropped.
+    // or ">"); an item whose Tag the writer could not write so (one ending in
+    // "</context"), and a text-selection row beyond the rows a selection can have, is a
+    // damaged item: logged and dropped, and the file is put aside as "<name>_corrupt(n)"
+    // before the next save replaces it.
     bool Load(const QString& filename);
     // Writes the context to filename (or SaveLocation) and to its second copy in the
     // Windows folder; a file last written on an earlier day first becomes its next
     // backup. True when both were written; changed clears once the file is written.
-    // Ids are written escaped; items whose Tag no file can carry as an element name (an
-    // empty Tag, the Tag "context", a Tag with a blank, "<" or ">") are left out, so
-    // that what Save writes Load always reads.
+    // Ids are written escaped, Tags as they stand; items whose Tag the reader would not
+    // give back (the Tag "context" in any letter case, a Tag with a blank, ">" or a line
+    // end, or ending in "</context") are left out, so that what Save writes Load always
+    // reads. A link at the file's name (or the copy's) is followed: the file it leads to
+    // is replaced in its own folder, its mode kept, and its backups lie beside it.
     bool Save(const QString& filename = {});
     // Writes the context's text to the session log, labelled with Id.
     void log(const QString& Id);
@@ -174,6 +183,8 @@ private:
 
     QString buildText(bool maskSecrets) const;
     bool decodeInto(const QString& text, QList<ContextItem>& target);
+    void takeCopyOfEmptyFile(const QString& filename, QList<ContextItem>& staged);
+    void keepAsideBeforeSave(const QString& file);
     bool ValidateLoadItem(ContextItem& item);
     void LogLoadMismatch(qint32 expected, const ContextItem& item);
     void LogContextFile(const QString& label, const QString& text);
@@ -190,6 +201,10 @@ private:
     std::optional<ContextItem> pendingItem_;
     QHash<QString, qint32> loadInstances_;
     QList<ContextItem>* loadTarget_ = nullptr; // where the item builder appends (the store when null)
+    bool droppedOnLoad_ = false;              // the read dropped an item of the file
+    // Files (where a link at their name leads) that hold items a load dropped: each is
+    // put aside before the next save replaces it.
+    QStringList keepAside_;
 };
 
 } // namespace grenlow

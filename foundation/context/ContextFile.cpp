@@ -24,6 +24,7 @@
 #include <QLocale>
 #include <QStringView>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace grenlow {
 
@@ -66,11 +67,31 @@ bool writtenOnEarlierDay(const QString& path)
     return fileDate(path).date() < QDate::currentDate();
 }
 
-// The file's new content, written whole beside it and flushed to the disk; the file of
-// that name is untouched until commitWhole. A failure raises the file error.
-std::unique_ptr<files::PendingFile> stageWhole(const QString& path, const QByteArray& bytes)
+// Where a link at path leads (path itself when no link stands there): the user's own
+// file, which a save replaces and which is cycled, put aside and read in its place.
+QString linkTarget(const QString& path)
 {
-    auto f = std::make_unique<files::PendingFile>(fsname::encode(path));
+    const files::LinkTarget found = files::followLinks(fsname::encode(path));
+    return found.error != 0 ? path : fsname::decode(found.path);
+}
+
+// The permission bits of the file at path (KeepMode when there is none).
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(fsname::encode(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return files::KeepMode;
+    return int(st.st_mode & 07777);
+}
+
+// The file's new content, written whole beside it and flushed to the disk; the file of
+// that name is untouched until commitWhole. A failure raises the file error. A context
+// file is the user's own: a link at its name is followed and the file it leads to is
+// replaced in its folder, its mode kept (or mode, when the file was put aside).
+std::unique_ptr<files::PendingFile> stageWhole(const QString& path, const QByteArray& bytes,
+                                               int mode = files::KeepMode)
+{
+    auto f = std::make_unique<files::PendingFile>(fsname::encode(path), files::AtLink::Follow, mode);
     if (!f->open() || !f->write(bytes) || !f->sync())
         automation::raiseSaveFailure(f->status());
     return f;
@@ -82,9 +103,9 @@ void commitWhole(files::PendingFile& f)
         automation::raiseSaveFailure(f.status());
 }
 
-void writeWhole(const QString& path, const QByteArray& bytes)
+void writeWhole(const QString& path, const QByteArray& bytes, int mode = files::KeepMode)
 {
-    commitWhole(*stageWhole(path, bytes));
+    commitWhole(*stageWhole(path, bytes, mode));
 }
 
 QByteArray readWhole(const QString& path)
@@ -105,8 +126,8 @@ QString joinedLines(const QByteArray& bytes)
     return text;
 }
 
-// Gives the file the first free name "<name>_corrupt(n)" in its folder.
-void markCorrupt(const QString& path)
+// Gives the file the first free name "<name>_corrupt(n)" in its folder; returns it.
+QString markCorrupt(const QString& path)
 {
     for (qint32 n = 1; n <= 32767; ++n) {
         const QString name = path + QStringLiteral("_corrupt(") + QString::number(n) + u')';
@@ -114,7 +135,7 @@ void markCorrupt(const QString& path)
             continue;
         if (!QFile::rename(path, name))
             automation::raise(automation::ErrPathFileAccess, QString(), {});
-        return;
+        return name;
     }
     automation::raise(automation::ErrOverflow);
 }
@@ -364,13 +385,16 @@ bool ContextCls::ValidateLoadItem(ContextItem& item)
         }
 
         t.at(15);
-        // A Tag that cannot be an element name (it holds "<", a blank or a control
-        // character) comes from no saved file and could not be saved again: the item is
-        // damaged. Ids are kept whatever they hold: the writer escapes them.
+        // A Tag the writer could not write so that it is read back (the reader gives one
+        // only from outside the root element: a Tag ending in "</context" would end the
+        // root early) makes a damaged item; the file is kept aside before a save
+        // replaces it. Every other item is kept: Ids go escaped, and "<", tabs and other
+        // control characters and blanks outside ASCII in a Tag are read back as written.
         if (!isWritableTag(item.Tag)) {
             services().log(QStringLiteral("ContextCls LOAD of ") + name_ + QStringLiteral(" Tag: ") + item.Tag
                            + QStringLiteral(" Id: ") + item.Id + QStringLiteral(" Dropped: a name the file cannot hold"));
             changed_ = true;
+            droppedOnLoad_ = true;
             return false;
         }
 
@@ -394,6 +418,7 @@ bool ContextCls::ValidateLoadItem(ContextItem& item)
                 LogLoadMismatch(expected, item);
                 if (textSelection && beyondRows(expected)) {
                     changed_ = true;
+                    droppedOnLoad_ = true;
                     return false;
                 }
                 if (textSelection) {
@@ -412,6 +437,7 @@ bool ContextCls::ValidateLoadItem(ContextItem& item)
                 LogLoadMismatch(1, item);
                 if (textSelection && beyondRows(1)) {
                     changed_ = true;
+                    droppedOnLoad_ = true;
                     return false;
                 }
                 if (textSelection) {
@@ -467,8 +493,9 @@ QString ContextCls::buildText(bool maskSecretValues) const
     text.reserve(19 + items_.size() * 64);
     text += QStringLiteral("<context>");
     for (const ContextItem& item : items_) {
-        // An item whose Tag cannot be an element name is left out: every saved file loads.
-        // Every Id can be written: it goes escaped.
+        // An item whose Tag cannot be written so that it is read back (the root's name, a
+        // Tag with a blank, ">" or a line end) is left out: every saved file loads. Every
+        // Id can be written: it goes escaped.
         if (!isWritableTag(item.Tag))
             continue;
         text += u'<';
@@ -525,9 +552,12 @@ bool ContextCls::Save(const QString& filename)
 
         t.at(60);
         std::unique_ptr<files::PendingFile> staged = stageWhole(target, bytes);
+        // The user's file, where a link at the target's name leads.
+        const QString file = fsname::decode(staged->target());
+        keepAsideBeforeSave(file);
         t.at(40);
-        if (QFileInfo::exists(target) && writtenOnEarlierDay(target))
-            RenameAsNextFileCycle(target, 4);
+        if (QFileInfo::exists(file) && writtenOnEarlierDay(file))
+            RenameAsNextFileCycle(file, 4);
         t.at(60);
         commitWhole(*staged);
         changed_ = false; // only now is the context's state on disk
@@ -545,8 +575,9 @@ bool ContextCls::Save(const QString& filename)
             utilities::Pause(1);
         }
         t.at(70);
-        if (QFileInfo::exists(copy) && writtenOnEarlierDay(copy))
-            RenameAsNextFileCycle(copy, 4);
+        const QString copyFile = fsname::decode(staged->target());
+        if (QFileInfo::exists(copyFile) && writtenOnEarlierDay(copyFile))
+            RenameAsNextFileCycle(copyFile, 4);
         t.at(80);
         commitWhole(*staged);
         return true;
@@ -572,6 +603,7 @@ bool ContextCls::Load(const QString& filename)
         t.at(10);
         loadInstances_.clear();
         changed_ = false;
+        droppedOnLoad_ = false;
 
         t.at(20);
         if (!QFileInfo(filename).isFile())
@@ -590,17 +622,27 @@ bool ContextCls::Load(const QString& filename)
         t.at(50);
         QList<ContextItem> staged;
         if (decodeInto(text, staged)) {
+            // An empty file loads, but where its second copy holds items the copy is
+            // taken, as for a file that cannot be read: a save would otherwise write the
+            // empty context over both.
+            if (text.isEmpty())
+                takeCopyOfEmptyFile(filename, staged);
             items_.append(staged);
             saveLocation_ = filename;
             loadInstances_.clear();
+            if (droppedOnLoad_)
+                keepAside_.append(linkTarget(filename));
             return true;
         }
 
-        // The file is rejected: it is put aside and the second copy takes its place.
+        // The file is rejected: it is put aside and the second copy takes its place (in
+        // the folder and with the mode of the file a link at its name leads to).
         t.at(60);
         services().SessionLogAdd(QStringLiteral("Error occurred loading: ") + filename);
         const QDateTime rejectedDate = fileDate(filename);
-        markCorrupt(filename);
+        const QString rejected = linkTarget(filename);
+        const int rejectedMode = modeOf(rejected);
+        markCorrupt(rejected);
 
         t.at(70);
         const QString copy = scripting::joinPath(utilities::GetWindowsFolderPath(), scripting::GetFileName(filename));
@@ -617,11 +659,14 @@ bool ContextCls::Load(const QString& filename)
             staged.clear();
             loadInstances_.clear();
             changed_ = false;
+            droppedOnLoad_ = false;
             if (decodeInto(joinedLines(copyBytes), staged)) {
                 t.at(90);
-                writeWhole(filename, copyBytes);
+                writeWhole(filename, copyBytes, rejectedMode);
                 items_.append(staged);
                 loadInstances_.clear();
+                if (droppedOnLoad_)
+                    keepAside_.append(linkTarget(filename));
                 return true;
             }
             t.at(100);
@@ -629,7 +674,7 @@ bool ContextCls::Load(const QString& filename)
                                   + QStringLiteral(" dated: ") + automation::generalDate(copyDate)
                                   + QStringLiteral("\r\n\r\nReverting to an empty configuration file."),
                               0, title);
-            markCorrupt(copy);
+            markCorrupt(linkTarget(copy));
         } else {
             t.at(110);
             services().Msgbox(QStringLiteral("The backup configuration file: ") + copy
@@ -644,6 +689,51 @@ bool ContextCls::Load(const QString& filename)
         report(t);
     }
     return false;
+}
+
+// An empty file whose second copy holds items: the copy's items are taken (in place of
+// the file's none) and the copy is written back in the file's place, with a log line.
+// A copy that is missing, empty or cannot be read leaves the empty file as it loaded.
+void ContextCls::takeCopyOfEmptyFile(const QString& filename, QList<ContextItem>& staged)
+{
+    const QString copy = scripting::joinPath(utilities::GetWindowsFolderPath(), scripting::GetFileName(filename));
+    if (linkTarget(copy) == linkTarget(filename) || !QFileInfo(copy).isFile())
+        return;
+    QFile f(copy);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray copyBytes = f.readAll();
+    f.close();
+    QList<ContextItem> fromCopy;
+    loadInstances_.clear();
+    if (!decodeInto(joinedLines(copyBytes), fromCopy) || fromCopy.isEmpty()) {
+        loadInstances_.clear();
+        changed_ = false; // nothing of the copy is taken
+        droppedOnLoad_ = false;
+        return;
+    }
+    services().log(QStringLiteral("Context file empty: ") + filename
+                   + QStringLiteral(" - reverting to its second copy saved on: ")
+                   + automation::generalDate(fileDate(copy)) + QStringLiteral(" (") + copy + u')');
+    writeWhole(filename, copyBytes);
+    staged = fromCopy;
+}
+
+// A file that held items the load dropped (a Tag no file can give back, a text-selection
+// row beyond any selection) is put aside as "<name>_corrupt(n)", once, before the first
+// save that replaces it.
+void ContextCls::keepAsideBeforeSave(const QString& file)
+{
+    if (!keepAside_.contains(file))
+        return;
+    if (!QFileInfo(file).isFile()) {
+        keepAside_.removeAll(file);
+        return;
+    }
+    const QString aside = markCorrupt(file);
+    keepAside_.removeAll(file);
+    services().log(QStringLiteral("Context Save: ") + file
+                   + QStringLiteral(" held items that could not be loaded; the file is kept as ") + aside);
 }
 
 void ContextCls::log(const QString& Id)

@@ -33,39 +33,21 @@ QString DecodeSpecialChrs(const QString& text)
     return s;
 }
 
-namespace {
-
-bool isBlankOrControl(QChar c)
-{
-    return c.isSpace() || c.category() == QChar::Other_Control;
-}
-
-} // namespace
-
-bool isSafeTag(const QString& tag)
+bool isElementName(const QString& tag)
 {
     for (QChar c : tag) {
-        if (isBlankOrControl(c) || c == u'<' || c == u'>')
+        if (c == u' ' || c == u'>' || c == u'\r' || c == u'\n')
             return false;
     }
-    return true;
-}
-
-bool isSafeId(const QString& id)
-{
-    if (id.startsWith(u' '))
-        return false;
-    for (QChar c : id) {
-        if (c.category() == QChar::Other_Control || c == u'"' || c == u'<' || c == u'>')
-            return false;
-    }
-    return true;
+    return !tag.endsWith(QLatin1String("</context"));
 }
 
 bool isWritableTag(const QString& tag)
 {
-    return !tag.isEmpty() && tag.compare(QLatin1String("context"), Qt::CaseInsensitive) != 0 && isSafeTag(tag);
+    return isElementName(tag) && tag.toLower() != QLatin1String("context");
 }
+
+bool isWritableId(const QString& id) { return !id.startsWith(u' '); }
 
 QString EncodeAttributeValue(const QString& text)
 {
@@ -88,9 +70,11 @@ QString maskSecrets(const QString& text)
 {
     if (!text.contains(QLatin1String("password"), Qt::CaseInsensitive))
         return text;
-    // An element start whose id attribute names a secret, then the element's text.
+    // An element start whose id attribute names a secret, then the element's text. The
+    // element's name may hold "<" and "/" (the writer writes Tags as they stand); an end
+    // tag never matches, since no blank follows its name.
     static const QRegularExpression re(
-        QStringLiteral(R"((<[^\s<>/]+\s[^<>]*?\bid\s*=\s*(?:"[^"<>]*password[^"<>]*"|[^\s"<>]*password[^\s"<>]*)[^<>]*>)([^<]*))"),
+        QStringLiteral(R"((<[^\s>]+\s[^<>]*?\bid\s*=\s*(?:"[^"<>]*password[^"<>]*"|[^\s"<>]*password[^\s"<>]*)[^<>]*>)([^<]*))"),
         QRegularExpression::CaseInsensitiveOption);
     QString out;
     out.reserve(text.size());

@@ -16,17 +16,20 @@ QString EncodeSpecialChrs(const QString& text);
 // "&amp;" last. Any other "&" sequence stays as text.
 QString DecodeSpecialChrs(const QString& text);
 
-// A Tag the file can carry as an element name: no blanks or control characters, no
-// "<" or ">". (An empty Tag is judged by the caller.)
-bool isSafeTag(const QString& tag);
-// An Id the file can carry as a quoted attribute: no quotation mark, "<", ">" or
-// control characters, and no leading blank (the reader skips it).
-bool isSafeId(const QString& id);
-// A Tag the writer can write as an element name: not empty, not the root's name
-// "context" in any letter case, and safe. The writer leaves out every item without
-// one, so that a saved file always loads again; the reader keeps every item it can
-// read (files written before Ids were escaped hold Ids with "<" or ">").
+// A Tag the writer writes as it stands, as an element's name, and the reader reads back
+// as it was: one without a blank (U+0020 ends the name where the reader finds it), ">"
+// (ends the name before its attributes), a carriage return or line feed (the reader
+// drops every line end) or the ending "</context" (the element's end tag would end the
+// root element). "<", tabs and other control characters, blanks outside ASCII and the
+// empty Tag are read back as written.
+bool isElementName(const QString& tag);
+// An element name that is not the root's name "context" in any letter case (the reader
+// makes no item of it): the Tags the writer writes. It leaves out every other item, so
+// that a saved file always loads again.
 bool isWritableTag(const QString& tag);
+// An Id the writer writes (escaped) and the reader reads back as it was: one that does
+// not begin with a blank (the reader skips blanks before an attribute's value).
+bool isWritableId(const QString& id);
 
 // The value of an attribute as written: "&", "<", ">", the quotation mark, CR and LF
 // as their entities (an Id without them is written as it stands). The reader turns

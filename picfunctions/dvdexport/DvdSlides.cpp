@@ -75,7 +75,7 @@ qsizetype nameLimit(const QString& folder)
 // that name stays as it was.
 files::SaveStatus writeReplacing(const QString& path, const QByteArray& bytes)
 {
-    return automation::saveWhole(path, bytes);
+    return automation::saveWhole(path, bytes, files::AtLink::Replace);
 }
 
 imaging::Color plainColour(quint32 c) { return forms::fromQColor(forms::toQColor(c)); }

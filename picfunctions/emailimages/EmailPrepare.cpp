@@ -121,7 +121,7 @@ bool EmailImages::SavePhoto(imaging::ImageControl& lead, const QString& outputPa
         if (code != imaging::Ok)
             automation::raise(code, emailSource("SavePhoto"), imaging::codeDescription(code));
         t.at(70);
-        automation::saveWholeOrRaise(outputPath, bytes, emailSource("SavePhoto"));
+        automation::saveWholeOrRaise(outputPath, bytes, files::AtLink::Replace, emailSource("SavePhoto"));
         return true;
     } catch (...) {
         passEmail(t);

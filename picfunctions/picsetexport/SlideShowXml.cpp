@@ -165,7 +165,7 @@ QByteArray encodeAsciiReferences(const QString& text)
 void writeSlideShowXml(const QString& path, const SlideShowDocument& doc)
 {
     const QByteArray bytes = encodeAsciiReferences(slideShowXmlText(doc));
-    automation::saveWholeOrRaise(path, bytes);
+    automation::saveWholeOrRaise(path, bytes, files::AtLink::Replace);
 }
 
 } // namespace ombrell

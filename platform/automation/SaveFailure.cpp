@@ -32,8 +32,13 @@ qint32 fileErrorNumber(int error)
 
 Error saveFailure(const files::SaveStatus& status, const QString& source)
 {
-    const QString name = fsname::display(fsname::decode(status.path));
     const QString reason = QString::fromLocal8Bit(std::strerror(status.error));
+    if (status.step == QLatin1String("folder"))
+        return Error(fileErrorNumber(status.error),
+                     QStringLiteral("Cannot write in the folder ") + fsname::display(fsname::decode(status.folder))
+                         + QStringLiteral(": ") + reason,
+                     source);
+    const QString name = fsname::display(fsname::decode(status.path));
     QString verb = QStringLiteral("Cannot write ");
     if (status.step == QLatin1String("read"))
         verb = QStringLiteral("Cannot read ");
@@ -47,9 +52,9 @@ void raiseSaveFailure(const files::SaveStatus& status, const QString& source)
     raise(saveFailure(status, source));
 }
 
-files::SaveStatus saveWhole(const QString& path, const QByteArray& bytes, int mode)
+files::SaveStatus saveWhole(const QString& path, const QByteArray& bytes, files::AtLink link, int mode)
 {
-    return files::saveFile(fsname::encode(path), bytes, mode);
+    return files::saveFile(fsname::encode(path), bytes, link, mode);
 }
 
 files::SaveStatus saveWholeNew(const QString& path, const QByteArray& bytes, int mode)
@@ -57,9 +62,10 @@ files::SaveStatus saveWholeNew(const QString& path, const QByteArray& bytes, int
     return files::saveNewFile(fsname::encode(path), bytes, mode);
 }
 
-void saveWholeOrRaise(const QString& path, const QByteArray& bytes, const QString& source, int mode)
+void saveWholeOrRaise(const QString& path, const QByteArray& bytes, files::AtLink link, const QString& source,
+                      int mode)
 {
-    const files::SaveStatus s = saveWhole(path, bytes, mode);
+    const files::SaveStatus s = saveWhole(path, bytes, link, mode);
     if (!s.ok())
         raiseSaveFailure(s, source);
 }

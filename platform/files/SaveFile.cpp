@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -67,12 +68,48 @@ void syncFolder(const QByteArray& folder)
 
 } // namespace
 
+LinkTarget followLinks(const QByteArray& path)
+{
+    LinkTarget found{path, 0};
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(found.path.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                found.error = errno;
+            return found; // nothing there yet: the file is made under this name
+        }
+        if (!S_ISLNK(st.st_mode))
+            return found;
+        if (links >= 40) {
+            found.error = ELOOP;
+            return found;
+        }
+        QByteArray next(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(found.path.constData(), next.data(), size_t(next.size()));
+        if (n < 0 || n >= next.size()) {
+            found.error = n < 0 ? errno : ENAMETOOLONG;
+            return found;
+        }
+        next.truncate(n);
+        if (!next.startsWith('/')) {
+            QByteArray folder = folderOf(found.path);
+            if (!folder.endsWith('/'))
+                folder += '/';
+            next.prepend(folder);
+        }
+        found.path = next;
+    }
+}
+
 QString SaveStatus::message() const
 {
     if (ok())
         return {};
     const QString name = QFile::decodeName(path);
     const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    if (step == QLatin1String("folder"))
+        return QStringLiteral("Cannot write in the folder ") + QFile::decodeName(folder) + QStringLiteral(": ")
+               + reason;
     if (step == QLatin1String("read"))
         return QStringLiteral("Cannot read ") + name + QStringLiteral(": ") + reason;
     if (step == QLatin1String("create") || step == QLatin1String("exists"))
@@ -86,7 +123,8 @@ SaveError::SaveError(SaveStatus status) : std::runtime_error(status.message().to
 
 // ---- the staged form ----
 
-PendingFile::PendingFile(QByteArray path, int mode) : path_(std::move(path)), mode_(mode)
+PendingFile::PendingFile(QByteArray path, AtLink link, int mode)
+    : path_(std::move(path)), target_(path_), link_(link), mode_(mode)
 {
     status_.path = path_;
 }
@@ -119,11 +157,19 @@ bool PendingFile::open()
     if (path_.isEmpty() || path_.endsWith('/'))
         return failWith(EISDIR, "create");
 
-    // What the name holds now: a folder is refused, a link is replaced (its target is
-    // never touched), a file gives its permission bits to the new one.
+    // The user's own file is the one a link at its name leads to.
+    if (link_ == AtLink::Follow) {
+        const LinkTarget found = followLinks(path_);
+        if (found.error != 0)
+            return failWith(found.error, "create");
+        target_ = found.path;
+    }
+
+    // What the name holds now: a folder is refused, a link (of an output) is replaced and
+    // its target never touched, a file gives its permission bits to the new one.
     int mode = mode_;
     struct stat st {};
-    if (::lstat(path_.constData(), &st) == 0) {
+    if (::lstat(target_.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return failWith(EISDIR, "create");
         if (mode < 0 && S_ISREG(st.st_mode))
@@ -132,7 +178,7 @@ bool PendingFile::open()
         return failWith(errno, "create");
     }
 
-    const QByteArray folder = folderOf(path_);
+    const QByteArray folder = folderOf(target_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray candidate = temporaryName(folder);
         // A new file with no mode of its own takes 0666 less the umask; otherwise the
@@ -140,9 +186,16 @@ bool PendingFile::open()
         const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               mode < 0 ? 0666 : 0600);
         if (fd < 0) {
-            if (errno == EEXIST)
+            const int err = errno;
+            if (err == EEXIST)
                 continue;
-            return failWith(errno, "create");
+            // The folder refuses a new file (no write permission, a read-only volume):
+            // the save names the folder, where the user can act.
+            if (err == EACCES || err == EPERM || err == EROFS) {
+                status_.folder = folder;
+                return failWith(err, "folder");
+            }
+            return failWith(err, "create");
         }
         fd_ = fd;
         temp_ = candidate;
@@ -189,16 +242,16 @@ bool PendingFile::place(bool exclusive)
     if (!sync())
         return false;
     if (!exclusive) {
-        if (::rename(temp_.constData(), path_.constData()) != 0)
+        if (::rename(temp_.constData(), target_.constData()) != 0)
             return failWith(errno, "replace");
     } else {
         // Only where nothing of that name exists, without looking through a link.
-        if (::renameat2(AT_FDCWD, temp_.constData(), AT_FDCWD, path_.constData(), RENAME_NOREPLACE) != 0) {
+        if (::renameat2(AT_FDCWD, temp_.constData(), AT_FDCWD, target_.constData(), RENAME_NOREPLACE) != 0) {
             int err = errno;
             if (err == EINVAL || err == ENOSYS) {
                 // A file system without the exclusive rename: a hard link is placed only
                 // where the name is free as well.
-                err = ::link(temp_.constData(), path_.constData()) == 0 ? 0 : errno;
+                err = ::link(temp_.constData(), target_.constData()) == 0 ? 0 : errno;
                 if (err == 0)
                     ::unlink(temp_.constData());
             }
@@ -208,7 +261,7 @@ bool PendingFile::place(bool exclusive)
     }
     committed_ = true;
     temp_.clear();
-    syncFolder(folderOf(path_));
+    syncFolder(folderOf(target_));
     return true;
 }
 
@@ -232,9 +285,9 @@ void PendingFile::discard()
 
 namespace {
 
-SaveStatus save(const QByteArray& path, const QByteArray& bytes, int mode, bool exclusive)
+SaveStatus save(const QByteArray& path, const QByteArray& bytes, AtLink link, int mode, bool exclusive)
 {
-    PendingFile file(path, mode);
+    PendingFile file(path, link, mode);
     if (exclusive) {
         // Nothing is written for a name that is taken already.
         struct stat st {};
@@ -250,19 +303,19 @@ SaveStatus save(const QByteArray& path, const QByteArray& bytes, int mode, bool 
 
 } // namespace
 
-SaveStatus saveFile(const QByteArray& path, const QByteArray& bytes, int mode)
+SaveStatus saveFile(const QByteArray& path, const QByteArray& bytes, AtLink link, int mode)
 {
-    return save(path, bytes, mode, false);
+    return save(path, bytes, link, mode, false);
 }
 
 SaveStatus saveNewFile(const QByteArray& path, const QByteArray& bytes, int mode)
 {
-    return save(path, bytes, mode, true);
+    return save(path, bytes, AtLink::Replace, mode, true);
 }
 
-void saveFileOrThrow(const QByteArray& path, const QByteArray& bytes, int mode)
+void saveFileOrThrow(const QByteArray& path, const QByteArray& bytes, AtLink link, int mode)
 {
-    const SaveStatus s = saveFile(path, bytes, mode);
+    const SaveStatus s = saveFile(path, bytes, link, mode);
     if (!s.ok())
         throw SaveError(s);
 }

@@ -11,10 +11,24 @@
 // success after a small write failed when the buffer was flushed at close on a full
 // disk; nothing here is buffered.
 //
-// No save follows a link at its target name: rename replaces the link itself, and a new
-// file (saveNewFile, commitNew) is placed only where no file and no link of that name
-// exists. A replaced file keeps its permission bits unless the save names its own mode;
-// a new file gets 0666 less the process's umask, or the mode the save names.
+// A link at the target name: every save says what it does with one (AtLink).
+//  - An output (slides, exported pictures, mail copies, the sink's messages, PDF prints)
+//    replaces the link itself (AtLink::Replace): the rename puts the file where the link
+//    was, and the link's target is never opened or changed.
+//  - The user's own file (the settings store and registry hives, settings contexts, print
+//    layouts, the printer defaults file), which a user may keep elsewhere and link into
+//    place, follows the link (AtLink::Follow) through any chain of links to its final
+//    target (a relative link read against the link's own folder) and replaces that file
+//    in its own folder; the link stays as the user made it. A dangling link gets its
+//    target made.
+// A new file (saveNewFile, commitNew) is placed only where no file and no link of that
+// name exists. A replaced file keeps its permission bits unless the save names its own
+// mode; a new file gets 0666 less the process's umask, or the mode the save names.
+//
+// A save refused because the folder takes no new file (no write permission, a read-only
+// volume) names the folder (step "folder"), not the file: "Cannot write in the folder
+// /a: Permission denied". Other failures name the file: "Cannot create /a/b.png: No such
+// file or directory".
 //
 // Paths are the kernel's bytes (fsname::encode of the automation layer turns a path the
 // system keeps into them; this layer sits below it).
@@ -33,10 +47,12 @@ namespace files {
 struct SaveStatus {
     int error = 0;      // errno of the failure; 0 when the file was written whole
     QByteArray path;    // the file the save was for
-    QString step;       // "create", "write", "flush", "close", "replace", "read" ...
+    QString step;       // "folder", "create", "write", "flush", "close", "replace", "read" ...
+    QByteArray folder;  // step "folder": the folder that could not be written in
 
     bool ok() const { return error == 0; }
-    // "Cannot write /a/b.png: No space left on device" (empty when ok).
+    // "Cannot write /a/b.png: No space left on device" (empty when ok); for step
+    // "folder": "Cannot write in the folder /a: Permission denied".
     QString message() const;
 };
 
@@ -54,13 +70,29 @@ private:
 // umask for a new one) when negative.
 inline constexpr int KeepMode = -1;
 
+// What a save does with a link at its name (see above).
+enum class AtLink {
+    Replace, // an output: the link is replaced, its target never touched
+    Follow,  // the user's own file: the link's final target is replaced, mode kept
+};
+
+// The name a link at path leads to, through every link of a chain (a relative link read
+// against the folder of the link that holds it); path itself when no link stands there.
+// The name found may not exist yet (a dangling link). error is ELOOP after 40 links, or
+// the errno of a name that cannot be looked at.
+struct LinkTarget {
+    QByteArray path;
+    int error = 0;
+};
+LinkTarget followLinks(const QByteArray& path);
+
 // Writes bytes as the whole content of path, replacing what is there.
-SaveStatus saveFile(const QByteArray& path, const QByteArray& bytes, int mode = KeepMode);
+SaveStatus saveFile(const QByteArray& path, const QByteArray& bytes, AtLink link, int mode = KeepMode);
 // Writes bytes as a new file at path. When a file or link of that name exists the
 // status is EEXIST and nothing is changed, so a caller may try the next free name.
 SaveStatus saveNewFile(const QByteArray& path, const QByteArray& bytes, int mode = KeepMode);
 // The same, throwing SaveError on failure.
-void saveFileOrThrow(const QByteArray& path, const QByteArray& bytes, int mode = KeepMode);
+void saveFileOrThrow(const QByteArray& path, const QByteArray& bytes, AtLink link, int mode = KeepMode);
 
 // The staged form, for a writer that writes in pieces, lets another writer fill the
 // temporary file by its name (a PDF printer), or has a step to take between writing
@@ -70,7 +102,7 @@ void saveFileOrThrow(const QByteArray& path, const QByteArray& bytes, int mode =
 // and discard(), remove the temporary file unless it was committed.
 class PendingFile {
 public:
-    explicit PendingFile(QByteArray path, int mode = KeepMode);
+    PendingFile(QByteArray path, AtLink link, int mode = KeepMode);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -81,7 +113,8 @@ public:
     // Flushes the temporary file to the disk and closes it; after this the content is
     // complete and only the rename is left.
     bool sync();
-    // Renames the temporary file into place, replacing the file or link of that name.
+    // Renames the temporary file into place, replacing the file or link of that name
+    // (AtLink::Replace) or the file the link leads to (AtLink::Follow).
     bool commit();
     // Places the temporary file only where no file or link of that name exists (EEXIST).
     bool commitNew();
@@ -91,6 +124,9 @@ public:
     void fail(int error, const QString& step);
 
     const QByteArray& path() const { return path_; }
+    // The name the commit replaces: path(), or the final target of a link there when
+    // the save follows links (known once open() succeeded).
+    const QByteArray& target() const { return target_; }
     const QByteArray& temporaryPath() const { return temp_; }
     const SaveStatus& status() const { return status_; }
     bool committed() const { return committed_; }
@@ -100,7 +136,9 @@ private:
     bool place(bool exclusive);
 
     QByteArray path_;
+    QByteArray target_;
     QByteArray temp_;
+    AtLink link_;
     int mode_;
     int fd_ = -1;
     bool synced_ = false;

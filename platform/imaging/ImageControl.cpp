@@ -1064,7 +1064,8 @@ qint32 ImageControl::save(const QString& path, qint32 format, qint32 bitsPerPixe
     QByteArray bytes;
     if (const qint32 code = encode(bytes, format, bitsPerPixel, quality))
         return result(code);
-    lastSave_ = automation::saveWhole(path, bytes);
+    // An exported picture: a link at its name is replaced, never written through.
+    lastSave_ = automation::saveWhole(path, bytes, files::AtLink::Replace);
     if (!lastSave_.ok()) {
         if (methodErrors_)
             automation::raise(ErrWriteFailed, QStringLiteral("imaging"),

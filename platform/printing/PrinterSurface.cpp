@@ -219,7 +219,8 @@ bool PrinterSurface::beginPdfJob(QPrinter& printer)
         return true;
     pdfTarget_ = printer.outputFileName();
     // The printer opens the file by its name, as Qt encodes it.
-    pdfJob_ = std::make_unique<files::PendingFile>(QFile::encodeName(pdfTarget_));
+    // A PDF print is an output: a link at its name is replaced, never written through.
+    pdfJob_ = std::make_unique<files::PendingFile>(QFile::encodeName(pdfTarget_), files::AtLink::Replace);
     if (!pdfJob_->open()) {
         pdfJob_.reset();
         return false;

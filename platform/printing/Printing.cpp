@@ -379,7 +379,8 @@ void setUserDefaultPrinter(const QString& name)
         return;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         fail(automation::ErrPathFileAccess, QStringLiteral("Cannot create the folder of %1").arg(path));
-    const files::SaveStatus saved = automation::saveWhole(path, text);
+    // The user's own file: a link at its name is followed, its mode kept.
+    const files::SaveStatus saved = automation::saveWhole(path, text, files::AtLink::Follow);
     if (!saved.ok())
         fail(automation::ErrPathFileAccess, automation::saveFailure(saved).description);
 }

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QStringDecoder>
+
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -58,6 +61,38 @@ QString unescapeText(QStringView s)
     return out;
 }
 
+// A line's text: UTF-8 when it is valid UTF-8, otherwise Windows-1252 (the reading of a
+// file edited by hand in another encoding).
+QString decodeLine(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    text.resize(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        text[i] = (b >= 0x80 && b <= 0x9F) ? QChar(high[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+QStringView trimmedBlanks(QStringView s)
+{
+    while (!s.isEmpty() && isBlank(s.front()))
+        s = s.sliced(1);
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    return s;
+}
+
 } // namespace
 
 IniStore::IniStore(QString path) : path_(std::move(path)) {}
@@ -65,6 +100,7 @@ IniStore::IniStore(QString path) : path_(std::move(path)) {}
 int IniStore::load()
 {
     sections_.clear();
+    unread_.clear();
     const QByteArray native = QFile::encodeName(path_);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -87,37 +123,87 @@ int IniStore::load()
     ::close(fd);
     if (failure != 0)
         return failure;
-    const QString text = QString::fromUtf8(bytes);
     Section* current = nullptr;
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.isEmpty())
+    bool whole = true;
+    bool first = true;
+    for (QByteArray raw : bytes.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const QString text = decodeLine(raw);
+        QStringView line = text;
+        if (first && line.startsWith(QChar(0xFEFF)))
+            line = line.sliced(1); // a byte-order mark an editor put in front
+        first = false;
+        const QStringView bare = trimmedBlanks(line);
+        if (bare.isEmpty())
             continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            sections_.append(Section{unescapeText(line.mid(1, line.size() - 2)), {}});
+        if (bare.startsWith(u'[') && bare.endsWith(u']')) {
+            Section s;
+            s.name = unescapeText(bare.mid(1, bare.size() - 2));
+            s.header = raw;
+            sections_.append(std::move(s));
             current = &sections_.last();
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (!current || eq < 0)
+        if (!current || eq < 0) {
+            whole = false; // text outside a section, or a line that is neither
             continue;
-        current->entries.append({unescapeText(line.left(eq)), unescapeText(line.mid(eq + 1))});
+        }
+        QPair<QString, QString> entry{unescapeText(line.left(eq)), unescapeText(line.mid(eq + 1))};
+        current->lines.insert(entry, raw);
+        current->entries.append(std::move(entry));
     }
+    if (!whole)
+        unread_ = bytes;
     return 0;
 }
 
 files::SaveStatus IniStore::save() const
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    QString text;
+    // Lines read and not changed are written as they were read, byte for byte.
+    QByteArray text;
     for (const Section& s : sections_) {
-        text += u'[' + escapeText(s.name) + QLatin1String("]\n");
-        for (const auto& e : s.entries)
-            text += escapeText(e.first) + u'=' + escapeText(e.second) + u'\n';
+        if (!s.header.isEmpty())
+            text += s.header + '\n';
+        else
+            text += (u'[' + escapeText(s.name) + QLatin1String("]\n")).toUtf8();
+        for (const auto& e : s.entries) {
+            const auto read = s.lines.constFind(e);
+            if (read != s.lines.cend())
+                text += *read + '\n';
+            else
+                text += (escapeText(e.first) + u'=' + escapeText(e.second) + u'\n').toUtf8();
+        }
     }
-    // The file may hold mail passwords: it is the user's alone.
-    return files::saveFile(QFile::encodeName(path_), text.toUtf8(), 0600);
+    // The user's own file, which the user may keep elsewhere and link into place: a link
+    // is followed. It may hold mail passwords: it is the user's alone.
+    return files::saveFile(QFile::encodeName(path_), text, files::AtLink::Follow, 0600);
+}
+
+files::SaveStatus IniStore::keepUnreadCopy()
+{
+    if (unread_.isEmpty())
+        return {};
+    const files::LinkTarget file = files::followLinks(QFile::encodeName(path_));
+    for (int n = 1; n <= 32767; ++n) {
+        const QByteArray copy = file.path + "_corrupt(" + QByteArray::number(n) + ')';
+        const files::SaveStatus kept = files::saveNewFile(copy, unread_, 0600);
+        if (kept.error == EEXIST)
+            continue;
+        if (kept.ok()) {
+            std::fprintf(stderr, "lumori: the settings file %s held lines that could not be read; it is kept as %s\n",
+                         file.path.constData(), copy.constData());
+            unread_.clear();
+        }
+        return kept;
+    }
+    files::SaveStatus full;
+    full.error = EEXIST;
+    full.path = file.path;
+    full.step = QStringLiteral("create");
+    return full;
 }
 
 void IniStore::throwUnreadable(const QString& path, int error)
@@ -156,7 +242,9 @@ IniStore::Section& IniStore::findOrAdd(const QString& section)
 {
     if (Section* s = find(section))
         return *s;
-    sections_.append(Section{section, {}});
+    Section s;
+    s.name = section;
+    sections_.append(std::move(s));
     return sections_.last();
 }
 

@@ -5,9 +5,18 @@
 // file, so concurrent processes never see half a file. A change whose file cannot be
 // read or written whole throws files::SaveError and leaves the file exactly as it was:
 // a failed write never replaces it by an empty or shorter one.
+//
+// The file is the user's own, and may have been written by hand: a link at its name is
+// followed; each line is UTF-8, or Windows-1252 where it is not valid UTF-8; a header
+// may stand between blanks ("[Section] ", or after a byte-order mark). A rewrite keeps every line it read and did
+// not change byte for byte (a Latin-1 password stays as it was). A file with lines the
+// reader could not place (text outside any section, a line with neither a header nor
+// "=") is kept as "<file>_corrupt(n)" beside it before its first rewrite, with a line on
+// standard error.
 
 #include "platform/files/SaveFile.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -20,6 +29,10 @@ public:
     struct Section {
         QString name;
         QList<QPair<QString, QString>> entries;
+        // As read from the file: the header line, and each key and value's line, which
+        // a rewrite writes again as they were while the section and entry are unchanged.
+        QByteArray header;
+        QHash<QPair<QString, QString>, QByteArray> lines;
     };
 
     explicit IniStore(QString path);
@@ -30,6 +43,11 @@ public:
     // file that exists but cannot be read (the store is then empty).
     int load();
     files::SaveStatus save() const;
+    // False when the file held lines the reader could not place (they are lost to a rewrite).
+    bool readWhole() const { return unread_.isEmpty(); }
+    // Keeps the file as it was read, "<file>_corrupt(n)" beside the file a link at its
+    // name leads to, when it was not read whole (done once per store).
+    files::SaveStatus keepUnreadCopy();
 
     QList<Section>& sections() { return sections_; }
     Section* find(const QString& section);
@@ -56,6 +74,7 @@ private:
 
     QString path_;
     QList<Section> sections_;
+    QByteArray unread_; // the file's bytes when it was not read whole
 };
 
 class IniLock {
@@ -78,6 +97,9 @@ auto IniStore::update(const QString& path, Fn fn)
         throwUnreadable(path, error);
     auto result = fn(store);
     if (result) {
+        // A file not read whole is kept as it was before the rewrite loses what it held.
+        if (const files::SaveStatus kept = store.keepUnreadCopy(); !kept.ok())
+            throwUnsaved(kept);
         const files::SaveStatus saved = store.save();
         if (!saved.ok())
             throwUnsaved(saved);

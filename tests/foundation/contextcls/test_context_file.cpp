@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -684,6 +685,19 @@ TEST_F(ContextFile, SecretValuesAreMaskedInLogs)
     EXPECT_FALSE(loadText(bad, "<context><E id=\"Password\" instance=\"1\">topsecret</E><X>", "Bad2.kvx"));
     for (const QString& line : fake.logs() + fake.sessionLines())
         EXPECT_FALSE(line.contains("topsecret")) << line.toStdString();
+    // Under Tags that hold "<" or "/", which the file gives back as written.
+    fake.reset();
+    ContextCls odd;
+    odd.SetApplicationContext(&fake);
+    ASSERT_TRUE(loadText(odd,
+                         "<context><a< id=\"Password\" instance=\"1\">topsecret</a<>\r\n"
+                         "<x/y id=\"SmtpPassword\" instance=\"1\">topsecret</x/y>\r\n"
+                         "<< id=\"password\" instance=\"1\">topsecret</<>\r\n</context>",
+                         "Odd2.kvx"));
+    EXPECT_EQ(odd.items().size(), 3);
+    ASSERT_FALSE(fake.logs().isEmpty());
+    for (const QString& line : fake.logs() + fake.sessionLines())
+        EXPECT_FALSE(line.contains("topsecret")) << line.toStdString();
 }
 
 // Names and instances the file cannot hold
@@ -691,8 +705,8 @@ TEST_F(ContextFile, SecretValuesAreMaskedInLogs)
 TEST_F(ContextFile, EveryItemTheReaderReadsIsKeptAndSavedSoThatItLoadsAgain)
 {
     // Files written before Ids were escaped hold Ids with "<" and ">" (a quoted value may
-    // hold them): the reader keeps those items. An element named with a "<" comes from no
-    // saved file and could not be written again: that item alone is dropped, and said so.
+    // hold them), and the writer writes Tags as they stand: an element named with a "<"
+    // is read back as it was written. The reader keeps all those items.
     fake.reset();
     const QByteArray text = "<context><A id=\"a\" instance=\"1\">keep</A>\r\n"
                             "<Print id=\"Size > 10\" instance=\"1\">big</Print>\r\n"
@@ -700,22 +714,23 @@ TEST_F(ContextFile, EveryItemTheReaderReadsIsKeptAndSavedSoThatItLoadsAgain)
                             "<B id=\"x</context>\" instance=\"1\">v</B><C<D id=\"y\" instance=\"1\">w</C<D>";
     ASSERT_TRUE(loadText(ctx, text, "Odd.kvx"));
     const QList<Row> read{{"A", "a", 1, "keep"}, {"Print", "Size > 10", 1, "big"}, {"SS", "a b>c<d", 1, "w"},
-                          {"B", "x</context>", 1, "v"}};
+                          {"B", "x</context>", 1, "v"}, {"C<D", "y", 1, "w"}};
     EXPECT_EQ(rows(ctx), read);
-    EXPECT_TRUE(ctx.changed());
-    const QStringList dropped = fake.logs().filter("ContextCls LOAD of");
-    ASSERT_EQ(dropped.size(), 1) << fake.logs().join(u'\n').toStdString();
-    EXPECT_TRUE(dropped[0].contains("Tag: C<D Id: y Dropped")) << dropped[0].toStdString();
+    EXPECT_FALSE(ctx.changed());
+    EXPECT_TRUE(fake.logs().filter("ContextCls LOAD of").isEmpty()) << fake.logs().join(u'\n').toStdString();
 
-    // Ids are escaped where they are written and read back unescaped.
+    // Ids are escaped where they are written and read back unescaped; an empty Tag is
+    // written as it stands and read back.
     ctx.CloneAdd("T", "R&D &lt; x", "v", 1);
-    // Items whose Tag no file can carry as an element name are left out.
-    ctx.CloneAdd("context", "I", "c", 1);
     ctx.CloneAdd("", "I", "e", 1);
+    // Items whose Tag the reader makes no item of are left out.
+    ctx.CloneAdd("context", "I", "c", 1);
+    ctx.CloneAdd("CONTEXT", "I", "c", 1);
     const QString path = dir + "/Odd.kvx";
     ASSERT_TRUE(ctx.Save(path));
     EXPECT_TRUE(readFile(path).contains("<T id=\"R&amp;D &amp;lt; x\" instance=\"1\">v</T>"));
     EXPECT_TRUE(readFile(path).contains("<Print id=\"Size &gt; 10\" instance=\"1\">big</Print>"));
+    EXPECT_TRUE(readFile(path).contains("<C<D id=\"y\" instance=\"1\">w</C<D>\r\n"));
     for (const QString& file : {path, copyPath("Odd.kvx")}) {
         fake.reset();
         ContextCls back;
@@ -723,12 +738,196 @@ TEST_F(ContextFile, EveryItemTheReaderReadsIsKeptAndSavedSoThatItLoadsAgain)
         ASSERT_TRUE(back.Load(file));
         QList<Row> saved = read;
         saved.append({"T", "R&D &lt; x", 1, "v"});
+        saved.append({"", "I", 1, "e"});
         EXPECT_EQ(rows(back), saved) << readFile(file).toStdString();
         EXPECT_TRUE(fake.boxes().isEmpty());
         EXPECT_TRUE(fake.errors().isEmpty());
     }
     EXPECT_TRUE(filesIn(dir).filter("corrupt").isEmpty());
     EXPECT_TRUE(filesIn(os::windowsFolder()).filter("Odd.kvx_corrupt").isEmpty());
+}
+
+// Tags as the writer writes them (as they stand) come back from the file as they were,
+// however odd; the file holds them as written.
+TEST_F(ContextFile, TagsTheWriterWritesAreReadBackAsTheyWere)
+{
+    const QString tags[] = {
+        "a<b", "<", "<<x", "a</b", "Tab\there", "bell\x07", "esc\x1b[0m", QString::fromUtf8("no\u00a0break"),
+        QString::fromUtf8("ideo\u3000graphic"), QString::fromUtf8("Zo\u00eb"), "q\"uote", "/x", "a=b", "Context2", "",
+    };
+    QByteArray expected = "<context>";
+    for (const QString& tag : tags) {
+        ctx.CloneAdd(tag, "Id", "v", 1);
+        expected += "<" + tag.toUtf8() + " id=\"Id\" instance=\"1\">v</" + tag.toUtf8() + ">\r\n";
+    }
+    expected += "</context>";
+    ASSERT_EQ(ctx.items().size(), qsizetype(std::size(tags)));
+    const QString path = dir + "/Tags.kvx";
+    ASSERT_TRUE(ctx.Save(path));
+    EXPECT_EQ(readFile(path), expected);
+    fake.reset();
+    ContextCls back;
+    back.SetApplicationContext(&fake);
+    ASSERT_TRUE(back.Load(path));
+    EXPECT_EQ(rows(back), rows(ctx));
+    EXPECT_FALSE(back.changed());
+    EXPECT_TRUE(fake.logs().filter("LOAD of").isEmpty()) << fake.logs().join(u'\n').toStdString();
+    EXPECT_TRUE(fake.errors().isEmpty() && fake.boxes().isEmpty());
+}
+
+// Items read from a file can be cloned, copied and changed, whatever their names hold.
+TEST_F(ContextFile, ItemsReadFromAFileCanBeClonedCopiedAndChanged)
+{
+    const QByteArray text = "<context><SS id=\"a b>c<d\" instance=\"1\">w</SS>\r\n"
+                            "<SS id=\"say &quot;hi&quot;\" instance=\"1\">q</SS>\r\n"
+                            "<C<D id=\"line&#13;&#10;break\" instance=\"1\">y</C<D>\r\n"
+                            "<Tab\tX id=\"z\" instance=\"1\">t</Tab\tX>\r\n</context>";
+    ASSERT_TRUE(loadText(ctx, text));
+    const QList<Row> read{{"SS", "a b>c<d", 1, "w"}, {"SS", "say \"hi\"", 1, "q"}, {"C<D", "line\r\nbreak", 1, "y"},
+                          {"Tab\tX", "z", 1, "t"}};
+    ASSERT_EQ(rows(ctx), read);
+    fake.reset();
+    std::shared_ptr<ContextCls> clone;
+    ctx.Clone(clone);
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(rows(*clone), read);
+    ContextCls other;
+    other.SetApplicationContext(&fake);
+    ctx.Copy(&other, "SS");
+    ctx.Copy(&other, "C<D");
+    EXPECT_EQ(rows(other), read.first(3));
+    QList<Row> changed;
+    for (const Row& r : read) {
+        ctx.Value(r.tag, r.id, r.value + "2");
+        changed.prepend({r.tag, r.id, 1, r.value + "2"});
+    }
+    EXPECT_EQ(rows(ctx), changed);
+    EXPECT_TRUE(fake.errors().isEmpty()) << qPrintable(fake.errors().value(0).description);
+    EXPECT_TRUE(fake.boxes().isEmpty()) << qPrintable(fake.boxes().value(0).prompt);
+}
+
+// An empty file loads (it adds nothing), but where the second copy beside it holds items
+// the copy is what is read, and written back, with a line in the log: the next save
+// would otherwise write the empty context over both.
+TEST_F(ContextFile, AnEmptyFileGivesWayToASecondCopyThatHoldsItems)
+{
+    ctx.Add("Print", "Layout", "2 x 3");
+    const QString path = dir + "/Emptied.kvx";
+    ASSERT_TRUE(ctx.Save(path));
+    const QByteArray good = readFile(copyPath("Emptied.kvx"));
+    writeFile(path, "");
+    ContextCls c;
+    c.SetApplicationContext(&fake);
+    fake.reset();
+    EXPECT_TRUE(c.Load(path));
+    EXPECT_EQ(rows(c), (QList<Row>{{"Print", "Layout", 1, "2 x 3"}}));
+    EXPECT_EQ(c.SaveLocation(), path);
+    EXPECT_FALSE(c.changed());
+    EXPECT_EQ(readFile(path), good);
+    EXPECT_EQ(readFile(copyPath("Emptied.kvx")), good);
+    const QStringList said = fake.logs().filter("Context file empty: " + path);
+    ASSERT_EQ(said.size(), 1) << fake.logs().join(u'\n').toStdString();
+    EXPECT_TRUE(said[0].contains(copyPath("Emptied.kvx")));
+    EXPECT_TRUE(fake.boxes().isEmpty() && fake.errors().isEmpty());
+
+    // Without a copy that holds items, the empty file loads as it is, without a word;
+    // the copy is left as it was.
+    const std::optional<QByteArray> copies[] = {std::nullopt, QByteArray(""), QByteArray("<context></context>"),
+                                                QByteArray("<context><T id=\"I\"")};
+    for (const std::optional<QByteArray>& copy : copies) {
+        SCOPED_TRACE(copy ? copy->constData() : "no copy");
+        writeFile(path, "");
+        QFile::remove(copyPath("Emptied.kvx"));
+        if (copy)
+            writeFile(copyPath("Emptied.kvx"), *copy);
+        ContextCls d;
+        d.SetApplicationContext(&fake);
+        fake.reset();
+        EXPECT_TRUE(d.Load(path));
+        EXPECT_TRUE(d.items().isEmpty());
+        EXPECT_FALSE(d.changed());
+        EXPECT_EQ(d.SaveLocation(), path);
+        EXPECT_EQ(readFile(path), QByteArray());
+        if (copy) {
+            EXPECT_EQ(readFile(copyPath("Emptied.kvx")), *copy);
+        }
+        EXPECT_TRUE(fake.logs().filter("Context file empty").isEmpty());
+        EXPECT_TRUE(fake.boxes().isEmpty());
+    }
+    EXPECT_TRUE(filesIn(dir).filter("corrupt").isEmpty());
+    EXPECT_TRUE(filesIn(os::windowsFolder()).filter("Emptied.kvx_corrupt").isEmpty());
+}
+
+// A context file the user keeps in a folder of their own and links into place: a save
+// writes where the link leads, keeps the file's mode (it may hold a password) and its
+// backups beside it; a file rejected on load is put aside there and the second copy takes
+// its place there; the link stays as the user made it.
+TEST_F(ContextFile, ALinkedFileIsWrittenWhereTheLinkLeadsModeKept)
+{
+    const QString dots = testsupport::makeFolder("ctx-dotfiles");
+    const QString real = dots + "/Linked.kvx";
+    ctx.Add("Email", "Server", "mail.example");
+    ASSERT_TRUE(ctx.Save(real));
+    ASSERT_TRUE(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString link = dir + "/Linked.kvx";
+    ASSERT_TRUE(QFile::link(real, link));
+    setModified(real, QDateTime::currentDateTime().addDays(-1));
+    auto privateToTheUser = [](const QString& p) {
+        return QFileInfo(p).permissions()
+               == (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    };
+
+    ctx.Value("Email", "Server", "smtp.example");
+    fake.reset();
+    ASSERT_TRUE(ctx.Save(link));
+    EXPECT_TRUE(fake.errors().isEmpty());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(readFile(real).contains(">smtp.example<"));
+    EXPECT_TRUE(privateToTheUser(real));
+    EXPECT_EQ(filesIn(dots), (QStringList{"Linked(1).kvx", "Linked.kvx"}));
+    EXPECT_TRUE(readFile(dots + "/Linked(1).kvx").contains(">mail.example<"));
+    EXPECT_EQ(filesIn(dir), QStringList{"Linked.kvx"});
+
+    const QByteArray saved = readFile(real);
+    writeFile(real, "<context><broken");
+    ContextCls c;
+    c.SetApplicationContext(&fake);
+    fake.reset();
+    EXPECT_TRUE(c.Load(link));
+    EXPECT_EQ(rows(c), (QList<Row>{{"Email", "Server", 1, "smtp.example"}}));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(dots + "/Linked.kvx_corrupt(1)"), QByteArray("<context><broken"));
+    EXPECT_EQ(readFile(real), saved);
+    EXPECT_TRUE(privateToTheUser(real));
+    EXPECT_EQ(filesIn(dir), QStringList{"Linked.kvx"});
+}
+
+// The one Tag the reader gives that the writer cannot write so that it is read back: an
+// element after the root whose name ends in "</context" (its end tag would end the root
+// early). The item is dropped with a log line, and the file is kept aside once, before
+// the save that replaces it.
+TEST_F(ContextFile, AnItemThatCannotBeWrittenBackIsDroppedAndTheFileKeptAsideBeforeTheSave)
+{
+    const QByteArray text = "<context><A id=\"a\" instance=\"1\">keep</A>\r\n</context>"
+                            "<x</context id=\"y\" instance=\"1\">lost</x</context>";
+    ASSERT_TRUE(loadText(ctx, text, "Aside.kvx"));
+    EXPECT_EQ(rows(ctx), (QList<Row>{{"A", "a", 1, "keep"}}));
+    EXPECT_TRUE(ctx.changed());
+    const QStringList dropped = fake.logs().filter("ContextCls LOAD of");
+    ASSERT_EQ(dropped.size(), 1) << fake.logs().join(u'\n').toStdString();
+    EXPECT_TRUE(dropped[0].contains("Tag: x</context Id: y Dropped")) << dropped[0].toStdString();
+    EXPECT_TRUE(filesIn(dir).filter("corrupt").isEmpty()); // nothing moves until a save
+
+    const QString path = dir + "/Aside.kvx";
+    fake.reset();
+    ASSERT_TRUE(ctx.Save());
+    EXPECT_EQ(readFile(path + "_corrupt(1)"), text);
+    EXPECT_EQ(readFile(path), QByteArray("<context><A id=\"a\" instance=\"1\">keep</A>\r\n</context>"));
+    ASSERT_EQ(fake.logs().filter("kept as").size(), 1);
+    EXPECT_TRUE(fake.logs().filter("kept as")[0].endsWith(path + "_corrupt(1)"));
+    // Once: the file now holds all the context has.
+    ASSERT_TRUE(ctx.Save());
+    EXPECT_EQ(filesIn(dir), (QStringList{"Aside.kvx", "Aside.kvx_corrupt(1)"}));
 }
 
 TEST_F(ContextFile, TextSelectionGapsAreFilledOnlyUpToTheRowsARealSelectionHas)

@@ -74,9 +74,8 @@ TEST_F(Store, AddRefusesIllegalAndUnsafeNames)
         QString tag, id;
     } cases[] = {
         {"context", "i"}, {"", "i"}, {"T", ""},
-        // names that would break the file's structure
-        {"a b", "i"}, {"a>b", "i"}, {"a<b", "i"}, {"T\tX", "i"}, {"T", "x\"y"}, {"T", "a<b"},
-        {"T", "a>b"}, {"T", " lead"}, {"T", "line\r\nbreak"},
+        // names the file could not give back as they are
+        {"a b", "i"}, {"a>b", "i"}, {"line\r\nbreak", "i"}, {"x</context", "i"}, {"T", " lead"},
     };
     for (const Case& c : cases) {
         ContextCls fresh;
@@ -96,10 +95,31 @@ TEST_F(Store, AddRefusesIllegalAndUnsafeNames)
         EXPECT_EQ(fake.errors()[0].number, 60011);
         EXPECT_EQ(fake.errors()[0].description, "Attempt to make illegal context param.");
         EXPECT_TRUE(fake.errors()[0].putMessage && fake.errors()[0].informative);
+        // CloneAdd refuses the names the file could not give back as well.
+        if (!c.tag.isEmpty() && c.tag != "context" && !c.id.isEmpty()) {
+            fake.reset();
+            fresh.CloneAdd(c.tag, c.id, "v", 1);
+            EXPECT_TRUE(fresh.items().isEmpty());
+            ASSERT_EQ(fake.errors().size(), 1);
+            EXPECT_EQ(fake.errors()[0].number, 60011);
+        }
     }
-    // The test is case-sensitive; blanks inside an id are fine.
+    // The test is case-sensitive; blanks inside an id are fine, and so are names the
+    // file gives back as they are: the writer escapes Ids and writes Tags as they stand.
     ctx.Add("Context", "my id", "v");
     EXPECT_EQ(ctx.items().size(), 1);
+    const Case accepted[] = {
+        {"a<b", "i"}, {"T\tX", "i"}, {QString::fromUtf8("no\u00a0break"), "i"}, {"T", "x\"y"}, {"T", "a<b"},
+        {"T", "a>b"}, {"T", "line\r\nbreak"}, {"T", "tab\tid"},
+    };
+    for (const Case& c : accepted) {
+        fake.reset();
+        ctx.Add(c.tag, c.id, "v");
+        ctx.CloneAdd(c.tag, c.id, "w", 2);
+        EXPECT_EQ(ctx.Value(c.tag, c.id), "v") << c.tag.toStdString() << "/" << c.id.toStdString();
+        EXPECT_EQ(ctx.Item(c.tag, c.id, 2).toString(), "w");
+        EXPECT_TRUE(fake.errors().isEmpty() && fake.boxes().isEmpty());
+    }
 }
 
 TEST_F(Store, AddStoresValuesAsText)

@@ -1,7 +1,8 @@
 // The save routine of the files layer: a file is replaced only by a file written whole,
 // on a full disk (a file-size limit; a small tmpfs where this process may mount) the old
-// file stays byte for byte and no temporary file is left; links are replaced, never
-// followed; a log line is appended whole or not at all.
+// file stays byte for byte and no temporary file is left; an output replaces a link at
+// its name, the user's own file follows it to its target; a folder that takes no file is
+// named as the folder; a log line is appended whole or not at all.
 
 #include "platform/automation/SaveFailure.h"
 #include "platform/files/SaveFile.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <gtest/gtest.h>
@@ -64,21 +66,21 @@ TEST(SaveFile, ReplacesWholeKeepingTheModeOrTakingTheGivenOne)
     const QString dir = makeFolder("save");
     const QString path = writeFile(dir + "/settings.ini", "old");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
-    ASSERT_TRUE(files::saveFile(native(path), "new content").ok());
+    ASSERT_TRUE(files::saveFile(native(path), "new content", files::AtLink::Replace).ok());
     EXPECT_EQ(readFile(path), "new content");
     EXPECT_EQ(modeOf(path), mode_t(0640));
-    ASSERT_TRUE(files::saveFile(native(path), "private", 0600).ok());
+    ASSERT_TRUE(files::saveFile(native(path), "private", files::AtLink::Replace, 0600).ok());
     EXPECT_EQ(modeOf(path), mode_t(0600));
 
     const mode_t mask = ::umask(022);
-    ASSERT_TRUE(files::saveFile(native(dir + "/fresh.png"), "png").ok());
+    ASSERT_TRUE(files::saveFile(native(dir + "/fresh.png"), "png", files::AtLink::Replace).ok());
     ::umask(mask);
     EXPECT_EQ(modeOf(dir + "/fresh.png"), mode_t(0644));
     EXPECT_TRUE(othersIn(dir, {"settings.ini", "fresh.png"}).isEmpty());
 
     // A folder under the name is refused, with the file's name and the reason.
     QDir().mkpath(dir + "/folder.kvx");
-    const files::SaveStatus s = files::saveFile(native(dir + "/folder.kvx"), "x");
+    const files::SaveStatus s = files::saveFile(native(dir + "/folder.kvx"), "x", files::AtLink::Replace);
     EXPECT_EQ(s.error, EISDIR);
     EXPECT_TRUE(s.message().contains("folder.kvx")) << qPrintable(s.message());
 }
@@ -110,11 +112,12 @@ TEST(SaveFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
         files::SaveStatus s;
         if (c.how == Full::SizeLimit) {
             FileSizeLimit limit(16 * 1024);
-            s = c.newFile ? files::saveNewFile(native(target), bigger) : files::saveFile(native(target), bigger);
+            s = c.newFile ? files::saveNewFile(native(target), bigger)
+                          : files::saveFile(native(target), bigger, files::AtLink::Replace);
         } else {
             volume->fill();
             s = c.newFile ? files::saveNewFile(native(target), pattern(5000, 'k'))
-                          : files::saveFile(native(target), pattern(5000, 'k'));
+                          : files::saveFile(native(target), pattern(5000, 'k'), files::AtLink::Replace);
         }
         EXPECT_FALSE(s.ok());
         EXPECT_EQ(s.error, c.how == Full::SizeLimit ? EFBIG : ENOSPC);
@@ -128,13 +131,13 @@ TEST(SaveFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile)
     }
 }
 
-TEST(SaveFile, ALinkAtTheNameIsReplacedNeverFollowed)
+TEST(SaveFile, AnOutputReplacesALinkAtItsNameNeverFollowingIt)
 {
     const QString dir = makeFolder("links");
     const QString outside = writeFile(makeFolder("outside") + "/victim.txt", "keep me");
     const QString link = dir + "/slide.jpg";
     ASSERT_TRUE(QFile::link(outside, link));
-    ASSERT_TRUE(files::saveFile(native(link), "picture").ok());
+    ASSERT_TRUE(files::saveFile(native(link), "picture", files::AtLink::Replace).ok());
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_EQ(readFile(link), "picture");
     EXPECT_EQ(readFile(outside), "keep me");
@@ -151,12 +154,117 @@ TEST(SaveFile, ALinkAtTheNameIsReplacedNeverFollowed)
     EXPECT_TRUE(othersIn(dir, {"slide.jpg", "1.eml", "2.eml"}).isEmpty());
 }
 
+// A settings file or context the user keeps in a folder of their own and links into
+// place: the save writes where the link leads (through a chain of links, a relative link
+// read against its own folder), keeps the file's mode and leaves the link as it was.
+TEST(SaveFile, TheUsersOwnFileIsReplacedWhereItsLinkLeadsModeKept)
+{
+    const QString dots = makeFolder("dotfiles");
+    const QString place = makeFolder("config-links");
+    const QString dotsName = QFileInfo(dots).fileName();
+    struct Case {
+        const char* name;
+        QStringList chain;  // link names in place, each leading to the next; the last leads to file
+        QString target;     // what the last link holds
+        QString file;       // the file written
+        bool exists;        // the file is there before the save (mode 0600)
+    };
+    const Case cases[] = {
+        {"absolute link", {"lumori.ini"}, dots + "/lumori.ini", dots + "/lumori.ini", true},
+        {"relative chain", {"Layout.kvx", "../" + dotsName + "/step.kvx"}, "Layout.kvx", dots + "/Layout.kvx", true},
+        {"dangling link", {"new.ini"}, dots + "/new.ini", dots + "/new.ini", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.exists) {
+            writeFile(c.file, "old");
+            ASSERT_TRUE(QFile::setPermissions(c.file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        // The first link stands in place; a second one (relative to its own folder) in dots.
+        const QString name = place + "/" + c.chain[0];
+        if (c.chain.size() == 1) {
+            ASSERT_EQ(::symlink(native(c.target).constData(), native(name).constData()), 0);
+        } else {
+            ASSERT_EQ(::symlink(native(c.chain[1]).constData(), native(name).constData()), 0);
+            ASSERT_EQ(::symlink(native(c.target).constData(), native(dots + "/step.kvx").constData()), 0);
+        }
+        const QString before = QFileInfo(name).symLinkTarget();
+        ASSERT_TRUE(files::saveFile(native(name), "new", files::AtLink::Follow).ok());
+        EXPECT_TRUE(QFileInfo(name).isSymLink());
+        EXPECT_EQ(QFileInfo(name).symLinkTarget(), before);
+        EXPECT_EQ(readFile(c.file), "new");
+        EXPECT_EQ(readFile(name), "new");
+        if (c.exists) {
+            EXPECT_EQ(modeOf(c.file), mode_t(0600));
+        }
+    }
+    EXPECT_TRUE(othersIn(place, {"lumori.ini", "Layout.kvx", "new.ini"}).isEmpty());
+    EXPECT_TRUE(othersIn(dots, {"lumori.ini", "Layout.kvx", "step.kvx", "new.ini"}).isEmpty());
+
+    // A staged save commits where the link leads as well.
+    {
+        files::PendingFile f(native(place + "/lumori.ini"), files::AtLink::Follow);
+        ASSERT_TRUE(f.open() && f.write("staged") && f.commit());
+        EXPECT_EQ(f.target(), native(dots + "/lumori.ini"));
+    }
+    EXPECT_EQ(readFile(dots + "/lumori.ini"), "staged");
+    EXPECT_TRUE(QFileInfo(place + "/lumori.ini").isSymLink());
+
+    // Links that lead round in a circle: refused, nothing written.
+    ASSERT_EQ(::symlink("loop-b", native(place + "/loop-a").constData()), 0);
+    ASSERT_EQ(::symlink("loop-a", native(place + "/loop-b").constData()), 0);
+    EXPECT_EQ(files::saveFile(native(place + "/loop-a"), "x", files::AtLink::Follow).error, ELOOP);
+    EXPECT_TRUE(othersIn(place, {"lumori.ini", "Layout.kvx", "new.ini", "loop-a", "loop-b"}).isEmpty());
+}
+
+// A save refused because the folder takes no new file names the folder, where the user
+// can act, not the file; a missing folder is a failure of the file's own path.
+TEST(SaveFile, AFolderThatRefusesAFileIsNamedNotTheFile)
+{
+    const QString dir = makeFolder("refusing");
+    const QString locked = dir + "/locked";
+    QDir().mkpath(locked);
+    writeFile(locked + "/kept.ini", "kept");
+    ASSERT_TRUE(testsupport::dropFileOverride());
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::link(locked + "/kept.ini", dir + "/linked.ini"));
+    const QString reason = QString::fromLocal8Bit(std::strerror(EACCES));
+    struct Case {
+        const char* name;
+        QString path;
+        files::AtLink how;
+        QString message;
+        int error;
+    };
+    const Case cases[] = {
+        {"read-only folder", locked + "/kept.ini", files::AtLink::Follow,
+         "Cannot write in the folder " + locked + ": " + reason, EACCES},
+        {"link into a read-only folder", dir + "/linked.ini", files::AtLink::Follow,
+         "Cannot write in the folder " + locked + ": " + reason, EACCES},
+        {"output into a read-only folder", locked + "/slide.jpg", files::AtLink::Replace,
+         "Cannot write in the folder " + locked + ": " + reason, EACCES},
+        {"missing folder", dir + "/missing/slide.jpg", files::AtLink::Replace,
+         "Cannot create " + dir + "/missing/slide.jpg: " + QString::fromLocal8Bit(std::strerror(ENOENT)), ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const files::SaveStatus s = files::saveFile(native(c.path), "new", c.how);
+        EXPECT_EQ(s.error, c.error);
+        EXPECT_EQ(s.message(), c.message);
+        const automation::Error e = automation::saveFailure(s);
+        EXPECT_EQ(e.description, c.message);
+        EXPECT_EQ(e.number, c.error == EACCES ? automation::ErrPermissionDenied : automation::ErrPathFileAccess);
+    }
+    EXPECT_EQ(readFile(locked + "/kept.ini"), "kept");
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TEST(SaveFile, StagedFileIsPlacedOnlyByItsCommit)
 {
     const QString dir = makeFolder("staged");
     const QString path = writeFile(dir + "/layout.kvx", "old");
     {
-        files::PendingFile f(native(path));
+        files::PendingFile f(native(path), files::AtLink::Replace);
         ASSERT_TRUE(f.open());
         ASSERT_TRUE(f.write("new"));
         ASSERT_TRUE(f.sync());
@@ -168,13 +276,13 @@ TEST(SaveFile, StagedFileIsPlacedOnlyByItsCommit)
     EXPECT_EQ(readFile(path), "old");
     EXPECT_TRUE(othersIn(dir, {"layout.kvx"}).isEmpty());
     {
-        files::PendingFile f(native(path));
+        files::PendingFile f(native(path), files::AtLink::Replace);
         ASSERT_TRUE(f.open() && f.write("new"));
         EXPECT_FALSE(f.commitNew());
         EXPECT_EQ(f.status().error, EEXIST);
     }
     {
-        files::PendingFile f(native(path));
+        files::PendingFile f(native(path), files::AtLink::Replace);
         ASSERT_TRUE(f.open() && f.write("new") && f.commit());
     }
     EXPECT_EQ(readFile(path), "new");

@@ -120,6 +120,22 @@ TEST_F(UserDefaultPrinter, AnUnwritableFileIsReportedAndLeftAlone)
     EXPECT_EQ(printing::userDefaultPrinter(), "Lab");
 }
 
+// A defaults file the user keeps elsewhere and links into place: the change is written
+// where the link leads, its mode kept; the link stays.
+TEST_F(UserDefaultPrinter, ALinkedFileIsChangedWhereTheLinkLeads)
+{
+    const QString dots = testsupport::makeFolder("printer-dotfiles");
+    const QString real = testsupport::writeFile(dots + "/lpoptions", "Default Lab\nDest Office\n");
+    ASSERT_TRUE(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner));
+    QDir().mkpath(QFileInfo(options()).absolutePath());
+    ASSERT_TRUE(QFile::link(real, options()));
+    printing::setUserDefaultPrinter("Office");
+    EXPECT_TRUE(QFileInfo(options()).isSymLink());
+    EXPECT_EQ(testsupport::readFile(real), "Dest Lab\nDefault Office\n");
+    EXPECT_EQ(QFileInfo(real).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(printing::userDefaultPrinter(), "Office");
+}
+
 TEST_F(UserDefaultPrinter, TheKeeperGivesTheFoundDefaultBack)
 {
     {

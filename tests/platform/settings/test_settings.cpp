@@ -124,3 +124,78 @@ TEST(UserSettings, AFailedWriteLeavesTheFileAsItWas)
     EXPECT_THROW(saveSetting("Unreadable", "Section", "Key", "value"), files::SaveError);
     EXPECT_TRUE(QFileInfo(folder + "/inside").isDir());
 }
+
+// A settings file edited by hand: a line that is not UTF-8 (a Latin-1 password) is read as
+// Windows-1252 and written again byte for byte; a header written with blanks around it
+// (or after a byte-order mark) is that header, so its keys stay in it; a rewrite that
+// loses nothing keeps no copy.
+TEST(UserSettings, AHandWrittenFileIsReadWholeAndKeptByteForByte)
+{
+    const QString file = configFolder() + "/handwritten.ini";
+    const QByteArray written = "\xef\xbb\xbf[SMTP Home]\n"
+                               "Password=p\xe4ss\xa7" "1\n"
+                               "Server=mail.example\n"
+                               "[Directories] \n"
+                               "Last=/home/u/Bilder/M\xfcnchen\n"
+                               "  [Padded]\t\r\n"
+                               "Key=value\r\n";
+    testsupport::writeFile(file, written);
+    EXPECT_EQ(getSetting("Handwritten", "SMTP Home", "Password"), QString::fromUtf8("p\u00e4ss\u00a71"));
+    EXPECT_EQ(getSetting("Handwritten", "Directories", "Last"), QString::fromUtf8("/home/u/Bilder/M\u00fcnchen"));
+    EXPECT_EQ(getSetting("Handwritten", "SMTP Home", "Last", "none"), "none");
+    EXPECT_EQ(getSetting("Handwritten", "Padded", "Key"), "value");
+
+    saveSetting("Handwritten", "SMTP Home", "Server", QString::fromUtf8("smtp.\u00e9xample"));
+    saveSetting("Handwritten", "Directories", "Next", "/srv");
+    EXPECT_EQ(testsupport::readFile(file), QByteArray("\xef\xbb\xbf[SMTP Home]\n"
+                                                      "Password=p\xe4ss\xa7" "1\n"
+                                                      "Server=smtp.\xc3\xa9xample\n"
+                                                      "[Directories] \n"
+                                                      "Last=/home/u/Bilder/M\xfcnchen\n"
+                                                      "Next=/srv\n"
+                                                      "  [Padded]\t\n"
+                                                      "Key=value\n"));
+    EXPECT_EQ(getSetting("Handwritten", "SMTP Home", "Password"), QString::fromUtf8("p\u00e4ss\u00a71"));
+    EXPECT_EQ(getAllSettings("Handwritten", "Directories").size(), 2);
+    EXPECT_EQ(QDir(configFolder()).entryList({"handwritten.ini*"}, QDir::Files | QDir::Hidden),
+              (QStringList{"handwritten.ini", "handwritten.ini.lock"}));
+}
+
+// Lines the reader cannot place (text before any section, a line with neither a header
+// nor "=") would be lost to a rewrite: the file is kept as it was, once, before its
+// first rewrite, private to the user.
+TEST(UserSettings, AFileNotReadWholeIsKeptBeforeItsFirstRewrite)
+{
+    const QString file = configFolder() + "/damaged.ini";
+    const QByteArray written = "stray text\n[Email]\n; a note of the user's\nCarrier=smtp\n";
+    testsupport::writeFile(file, written);
+    EXPECT_EQ(getSetting("Damaged", "Email", "Carrier"), "smtp");
+    EXPECT_FALSE(QFileInfo::exists(file + "_corrupt(1)")); // reading alone keeps nothing
+    testsupport::writeFile(file + "_corrupt(1)", "an older copy");
+
+    saveSetting("Damaged", "Email", "Attachments", "Yes");
+    EXPECT_EQ(testsupport::readFile(file + "_corrupt(1)"), "an older copy");
+    EXPECT_EQ(testsupport::readFile(file + "_corrupt(2)"), written);
+    EXPECT_EQ(QFileInfo(file + "_corrupt(2)").permissions() & 0x0077, QFileDevice::Permissions());
+    EXPECT_EQ(testsupport::readFile(file), "[Email]\nCarrier=smtp\nAttachments=Yes\n");
+    saveSetting("Damaged", "Email", "Attachments", "");
+    EXPECT_FALSE(QFileInfo::exists(file + "_corrupt(3)"));
+}
+
+// A settings file the user keeps elsewhere and links into place: a change is written
+// where the link leads; the link stays and the file stays the user's alone.
+TEST(UserSettings, ALinkedFileIsWrittenWhereTheLinkLeads)
+{
+    const QString dots = testsupport::makeFolder("settings-dotfiles");
+    const QString real = testsupport::writeFile(dots + "/linked.ini", "[Preference Settings]\nColour=blue\n");
+    ASSERT_TRUE(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QDir().mkpath(configFolder());
+    const QString link = configFolder() + "/linked.ini";
+    ASSERT_TRUE(QFile::link(real, link));
+    saveSetting("Linked", "Preference Settings", "Size", "10");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(testsupport::readFile(real), "[Preference Settings]\nColour=blue\nSize=10\n");
+    EXPECT_EQ(QFileInfo(real).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(getSetting("Linked", "Preference Settings", "Colour"), "blue");
+}
