@@ -22,7 +22,7 @@ bool saveScreenshot(const QImage& image, const QString& file)
         std::fprintf(stderr, "lumori-host: could not write %s: no picture to save\n", qPrintable(file));
         return false;
     }
-    const files::SaveStatus saved = automation::saveWhole(file, png);
+    const files::SaveStatus saved = automation::saveWhole(file, png, files::AtLink::Replace);
     if (!saved.ok()) {
         std::fprintf(stderr, "lumori-host: %s\n", qPrintable(saved.message()));
         return false;

@@ -194,8 +194,9 @@ TEST_F(CopyMove, ReadOnlySourceAsksAboutTheAlbum)
                              "Selected|" + p("docs2/")};
         EXPECT_EQ(host.take(), expected);
         EXPECT_EQ(messages().size(), c.asked ? 1 : 0);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_TRUE(messages()[0].startsWith("Move Folders from Readonly Volume|You have chosen to 'Move' items"));
+        }
         services.msgboxAnswers.clear();
     }
 }

@@ -55,8 +55,9 @@ TEST_F(Menu, Vocabulary)
         EXPECT_EQ(shown(), c.shown);
         // A separator is drawn as a line alone: it carries no text.
         for (const QAction* a : tree->mnuMainPopup()->actions())
-            if (a->isSeparator())
+            if (a->isSeparator()) {
                 EXPECT_TRUE(a->text().isEmpty()) << a->text().toStdString();
+            }
     }
 }
 

@@ -213,11 +213,11 @@ TEST(SlideShowFeed, CropIsIntersectedWithThePicture)
     r.srcHeight = 0;
     r.srcWidth = 500;
     EXPECT_TRUE(cropRectangle(r, 800, 600).isEmpty());
-    r = FeedRecord{{}, 0, 0, {}, 100, 50, 400, 300};
+    r = FeedRecord{{}, 0, 0, {}, 100, 50, 400, 300, {}, 0};
     EXPECT_EQ(cropRectangle(r, 800, 600), QRect(50, 100, 300, 400));
-    r = FeedRecord{{}, 0, 0, {}, 500, 700, 400, 300};
+    r = FeedRecord{{}, 0, 0, {}, 500, 700, 400, 300, {}, 0};
     EXPECT_EQ(cropRectangle(r, 800, 600), QRect(700, 500, 100, 100));
-    r = FeedRecord{{}, 0, 0, {}, 900, 900, 10, 10};
+    r = FeedRecord{{}, 0, 0, {}, 900, 900, 10, 10, {}, 0};
     EXPECT_TRUE(cropRectangle(r, 800, 600).isEmpty());
 }
 

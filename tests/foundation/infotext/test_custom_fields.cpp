@@ -49,8 +49,9 @@ TEST(CustomFields, DisplayNamesBothWays)
     };
     for (const auto& [field, display] : names) {
         EXPECT_EQ(cf.getFieldDisplayName(field), display) << field.toStdString();
-        if (field.contains(u'_') && !field.startsWith("ABC") && !field.startsWith("XMP") && field != "EXIF_")
+        if (field.contains(u'_') && !field.startsWith("ABC") && !field.startsWith("XMP") && field != "EXIF_") {
             EXPECT_EQ(cf.getFieldNameFromDisplayName(display), field) << display.toStdString();
+        }
     }
     EXPECT_EQ(cf.getFieldNameFromDisplayName("EXIF Date"), "EXIF_Date");
     EXPECT_EQ(cf.getFieldNameFromDisplayName("Caption"), "Caption");
