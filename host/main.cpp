@@ -101,12 +101,14 @@
 #include "platform/automation/SaveFailure.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
+#include "platform/forms/Untrapped.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -284,44 +286,9 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-} // namespace
-
-// A setting the host itself writes and cannot write whole ends the run with its reason
-// (the settings file stays as it was).
-int main(int argc, char** argv)
-try {
-    const Options opt = parse(argc, argv);
-    if (opt.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (!opt.unknown.isEmpty()) {
-        std::fprintf(stderr, "lumori-host: unknown option, missing value or extra argument: %s\n", qPrintable(opt.unknown));
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (opt.offscreen)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("lumori"));
-
-    if (!opt.wildFiles.isEmpty()) {
-        const int n = lumorihost::makeWildFiles(opt.wildFiles);
-        std::printf("lumori-host: %d odd files in %s\n", n, qPrintable(opt.wildFiles));
-        return n > 0 ? 0 : 1;
-    }
-    if (!opt.samples.isEmpty()) {
-        const int n = lumorihost::makeSamplePictures(opt.samples);
-        std::printf("lumori-host: %d sample pictures in %s\n", n, qPrintable(opt.samples));
-        return n > 0 ? 0 : 1;
-    }
-    if (!opt.exifSample.isEmpty())
-        return lumorihost::makeExifSample(opt.exifSample);
-
-    QMainWindow main;
-    tessaly::Fundamentals* fundamentals = lumorihost::setUpMainWindow(main);
-
+// The run of the mode the options name; its exit code.
+int runMode(const Options& opt, QApplication& app, QMainWindow& main, tessaly::Fundamentals* fundamentals)
+{
     if (!opt.checkUpdates.isEmpty())
         return lumorihost::runCheckUpdates(*fundamentals, opt.checkUpdates, opt.screenshot);
     if (opt.errorReport)
@@ -386,8 +353,61 @@ try {
     if (!opt.screenshot.isEmpty() || opt.offscreen)
         return 0;
     return app.exec();
+}
+
+} // namespace
+
+// A setting the host itself writes and cannot write whole ends the run with its reason
+// (the settings file stays as it was). An error that reaches the top ends it with exit
+// code 1 and says so: one raised to the host's own calls, or one that a handler called
+// by the message loop could not report (forms/Untrapped.h).
+int main(int argc, char** argv)
+try {
+    const Options opt = parse(argc, argv);
+    if (opt.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!opt.unknown.isEmpty()) {
+        std::fprintf(stderr, "lumori-host: unknown option, missing value or extra argument: %s\n", qPrintable(opt.unknown));
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (opt.offscreen)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lumori"));
+
+    if (!opt.wildFiles.isEmpty()) {
+        const int n = lumorihost::makeWildFiles(opt.wildFiles);
+        std::printf("lumori-host: %d odd files in %s\n", n, qPrintable(opt.wildFiles));
+        return n > 0 ? 0 : 1;
+    }
+    if (!opt.samples.isEmpty()) {
+        const int n = lumorihost::makeSamplePictures(opt.samples);
+        std::printf("lumori-host: %d sample pictures in %s\n", n, qPrintable(opt.samples));
+        return n > 0 ? 0 : 1;
+    }
+    if (!opt.exifSample.isEmpty())
+        return lumorihost::makeExifSample(opt.exifSample);
+
+    QMainWindow main;
+    tessaly::Fundamentals* fundamentals = lumorihost::setUpMainWindow(main);
+
+    const int code = runMode(opt, app, main, fundamentals);
+    if (const std::optional<automation::Error> e = forms::untrappedError()) {
+        std::fprintf(stderr, "lumori-host: the run ended on an error that could not be reported: %d - %s\n", e->number,
+                     qPrintable(e->description.simplified()));
+        return 1;
+    }
+    return code;
 } catch (const files::SaveError& e) {
     std::fprintf(stderr, "lumori-host: a setting could not be saved: %s\n",
                  qPrintable(automation::saveFailure(e.status()).description));
+    return 1;
+} catch (const automation::Error& e) {
+    std::fprintf(stderr, "lumori-host: the run ended on an error: %d - %s\n", e.number,
+                 qPrintable(e.description.simplified()));
     return 1;
 }
