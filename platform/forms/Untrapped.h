@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <optional>
+#include <type_traits>
 
 namespace forms {
 
@@ -23,5 +24,26 @@ LUMORI_EXPORT void endOnUntrappedError(const QString& applicationName, const QSt
 
 // The first error that ended the run that way, if any.
 LUMORI_EXPORT std::optional<automation::Error> untrappedError();
+
+// Runs a handler that the message loop calls (a slot, an event filter) and that calls
+// members passing their errors on to their caller: an error leaving it ends the run
+// as above; the handler's result is then a default one.
+template <typename F>
+auto atTheTop(const QString& applicationName, const QString& where, F&& handler) noexcept
+{
+    using Result = decltype(handler());
+    try {
+        return handler();
+    } catch (...) {
+        automation::Error e;
+        try {
+            e = automation::currentException();
+        } catch (...) {
+        }
+        endOnUntrappedError(applicationName, where, e);
+    }
+    if constexpr (!std::is_void_v<Result>)
+        return Result{};
+}
 
 } // namespace forms
