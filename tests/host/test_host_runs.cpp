@@ -307,6 +307,8 @@ TEST(HostRuns, AFullDiskUnderTheLogAndTheSettingsEndsTheRunWithoutAnAbort)
         SCOPED_TRACE(how == Full::SizeLimit ? "size limit" : "full volume");
         const QString data = testsupport::makeFolder(QStringLiteral("full-data"));
         const ScopedEnv dataHome("XDG_DATA_HOME", data);
+        // A settings file of its own: only the sink's account, which fits below the limit.
+        const ScopedEnv config("XDG_CONFIG_HOME", testsupport::makeFolder(QStringLiteral("full-config")));
         std::optional<testsupport::SmallVolume> volume;
         testsupport::ProgramRun run;
         const QString sink = testsupport::makeFolder(QStringLiteral("full-sink"));
