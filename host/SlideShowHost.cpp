@@ -6,6 +6,7 @@
 #include "host/GridHost.h"
 #include "host/HeadlessRun.h"
 #include "platform/automation/FileNames.h"
+#include "platform/forms/Untrapped.h"
 #include "platform/scripting/Paths.h"
 
 #include <QApplication>
@@ -20,13 +21,25 @@ namespace lumorihost {
 namespace {
 
 // The host forwards its form's keys to the show, as the show expects of its host:
-// Esc, PgUp, PgDn and F1 as key codes, characters as characters.
+// Esc, PgUp, PgDn and F1 as key codes, characters as characters. KeyDown and KeyPress
+// pass their failures on; the filter is called by the message loop, which cannot take
+// one, so such a failure ends the run (forms/Untrapped.h).
 class KeyForwarder : public QObject {
 public:
-    explicit KeyForwarder(tessaly::KvPicShow* show) : show_(show) {}
+    KeyForwarder(tessaly::KvPicShow* show, QString applicationName)
+        : show_(show), applicationName_(std::move(applicationName))
+    {
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
+    {
+        return forms::atTheTop(applicationName_, QStringLiteral("lumori-host/KeyForwarder"),
+                               [&] { return forward(event); });
+    }
+
+private:
+    bool forward(QEvent* event)
     {
         if (event->type() != QEvent::KeyPress)
             return false;
@@ -52,8 +65,8 @@ protected:
         return false;
     }
 
-private:
     tessaly::KvPicShow* show_;
+    QString applicationName_;
 };
 
 } // namespace
@@ -147,7 +160,7 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     for (int i = 1; i <= host.files().size(); ++i)
         ids.ids << i;
     show->ImageArray(ids);
-    KeyForwarder keys(show);
+    KeyForwarder keys(show, fundamentals.ApplicationName());
     form.installEventFilter(&keys);
     show->installEventFilter(&keys);
     form.showFullScreen();
@@ -190,8 +203,10 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
             }
             if (show->holdAtTitle() && show->picMode() != tessaly::KvPicShow::PicModeTitle &&
                 !show->sequencerRunning()) {
-                qint16 space = 32;
-                show->KeyPress(space);
+                forms::atTheTop(fundamentals.ApplicationName(), QStringLiteral("lumori-host/runSlideShow"), [&] {
+                    qint16 space = 32;
+                    show->KeyPress(space);
+                });
                 return;
             }
             if (!firstSaved && show->currentPicId() == 1 && !show->titleSlideShown() &&
@@ -200,9 +215,11 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
                 if (!screenshot.isEmpty())
                     shotSaved = saveScreenshot(screen->screenImage(), screenshot);
                 poll->stop();
-                QTimer::singleShot(300, &form, [show] {
-                    qint16 esc = 27;
-                    show->KeyDown(esc, 0);
+                QTimer::singleShot(300, &form, [show, &fundamentals] {
+                    forms::atTheTop(fundamentals.ApplicationName(), QStringLiteral("lumori-host/runSlideShow"), [&] {
+                        qint16 esc = 27;
+                        show->KeyDown(esc, 0);
+                    });
                 });
             }
         });

@@ -6,6 +6,7 @@
 #include "controls/textsel/frmTextSample.h"
 #include "foundation/context/ContextCls.h"
 #include "platform/automation/Object.h"
+#include "platform/forms/Untrapped.h"
 #include "platform/scripting/Dictionary.h"
 
 #include <QApplication>
@@ -91,10 +92,13 @@ int runTextSel(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
 
     // Kept for this run only: the run's settings go with it (a later run in the same
     // process has its own).
+    // Saving reports its own failures; a report that fails in turn cannot leave the slot.
     const QMetaObject::Connection saving = QObject::connect(&app, &QApplication::aboutToQuit, sel, [&] {
-        sel->RemovePreview();
-        sel->setNewSettings(ctx);
-        ctx.Save(file);
+        forms::atTheTop(fundamentals.ApplicationName(), QStringLiteral("lumori-host/runTextSel"), [&] {
+            sel->RemovePreview();
+            sel->setNewSettings(ctx);
+            ctx.Save(file);
+        });
     });
     const auto run = [&] {
         const int rc = app.exec();

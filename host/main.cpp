@@ -110,6 +110,7 @@
 #include "platform/automation/SaveFailure.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
+#include "platform/forms/Untrapped.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -118,6 +119,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -413,7 +415,9 @@ int checkedScreenshot(const QString& file, const struct timespec& started, int r
 } // namespace
 
 // A setting the host itself writes and cannot write whole ends the run with its reason
-// (the settings file stays as it was).
+// (the settings file stays as it was). An error that reaches the top ends it with exit
+// code 1 and says so: one raised to the host's own calls, or one that a handler called
+// by the message loop could not report (forms/Untrapped.h).
 int main(int argc, char** argv)
 try {
     // The file system stamps files with the coarse clock: a file written after this
@@ -456,9 +460,19 @@ try {
 
     bool takesShot = true;
     const int rc = runMode(opt, app, main, fundamentals, takesShot);
+    if (const std::optional<automation::Error> e = forms::untrappedError()) {
+        std::fprintf(stderr, "lumori-host: the run ended on an error that could not be reported: %d - %s
+", e->number,
+                     qPrintable(e->description.simplified()));
+        return 1;
+    }
     return takesShot ? checkedScreenshot(opt.screenshot, started, rc) : rc;
 } catch (const files::SaveError& e) {
     std::fprintf(stderr, "lumori-host: a setting could not be saved: %s\n",
                  qPrintable(automation::saveFailure(e.status()).description));
+    return 1;
+} catch (const automation::Error& e) {
+    std::fprintf(stderr, "lumori-host: the run ended on an error: %d - %s\n", e.number,
+                 qPrintable(e.description.simplified()));
     return 1;
 }

@@ -288,8 +288,12 @@ void KvFolderTreeView::tmrRefreshDrives_Timer()
         if (signature == lastPollError_) {
             // The same failure as on the last tick: logged, not shown again.
             if (s) {
-                s->AppErrorPreserve(t.source(), t.section());
-                s->AppErrorLog(false, false, true);
+                try {
+                    s->AppErrorPreserve(t.source(), t.section());
+                    s->AppErrorLog(false, false, true);
+                } catch (...) {
+                    grenlow::endOnFailedReport(*s, t);
+                }
             }
             automation::Err().clear();
             return;

@@ -114,8 +114,7 @@ void KvPRManager::btnHeader_Click(qint16 Index)
         }
         t.capture();
         if (grenlow::IAppServices* f = LibraryFoundation()) {
-            f->AppErrorPreserve(t.source(), t.section());
-            f->AppErrorLog(true, true);
+            grenlow::reportError(f, t);
         } else {
             automation::Err().clear();
         }

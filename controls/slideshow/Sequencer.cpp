@@ -56,7 +56,14 @@ bool KvPicShow::guarded(const char* section, const std::function<void()>& step)
             grenlow::IAppServices* f = LibraryFoundation();
             qint16 answer = 0;
             if (f) {
-                f->AppErrorPreserve(t.source(), t.section());
+                try {
+                    f->AppErrorPreserve(t.source(), t.section());
+                } catch (...) {
+                    // The report itself failed: the show ends, and so does the run.
+                    grenlow::endOnFailedReport(*f, t);
+                    EndPictureShow();
+                    return false;
+                }
                 answer = f->AppErrorLog(true, false);
                 if (answer >= 1 && answer <= 3)
                     f->AppErrorClear();

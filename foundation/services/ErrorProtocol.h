@@ -11,6 +11,7 @@
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Trap.h"
+#include "platform/forms/Untrapped.h"
 
 #include <QStringList>
 
@@ -26,13 +27,34 @@ inline QString numberText(qint32 n, NumberForm form)
     return QString::number(n);
 }
 
+// Inside a catch block around a reporting procedure's own report: the report failed
+// (AppErrorPreserve traps nothing, and with an error still recorded its second-error
+// block fails with the session log). The procedure is already handling an error and
+// its caller, the message loop for an event handler, can take none: the run ends on
+// that error as on one that reaches the top (forms/Untrapped.h).
+inline void endOnFailedReport(IAppServices& services, const automation::Trap& t) noexcept
+{
+    automation::Error e;
+    QString application;
+    try {
+        e = automation::currentException();
+        application = services.ApplicationName();
+    } catch (...) {
+    }
+    forms::endOnUntrappedError(application, t.source(), e);
+}
+
 // Records the current error and has it logged and shown (OK and Help); nothing is raised.
 inline void reportError(IAppServices* services, const automation::Trap& t)
 {
     if (!services)
         return;
-    services->AppErrorPreserve(t.source(), t.section());
-    services->AppErrorLog(true, true);
+    try {
+        services->AppErrorPreserve(t.source(), t.section());
+        services->AppErrorLog(true, true);
+    } catch (...) {
+        endOnFailedReport(*services, t);
+    }
 }
 
 // Records the current error, writes the given lines to the session log, logs the error

@@ -294,6 +294,53 @@ TEST(HostRuns, AFullSessionLogFailsNoRun)
     EXPECT_TRUE(failed.err.contains(QStringLiteral("--export failed"))) << qPrintable(failed.err);
 }
 
+// The session log and the e-mailing settings file on one full disk (a file-size limit
+// that the log reaches at once, or a filled volume): an error that cannot be logged
+// stays recorded (on the volume: the settings file that cannot be written), and the
+// report of the next error fails in turn inside the click. The run ends with 1 and says why instead of
+// aborting, and mails nothing.
+TEST(HostRuns, AFullDiskUnderTheLogAndTheSettingsEndsTheRunWithoutAnAbort)
+{
+    const QString pictures = noisyPictures();
+    enum class Full { SizeLimit, SmallVolume };
+    for (const Full how : {Full::SizeLimit, Full::SmallVolume}) {
+        SCOPED_TRACE(how == Full::SizeLimit ? "size limit" : "full volume");
+        const QString data = testsupport::makeFolder(QStringLiteral("full-data"));
+        const ScopedEnv dataHome("XDG_DATA_HOME", data);
+        // A settings file of its own: only the sink's account, which fits below the limit.
+        const ScopedEnv config("XDG_CONFIG_HOME", testsupport::makeFolder(QStringLiteral("full-config")));
+        std::optional<testsupport::SmallVolume> volume;
+        testsupport::ProgramRun run;
+        const QString sink = testsupport::makeFolder(QStringLiteral("full-sink"));
+        const QStringList args{QStringLiteral("--email-images"), pictures, QStringLiteral("--mail-sink"), sink};
+        if (how == Full::SizeLimit) {
+            run = runHost(args, 512);
+        } else {
+            volume.emplace(data + QStringLiteral("/lumori"), 512 * 1024);
+            if (!volume->mounted()) {
+                std::printf("skipped the full volume: this process may not mount a tmpfs\n");
+                continue;
+            }
+            // A first run sets up the data folder and its session log; the settings file
+            // is then to be written again onto the filled volume.
+            ASSERT_EQ(runHost(args).exitCode, 0);
+            ASSERT_TRUE(QFile::remove(data + QStringLiteral("/lumori/emailimages.kvx")));
+            for (const QString& eml : QDir(sink).entryList({QStringLiteral("*.eml")}, QDir::Files))
+                ASSERT_TRUE(QFile::remove(sink + u'/' + eml));
+            volume->fill();
+            run = runHost(args);
+        }
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("the run ended on an error that could not be reported: 61 - ")))
+            << qPrintable(run.err);
+        EXPECT_FALSE(run.err.contains(QStringLiteral("terminate"))) << qPrintable(run.err);
+        EXPECT_TRUE(QDir(sink).entryList({QStringLiteral("*.eml")}, QDir::Files).isEmpty());
+        if (how == Full::SmallVolume) {
+            EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/lumori/emailimages.kvx")));
+        }
+    }
+}
+
 // --info's default album in the temporary folder is made as a new file: a link planted
 // at its name (leading nowhere) is refused, and nothing is created where it leads.
 TEST(HostRuns, InfoNeverCreatesItsAlbumThroughALink)

@@ -12,6 +12,8 @@
 #include "picfunctions/picsetexport/SlideShowXml.h"
 #include "platform/automation/FileNames.h"
 #include "platform/scripting/Dictionary.h"
+#include "platform/forms/Modal.h"
+#include "platform/forms/Untrapped.h"
 #include "platform/scripting/Drives.h"
 #include "tests/common/FullDisk.h"
 #include "tests/common/RecordingServices.h"
@@ -706,6 +708,53 @@ TEST_F(ExportTest, InitialisationWithoutPreferencesIsReportedAndClearsItsFlags)
     EXPECT_EQ(svc.reports().last().source, QStringLiteral("Ombrell/ExportPicSet/InitializeControl"));
     EXPECT_FALSE(c->initialising());
     EXPECT_EQ(ExportPicSet::whatsThisId(c->txtCDRoot), 0);
+}
+
+// The first show runs the usage guide; its failure is reported, and that report can
+// fail itself: with an earlier error still recorded, the services object writes the
+// second-error block, which a full session log refuses. That failure cannot leave the
+// show event: the run ends on it (the unmanaged-error box, the event loops told to end
+// with 1), and nothing more is reported.
+TEST_F(ExportTest, AReportThatFailsInTheFirstShowEndsTheRun)
+{
+    struct FullLog : RecordingServices {
+        void Tutorial(QWidget*, const QString&, const QString&, bool, bool) override
+        {
+            automation::raise(automation::ErrFileNotFound, QStringLiteral("Guide"), QStringLiteral("File not found"));
+        }
+        void AppErrorPreserve(const QString& gContext, const QString& activity) override
+        {
+            const bool held = hasRecord();
+            RecordingServices::AppErrorPreserve(gContext, activity);
+            if (held)
+                automation::raise(61, QStringLiteral("Tessaly/Fundamentals/SessionLogWrite"),
+                                  QStringLiteral("Disk full"));
+        }
+    } full;
+    full.applicationPath = app;
+    QWidget other;
+    auto* c = new ExportPicSet(&other);
+    c->setObjectName(QStringLiteral("exportpicset1"));
+    c->UserContext(&user);
+    c->Settings(&settings);
+    c->SetContext(&full, 5000, 2600, QStringLiteral("Lumori Test"));
+    ASSERT_FALSE(full.hasRecord());
+    ASSERT_FALSE(forms::untrappedError());
+    full.record.number = 61; // an earlier error whose entry the log could not take
+    full.record.description = QStringLiteral("Disk full");
+    full.clear();
+    forms::clearShownLog();
+    other.show();
+    const std::optional<automation::Error> ended = forms::untrappedError();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->number, 61);
+    EXPECT_EQ(full.callsTo(QStringLiteral("AppErrorPreserve")).size(), 1);
+    EXPECT_TRUE(full.callsTo(QStringLiteral("AppErrorLog")).isEmpty());
+    ASSERT_EQ(forms::shownLog().size(), 1);
+    EXPECT_EQ(forms::shownLog().first().title, QStringLiteral("Lumori Test: UNMANAGED ERROR"));
+    EXPECT_TRUE(forms::shownLog().first().text.contains(
+        QStringLiteral("The error occurred in Ombrell/ExportPicSet/UserControl_Activate")))
+        << qPrintable(forms::shownLog().first().text);
 }
 
 // A picture that cannot be written whole, past a file-size limit or on a full volume,
