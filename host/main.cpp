@@ -461,8 +461,7 @@ try {
     bool takesShot = true;
     const int rc = runMode(opt, app, main, fundamentals, takesShot);
     if (const std::optional<automation::Error> e = forms::untrappedError()) {
-        std::fprintf(stderr, "lumori-host: the run ended on an error that could not be reported: %d - %s
-", e->number,
+        std::fprintf(stderr, "lumori-host: the run ended on an error that could not be reported: %d - %s\n", e->number,
                      qPrintable(e->description.simplified()));
         return 1;
     }
