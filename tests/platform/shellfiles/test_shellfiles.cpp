@@ -101,13 +101,19 @@ namespace {
 struct FileOps : ::testing::Test {
     QString src;
     QString dst;
+    QByteArray dataHome;
     void SetUp() override
     {
         src = testsupport::makeFolder("src");
         dst = testsupport::makeFolder("dst");
+        // A trash of its own for every case: what one case trashed does not take the
+        // names another expects.
+        dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(testsupport::makeFolder("data")));
         clearShownLog();
         clearAnswers();
     }
+    void TearDown() override { qputenv("XDG_DATA_HOME", dataHome); }
     static bool exists(const QString& p) { return QFileInfo::exists(p); }
 };
 
