@@ -15,6 +15,8 @@
 #include <QMimeData>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace tessaly;
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -167,6 +169,16 @@ TEST_F(ShellOps, NameConflicts)
     EXPECT_TRUE(FindNameConflicts({src + "/a.jpg", src + "/sub/", src + "/c.jpg", src + "/missing.jpg"}, dst,
                                   conflicts));
     EXPECT_EQ(conflicts, "\ta.jpg [FOLDER]\r\n\tsub [FILE]\r\n");
+    // What was seen of each item and its name in the destination, for the caller.
+    QList<NameCheck> found;
+    EXPECT_TRUE(FindNameConflicts({src + "/a.jpg", src + "/sub/", src + "/c.jpg", src + "/missing.jpg"}, dst,
+                                  conflicts, found));
+    EXPECT_EQ(conflicts, "\ta.jpg [FOLDER]\r\n\tsub [FILE]\r\n");
+    ASSERT_EQ(found.size(), 4);
+    const QList<std::tuple<int, int, bool>> seen = {{2, 1, true}, {1, 2, true}, {2, 0, true}, {0, 0, false}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::make_tuple(int(found[i].kind), int(found[i].atDestination), found[i].destinationSeen), seen[i])
+            << i;
 
     // A destination given with its "/".
     EXPECT_TRUE(FindNameConflicts({src + "/sub"}, dst + "/", conflicts));
