@@ -1081,4 +1081,6 @@ qint32 ImageControl::copyToClipboard()
     return Ok;
 }
 
+QSize jpegDecodeSize(const QSize& full, const QSize& box) { return reducedSize(full, box); }
+
 } // namespace imaging

@@ -358,4 +358,8 @@ LUMORI_EXPORT qint32 logicalBitsPerPixel(const QImage& image);
 // Gamma in hundredths applied to a picture; 0 and 100 return it unchanged.
 LUMORI_EXPORT QImage applyGamma(const QImage& image, qint32 gamma);
 
+// The size the JPEG reader decodes a picture of the full size at under the decode box
+// (setDecodeBox): the full size when no reduction covers the box.
+LUMORI_EXPORT QSize jpegDecodeSize(const QSize& full, const QSize& box);
+
 } // namespace imaging
