@@ -80,11 +80,21 @@ QString after(const QString& text, const QString& sep)
 }
 
 // 1 an existing folder, 2 an existing file (links followed), 0 neither: what
-// FolderExists and FileExists tell, from one look-up.
-qint16 kindOfPath(const QString& path)
+// FolderExists and FileExists tell, from one look-up. mode, when given, receives the
+// item's own st_mode (not through a link; 0 when missing): a link costs a second look.
+qint16 kindOfPath(const QString& path, quint32* mode = nullptr)
 {
     struct stat st {};
-    if (path.isEmpty() || ::stat(fsname::encode(path).constData(), &st) != 0)
+    const QByteArray name = fsname::encode(path);
+    if (mode) {
+        *mode = 0;
+        if (path.isEmpty() || ::lstat(name.constData(), &st) != 0)
+            return 0;
+        *mode = st.st_mode;
+        if (!S_ISLNK(st.st_mode))
+            return S_ISDIR(st.st_mode) ? 1 : 2;
+    }
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0)
         return 0;
     return S_ISDIR(st.st_mode) ? 1 : 2;
 }
@@ -113,7 +123,7 @@ bool FindNameConflicts(const QStringList& paths, const QString& destination, QSt
             if (path.endsWith(u'/'))
                 path.chop(1);
             NameCheck check;
-            check.kind = kindOfPath(path);
+            check.kind = kindOfPath(path, &check.mode);
             if (check.kind != 0) {
                 check.atDestination = kindOfPath(prefix + scripting::GetFileName(path));
                 check.destinationSeen = true;

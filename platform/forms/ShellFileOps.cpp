@@ -679,6 +679,12 @@ TrashOutcome moveToTrash(const QString& path)
 FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sources, const QString& destination,
                                         quint16 flags)
 {
+    return shellFileOperation(operation, sources, destination, flags, {});
+}
+
+FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sources, const QString& destination,
+                                        quint16 flags, const QList<quint32>& sourceModes)
+{
     FileOperationOutcome out;
     if ((operation != FO_MOVE && operation != FO_COPY && operation != FO_DELETE) || sources.isEmpty() ||
         (operation != FO_DELETE && destination.isEmpty())) {
@@ -690,7 +696,8 @@ FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sou
     QList<bool> folders;
     items.reserve(sources.size());
     folders.reserve(sources.size());
-    for (const QString& s : sources) {
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QString& s = sources[i];
         if (s.isEmpty()) {
             out.result = FileOpInvalid;
             out.failure = QStringLiteral("an empty path");
@@ -698,7 +705,10 @@ FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sou
         }
         const QString abs = absoluteClean(s);
         struct stat st {};
-        if (!lstatPath(abs, st)) {
+        const quint32 seen = i < sourceModes.size() ? sourceModes[i] : SourceNotSeen;
+        if (seen != SourceNotSeen)
+            st.st_mode = mode_t(seen);
+        if (seen == SourceNotSeen ? !lstatPath(abs, st) : seen == 0) {
             out.result = FileOpSourceMissing;
             out.failure = QStringLiteral("%1: no such file or folder").arg(abs);
             showFailure(operation, flags, out);

@@ -270,6 +270,9 @@ bool KvTNContainer::CopyMoveFiles(QStringList& paths, const QString& destination
             return false;
         };
         QList<ItemKind> kinds;
+        // What the name check saw of each item, handed to the move so that it does not
+        // look again (only for a path that names the item the move will look at).
+        QList<quint32> modes(paths.size(), forms::SourceNotSeen);
         for (qsizetype i = 0; i < paths.size(); ++i) {
             QString& element = paths[i];
             // The look-up of the name check holds unless more than one "/" is cut.
@@ -280,6 +283,8 @@ bool KvTNContainer::CopyMoveFiles(QStringList& paths, const QString& destination
                 element.chop(1);
             const ItemKind kind = seen ? ItemKind(found[i].kind) : kindOf(element);
             kinds.append(kind);
+            if (seen && element.startsWith(u'/') && QDir::cleanPath(element) == element)
+                modes[i] = found[i].mode;
             if (kind == KindFolder)
                 ++CopyMoveFolderCount_;
             else if (kind == KindFile)
@@ -309,7 +314,7 @@ bool KvTNContainer::CopyMoveFiles(QStringList& paths, const QString& destination
         bool ok = false;
         forms::FileOperationOutcome outcome;
         if (move && sameVolume) {
-            ok = ShellMove(paths, destination, flags, outcome);
+            ok = ShellMove(paths, destination, flags, outcome, modes);
             // The shell does the items in order and lists each one done with its new
             // path; an item it left where it was (a move into its own folder) has not
             // moved.

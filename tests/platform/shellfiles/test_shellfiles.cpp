@@ -301,6 +301,23 @@ TEST_F(FileOps, WithoutTheExclusiveRenameNamesAreStillLookedAt)
     EXPECT_FALSE(exists(src + "/a.jpg") || exists(src + "/b.jpg") || exists(src + "/album"));
 }
 
+// Sources the caller has just looked at are taken as it saw them: one it saw missing
+// stops the operation before anything is done, as one found missing here does.
+TEST_F(FileOps, SourcesAsTheCallerSawThem)
+{
+    writeFile(src + "/a.jpg", "a");
+    writeFile(src + "/b.jpg", "b");
+    auto out = shellFileOperation(FO_MOVE, {src + "/a.jpg", src + "/b.jpg"}, dst, MoveCopyFlags | FOF_NOERRORUI,
+                                  {S_IFREG | 0644, 0});
+    EXPECT_EQ(out.result, FileOpSourceMissing);
+    EXPECT_TRUE(exists(src + "/a.jpg"));
+    EXPECT_TRUE(out.done.isEmpty());
+    out = shellFileOperation(FO_MOVE, {src + "/a.jpg", src + "/b.jpg"}, dst, MoveCopyFlags,
+                             {S_IFREG | 0644, SourceNotSeen});
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_EQ(out.done, QStringList({dst + "/a.jpg", dst + "/b.jpg"}));
+}
+
 TEST_F(FileOps, MoveResolvesEachFolderOnce)
 {
     // Forty pictures of one folder, and one that already lies in the destination,
