@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -289,8 +291,39 @@ inline void printMachine(const char* benchmark)
             load[0] = load[1] = load[2] = 0;
         std::fclose(f);
     }
-    std::printf("[%s] %u processors, load average %.2f %.2f %.2f\n", benchmark,
-                std::max(1u, std::thread::hardware_concurrency()), load[0], load[1], load[2]);
+    // The processor's model and the memory, as the system names them.
+    QString model = QStringLiteral("processor model unknown");
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (cpuinfo.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : cpuinfo.readAll().split('\n'))
+            if (line.startsWith("model name")) {
+                model = QString::fromLatin1(line.mid(line.indexOf(':') + 1).trimmed());
+                break;
+            }
+    const double memory = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024 * 1024);
+    std::printf("[%s] %s, %u processors, %.0f GiB, load average %.2f %.2f %.2f\n", benchmark, qPrintable(model),
+                std::max(1u, std::thread::hardware_concurrency()), memory, load[0], load[1], load[2]);
+}
+
+// The arguments that make ImageMagick's JPEG decoder read at exactly the size given:
+// it takes the smallest scale whose size covers the size asked for, so asking for the
+// output size itself reads larger (a 4000 x 3000 picture at 1024x768 reads at 3/8,
+// 1500 x 1125).
+inline QStringList convertReadsAt(const QSize& size)
+{
+    return {QStringLiteral("-define"), QStringLiteral("jpeg:size=%1x%2").arg(size.width()).arg(size.height())};
+}
+
+// The size convert reads a picture at with the arguments given, as it tells it itself
+// (an invalid size when it cannot).
+inline QSize convertReadSize(const QString& convert, const QString& file, const QStringList& define)
+{
+    QProcess p;
+    p.start(convert, define + QStringList{file, QStringLiteral("-format"), QStringLiteral("%w %h"), QStringLiteral("info:")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    const QList<QByteArray> wh = p.readAllStandardOutput().trimmed().split(' ');
+    return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
 }
 
 } // namespace bench

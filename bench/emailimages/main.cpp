@@ -1,11 +1,14 @@
 // Picture e-mailing throughput: EmailImages preparing generated 12-megapixel JPEGs at
 // "1024 x 768" with both text blocks (the host answering at once, a recording composer
 // as the mail program), beside ImageMagick's convert doing the same resize and encode
-// per picture with -define jpeg:size=1024x768, so that both sides decode at the same
-// reduced size (1/2, by DCT scaling), one core each (MAGICK_THREAD_LIMIT=1; Qt's own
-// image threads are off here). The sides take turns round by round, the first one
-// changing from round to round (R rounds, 5 unless given); the ratios are of CPU time
-// (user and system), round by round.
+// per picture, told with -define jpeg:size= to decode at the size EmailImages' JPEG
+// reader decodes at (1/2 by DCT scaling, 2000 x 1500; both sizes are printed, convert's
+// as convert reports it), one core each (MAGICK_THREAD_LIMIT=1; Qt's own image threads
+// are off here). The sides take turns round by round, the first one changing from round
+// to round (R rounds, 5 unless given); the ratios are of CPU time (user and system),
+// round by round. JPEG and PNG are compared apart: a PNG's time is mostly its
+// encoder's (deflate), and the time Qt's PNG encoder takes for EmailImages' own copies
+// is printed beside it, so the PNG ratio compares mostly the two PNG encoders.
 //
 // Quality: the first Q pictures (default 8) prepared as PNG without text blocks, and
 // convert's PNG copies, against a reference reduced from the full-size decode with an
@@ -20,14 +23,18 @@
 #include "bench/common/Quality.h"
 #include "foundation/context/ContextCls.h"
 #include "picfunctions/emailimages/EmailImages.h"
+#include "platform/imaging/ImageControl.h"
 #include "platform/automation/Object.h"
 #include "platform/mail/Clients.h"
 #include "platform/scripting/Dictionary.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -181,14 +188,23 @@ int main(int argc, char** argv)
         std::printf("  convert not installed (ImageMagick)\n");
         peers = false;
     }
+    // Both sides decode at the size EmailImages' JPEG reader takes for the box (the
+    // pictures are all of one size).
+    const QSize ourDecode = imaging::jpegDecodeSize(QImageReader(files.first()).size(), QSize(1024, 768));
+    const QStringList sameSize = bench::convertReadsAt(ourDecode);
+    if (peers) {
+        const QSize theirs = bench::convertReadSize(convert, files.first(), sameSize);
+        std::printf("decoded at: EmailImages %d x %d, convert %s %d x %d\n", ourDecode.width(), ourDecode.height(),
+                    qPrintable(sameSize.join(u' ')), theirs.width(), theirs.height());
+    }
     auto peer = [&](bool jpeg, const QStringList& which, const QString& name, bench::Times& t) {
         const QString area = out + u'/' + name;
         QDir(area).removeRecursively();
         QDir().mkpath(area);
         bool ok = true;
         for (int i = 0; i < which.size() && ok; ++i) {
-            QStringList args{convert, QStringLiteral("-define"), QStringLiteral("jpeg:size=1024x768"), which[i],
-                             QStringLiteral("-resize"), QStringLiteral("1024x768")};
+            QStringList args = QStringList{convert} + sameSize +
+                               QStringList{which[i], QStringLiteral("-resize"), QStringLiteral("1024x768")};
             if (jpeg)
                 args << QStringLiteral("-quality") << QStringLiteral("85");
             args << area + u'/' + QFileInfo(which[i]).completeBaseName() + (jpeg ? ".jpg" : ".png");
@@ -216,9 +232,26 @@ int main(int argc, char** argv)
         row("EmailImages Send (prepare, save, hand over)", n, mine);
         if (!peers)
             continue;
-        row("convert -define jpeg:size=1024x768 -resize", n, ratio.b);
+        row(qPrintable(QStringLiteral("convert %1 -resize").arg(sameSize.join(u' '))), n, ratio.b);
         std::printf("  CPU time, EmailImages / convert: %s  (goal: at most %s)\n", ratio.text().c_str(),
                     jpeg ? "0.5" : "1");
+        if (!jpeg) {
+            // Qt's PNG encoder alone, on EmailImages' own copies (CPU ms each).
+            bench::Spread encodeMs;
+            const QStringList copies = control->preparedFiles();
+            for (int i = 0; i < copies.size() && i < 8; ++i) {
+                const QImage picture(copies[i]);
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                const double c0 = bench::cpuSeconds();
+                QImageWriter(&buffer, "png").write(picture);
+                encodeMs.add((bench::cpuSeconds() - c0) * 1000);
+            }
+            std::printf("  PNG: Qt's PNG encoder (deflate) alone takes %s ms of EmailImages' %.0f ms per picture:\n"
+                        "  this ratio compares mostly the two PNG encoders\n",
+                        encodeMs.text(0).c_str(), mine.median() * 1000 / double(n));
+        }
     }
 
     if (qualityCount > 0) {

@@ -8,11 +8,17 @@
 // N (default 40) generated 12-megapixel JPEGs (4000 x 3000, made once into DIR) are
 // exported at 1024 x 768 by the export control itself (Export pressed, every question
 // answered Yes), once as JPEG 90 and once as PNG, and converted by `convert` one process
-// per picture with `-define jpeg:size=1024x768`: both sides then decode at the same
-// size (the JPEG decoder scales by 1/2 while it reads, to 2000 x 1500) and reduce the
-// rest of the way. Everything runs on one core: the program pins itself, and the
-// convert processes it starts, to the first CPU it may use. The four runs of a round
-// take turns, the first one changing from round to round (R rounds, 5 unless given).
+// per picture, told with `-define jpeg:size=` to decode at the size the export's JPEG
+// reader decodes at (1/2 by DCT scaling, 2000 x 1500); both then reduce the rest of the
+// way. The two decode sizes are printed, convert's as convert itself reports it.
+// Everything runs on one core: the program pins itself, and the convert processes it
+// starts, to the first CPU it may use. The four runs of a round take turns, the first
+// one changing from round to round (R rounds, 5 unless given).
+//
+// JPEG and PNG are timed and compared apart. A PNG's time is mostly its encoder's
+// (deflate): the time Qt's PNG encoder takes for the export's own output pictures is
+// printed beside the export's time per picture, so the PNG ratio is read as a
+// comparison of the two PNG encoders, the JPEG ratio as one of the whole conversion.
 //
 // Quality: the first Q (default 8) pictures of each side's PNG output against a
 // reference reduced from the full-size decode with an exact Lanczos kernel
@@ -24,10 +30,14 @@
 #include "bench/common/Quality.h"
 #include "foundation/context/ContextCls.h"
 #include "picfunctions/picsetexport/ExportPicSet.h"
+#include "platform/imaging/ImageControl.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <cstdio>
@@ -183,10 +193,17 @@ int main(int argc, char** argv)
     const QString convert = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
                                                                                     : QStringLiteral("convert");
     const QString out = scratch.path() + QStringLiteral("/out");
-    const QStringList sameSize = {QStringLiteral("-define"), QStringLiteral("jpeg:size=1024x768")};
+    // Both sides decode at the size the export's JPEG reader takes for the box (the
+    // pictures are all of one size).
+    const QSize box(1024, 768);
+    const QSize ourDecode = imaging::jpegDecodeSize(QImageReader(files.first()).size(), box);
+    const QStringList sameSize = bench::convertReadsAt(ourDecode);
+    const QSize theirDecode = bench::convertReadSize(convert, files.first(), sameSize);
 
     std::printf("Picture-set export, %d JPEGs of 4000 x 3000 to 1024 x 768, one core, %d rounds\n", int(files.size()),
                 rounds);
+    std::printf("  decoded at: export %d x %d, convert %s %d x %d\n", ourDecode.width(), ourDecode.height(),
+                qPrintable(sameSize.join(u' ')), theirDecode.width(), theirDecode.height());
     // Ratios of CPU time (user and system): on a shared machine the wall clock of one
     // core also counts the other programs that run on it.
     bench::RatioOfRounds jpeg, png;
@@ -212,6 +229,24 @@ int main(int argc, char** argv)
     std::printf("  PNG      export %s   convert jpeg:size %s   %s (goal 0.50 or less)\n", png.a.text().c_str(),
                 png.b.text().c_str(), png.text().c_str());
     std::printf("  (wall-clock ratios: JPEG %s, PNG %s)\n", jpegWall.text().c_str(), pngWall.text().c_str());
+    {
+        // Qt's PNG encoder alone, on the export's own output pictures (CPU ms each).
+        bench::Spread encodeMs;
+        const QStringList written =
+            QDir(out + QStringLiteral("/disc-png/Images")).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        for (int i = 0; i < written.size() && i < 8; ++i) {
+            const QImage picture(out + QStringLiteral("/disc-png/Images/") + written[i]);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            const double c0 = bench::cpuSeconds();
+            QImageWriter(&buffer, "png").write(picture);
+            encodeMs.add((bench::cpuSeconds() - c0) * 1000);
+        }
+        std::printf("  PNG: Qt's PNG encoder (deflate) alone takes %s ms of the export's %.0f ms per picture:\n"
+                    "  the PNG ratio compares mostly the two PNG encoders, the JPEG ratio the whole conversion\n",
+                    encodeMs.text(0).c_str(), png.a.median() * 1000 / double(files.size()));
+    }
 
     if (qualityCount > 0) {
         const int q = std::min(qualityCount, int(files.size()));

@@ -3,6 +3,7 @@
 #include "controls/fundamentals/OleColor.h"
 #include "controls/shared/SharedRoutines.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Trap.h"
 #include "platform/forms/Twips.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace tessaly {
 
@@ -77,27 +79,60 @@ QString after(const QString& text, const QString& sep)
     return at < 0 ? text : text.mid(at + sep.size());
 }
 
+// 1 an existing folder, 2 an existing file (links followed), 0 neither: what
+// FolderExists and FileExists tell, from one look-up. mode, when given, receives the
+// item's own st_mode (not through a link; 0 when missing): a link costs a second look.
+qint16 kindOfPath(const QString& path, quint32* mode = nullptr)
+{
+    struct stat st {};
+    const QByteArray name = fsname::encode(path);
+    if (mode) {
+        *mode = 0;
+        if (path.isEmpty() || ::lstat(name.constData(), &st) != 0)
+            return 0;
+        *mode = st.st_mode;
+        if (!S_ISLNK(st.st_mode))
+            return S_ISDIR(st.st_mode) ? 1 : 2;
+    }
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0)
+        return 0;
+    return S_ISDIR(st.st_mode) ? 1 : 2;
+}
+
 } // namespace
 
 bool FindNameConflicts(const QStringList& paths, const QString& destination, QString& conflicts)
+{
+    QList<NameCheck> found;
+    return FindNameConflicts(paths, destination, conflicts, found);
+}
+
+bool FindNameConflicts(const QStringList& paths, const QString& destination, QString& conflicts,
+                       QList<NameCheck>& found)
 {
     automation::Trap t(QStringLiteral("Utilities/FindNameConflicts"));
     try {
         t.at(10);
         conflicts.clear();
+        found.clear();
+        found.reserve(paths.size());
         const QString prefix = destination.endsWith(u'/') ? destination : destination + u'/';
         t.at(20);
         for (const QString& entry : paths) {
             QString path = entry;
             if (path.endsWith(u'/'))
                 path.chop(1);
-            const QString name = scripting::GetFileName(path);
-            if (!scripting::FolderExists(path) && !scripting::FileExists(path))
-                continue;
-            if (scripting::FileExists(prefix + name))
-                conflicts += u'\t' + name + QStringLiteral(" [FILE]\r\n");
-            else if (scripting::FolderExists(prefix + name))
-                conflicts += u'\t' + name + QStringLiteral(" [FOLDER]\r\n");
+            NameCheck check;
+            check.kind = kindOfPath(path, &check.mode);
+            if (check.kind != 0) {
+                check.atDestination = kindOfPath(prefix + scripting::GetFileName(path));
+                check.destinationSeen = true;
+                if (check.atDestination == 2)
+                    conflicts += u'\t' + scripting::GetFileName(path) + QStringLiteral(" [FILE]\r\n");
+                else if (check.atDestination == 1)
+                    conflicts += u'\t' + scripting::GetFileName(path) + QStringLiteral(" [FOLDER]\r\n");
+            }
+            found.append(check);
         }
         return !conflicts.isEmpty();
     } catch (...) {

@@ -30,6 +30,22 @@ namespace tessaly {
 // "Utilities/FindNameConflicts".
 LUMORI_EXPORT bool FindNameConflicts(const QStringList& paths, const QString& destination, QString& conflicts);
 
+// What FindNameConflicts saw of one path, so that its caller need not look again:
+// the kind of the item and of what bears its name in the destination (each 0 none,
+// 1 a folder, 2 a file, links followed), and the item's own st_mode, not through a
+// link (0 when it is missing). The destination is looked at only for an item that
+// exists (destinationSeen).
+struct NameCheck {
+    qint16 kind = 0;
+    qint16 atDestination = 0;
+    bool destinationSeen = false;
+    quint32 mode = 0;
+};
+// The same, with one NameCheck per path in list order (found is replaced). Each path
+// and each name in the destination is looked up once.
+LUMORI_EXPORT bool FindNameConflicts(const QStringList& paths, const QString& destination, QString& conflicts,
+                                     QList<NameCheck>& found);
+
 // A colour made darker (factor below 1) or lighter (above 1): each channel multiplied
 // and rounded half to even, kept within 0..255. System colours and black give the
 // button shadow (for the button face) or the dark shadow (any other).

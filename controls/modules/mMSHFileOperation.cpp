@@ -34,6 +34,13 @@ bool ShellMove(const QStringList& paths, const QString& destination, qint32 flag
     return ShellFileOperation(paths, destination, FO_MOVE, flags, outcome);
 }
 
+bool ShellMove(const QStringList& paths, const QString& destination, qint32 flags,
+               forms::FileOperationOutcome& outcome, const QList<quint32>& sourceModes)
+{
+    outcome = forms::shellFileOperation(FO_MOVE, paths, destination, static_cast<quint16>(flags), sourceModes);
+    return outcome.result == forms::FileOpOk && !outcome.anyOperationsAborted;
+}
+
 bool ShellCopy(const QStringList& paths, const QString& destination, qint32 flags,
                forms::FileOperationOutcome& outcome)
 {

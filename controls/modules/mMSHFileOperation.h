@@ -33,6 +33,10 @@ LUMORI_EXPORT bool ShellFileOperation(const QStringList& paths, const QString& d
 // done (in order) before a failure or a stop, and the failure in words.
 LUMORI_EXPORT bool ShellMove(const QStringList& paths, const QString& destination, qint32 flags,
                              forms::FileOperationOutcome& outcome);
+// A move of items the caller has just looked at (their lstat modes, as
+// forms::shellFileOperation takes them).
+LUMORI_EXPORT bool ShellMove(const QStringList& paths, const QString& destination, qint32 flags,
+                             forms::FileOperationOutcome& outcome, const QList<quint32>& sourceModes);
 LUMORI_EXPORT bool ShellCopy(const QStringList& paths, const QString& destination, qint32 flags,
                              forms::FileOperationOutcome& outcome);
 LUMORI_EXPORT bool ShellDelete(QStringList& paths, qint32 flags, forms::FileOperationOutcome& outcome);

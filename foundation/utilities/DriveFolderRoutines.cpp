@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <optional>
+#include <unistd.h>
 
 namespace utilities {
 
@@ -53,10 +54,11 @@ bool FolderIsWritable(const QString& path, bool skipWriteTest)
         // and a random part), so that nothing standing in the folder is replaced or
         // written through (a link planted there), and two tests at once, in this or
         // another program, never remove each other's probe. Only the file this call
-        // created is removed.
+        // created is removed. The process id is part of the name: a process forked from
+        // this one draws the same random numbers.
         std::optional<scripting::TextStream> ts;
         for (int attempt = 0; !ts; ++attempt) {
-            probe = scripting::joinPath(folder, WriteTestFileName + u'.' +
+            probe = scripting::joinPath(folder, WriteTestFileName + u'.' + QString::number(::getpid()) + u'.' +
                                                     QString::number(QRandomGenerator::global()->generate64(), 16));
             try {
                 ts.emplace(scripting::CreateTextFile(probe, false));

@@ -126,8 +126,10 @@ qint32 GetImageFromFile(grenlow::IAppServices* services, imaging::ImageControl& 
         leadCtrl.setBitmap(0);
         leadCtrl.setEnableMethodErrors(true);
         t.at(30);
+        // The extension is the file name's: a "." in a folder's name starts none. A
+        // name without one is looked up as the whole path.
         const qsizetype dot = path.lastIndexOf(u'.');
-        const QString extension = dot < 0 ? path : path.mid(dot + 1);
+        const QString extension = dot < 0 || dot < path.lastIndexOf(u'/') ? path : path.mid(dot + 1);
         t.at(40);
         if (!addins)
             automation::raise(automation::ErrObjectRequired, Source);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
@@ -170,6 +171,25 @@ bool makePath(const QString& path)
     return ::mkdir(native(path).constData(), 0777) == 0 || (errno == EEXIST && ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
+// Renames from to to only where nothing of that name exists: renameat2 with
+// RENAME_NOREPLACE, so that an item made there meanwhile is never replaced. On a file
+// system without the exclusive rename the name is looked at first and the item then
+// renamed. 0, or the errno (EEXIST: the name is taken; EXDEV: another volume).
+int renameExclusive(const QString& from, const QString& to)
+{
+    const QByteArray f = native(from);
+    const QByteArray t = native(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS)
+        return err;
+    struct stat st {};
+    if (::lstat(t.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
+}
+
 // ---- copying ----
 
 // Copies one file, link or folder (with everything inside) to target, which must not
@@ -262,10 +282,12 @@ QString copyTree(const QString& src, const QString& target, bool replace)
         ::chmod(native(temp).constData(), st.st_mode & 07777);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::utimensat(AT_FDCWD, native(temp).constData(), times, 0);
-        if (!replace && lexists(target))
-            failure = sysFailure(target, EEXIST);
-        else if (::rename(native(temp).constData(), native(target).constData()) != 0)
-            failure = sysFailure(target);
+        if (replace) {
+            if (::rename(native(temp).constData(), native(target).constData()) != 0)
+                failure = sysFailure(target);
+        } else if (const int err = renameExclusive(temp, target)) {
+            failure = sysFailure(target, err);
+        }
     }
     if (!failure.isEmpty())
         ::unlink(native(temp).constData());
@@ -319,6 +341,9 @@ public:
         const QString name = nameOf(src);
         QString target = joinPath(destFolder, name);
         bool replace = false;
+        // For a move: the errno of the first try to put the item in place (EXDEV:
+        // another volume; -1: not tried yet).
+        int moved = -1;
 
         if (canonicalFolder(parentOf(src)) == canonicalFolder(destFolder)) {
             if (move) {
@@ -327,42 +352,72 @@ public:
                 return Step::Done;
             }
             target = joinPath(destFolder, freeName(destFolder, name));
-        } else if (lexists(target)) {
-            if (flags_ & FOF_RENAMEONCOLLISION) {
-                target = joinPath(destFolder, freeName(destFolder, name));
+        } else {
+            bool taken = false;
+            if (move) {
+                // Most moves end here: one rename that takes the name only while it is
+                // free. A taken name goes to the rules below.
+                moved = renameExclusive(src, target);
+                if (moved == 0)
+                    return placed(target, topLevel);
+                if (moved == EEXIST)
+                    taken = true;
+                else if (moved == EXDEV)
+                    taken = lexists(target);
+                else
+                    return fail(FileOpFailed, sysFailure(src, moved));
             } else {
-                const bool srcDir = isRealDir(src);
-                const bool targetDir = isRealDir(target);
-                if (srcDir && targetDir)
-                    return merge(src, target);
-                if (srcDir != targetDir)
-                    return fail(FileOpFailed, QStringLiteral("%1: a file and a folder cannot replace each other")
-                                                  .arg(target));
-                if (!(flags_ & FOF_NOCONFIRMATION)) {
-                    const qint16 answer = systemMsgBox(
-                        QStringLiteral("This folder already contains a file named '%1'.\n\n"
-                                       "Would you like to replace the existing file?")
-                            .arg(fsname::display(name)),
-                        MbYesNoCancel | MbQuestion | MbDefaultButton2, QStringLiteral("Confirm File Replace"));
-                    if (answer == AnsNo) {
-                        out_.anyOperationsAborted = true;
-                        return Step::Skipped;
+                taken = lexists(target);
+            }
+            if (taken) {
+                if (flags_ & FOF_RENAMEONCOLLISION) {
+                    target = joinPath(destFolder, freeName(destFolder, name));
+                } else {
+                    const bool srcDir = isRealDir(src);
+                    const bool targetDir = isRealDir(target);
+                    if (srcDir && targetDir)
+                        return merge(src, target);
+                    if (srcDir != targetDir)
+                        return fail(FileOpFailed, QStringLiteral("%1: a file and a folder cannot replace each other")
+                                                      .arg(target));
+                    if (!(flags_ & FOF_NOCONFIRMATION)) {
+                        const qint16 answer = systemMsgBox(
+                            QStringLiteral("This folder already contains a file named '%1'.\n\n"
+                                           "Would you like to replace the existing file?")
+                                .arg(fsname::display(name)),
+                            MbYesNoCancel | MbQuestion | MbDefaultButton2, QStringLiteral("Confirm File Replace"));
+                        if (answer == AnsNo) {
+                            out_.anyOperationsAborted = true;
+                            return Step::Skipped;
+                        }
+                        if (answer != AnsYes) {
+                            out_.anyOperationsAborted = true;
+                            out_.result = FileOpCancelled;
+                            return Step::Stop;
+                        }
                     }
-                    if (answer != AnsYes) {
-                        out_.anyOperationsAborted = true;
-                        out_.result = FileOpCancelled;
-                        return Step::Stop;
-                    }
+                    replace = true;
                 }
-                replace = true;
             }
         }
 
         QString err;
         if (move) {
-            if (::rename(native(src).constData(), native(target).constData()) != 0) {
-                if (errno != EXDEV)
-                    return fail(FileOpFailed, sysFailure(src));
+            if (moved != EXDEV) {
+                if (replace) {
+                    moved = ::rename(native(src).constData(), native(target).constData()) == 0 ? 0 : errno;
+                } else {
+                    moved = renameExclusive(src, target);
+                    // A free name taken meanwhile: the next free one.
+                    for (int n = 0; moved == EEXIST && (flags_ & FOF_RENAMEONCOLLISION) && n < 100; ++n) {
+                        target = joinPath(destFolder, freeName(destFolder, name));
+                        moved = renameExclusive(src, target);
+                    }
+                }
+                if (moved != 0 && moved != EXDEV)
+                    return fail(FileOpFailed, sysFailure(moved == EEXIST ? target : src, moved));
+            }
+            if (moved == EXDEV) {
                 // Another volume: copy, then remove the source.
                 err = copyTree(src, target, replace);
                 if (err.isEmpty())
@@ -373,6 +428,11 @@ public:
         }
         if (!err.isEmpty())
             return fail(FileOpFailed, err);
+        return placed(target, topLevel);
+    }
+
+    Step placed(const QString& target, bool topLevel)
+    {
         if (topLevel)
             out_.done.append(target);
         return Step::Done;
@@ -424,7 +484,9 @@ void showFailure(qint32 op, quint16 flags, const FileOperationOutcome& out)
     systemMsgBox(QStringLiteral("Cannot %1: %2").arg(verb, fsname::display(out.failure)), MbOKOnly | MbCritical, errorTitle(op));
 }
 
-FileOperationOutcome transferAll(qint32 op, const QStringList& sources, const QString& destination, quint16 flags)
+// folders: for each source, whether it is a real folder (from the look-up that checked it).
+FileOperationOutcome transferAll(qint32 op, const QStringList& sources, const QList<bool>& folders,
+                                 const QString& destination, quint16 flags)
 {
     FileOperationOutcome out;
     Operation operation(op, flags, out);
@@ -432,9 +494,10 @@ FileOperationOutcome transferAll(qint32 op, const QStringList& sources, const QS
     // No folder into itself: checked for all items before anything is done. (A
     // destination still to be made resolves to the same path once it is made.)
     const QString realDest = operation.canonicalFolder(dest);
-    for (const QString& src : sources) {
-        if (!isRealDir(src))
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        if (!folders[i])
             continue;
+        const QString& src = sources[i];
         const QString realSrc = canonical(src);
         if (realDest == realSrc || realDest.startsWith(realSrc + u'/')) {
             out.result = FileOpIntoItself;
@@ -640,6 +703,12 @@ TrashOutcome moveToTrash(const QString& path)
 FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sources, const QString& destination,
                                         quint16 flags)
 {
+    return shellFileOperation(operation, sources, destination, flags, {});
+}
+
+FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sources, const QString& destination,
+                                        quint16 flags, const QList<quint32>& sourceModes)
+{
     FileOperationOutcome out;
     if ((operation != FO_MOVE && operation != FO_COPY && operation != FO_DELETE) || sources.isEmpty() ||
         (operation != FO_DELETE && destination.isEmpty())) {
@@ -648,7 +717,11 @@ FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sou
         return out;
     }
     QStringList items;
-    for (const QString& s : sources) {
+    QList<bool> folders;
+    items.reserve(sources.size());
+    folders.reserve(sources.size());
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QString& s = sources[i];
         if (s.isEmpty()) {
             out.result = FileOpInvalid;
             out.failure = QStringLiteral("an empty path");
@@ -656,7 +729,10 @@ FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sou
         }
         const QString abs = absoluteClean(s);
         struct stat st {};
-        if (!lstatPath(abs, st)) {
+        const quint32 seen = i < sourceModes.size() ? sourceModes[i] : SourceNotSeen;
+        if (seen != SourceNotSeen)
+            st.st_mode = mode_t(seen);
+        if (seen == SourceNotSeen ? !lstatPath(abs, st) : seen == 0) {
             out.result = FileOpSourceMissing;
             out.failure = QStringLiteral("%1: no such file or folder").arg(abs);
             showFailure(operation, flags, out);
@@ -669,8 +745,10 @@ FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sou
             return out;
         }
         items.append(abs);
+        folders.append(S_ISDIR(st.st_mode));
     }
-    out = operation == FO_DELETE ? deleteAll(items, flags) : transferAll(operation, items, destination, flags);
+    out = operation == FO_DELETE ? deleteAll(items, flags)
+                                 : transferAll(operation, items, folders, destination, flags);
     showFailure(operation, flags, out);
     return out;
 }

@@ -33,6 +33,7 @@
 
 #include "platform/automation/Export.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -77,6 +78,14 @@ struct FileOperationOutcome {
 
 LUMORI_EXPORT FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sources,
                                                       const QString& destination, quint16 flags);
+// The same for sources the caller has just looked at itself without following a link
+// (lstat): one entry per source, in order, with its st_mode, 0 for a missing source,
+// or SourceNotSeen (also past the list's end) to have it looked at here. Each source
+// given is looked at no more.
+inline constexpr quint32 SourceNotSeen = 0xFFFFFFFFu;
+LUMORI_EXPORT FileOperationOutcome shellFileOperation(qint32 operation, const QStringList& sources,
+                                                      const QString& destination, quint16 flags,
+                                                      const QList<quint32>& sourceModes);
 
 // How many paths the file operations of this thread have resolved through their links
 // (each folder of an operation is resolved once; tests count the work by it).

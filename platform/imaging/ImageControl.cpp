@@ -1105,4 +1105,6 @@ qint32 ImageControl::copyToClipboard()
     return Ok;
 }
 
+QSize jpegDecodeSize(const QSize& full, const QSize& box) { return reducedSize(full, box); }
+
 } // namespace imaging

@@ -379,4 +379,8 @@ LUMORI_EXPORT void watchTextDrawn(TextDrawnWatch watch);
 // Tells the watch, if any, of a text drawn into `picture` with these settings.
 LUMORI_EXPORT void reportTextDrawn(const QSize& picture, const TextSettings& settings, int flags, const QString& text);
 
+// The size the JPEG reader decodes a picture of the full size at under the decode box
+// (setDecodeBox): the full size when no reduction covers the box.
+LUMORI_EXPORT QSize jpegDecodeSize(const QSize& full, const QSize& box);
+
 } // namespace imaging

@@ -16,6 +16,26 @@ const QString Interface = QStringLiteral("org.freedesktop.ScreenSaver");
 // A call that waits at most this long, so that a hung service cannot stall the show.
 constexpr int CallTimeoutMs = 2000;
 
+// The session bus. Qt keeps one shared connection for the life of the process: when
+// that one is lost (the session bus was restarted, or could not be reached at its
+// first use), a connection of this module's own to the session bus the environment
+// names now, made again whenever it is lost in turn.
+QDBusConnection sessionBus()
+{
+    QDBusConnection shared = QDBusConnection::sessionBus();
+    if (shared.isConnected())
+        return shared;
+    const QString own = QStringLiteral("lumori-screensaver");
+    if (QDBusConnection existing(own); existing.isConnected())
+        return existing;
+    QDBusConnection::disconnectFromBus(own);
+    // By its address as the environment gives it now (the bus library keeps the
+    // address it read first).
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    return address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, own)
+                             : QDBusConnection::connectToBus(address, own);
+}
+
 } // namespace
 
 ScreenSaverInhibition::ScreenSaverInhibition(Logger verbose) : verbose_(std::move(verbose)) {}
@@ -26,7 +46,7 @@ void ScreenSaverInhibition::inhibit(const QString& applicationName, const QStrin
 {
     if (held_)
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus();
     if (!bus.isConnected()) {
         if (verbose_)
             verbose_(QStringLiteral("ScreenSaver: no session bus, the screen saver is not held off"));
@@ -47,6 +67,7 @@ void ScreenSaverInhibition::inhibit(const QString& applicationName, const QStrin
         return;
     }
     cookie_ = reply.value();
+    connection_ = bus.name();
     held_ = true;
 }
 
@@ -55,13 +76,15 @@ void ScreenSaverInhibition::uninhibit()
     if (!held_)
         return;
     held_ = false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Given back where it was taken.
+    QDBusConnection bus(connection_);
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("UnInhibit"));
     call << cookie_;
     const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage && verbose_)
         verbose_(QStringLiteral("ScreenSaver: UnInhibit failed: %1").arg(reply.errorMessage()));
     cookie_ = 0;
+    connection_.clear();
 }
 
 } // namespace os

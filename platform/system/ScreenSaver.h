@@ -7,7 +7,8 @@
 // /org/freedesktop/ScreenSaver) from inhibit() until uninhibit() or its end, and gives
 // it back with UnInhibit and the cookie it was given. Without a session bus, or
 // without a service of that name, it writes one verbose line through the logger (when
-// one is set) and does nothing else; the caller is never told of an error.
+// one is set) and does nothing else; the caller is never told of an error. A session
+// bus that was lost (restarted) is reached again at the next inhibit().
 
 #include "platform/automation/Export.h"
 
@@ -37,6 +38,7 @@ private:
     Logger verbose_;
     bool held_ = false;
     quint32 cookie_ = 0;
+    QString connection_; // the name of the bus connection the inhibition was taken on
 };
 
 } // namespace os

@@ -56,11 +56,11 @@ QByteArray readFile(const QString& path)
 
 QString fixturePath(const QString& relative)
 {
-    const QString folder = qEnvironmentVariable("LUMORI_TEST_FIXTURES");
-    if (folder.isEmpty()) {
-        ADD_FAILURE() << "LUMORI_TEST_FIXTURES is not set: run the test through ctest";
-        return QString();
-    }
+    // ctest hands the folder over; a test program started by itself finds it in the
+    // source tree it was built from.
+    QString folder = qEnvironmentVariable("LUMORI_TEST_FIXTURES");
+    if (folder.isEmpty())
+        folder = QStringLiteral(LUMORI_SOURCE_FIXTURES);
     return folder + QLatin1Char('/') + relative;
 }
 

@@ -40,9 +40,8 @@ QString writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
 // The path of a file or folder of the tests' fixtures (tests/fixtures of the source
-// tree), relative to that folder, which ctest hands over in LUMORI_TEST_FIXTURES.
-// Empty, with a test failure added, when the variable is not set (the test program was
-// started without ctest).
+// tree), relative to that folder, which ctest hands over in LUMORI_TEST_FIXTURES; a
+// test program started by itself takes the folder of the source tree it was built from.
 QString fixturePath(const QString& relative);
 
 } // namespace testsupport

@@ -389,7 +389,8 @@ TEST_F(ExportTest, ExportsRealPicturesAndTheSlideShowFile)
     ctl->ids(ids);
     automation::IdList order{1, {3, 2, 1, 4}};
     ctl->OrigSeqIds(order);
-    const QString root = testsupport::testRoot() + QStringLiteral("/disc");
+    // A root still to be made, in a folder of this case's own.
+    const QString root = testsupport::makeFolder(QStringLiteral("exported")) + QStringLiteral("/disc");
     fillValid(root);
     svc.msgboxAnswers = {6}; // create the root
     ctl->btnExport_Click();
@@ -480,7 +481,7 @@ TEST_F(ExportTest, PicturesAreReducedAtFullQuality)
     feed.files[1] = file;
     ctl->ids(automation::IdList{1, {1}});
     ctl->OrigSeqIds(automation::IdList{1, {1}});
-    const QString root = testsupport::testRoot() + QStringLiteral("/disc");
+    const QString root = testsupport::makeFolder(QStringLiteral("reduced")) + QStringLiteral("/disc");
     fillValid(root);
     ctl->cmbImageSize->setCurrentText(QStringLiteral("640 x 480"));
     ctl->optImageFormat[0]->setChecked(true); // PNG: nothing but the reduction changes the picture

@@ -16,6 +16,8 @@
 #include "platform/scripting/Drives.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -253,7 +255,9 @@ bool KvTNContainer::CopyMoveFiles(QStringList& paths, const QString& destination
         busy.emplace(this, false);
         const QString destFolder = withSeparator(destination);
         QString conflicts;
-        if (FindNameConflicts(paths, destination, conflicts)) {
+        // Each item and its name in the destination are looked up once, here.
+        QList<NameCheck> found;
+        if (FindNameConflicts(paths, destination, conflicts, found)) {
             FoundationMsgbox(QStringLiteral("The destination contains files or folders with duplicate names. Lumori "
                                             "cannot resolve album operations!\r\n\r\nOperation abandoned. Duplicated "
                                             "filenames follow:\r\n\r\n") +
@@ -266,11 +270,21 @@ bool KvTNContainer::CopyMoveFiles(QStringList& paths, const QString& destination
             return false;
         };
         QList<ItemKind> kinds;
-        for (QString& element : paths) {
+        // What the name check saw of each item, handed to the move so that it does not
+        // look again (only for a path that names the item the move will look at).
+        QList<quint32> modes(paths.size(), forms::SourceNotSeen);
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            QString& element = paths[i];
+            // The look-up of the name check holds unless more than one "/" is cut.
+            bool seen = i < found.size();
+            if (element.endsWith(QLatin1String("//")))
+                seen = false;
             while (element.size() > 1 && element.endsWith(u'/'))
                 element.chop(1);
-            const ItemKind kind = kindOf(element);
+            const ItemKind kind = seen ? ItemKind(found[i].kind) : kindOf(element);
             kinds.append(kind);
+            if (seen && element.startsWith(u'/') && QDir::cleanPath(element) == element)
+                modes[i] = found[i].mode;
             if (kind == KindFolder)
                 ++CopyMoveFolderCount_;
             else if (kind == KindFile)
@@ -282,7 +296,9 @@ bool KvTNContainer::CopyMoveFiles(QStringList& paths, const QString& destination
                 if (element.left(element.lastIndexOf(u'/') + 1) == destFolder)
                     return abandon(QStringLiteral("The destination folder is the same as the source folder!"));
             }
-            if (kindOf(destFolder + nameOf(element)) == KindFolder)
+            const bool destinationSeen = seen && found[i].destinationSeen;
+            if ((destinationSeen ? ItemKind(found[i].atDestination) : kindOf(destFolder + nameOf(element))) ==
+                KindFolder)
                 return abandon(QStringLiteral("The destination folder already exists!"));
         }
         if (paths.isEmpty())
@@ -298,9 +314,13 @@ bool KvTNContainer::CopyMoveFiles(QStringList& paths, const QString& destination
         bool ok = false;
         forms::FileOperationOutcome outcome;
         if (move && sameVolume) {
-            ok = ShellMove(paths, destination, flags, outcome);
-            for (qsizetype j = 0; j < paths.size(); ++j)
-                done[j] = kinds[j] != KindNone && !existsAtAll(paths[j]);
+            ok = ShellMove(paths, destination, flags, outcome, modes);
+            // The shell does the items in order and lists each one done with its new
+            // path; an item it left where it was (a move into its own folder) has not
+            // moved.
+            for (qsizetype j = 0; j < paths.size() && j < outcome.done.size(); ++j)
+                done[j] = kinds[j] != KindNone &&
+                          outcome.done[j] != QDir::cleanPath(QFileInfo(paths[j]).absoluteFilePath());
             reportAsMoves = true;
         } else {
             ok = ShellCopy(paths, destination, flags, outcome);
@@ -328,13 +348,16 @@ bool KvTNContainer::CopyMoveFiles(QStringList& paths, const QString& destination
                 }
             }
         }
+        // The moves are reported with turns of the message loop in between: one before
+        // the first report, then one whenever some time has passed.
+        forms::StepTurn turn;
         for (qsizetype j = 0; j < paths.size(); ++j) {
             if (!done[j])
                 continue;
             const QString& element = paths[j];
             const bool asMove = reportAsMoves || movedItem[j];
             if (move && sameVolume)
-                forms::yield();
+                turn();
             if (kinds[j] == KindFolder)
                 host().FileSystemAction(element, destFolder + nameOf(element),
                                         asMove ? protocol::ActionFolderMove : protocol::ActionFolderCopy);

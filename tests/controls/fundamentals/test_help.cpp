@@ -40,6 +40,7 @@ std::unique_ptr<Fundamentals> withHelp(const HelpFolder& h, bool location = true
     f->SessionLogCreate("Lumori", ".txt", 5);
     if (location)
         f->HelpLocation(h.chm + "::/WhatsThis.txt");
+    help::closeAll(); // no window left open by another case of the process
     help::clearRequests();
     os::clearLaunchRequests();
     forms::clearShownLog();

@@ -10,10 +10,16 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <gtest/gtest.h>
+
+#include <tuple>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaly;
 using testsupport::readFile;
@@ -167,6 +173,21 @@ TEST_F(ShellOps, NameConflicts)
     EXPECT_TRUE(FindNameConflicts({src + "/a.jpg", src + "/sub/", src + "/c.jpg", src + "/missing.jpg"}, dst,
                                   conflicts));
     EXPECT_EQ(conflicts, "\ta.jpg [FOLDER]\r\n\tsub [FILE]\r\n");
+    // What was seen of each item and its name in the destination, for the caller: a
+    // link counts by what it leads to, and its own mode is the link's.
+    ASSERT_EQ(::symlink(QFile::encodeName(src + "/sub").constData(), QFile::encodeName(src + "/link").constData()), 0);
+    QList<NameCheck> found;
+    EXPECT_TRUE(FindNameConflicts({src + "/a.jpg", src + "/sub/", src + "/c.jpg", src + "/missing.jpg", src + "/link"},
+                                  dst, conflicts, found));
+    EXPECT_EQ(conflicts, "\ta.jpg [FOLDER]\r\n\tsub [FILE]\r\n");
+    ASSERT_EQ(found.size(), 5);
+    const QList<std::tuple<int, int, bool, quint32>> seen = {
+        {2, 1, true, S_IFREG}, {1, 2, true, S_IFDIR}, {2, 0, true, S_IFREG}, {0, 0, false, 0}, {1, 0, true, S_IFLNK}};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(std::make_tuple(int(found[i].kind), int(found[i].atDestination), found[i].destinationSeen,
+                                  quint32(found[i].mode & S_IFMT)),
+                  seen[i])
+            << i;
 
     // A destination given with its "/".
     EXPECT_TRUE(FindNameConflicts({src + "/sub"}, dst + "/", conflicts));

@@ -24,6 +24,30 @@ TEST(SlideShowScreenSaver, HeldAndReleasedOnAPrivateBus)
     EXPECT_TRUE(lines.isEmpty()) << lines;
 }
 
+// The session bus of the process ends and another takes its place: the next show is
+// held off on the new one.
+TEST(SlideShowScreenSaver, ARestartedBusIsReachedAgain)
+{
+    {
+        PrivateBus first;
+        ASSERT_TRUE(first.start());
+        ASSERT_TRUE(first.startService());
+        os::ScreenSaverInhibition inhibition;
+        inhibition.inhibit(QStringLiteral("Lumori"), QStringLiteral("first"));
+        inhibition.uninhibit();
+        EXPECT_EQ(first.calls(), QStringList({"Inhibit Lumori / first", "UnInhibit 42"}));
+    }
+    PrivateBus second;
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(second.startService());
+    QStringList lines;
+    os::ScreenSaverInhibition inhibition([&](const QString& l) { lines << l; });
+    inhibition.inhibit(QStringLiteral("Lumori"), QStringLiteral("second"));
+    EXPECT_TRUE(inhibition.held()) << lines;
+    inhibition.uninhibit();
+    EXPECT_EQ(second.calls(), QStringList({"Inhibit Lumori / second", "UnInhibit 42"}));
+}
+
 TEST(SlideShowScreenSaver, ABusWithoutTheServiceOnlyLogs)
 {
     PrivateBus bus;

@@ -8,6 +8,7 @@
 #include "platform/automation/FileNames.h"
 #include "platform/forms/Clipboard.h"
 #include "platform/forms/Modal.h"
+#include "tests/common/RenameIntruder.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -253,6 +254,36 @@ TEST_F(FileWorkTest, CopyMoveRefusals)
     EXPECT_EQ(paths, QStringList{src});
     EXPECT_EQ(host.log, QStringList{"Folder_Move " + src + " -> " + dst + "/Pics"});
     EXPECT_TRUE(messages().isEmpty());
+}
+
+// Names taken in the destination before the move end it with the duplicate-names
+// message, nothing moved; a name taken just before an item is put in place (by another
+// program) is not replaced: the item takes a free name and is reported as moved.
+TEST_F(FileWorkTest, MoveNeverReplacesAName)
+{
+    touch(dst + "/b.jpg");
+    QDir().mkpath(dst + "/c.jpg");
+    QStringList paths{src + "/a.jpg", src + "/b.jpg", src + "/c.jpg"};
+    EXPECT_FALSE(grid->CopyMoveFiles(paths, dst, true));
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages().first().endsWith(QStringLiteral("\tb.jpg [FILE]\r\n\tc.jpg [FOLDER]\r\n")))
+        << messages().first().toStdString();
+    EXPECT_EQ(entries(src), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_TRUE(host.log.isEmpty());
+
+    QFile::remove(dst + "/b.jpg");
+    QDir(dst + "/c.jpg").removeRecursively();
+    services.clear();
+    paths = QStringList{src + "/a.jpg", src + "/b.jpg", src + "/c.jpg"};
+    testsupport::intrudeBeforeRename(dst + "/b.jpg", "theirs");
+    EXPECT_TRUE(grid->CopyMoveFiles(paths, dst, true));
+    EXPECT_TRUE(testsupport::intruded());
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(QFile(dst + "/b.jpg").size(), 6) << "the other program's file stays";
+    EXPECT_EQ(entries(dst), (QStringList{"a.jpg", "b (2).jpg", "b.jpg", "c.jpg"}));
+    EXPECT_TRUE(entries(src).isEmpty());
+    EXPECT_EQ(host.log, (QStringList{"File_Move " + src + "/a.jpg -> " + dst, "File_Move " + src + "/b.jpg -> " + dst,
+                                     "File_Move " + src + "/c.jpg -> " + dst}));
 }
 
 TEST_F(FileWorkTest, CopyMoveReportsAndCounters)

@@ -244,6 +244,13 @@ TEST_F(PictureLoading, AddinKeysAreLookedUpAsWritten)
         l.addins.Add(bare, ProgId + ",");
         EXPECT_EQ(l.load(bare), 0);
     }
+    {
+        Loader l; // so is a name without "." in a folder with one: that "." starts no extension
+        const QString inDotted = writeTextPicture(dir + "/v1.2 set/bare", 2, 2);
+        l.addins.Add(inDotted, ProgId + ",");
+        l.addins.Add("2 set/bare", ProgId + ",fail");
+        EXPECT_EQ(l.load(inDotted), 0);
+    }
 }
 
 TEST_F(PictureLoading, AddinFailureShowsItsBoxAndLogs)

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -221,6 +223,35 @@ TEST_F(DriveFolderRoutines, FolderIsWritableTwoCallersAtOnce)
     EXPECT_EQ(falses, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other caller was answered False";
     EXPECT_FALSE(probeLeft(f));
+}
+
+// A caller forked from this process, which draws the same random numbers, still names
+// its probe apart: neither can take the other's probe for its own.
+TEST_F(DriveFolderRoutines, FolderIsWritableProbesOfAForkedCallerAreNamedApart)
+{
+    const QString f = root + "/forked";
+    QDir().mkpath(f);
+    (void)QRandomGenerator::global()->generate64(); // the generator is in use before the fork
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(f).constData(), IN_CREATE), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(FolderIsWritable(f, false) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(FolderIsWritable(f, false));
+    QStringList names;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            names << QFile::decodeName(reinterpret_cast<inotify_event*>(p)->name);
+    ::close(watch);
+    // Two names (the same name twice comes as one event).
+    ASSERT_EQ(names.size(), 2) << names.join(' ').toStdString();
+    EXPECT_NE(names[0], names[1]);
 }
 
 // A write that fails after the probe was created (a file-size limit of 0 makes it fail)

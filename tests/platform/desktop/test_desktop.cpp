@@ -59,9 +59,11 @@ TEST(SpecialFolders, PrivateDataFoldersAreMadeOncePerProcess)
 TEST(SpecialFolders, UserDirsAreHonoured)
 {
     const QString home = qEnvironmentVariable("HOME");
-    testsupport::writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs",
-                           "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
-    EXPECT_EQ(os::specialFolderPath(os::FolderDocuments), QDir::cleanPath(home + "/Papers"));
+    const QString dirs = testsupport::writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/user-dirs.dirs",
+                                                "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    const QString documents = os::specialFolderPath(os::FolderDocuments);
+    QFile::remove(dirs); // the other cases of the process see the usual folders
+    EXPECT_EQ(documents, QDir::cleanPath(home + "/Papers"));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/forms/Clipboard.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/ShellFileOps.h"
+#include "tests/common/RenameIntruder.h"
 #include "tests/common/TestSupport.h"
 
 #include <QClipboard>
@@ -101,13 +102,19 @@ namespace {
 struct FileOps : ::testing::Test {
     QString src;
     QString dst;
+    QByteArray dataHome;
     void SetUp() override
     {
         src = testsupport::makeFolder("src");
         dst = testsupport::makeFolder("dst");
+        // A trash of its own for every case: what one case trashed does not take the
+        // names another expects.
+        dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(testsupport::makeFolder("data")));
         clearShownLog();
         clearAnswers();
     }
+    void TearDown() override { qputenv("XDG_DATA_HOME", dataHome); }
     static bool exists(const QString& p) { return QFileInfo::exists(p); }
 };
 
@@ -223,6 +230,92 @@ TEST_F(FileOps, MoveMergesFoldersAndRenames)
     out = shellFileOperation(FO_MOVE, {dst + "/c.jpg"}, dst, MoveCopyFlags);
     EXPECT_EQ(out.result, FileOpOk);
     EXPECT_EQ(readFile(dst + "/c.jpg"), "oldc");
+}
+
+// Another program makes a file under the item's name just before the item is put in
+// place: that file is never replaced. The name goes through the rules for a taken
+// name (a free name, or the question), or the copy fails.
+TEST_F(FileOps, ANameTakenJustBeforeThePlacingIsNeverReplaced)
+{
+    struct Case {
+        const char* what;
+        qint32 operation;
+        quint16 flags;
+        const char* answer; // to "Confirm File Replace", or nullptr
+        qint32 result;
+        QStringList done;   // names in dst
+        bool sourceStays;
+    };
+    const QList<Case> cases = {
+        {"move, renamed", FO_MOVE, MoveCopyFlags, nullptr, FileOpOk, {"a (2).jpg"}, false},
+        {"move, asked, No", FO_MOVE, 0, "No", FileOpOk, {}, true},
+        {"copy", FO_COPY, MoveCopyFlags | FOF_NOERRORUI, nullptr, FileOpFailed, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        src = testsupport::makeFolder("src");
+        dst = testsupport::makeFolder("dst");
+        clearAnswers();
+        writeFile(src + "/a.jpg", "mine");
+        if (c.answer)
+            queueClick(c.answer);
+        testsupport::intrudeBeforeRename(dst + "/a.jpg", "theirs");
+        const auto out = shellFileOperation(c.operation, {src + "/a.jpg"}, dst, c.flags);
+        EXPECT_TRUE(testsupport::intruded());
+        EXPECT_EQ(out.result, c.result) << out.failure.toStdString();
+        QStringList done;
+        for (const QString& d : out.done)
+            done << QFileInfo(d).fileName();
+        EXPECT_EQ(done, c.done);
+        EXPECT_EQ(readFile(dst + "/a.jpg"), "theirs");
+        for (const QString& d : out.done)
+            EXPECT_EQ(readFile(d), "mine");
+        EXPECT_EQ(exists(src + "/a.jpg"), c.sourceStays);
+        // Nothing else: no temporary file stays behind.
+        EXPECT_EQ(QDir(dst).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1 + c.done.size());
+    }
+    testsupport::intrudeBeforeRename({}, {});
+}
+
+// On a file system without the exclusive rename, items are still moved and copied,
+// and a name taken beforehand still goes through the rules for a taken name.
+TEST_F(FileOps, WithoutTheExclusiveRenameNamesAreStillLookedAt)
+{
+    writeFile(src + "/a.jpg", "a");
+    writeFile(src + "/b.jpg", "b");
+    writeFile(src + "/album/one.jpg", "1");
+    writeFile(dst + "/b.jpg", "old b");
+    testsupport::withoutRenameFlags(true);
+    auto out = shellFileOperation(FO_MOVE, {src + "/a.jpg", src + "/b.jpg", src + "/album"}, dst, MoveCopyFlags);
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_EQ(out.done, QStringList({dst + "/a.jpg", dst + "/b (2).jpg", dst + "/album"}));
+    writeFile(src + "/c.jpg", "c");
+    out = shellFileOperation(FO_COPY, {src + "/c.jpg"}, dst, MoveCopyFlags);
+    EXPECT_EQ(out.done, QStringList({dst + "/c.jpg"}));
+    EXPECT_GE(testsupport::renameFlagsRefused(), 4);
+    testsupport::withoutRenameFlags(false);
+    EXPECT_EQ(readFile(dst + "/b.jpg"), "old b");
+    EXPECT_EQ(readFile(dst + "/b (2).jpg"), "b");
+    EXPECT_EQ(readFile(dst + "/album/one.jpg"), "1");
+    EXPECT_EQ(readFile(dst + "/c.jpg"), "c");
+    EXPECT_FALSE(exists(src + "/a.jpg") || exists(src + "/b.jpg") || exists(src + "/album"));
+}
+
+// Sources the caller has just looked at are taken as it saw them: one it saw missing
+// stops the operation before anything is done, as one found missing here does.
+TEST_F(FileOps, SourcesAsTheCallerSawThem)
+{
+    writeFile(src + "/a.jpg", "a");
+    writeFile(src + "/b.jpg", "b");
+    auto out = shellFileOperation(FO_MOVE, {src + "/a.jpg", src + "/b.jpg"}, dst, MoveCopyFlags | FOF_NOERRORUI,
+                                  {S_IFREG | 0644, 0});
+    EXPECT_EQ(out.result, FileOpSourceMissing);
+    EXPECT_TRUE(exists(src + "/a.jpg"));
+    EXPECT_TRUE(out.done.isEmpty());
+    out = shellFileOperation(FO_MOVE, {src + "/a.jpg", src + "/b.jpg"}, dst, MoveCopyFlags,
+                             {S_IFREG | 0644, SourceNotSeen});
+    EXPECT_EQ(out.result, FileOpOk);
+    EXPECT_EQ(out.done, QStringList({dst + "/a.jpg", dst + "/b.jpg"}));
 }
 
 TEST_F(FileOps, MoveResolvesEachFolderOnce)
