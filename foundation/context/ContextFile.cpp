@@ -18,13 +18,17 @@
 #include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "platform/scripting/FdIo.h"
+
 #include <QLocale>
 #include <QStringView>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace grenlow {
 
@@ -75,6 +79,75 @@ QString linkTarget(const QString& path)
     return found.error != 0 ? path : fsname::decode(found.path);
 }
 
+// Context files, their copies and their cycles are looked for, read and renamed by their
+// bytes (fsname), so that a file in a folder whose name is not valid UTF-8 is found.
+bool isFileAt(const QString& path)
+{
+    struct stat st {};
+    return ::stat(fsname::encode(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isFolderAt(const QString& path)
+{
+    struct stat st {};
+    return ::stat(fsname::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Anything stands at path (a link that leads nowhere too).
+bool presentAt(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(fsname::encode(path).constData(), &st) == 0;
+}
+
+// Renames from to to where nothing stands at to; false when that cannot be done.
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray a = fsname::encode(from);
+    const QByteArray b = fsname::encode(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot refuse a replacing rename: the name was looked at first.
+    return !presentAt(to) && ::rename(a.constData(), b.constData()) == 0;
+}
+
+// The file's bytes; the errno of a file that cannot be opened or read.
+int readBytes(const QString& path, QByteArray& out)
+{
+    const int fd = ::open(fsname::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int failure = scripting::readAll(fd, out);
+    ::close(fd);
+    return failure;
+}
+
+// The names of what a folder holds other than folders (a link counts as what it leads
+// to), in name order; none when the folder cannot be read.
+QStringList fileNamesIn(const QString& folder)
+{
+    QStringList names;
+    DIR* d = ::opendir(fsname::encode(folder).constData());
+    if (!d)
+        return names;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0
+            && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISDIR(st.st_mode))
+            names.append(fsname::decode(name));
+    }
+    ::closedir(d);
+    names.sort();
+    return names;
+}
+
 // The permission bits of the file at path (KeepMode when there is none).
 int modeOf(const QString& path)
 {
@@ -110,11 +183,14 @@ void writeWhole(const QString& path, const QByteArray& bytes, int mode = files::
 
 QByteArray readWhole(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        automation::raise(QFileInfo::exists(path) ? automation::ErrPathFileAccess : automation::ErrFileNotFound,
+    QByteArray bytes;
+    if (readBytes(path, bytes) != 0) {
+        struct stat st {};
+        automation::raise(::stat(fsname::encode(path).constData(), &st) == 0 ? automation::ErrPathFileAccess
+                                                                             : automation::ErrFileNotFound,
                           QString(), {});
-    return f.readAll();
+    }
+    return bytes;
 }
 
 // The file's text with its line ends dropped (CR LF, LF or CR end a line).
@@ -131,9 +207,9 @@ QString markCorrupt(const QString& path)
 {
     for (qint32 n = 1; n <= 32767; ++n) {
         const QString name = path + QStringLiteral("_corrupt(") + QString::number(n) + u')';
-        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+        if (presentAt(name))
             continue;
-        if (!QFile::rename(path, name))
+        if (!renameNoReplace(path, name))
             automation::raise(automation::ErrPathFileAccess, QString(), {});
         return name;
     }
@@ -545,8 +621,8 @@ bool ContextCls::Save(const QString& filename)
         // The new content is whole on the disk before an earlier day's file goes to its
         // backup cycle, so that a failed write leaves the file where and as it was.
         t.at(50);
-        const QString folder = QFileInfo(target).absolutePath();
-        if (!QFileInfo(folder).isDir() && !utilities::CreateFolderPath(folder))
+        const QString folder = scripting::GetParentFolderName(fsname::absolute(target));
+        if (!isFolderAt(folder) && !utilities::CreateFolderPath(folder))
             automation::raise(-1, QStringLiteral("Grenlow/ContextCls/Save"),
                               QStringLiteral("Unable to create folder: ") + folder);
 
@@ -556,7 +632,7 @@ bool ContextCls::Save(const QString& filename)
         const QString file = fsname::decode(staged->target());
         keepAsideBeforeSave(file);
         t.at(40);
-        if (QFileInfo::exists(file) && writtenOnEarlierDay(file))
+        if (isFileAt(file) && writtenOnEarlierDay(file))
             RenameAsNextFileCycle(file, 4);
         t.at(60);
         commitWhole(*staged);
@@ -576,7 +652,7 @@ bool ContextCls::Save(const QString& filename)
         }
         t.at(70);
         const QString copyFile = fsname::decode(staged->target());
-        if (QFileInfo::exists(copyFile) && writtenOnEarlierDay(copyFile))
+        if (isFileAt(copyFile) && writtenOnEarlierDay(copyFile))
             RenameAsNextFileCycle(copyFile, 4);
         t.at(80);
         commitWhole(*staged);
@@ -606,7 +682,7 @@ bool ContextCls::Load(const QString& filename)
         droppedOnLoad_ = false;
 
         t.at(20);
-        if (!QFileInfo(filename).isFile())
+        if (!isFileAt(filename))
             return false;
 
         t.at(30);
@@ -647,7 +723,7 @@ bool ContextCls::Load(const QString& filename)
         t.at(70);
         const QString copy = scripting::joinPath(utilities::GetWindowsFolderPath(), scripting::GetFileName(filename));
         const QString title = applicationTitle() + QStringLiteral(" Context File Error");
-        if (QFileInfo(copy).isFile()) {
+        if (isFileAt(copy)) {
             const QDateTime copyDate = fileDate(copy);
             services().Msgbox(QStringLiteral("Error reading the context file: ") + filename + QStringLiteral(" dated: ")
                                   + automation::generalDate(rejectedDate)
@@ -697,13 +773,11 @@ bool ContextCls::Load(const QString& filename)
 void ContextCls::takeCopyOfEmptyFile(const QString& filename, QList<ContextItem>& staged)
 {
     const QString copy = scripting::joinPath(utilities::GetWindowsFolderPath(), scripting::GetFileName(filename));
-    if (linkTarget(copy) == linkTarget(filename) || !QFileInfo(copy).isFile())
+    if (linkTarget(copy) == linkTarget(filename) || !isFileAt(copy))
         return;
-    QFile f(copy);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray copyBytes;
+    if (readBytes(copy, copyBytes) != 0)
         return;
-    const QByteArray copyBytes = f.readAll();
-    f.close();
     QList<ContextItem> fromCopy;
     loadInstances_.clear();
     if (!decodeInto(joinedLines(copyBytes), fromCopy) || fromCopy.isEmpty()) {
@@ -726,7 +800,7 @@ void ContextCls::keepAsideBeforeSave(const QString& file)
 {
     if (!keepAside_.contains(file))
         return;
-    if (!QFileInfo(file).isFile()) {
+    if (!isFileAt(file)) {
         keepAside_.removeAll(file);
         return;
     }
@@ -776,9 +850,7 @@ void ContextCls::RenameAsNextFileCycle(const QString& strFilename, qint16 intRet
             QString name;
         };
         QList<Cycle> cycles;
-        const QStringList names =
-            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        for (const QString& n : names) {
+        for (const QString& n : fileNamesIn(folder)) {
             if (n.size() < base.size() + ext.size() + 3)
                 continue;
             if (!n.startsWith(base + u'(', Qt::CaseInsensitive) || !n.endsWith(u')' + ext, Qt::CaseInsensitive))
@@ -802,8 +874,8 @@ void ContextCls::RenameAsNextFileCycle(const QString& strFilename, qint16 intRet
             std::clamp<qsizetype>(cycles.size() - std::max<qint32>(intRetainCycles, 0) + 1, 0, cycles.size());
         for (qsizetype i = 0; i < excess; ++i) {
             const QString path = scripting::joinPath(folder, cycles[i].name);
-            if (!QFile::remove(path)) {
-                if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            if (::unlink(fsname::encode(path).constData()) != 0) {
+                if (!presentAt(path))
                     return; // gone meanwhile: ends silently
                 automation::raise(automation::ErrPathFileAccess, QString(), {});
             }
@@ -813,12 +885,13 @@ void ContextCls::RenameAsNextFileCycle(const QString& strFilename, qint16 intRet
         const qint64 next = cycles.isEmpty() ? 1 : cycles.last().number + 1;
         const QString newPath =
             scripting::joinPath(folder, base + u'(' + QString::number(next) + u')' + ext);
-        if (QFileInfo::exists(newPath) || QFileInfo(newPath).isSymLink())
+        if (presentAt(newPath))
             return; // the name is taken: ends silently, the file keeps its name
 
         t.at(60);
-        if (!QFile::rename(strFilename, newPath)) {
-            if (!QFileInfo::exists(strFilename))
+        if (!renameNoReplace(strFilename, newPath)) {
+            struct stat st {};
+            if (::stat(fsname::encode(strFilename).constData(), &st) != 0)
                 return;
             automation::raise(automation::ErrPathFileAccess, QString(), {});
         }

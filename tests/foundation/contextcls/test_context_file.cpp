@@ -2,6 +2,7 @@
 // through the second copy, load validation, backup cycles and context-file logging.
 
 #include "foundation/context/ContextCls.h"
+#include "platform/automation/FileNames.h"
 #include "platform/system/System.h"
 #include "tests/common/FullDisk.h"
 #include "tests/common/TestSupport.h"
@@ -13,7 +14,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cstdio>
+#include <fcntl.h>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -1001,4 +1005,80 @@ TEST_F(ContextFile, AFailedSaveLeavesTheFileWhereAndAsItWas)
         EXPECT_TRUE(fake.errors()[0].description.contains("PRINT_Sheet.kvx")) << qPrintable(fake.errors()[0].description);
         EXPECT_TRUE(c.changed());
     }
+}
+
+// ---------------------------------------------------------------------------------
+// Names that are not valid UTF-8
+
+namespace {
+
+void putBytes(const QByteArray& path, const QByteArray& data)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+    ::close(fd);
+}
+
+QByteArray bytesOf(const QByteArray& path)
+{
+    QByteArray out;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        out.append(buf, n);
+    ::close(fd);
+    return out;
+}
+
+bool presentBytes(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+} // namespace
+
+// A context file named in Latin-1 in a folder named in Latin-1 ("café"), as a host hands
+// it over: saved, loaded, recovered from its second copy and cycled there, each by the
+// names' own bytes.
+TEST_F(ContextFile, AFileInAFolderWhoseNameIsNotUtf8)
+{
+    const QByteArray folder = fsname::encode(dir) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray file = folder + "/r\xe9glages.kvx";
+    const QString path = fsname::decode(file);
+
+    ctx.Add("T", "I", "caf\u00e9");
+    fake.reset();
+    ASSERT_TRUE(ctx.Save(path)) << (fake.errors().isEmpty() ? "" : qPrintable(fake.errors()[0].description));
+    EXPECT_TRUE(bytesOf(file).contains(">caf\xc3\xa9<"));
+
+    ContextCls c;
+    c.SetApplicationContext(&fake);
+    ASSERT_TRUE(c.Load(path));
+    EXPECT_EQ(rows(c), (QList<Row>{{"T", "I", 1, "caf\u00e9"}}));
+    EXPECT_EQ(c.SaveLocation(), path);
+
+    // A broken file is put aside beside itself and its second copy takes its place.
+    putBytes(file, "<context><T>");
+    ContextCls r;
+    r.SetApplicationContext(&fake);
+    EXPECT_TRUE(r.Load(path));
+    EXPECT_EQ(rows(r), (QList<Row>{{"T", "I", 1, "caf\u00e9"}}));
+    EXPECT_EQ(bytesOf(file + "_corrupt(1)"), QByteArray("<context><T>"));
+    EXPECT_TRUE(bytesOf(file).contains(">caf\xc3\xa9<"));
+
+    // Backup cycles are found, removed and numbered in that folder.
+    for (const char* n : {"(1)", "(2)", "(3)", "(4)"})
+        putBytes(folder + "/r\xe9glages" + n + ".kvx", n);
+    fake.reset();
+    ctx.RenameAsNextFileCycle(path, 4);
+    EXPECT_TRUE(fake.errors().isEmpty());
+    EXPECT_FALSE(presentBytes(file));
+    EXPECT_FALSE(presentBytes(folder + "/r\xe9glages(1).kvx"));
+    EXPECT_EQ(bytesOf(folder + "/r\xe9glages(2).kvx"), QByteArray("(2)"));
+    EXPECT_TRUE(bytesOf(folder + "/r\xe9glages(5).kvx").contains(">caf\xc3\xa9<"));
 }
