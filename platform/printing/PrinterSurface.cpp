@@ -1,6 +1,7 @@
 #include "platform/printing/PrinterSurface.h"
 
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/SaveFailure.h"
 
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +134,8 @@ PrinterSurface::~PrinterSurface()
             killDoc();
     } catch (...) {
     }
+    if (pdfJobFd_ >= 0)
+        ::close(pdfJobFd_);
 }
 
 double PrinterSurface::width() const { return printer_.details().paperWidth; }
@@ -218,14 +222,28 @@ bool PrinterSurface::beginPdfJob(QPrinter& printer)
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
         return true;
     pdfTarget_ = printer.outputFileName();
-    // The printer opens the file by its name, as Qt encodes it.
+    // The PDF file is named by its bytes (fsname), so that a folder or name that is not
+    // valid UTF-8 is written as it stands.
     // A PDF print is an output: a link at its name is replaced, never written through.
-    pdfJob_ = std::make_unique<files::PendingFile>(QFile::encodeName(pdfTarget_), files::AtLink::Replace);
+    pdfJob_ = std::make_unique<files::PendingFile>(fsname::encode(pdfTarget_), files::AtLink::Replace);
     if (!pdfJob_->open()) {
         pdfJob_.reset();
         return false;
     }
-    printer.setOutputFileName(QFile::decodeName(pdfJob_->temporaryPath()));
+    // The printer opens the job's file by a name, as Qt encodes it. A path Qt's encoding
+    // cannot give back (a byte that is not UTF-8) is handed over as the open file's
+    // /proc/self/fd entry, which opens that same file.
+    const QByteArray temp = pdfJob_->temporaryPath();
+    if (QFile::encodeName(QFile::decodeName(temp)) == temp) {
+        printer.setOutputFileName(QFile::decodeName(temp));
+        return true;
+    }
+    pdfJobFd_ = ::open(temp.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (pdfJobFd_ < 0) {
+        pdfJob_.reset();
+        return false;
+    }
+    printer.setOutputFileName(QStringLiteral("/proc/self/fd/") + QString::number(pdfJobFd_));
     return true;
 }
 
@@ -237,18 +255,27 @@ void PrinterSurface::endPdfJob(bool keep)
         return;
     if (QPrinter* printer = printer_.qprinter(); printer && printer->outputFormat() == QPrinter::PdfFormat)
         printer->setOutputFileName(pdfTarget_);
+    if (pdfJobFd_ >= 0) {
+        ::close(pdfJobFd_);
+        pdfJobFd_ = -1;
+    }
     std::unique_ptr<files::PendingFile> job = std::move(pdfJob_);
     if (!keep)
         return; // the destructor removes the temporary file
     // Checked in place (a long job's file can be large): mapped, not read.
-    QFile written(QFile::decodeName(job->temporaryPath()));
-    const uchar* mapped = written.open(QIODevice::ReadOnly) && written.size() > 0 ? written.map(0, written.size()) : nullptr;
-    if (!mapped) {
-        job->fail(written.size() == 0 ? writeFailureOf(job->temporaryPath()) : EIO, QStringLiteral("write"));
-    } else if (!isWholePdf(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), written.size()))) {
-        job->fail(writeFailureOf(job->temporaryPath()), QStringLiteral("write"));
+    const int fd = ::open(job->temporaryPath().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    const qint64 size = fd >= 0 && ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+    void* mapped = size > 0 ? ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (mapped == MAP_FAILED) {
+        job->fail(size <= 0 ? writeFailureOf(job->temporaryPath()) : EIO, QStringLiteral("write"));
+    } else {
+        if (!isWholePdf(QByteArray::fromRawData(static_cast<const char*>(mapped), qsizetype(size))))
+            job->fail(writeFailureOf(job->temporaryPath()), QStringLiteral("write"));
+        ::munmap(mapped, size_t(size));
     }
-    written.close();
+    if (fd >= 0)
+        ::close(fd);
     if (!job->commit())
         pdfFailure_ = automation::saveFailure(job->status()).description;
 }

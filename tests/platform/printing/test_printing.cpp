@@ -1,6 +1,7 @@
 // The printer layer: the user's default printer in lpoptions, PDF destinations and their
 // measures and pages, and real destinations of a private CUPS scheduler.
 
+#include "platform/automation/FileNames.h"
 #include "platform/printing/PrinterSurface.h"
 #include "platform/printing/Printing.h"
 #include "tests/common/FullDisk.h"
@@ -22,8 +23,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::raisedError;
 
@@ -319,6 +323,41 @@ TEST_F(PdfFixture, TheSurfaceReplacesThePdfOnlyWithAWholeOne)
     surface.killDoc();
     EXPECT_EQ(testsupport::readFile(onVolume), QByteArray("%PDF-1.4 an earlier print"));
     EXPECT_TRUE(othersIn(volume.path(), {"page.pdf", "filler"}).isEmpty());
+}
+
+// A PDF file whose folder and name are not valid UTF-8 (Latin-1 "café", "reçu.pdf") is
+// written there, by its bytes, whole, and nothing else is left in the folder.
+TEST(PdfDestination, APathThatIsNotUtf8IsWrittenAsItStands)
+{
+    const QByteArray folder = fsname::encode(testsupport::makeFolder("pdf-latin1")) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray file = folder + "/re\xe7u.pdf";
+    printing::addPdfDestination("Lumori-PDF", fsname::decode(file));
+    ASSERT_TRUE(printing::selectPrinterObject("Lumori-PDF"));
+    printing::PrinterSurface& surface = printing::printerSurface();
+    surface.print("first page");
+    surface.newPage();
+    surface.print("second page");
+    EXPECT_EQ(raisedError([&] { surface.endDoc(); }), 0);
+    printing::removePdfDestinations();
+
+    QByteArray written;
+    const int fd = ::open(file.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        written.append(buf, n);
+    ::close(fd);
+    EXPECT_TRUE(written.startsWith("%PDF-"));
+    EXPECT_EQ(pdfPages(written), 2);
+    QByteArrayList names;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (QByteArray(e->d_name) != "." && QByteArray(e->d_name) != "..")
+                names << e->d_name;
+        ::closedir(d);
+    }
+    EXPECT_EQ(names, QByteArrayList{"re\xe7u.pdf"});
 }
 
 TEST(PrinterObject, UnknownAndMissingPrintersAreInformationErrors)
