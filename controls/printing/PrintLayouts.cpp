@@ -1,9 +1,12 @@
 #include "controls/printing/PrintLayouts.h"
 
 #include "foundation/context/ContextCls.h"
+#include "platform/automation/FileNames.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace printmanager {
 
@@ -21,6 +24,25 @@ bool isOneComponent(const QString& name)
 
 const QString kPrefix = QStringLiteral("PRINT_");
 const QString kExtension = QStringLiteral(".kvx");
+
+// The layout folder and its files are looked for, listed and made by their bytes
+// (fsname), so that a folder or layout name that is not valid UTF-8 is found as it stands.
+bool isKind(const QString& path, mode_t kind)
+{
+    struct stat st {};
+    return ::stat(fsname::encode(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
+// Makes folder and its missing parents; true when it stands as a folder afterwards.
+bool makeFolders(const QString& folder)
+{
+    if (isKind(folder, S_IFDIR))
+        return true;
+    const qsizetype cut = folder.lastIndexOf(u'/');
+    if (cut > 0 && !makeFolders(folder.left(cut)))
+        return false;
+    return ::mkdir(fsname::encode(folder).constData(), 0777) == 0 || isKind(folder, S_IFDIR);
+}
 
 } // namespace
 
@@ -53,11 +75,14 @@ QStringList layoutNames(const QString& folder)
     QStringList names;
     if (folder.isEmpty())
         return names;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System,
-                                                             QDir::Name);
-    for (const QFileInfo& info : entries) {
-        const QString file = info.fileName();
-        if (!file.startsWith(kPrefix, Qt::CaseSensitive) || !info.isFile() || info.isSymLink())
+    DIR* d = ::opendir(fsname::encode(folder).constData());
+    if (!d)
+        return names;
+    while (const dirent* e = ::readdir(d)) {
+        const QString file = fsname::decode(QByteArray(e->d_name));
+        struct stat st {};
+        if (!file.startsWith(kPrefix, Qt::CaseSensitive)
+            || ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
             continue;
         QString name = file.mid(kPrefix.size());
         if (name.endsWith(kExtension, Qt::CaseSensitive))
@@ -65,13 +90,15 @@ QStringList layoutNames(const QString& folder)
         if (isValidLayoutName(name))
             names << name;
     }
+    ::closedir(d);
+    names.sort();
     return names;
 }
 
 bool saveLayout(grenlow::ContextCls& context, const QString& folder, const QString& name)
 {
     const QString file = layoutFile(folder, name);
-    if (file.isEmpty() || !QDir().mkpath(folder))
+    if (file.isEmpty() || !makeFolders(folder))
         return false;
     return context.Save(file);
 }
@@ -79,7 +106,7 @@ bool saveLayout(grenlow::ContextCls& context, const QString& folder, const QStri
 bool loadLayout(grenlow::ContextCls& context, const QString& folder, const QString& name)
 {
     const QString file = layoutFile(folder, name);
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    if (file.isEmpty() || !isKind(file, S_IFREG))
         return false;
     // Read into a context of its own first, so that a file that cannot be read leaves
     // the caller's layout as it was.

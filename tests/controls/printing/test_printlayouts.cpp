@@ -3,6 +3,7 @@
 
 #include "controls/printing/PrintLayouts.h"
 #include "foundation/context/ContextCls.h"
+#include "platform/automation/FileNames.h"
 #include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
 
@@ -11,7 +12,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace printmanager;
 
@@ -146,4 +149,38 @@ TEST_F(LayoutFiles, AFolderThatCannotBeMadeFailsTheSave)
     testsupport::writeFile(blocker, "not a folder");
     EXPECT_FALSE(saveLayout(ctx, blocker + "/Lumori", "Sheet"));
     EXPECT_FALSE(QFileInfo::exists(blocker + "/Lumori"));
+}
+
+// A layout folder named in Latin-1 ("café") and a layout file named so by an older system
+// ("PRINT_Fran\xe7ais.kvx"): the folder is made as it stands and nothing else beside it,
+// and both layouts are listed and loaded by their bytes.
+TEST_F(LayoutFiles, NamesThatAreNotUtf8AreTakenAsTheirBytes)
+{
+    const QByteArray parent = fsname::encode(testsupport::makeFolder("layoutlatin"));
+    const QByteArray latin = parent + "/caf\xe9";
+    const QString where = fsname::decode(latin);
+    ASSERT_TRUE(saveLayout(ctx, where, "Contact sheet"));
+    struct stat st {};
+    ASSERT_EQ(::stat((latin + "/PRINT_Contact sheet.kvx").constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    const auto entries = [](const QByteArray& folder) {
+        QByteArrayList names;
+        if (DIR* d = ::opendir(folder.constData())) {
+            while (const dirent* e = ::readdir(d))
+                if (QByteArray(e->d_name) != "." && QByteArray(e->d_name) != "..")
+                    names << e->d_name;
+            ::closedir(d);
+        }
+        return names;
+    };
+    EXPECT_EQ(entries(parent), QByteArrayList{"caf\xe9"});
+
+    ASSERT_EQ(::link((latin + "/PRINT_Contact sheet.kvx").constData(), (latin + "/PRINT_Fran\xe7ais.kvx").constData()),
+              0);
+    const QString french = fsname::decode(QByteArray("Fran\xe7ais"));
+    EXPECT_EQ(layoutNames(where), (QStringList{"Contact sheet", french}));
+    grenlow::ContextCls other;
+    other.SetApplicationContext(&services);
+    ASSERT_TRUE(loadLayout(other, where, french));
+    EXPECT_EQ(layoutRows(other), layoutRows(ctx));
 }
