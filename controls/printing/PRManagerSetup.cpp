@@ -16,6 +16,7 @@
 #include "foundation/context/ContextCls.h"
 #include "foundation/context/ContextControls.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/OleColor.h"
 #include "platform/printing/Printing.h"
 #include "platform/scripting/Dictionary.h"
@@ -23,8 +24,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +47,22 @@ void fillSorted(QComboBox* c, const QStringList& entries)
     c->addItems(entries);
     c->model()->sort(0);
     c->setCurrentIndex(-1);
+}
+
+// The layout list shows each name in its readable form and keeps the name as the disk
+// holds it (a name that is not valid UTF-8 differs from what is shown).
+void addLayoutName(QComboBox* c, const QString& name)
+{
+    c->addItem(fsname::display(name), name);
+}
+
+// The layout the list's text names: the listed layout it shows, or the text as typed.
+QString chosenLayoutName(const QComboBox* c)
+{
+    const QString text = c->currentText();
+    const int i = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const QVariant name = i < 0 ? QVariant() : c->itemData(i);
+    return name.isValid() ? name.toString() : text;
 }
 
 } // namespace
@@ -253,12 +268,13 @@ void KvPRManager::initLayouts()
     layoutFolder_ = printmanager::layoutFolder(GetSpecialFolder(26), applicationName_);
     if (layoutFolder_.isEmpty())
         return; // the title gives no folder name: no layouts
-    if (!QFileInfo(layoutFolder_).isDir()) {
-        if (QDir().mkpath(layoutFolder_) && f)
+    if (!printmanager::layoutFolderExists(layoutFolder_)) {
+        if (printmanager::makeLayoutFolder(layoutFolder_) && f)
             f->SessionLogAdd(QStringLiteral("Application context folder location created: ") + layoutFolder_);
     }
     cmbPrintConfig->clear();
-    cmbPrintConfig->addItems(printmanager::layoutNames(layoutFolder_));
+    for (const QString& name : printmanager::layoutNames(layoutFolder_))
+        addLayoutName(cmbPrintConfig, name);
     cmbPrintConfig->model()->sort(0);
     cmbPrintConfig->setCurrentIndex(-1);
     cmbPrintConfig->setEditText(QString());
@@ -267,7 +283,7 @@ void KvPRManager::initLayouts()
         return;
     if (!printmanager::loadLayout(*ctx_, layoutFolder_, last))
         return;
-    SelectComboValue(last, cmbPrintConfig);
+    SelectComboValue(fsname::display(last), cmbPrintConfig);
     // The orientation follows at the end of the set-up (CompleteConfigChange), the
     // text position keeps the loaded text-lines value.
     holdUnguarded_ = true;
@@ -378,7 +394,7 @@ void KvPRManager::btnLoadPrintConfig_Click()
 {
     automation::Trap t(QStringLiteral("Tessaly/KvPRManager/btnLoadPrintConfig_Click"));
     try {
-        const QString name = cmbPrintConfig->currentText();
+        const QString name = chosenLayoutName(cmbPrintConfig);
         if (name.isEmpty())
             return;
         if (!printmanager::loadLayout(*ctx_, layoutFolder_, name))
@@ -423,7 +439,7 @@ void KvPRManager::btnSavePrintConfig_Click()
     automation::Trap t(QStringLiteral("Tessaly/KvPRManager/btnSavePrintConfig_Click"));
     std::unique_ptr<Hourglass> busy;
     try {
-        const QString name = cmbPrintConfig->currentText();
+        const QString name = chosenLayoutName(cmbPrintConfig);
         if (name.isEmpty()) {
             if (grenlow::IAppServices* f = LibraryFoundation())
                 f->Msgbox(QStringLiteral("You must specify a configuration name to save it."), 0);
@@ -444,16 +460,18 @@ void KvPRManager::btnSavePrintConfig_Click()
         if (!printmanager::saveLayout(*ctx_, layoutFolder_, name)) {
             // A folder that cannot be made is told here; a file that cannot be written
             // the context has reported itself. The name is not remembered either way.
-            if (!QFileInfo(layoutFolder_).isDir())
-                FoundationMsgbox(QStringLiteral("The print layout folder could not be created: ") + layoutFolder_, 0,
-                                 QString(), QString(), 0);
+            if (!printmanager::layoutFolderExists(layoutFolder_))
+                FoundationMsgbox(QStringLiteral("The print layout folder could not be created: ")
+                                     + fsname::display(layoutFolder_),
+                                 0, QString(), QString(), 0);
             return;
         }
         settings::saveSetting(applicationName_, kPrefs, QStringLiteral("LastPrintConfig"), name);
-        if (cmbPrintConfig->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
-            cmbPrintConfig->addItem(name);
+        const QString shown = fsname::display(name);
+        if (cmbPrintConfig->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+            addLayoutName(cmbPrintConfig, name);
             cmbPrintConfig->model()->sort(0);
-            cmbPrintConfig->setCurrentIndex(cmbPrintConfig->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+            cmbPrintConfig->setCurrentIndex(cmbPrintConfig->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
         }
     } catch (...) {
         busy.reset();

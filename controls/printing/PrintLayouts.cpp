@@ -33,16 +33,6 @@ bool isKind(const QString& path, mode_t kind)
     return ::stat(fsname::encode(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
 }
 
-// Makes folder and its missing parents; true when it stands as a folder afterwards.
-bool makeFolders(const QString& folder)
-{
-    if (isKind(folder, S_IFDIR))
-        return true;
-    const qsizetype cut = folder.lastIndexOf(u'/');
-    if (cut > 0 && !makeFolders(folder.left(cut)))
-        return false;
-    return ::mkdir(fsname::encode(folder).constData(), 0777) == 0 || isKind(folder, S_IFDIR);
-}
 
 } // namespace
 
@@ -95,10 +85,25 @@ QStringList layoutNames(const QString& folder)
     return names;
 }
 
+bool makeLayoutFolder(const QString& folder)
+{
+    if (folder.isEmpty() || isKind(folder, S_IFDIR))
+        return !folder.isEmpty();
+    const qsizetype cut = folder.lastIndexOf(u'/');
+    if (cut > 0 && !makeLayoutFolder(folder.left(cut)))
+        return false;
+    return ::mkdir(fsname::encode(folder).constData(), 0777) == 0 || isKind(folder, S_IFDIR);
+}
+
+bool layoutFolderExists(const QString& folder)
+{
+    return !folder.isEmpty() && isKind(folder, S_IFDIR);
+}
+
 bool saveLayout(grenlow::ContextCls& context, const QString& folder, const QString& name)
 {
     const QString file = layoutFile(folder, name);
-    if (file.isEmpty() || !makeFolders(folder))
+    if (file.isEmpty() || !makeLayoutFolder(folder))
         return false;
     return context.Save(file);
 }

@@ -33,8 +33,15 @@ LUMORI_EXPORT QString layoutFolder(const QString& appDataFolder, const QString& 
 LUMORI_EXPORT QString layoutFile(const QString& folder, const QString& name);
 // The layouts of a folder: every regular file whose name starts with "PRINT_" (exact
 // case), without "PRINT_" and a trailing ".kvx" (other extensions stay), in name order;
-// names that would not be valid layout names are left out.
+// names that would not be valid layout names are left out. Names are taken as their
+// bytes (fsname): a name that is not valid UTF-8 is listed as decode() gives it and is
+// shown as display() gives it.
 LUMORI_EXPORT QStringList layoutNames(const QString& folder);
+
+// Whether the layout folder stands as a folder; makes it and its missing parents
+// (false when that cannot be done). Looked for and made by the path's bytes.
+LUMORI_EXPORT bool layoutFolderExists(const QString& folder);
+LUMORI_EXPORT bool makeLayoutFolder(const QString& folder);
 
 // Writes context to the named layout's file, creating the layout folder and its parents
 // when missing; an existing file of that name is replaced (with the context file's backup

@@ -175,9 +175,9 @@ TEST_F(LayoutFiles, NamesThatAreNotUtf8AreTakenAsTheirBytes)
     };
     EXPECT_EQ(entries(parent), QByteArrayList{"caf\xe9"});
 
-    ASSERT_EQ(::link((latin + "/PRINT_Contact sheet.kvx").constData(), (latin + "/PRINT_Fran\xe7ais.kvx").constData()),
-              0);
-    const QString french = fsname::decode(QByteArray("Fran\xe7ais"));
+    const QByteArray french8 = latin + "/PRINT_Fran\xe7" "ais.kvx";
+    ASSERT_EQ(::link((latin + "/PRINT_Contact sheet.kvx").constData(), french8.constData()), 0);
+    const QString french = fsname::decode(QByteArray("Fran\xe7" "ais"));
     EXPECT_EQ(layoutNames(where), (QStringList{"Contact sheet", french}));
     grenlow::ContextCls other;
     other.SetApplicationContext(&services);

@@ -6,11 +6,13 @@
 
 #include "controls/modules/MGetSpecialfolder.h"
 #include "controls/printing/PrinterInformation.h"
+#include "platform/automation/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace printtest;
@@ -355,4 +357,29 @@ TEST_F(PrManagerTest, ASaveThatCannotWriteIsNotRemembered)
     EXPECT_EQ(setting("LastPrintConfig"), "");
     EXPECT_EQ(pm->cmbPrintConfig->findText("Locked"), -1);
     QFile::setPermissions(pm->layoutFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A layout file named in Latin-1 by an older system ("PRINT_Fran\xe7ais.kvx") is listed in
+// its readable form ("Français") and loads when chosen.
+TEST_F(PrManagerTest, ALayoutNamedInLatin1IsListedReadablyAndLoads)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    pm->txtRows[0]->setText("4");
+    pm->cmbPrintConfig->setEditText("Wide");
+    pm->btnSavePrintConfig_Click();
+    const QByteArray folder = fsname::encode(pm->layoutFolder());
+    const QByteArray french = folder + "/PRINT_Fran\xe7" "ais.kvx";
+    ASSERT_EQ(::rename((folder + "/PRINT_Wide.kvx").constData(), french.constData()), 0);
+
+    form = std::make_unique<QWidget>();
+    settings::saveSetting(kApp, "Preference Settings", "LastPrintConfig", "");
+    setUpControl();
+    EXPECT_EQ(pm->txtRows[0]->text(), "3");
+    const int i = pm->cmbPrintConfig->findText(QString::fromUtf8("Fran\u00e7ais"));
+    ASSERT_GE(i, 0);
+    pm->cmbPrintConfig->setCurrentIndex(i);
+    pm->btnLoadPrintConfig_Click();
+    EXPECT_EQ(pm->txtRows[0]->text(), "4");
+    EXPECT_TRUE(msgboxPrompts().isEmpty());
 }
