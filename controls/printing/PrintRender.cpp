@@ -9,6 +9,7 @@
 #include "foundation/imageinfo/TextTargets.h"
 #include "foundation/utilities/DriveFolderRoutines.h"
 #include "foundation/utilities/PictureLoader.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Runtime.h"
 #include "platform/forms/Twips.h"
 #include "platform/printing/PrinterSurface.h"
@@ -16,11 +17,11 @@
 #include "platform/forms/Fonts.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace printmanager {
 
@@ -209,7 +210,8 @@ void PrintEngine::RenderImage(forms::DrawSurface& target, const QString& path, q
                 const bool volumeOk = pictureDetails.sn == 0
                     || (utilities::GetDriveSerialNumber(drive) == pictureDetails.sn
                         && utilities::GetDriveVolumeLabel(drive) == pictureDetails.volLab);
-                const bool exists = QFileInfo(path).isFile();
+                struct stat st {};
+                const bool exists = ::stat(fsname::encode(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
                 if (!volumeOk) {
                     errorCode = exists ? -1 : -2;
                     sessionLog(logSource

@@ -8,6 +8,7 @@
 #include "foundation/utilities/LibraryState.h"
 #include "foundation/utilities/PictureLoader.h"
 #include "foundation/utilities/ValueRoutines.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/CaptionFit.h"
 #include "platform/forms/Fonts.h"
 #include "platform/forms/Modal.h"
@@ -19,15 +20,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QWhatsThis>
+
+#include <sys/stat.h>
 
 #ifndef TESSALY_VERSION_MAJOR
 #define TESSALY_VERSION_MAJOR 3
@@ -409,7 +412,9 @@ void frmHdrFtr::btnBrowse_Click()
         const QString path = dlg.selectedFiles().first();
         qint32 result = -1;
         // Only a regular file is test-loaded (a FIFO or a device would hold the reader).
-        if (QFileInfo(path).isFile()) {
+        // The file is looked at by its bytes (fsname): a name that is not valid UTF-8 is found.
+        struct stat st {};
+        if (::stat(fsname::encode(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             imaging::ImageControl lead(QStringLiteral("LEAD1"));
             const bool cancel = false;
             QString errText;
@@ -421,7 +426,7 @@ void frmHdrFtr::btnBrowse_Click()
             FoundationMsgbox(QStringLiteral("Could not open the selected image."), 0, QString(), QString(), 0);
             return;
         }
-        txtImage->setText(QFileInfo(path).absoluteFilePath());
+        txtImage->setText(QDir::cleanPath(fsname::absolute(path)));
     });
 }
 

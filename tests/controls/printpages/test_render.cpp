@@ -3,9 +3,13 @@
 // answers; banner pictures.
 
 #include "tests/controls/printpages/PrintPagesSupport.h"
+#include "platform/automation/FileNames.h"
 
 #include <QDate>
 #include <QLocale>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 using namespace printmanager;
 using printtest::FakePrinter;
@@ -159,6 +163,24 @@ TEST_F(Render, UnavailableAndUnreadablePicturesGetTheErrorPicture)
     // A relative path has no drive.
     e.RenderImage(second, "relative.jpg", 0);
     EXPECT_TRUE(scope.services.logLines.join("\n").contains(" Drive does not exist to access file: relative.jpg"));
+}
+
+// A picture in a folder and with a name that are not valid UTF-8 (Latin-1 "café/rouge é.jpg")
+// is found by its bytes and printed.
+TEST_F(Render, APictureNamedInLatin1IsPrinted)
+{
+    e.DetermineLayout(printer);
+    const QString red = printtest::writeJpeg(dir + "/red.jpg", 300, 200, QColor(220, 20, 20));
+    const QByteArray folder = fsname::encode(dir) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray latin = folder + "/rouge \xe9.jpg";
+    ASSERT_EQ(::rename(fsname::encode(red).constData(), latin.constData()), 0);
+    e.textPosition = 0; // text above: the picture starts at the area's corner
+    e.RenderImage(printer, fsname::decode(latin), 0);
+    const QRect area = areaPixels();
+    const QColor inside = printer.image().pixelColor(area.left() + 20, area.top() + 20);
+    EXPECT_GT(inside.red(), 180);
+    EXPECT_LT(inside.green(), 60) << qPrintable(scope.services.logLines.join("\n"));
 }
 
 TEST_F(Render, AreaNoLargerThanFrameAndShadowDrawsNothing)
