@@ -21,13 +21,12 @@
 #include "platform/scripting/Paths.h"
 #include "platform/settings/Settings.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -52,16 +51,37 @@ QByteArray native(const QString& path) { return fsname::encode(path); }
 // The temporary folder with a trailing "/" (empty when there is none).
 QString temporaryFolder() { return utilities::GetWindowsTempFolder().toString(); }
 
+// The folder of a path: the text before its last "/" ("/" for a name in the root).
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The path with every link and "."/".." resolved, through its bytes; empty when it
+// does not exist.
+QString canonicalPath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    char* resolved = ::realpath(native(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString out = fsname::decode(QByteArray(resolved));
+    std::free(resolved);
+    return out;
+}
+
 // Whether a path names a cache file of this system: "Lum", a hexadecimal number and
-// ".tmp", directly in the temporary folder.
+// ".tmp", directly in the temporary folder. Folders are compared as the kernel resolves
+// their bytes, so a temporary folder whose name is not valid UTF-8 is recognised.
 bool isCacheFileName(const QString& path)
 {
     static const QRegularExpression pattern(QStringLiteral("^Lum[0-9A-Fa-f]{1,8}\\.tmp$"));
-    const QFileInfo fi(path);
-    if (!fi.isAbsolute() || !pattern.match(fi.fileName()).hasMatch())
+    if (!path.startsWith(u'/') || !pattern.match(path.mid(path.lastIndexOf(u'/') + 1)).hasMatch())
         return false;
-    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
-    const QString temp = QFileInfo(temporaryFolder()).canonicalFilePath();
+    const QString folder = canonicalPath(folderOf(path));
+    const QString temp = canonicalPath(temporaryFolder());
     return !folder.isEmpty() && folder == temp;
 }
 
@@ -280,7 +300,8 @@ QString TNCache::createCacheFile()
         if (folder.isEmpty()) {
             if (services_)
                 services_->SessionLogAddVerbose(QStringLiteral("GetWindowsTempFolder() returned blank"));
-            folder = QFileInfo(automation::libraryFileOf(reinterpret_cast<const void*>(&classTable))).absolutePath();
+            const QString library = automation::libraryFileOf(reinterpret_cast<const void*>(&classTable));
+            folder = library.isEmpty() ? QString() : folderOf(library);
         }
         folder = scripting::withSlash(folder);
         for (int attempt = 0; attempt < 10000 && fd_ < 0; ++attempt) {
