@@ -1,12 +1,12 @@
 #include "platform/printing/Printing.h"
 
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/SaveFailure.h"
 #include "platform/forms/Fonts.h"
+#include "platform/scripting/FdIo.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QPageLayout>
 #include <QPageSize>
@@ -15,7 +15,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtGlobal>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace printing {
 
@@ -298,10 +302,38 @@ bool selectPrinterObject(const QString& name)
 
 QString userOptionsFile()
 {
-    return QDir::homePath() + QStringLiteral("/.cups/lpoptions");
+    // The home folder as the print system takes it: the bytes of HOME (a name that is
+    // not valid UTF-8 stays as it is), Qt's home folder when HOME is not set.
+    const QByteArray home = qgetenv("HOME");
+    const QString folder = home.isEmpty() ? QDir::homePath() : QDir::cleanPath(fsname::decode(home));
+    return folder + QStringLiteral("/.cups/lpoptions");
 }
 
 namespace {
+
+// The defaults file is read and its folder made by their bytes (fsname): the file's
+// bytes, or the errno of a file that cannot be opened or read (ENOENT, ENOTDIR for none).
+int readOptions(const QString& path, QByteArray& out)
+{
+    const int fd = ::open(fsname::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int failure = scripting::readAll(fd, out);
+    ::close(fd);
+    return failure;
+}
+
+// Makes folder and its missing parents; true when it stands as a folder afterwards.
+bool makeFolders(const QString& folder)
+{
+    struct stat st {};
+    if (::stat(fsname::encode(folder).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const qsizetype cut = folder.lastIndexOf(u'/');
+    if (cut > 0 && !makeFolders(folder.left(cut)))
+        return false;
+    return ::mkdir(fsname::encode(folder).constData(), 0777) == 0 || errno == EEXIST;
+}
 
 // The keyword and the destination of an lpoptions line ("Dest name/instance options").
 bool splitLine(const QString& line, QString* keyword, QString* dest)
@@ -321,10 +353,10 @@ bool splitLine(const QString& line, QString* keyword, QString* dest)
 
 QString userDefaultPrinter()
 {
-    QFile file(userOptionsFile());
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    if (readOptions(userOptionsFile(), text) != 0)
         return {};
-    for (const QByteArray& raw : file.readAll().split('\n')) {
+    for (const QByteArray& raw : text.split('\n')) {
         QString keyword, dest;
         if (splitLine(QString::fromUtf8(raw), &keyword, &dest)
             && keyword.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0)
@@ -338,15 +370,11 @@ void setUserDefaultPrinter(const QString& name)
     if (!name.isEmpty() && !isValidPrinterName(name))
         fail(automation::ErrInvalidCall, QStringLiteral("Invalid printer name"));
     const QString path = userOptionsFile();
-    QFile in(path);
-    const bool existed = in.exists();
     QByteArray old;
-    if (existed) {
-        if (!in.open(QIODevice::ReadOnly))
-            fail(automation::ErrPathFileAccess, QStringLiteral("Cannot read %1").arg(path));
-        old = in.readAll();
-        in.close();
-    }
+    const int readError = readOptions(path, old);
+    const bool existed = readError != ENOENT && readError != ENOTDIR;
+    if (existed && readError != 0)
+        fail(automation::ErrPathFileAccess, QStringLiteral("Cannot read %1").arg(fsname::display(path)));
     QList<QByteArray> lines = old.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -377,8 +405,8 @@ void setUserDefaultPrinter(const QString& name)
         text += l + '\n';
     if (existed && text == old)
         return;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        fail(automation::ErrPathFileAccess, QStringLiteral("Cannot create the folder of %1").arg(path));
+    if (!makeFolders(path.left(path.lastIndexOf(u'/'))))
+        fail(automation::ErrPathFileAccess, QStringLiteral("Cannot create the folder of %1").arg(fsname::display(path)));
     // The user's own file: a link at its name is followed, its mode kept.
     const files::SaveStatus saved = automation::saveWhole(path, text, files::AtLink::Follow);
     if (!saved.ok())

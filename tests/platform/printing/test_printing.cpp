@@ -161,6 +161,30 @@ TEST_F(UserDefaultPrinter, TheKeeperGivesTheFoundDefaultBack)
     }
 }
 
+// A home folder whose name is not valid UTF-8 (Latin-1 "café"): the defaults file is the
+// one the print system reads there, made, read and changed by its bytes.
+TEST(UserDefaultPrinterAtHome, AHomeFolderNamedInLatin1)
+{
+    const QByteArray saved = qgetenv("HOME");
+    const QByteArray home = fsname::encode(testsupport::makeFolder("home-latin1")) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(home.constData(), 0755), 0);
+    qputenv("HOME", home);
+    printing::setUserDefaultPrinter("Office");
+    const QString found = printing::userDefaultPrinter();
+    printing::setUserDefaultPrinter("Lab");
+    qputenv("HOME", saved);
+
+    QByteArray text;
+    const int fd = ::open((home + "/.cups/lpoptions").constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        text.append(buf, n);
+    ::close(fd);
+    EXPECT_EQ(found, "Office");
+    EXPECT_EQ(text, QByteArray("Dest Office\nDefault Lab\n"));
+}
+
 // ---- PDF destinations ----
 
 struct PdfFixture : ::testing::Test {
