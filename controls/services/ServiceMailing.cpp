@@ -6,6 +6,7 @@
 #include "controls/fundamentals/Trapping.h"
 #include "foundation/mail/Email.h"
 #include "foundation/utilities/LibraryState.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/SaveFailure.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Twips.h"
@@ -26,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWhatsThis>
+
+#include <sys/stat.h>
 
 namespace tessaly {
 
@@ -399,7 +402,10 @@ void EmailingFiles::Attachment(const QString& strFile)
 {
     automation::Trap t(QStringLiteral("Tessaly/EMailingFiles/Attachment"));
     try {
-        if (!strFile.isEmpty() && QFileInfo(strFile).isFile()) {
+        // The file is looked at through its bytes, so that a name that is not valid UTF-8
+        // is found (and handed on as it stands).
+        struct stat st {};
+        if (!strFile.isEmpty() && ::stat(fsname::encode(strFile).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             if (files_.size() >= 32767)
                 automation::raise(6, t.source(), QStringLiteral("Overflow"));
             files_.append(strFile);

@@ -6,6 +6,7 @@
 
 #include "controls/fundamentals/Global.h"
 #include "controls/services/ServiceMailing.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/Modal.h"
 #include "platform/mail/Clients.h"
 #include "platform/settings/Settings.h"
@@ -17,6 +18,9 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tessaly;
 
@@ -263,6 +267,23 @@ TEST_F(Mailing, FilesListAttachmentsAndClearing)
     ASSERT_EQ(services.callsTo("Msgbox").size(), 1);
     EXPECT_EQ(services.callsTo("Msgbox").first().args.value(0), QStringLiteral("The mail interface failed."));
     EXPECT_EQ(control.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(Mailing, AttachmentNamedInLatin1)
+{
+    // A picture whose name is not valid UTF-8 is taken and reaches the mail program as its bytes.
+    const QByteArray bytes = QFile::encodeName(testsupport::makeFolder(QStringLiteral("latin"))) + "/caf\xe9.jpg";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "jpg", 3), 3);
+    ::close(fd);
+    const QString picture = fsname::decode(bytes);
+    EmailingFiles control;
+    control.Attachment(picture);
+    EXPECT_EQ(control.files(), QStringList{picture});
+    control.Send();
+    ASSERT_EQ(path.rawCalls("xdg-email").size(), 1);
+    EXPECT_TRUE(path.rawCalls("xdg-email").first().contains(bytes));
 }
 
 } // namespace
