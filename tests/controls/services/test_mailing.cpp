@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tessaly;
@@ -170,6 +171,23 @@ TEST_F(Mailing, LogCopiesAreNeverClearedThroughALink)
     ASSERT_TRUE(QFile::remove(folder));
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_EQ(makeMaskedLogCopy(log, services.applicationName), folder + QStringLiteral("/Lumori 1.txt"));
+}
+
+TEST_F(Mailing, LogCopyOfALogInAFolderNamedInLatin1)
+{
+    // The session log of an application folder whose name is not valid UTF-8 is copied, masked.
+    const QByteArray folder = QFile::encodeName(testsupport::makeFolder(QStringLiteral("latinlog"))) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray bytes = testsupport::readFile(log);
+    const int fd = ::open((folder + "/Lumori(4).txt").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+    const QString copy = makeMaskedLogCopy(fsname::decode(folder + "/Lumori(4).txt"), services.applicationName);
+    EXPECT_EQ(copy, os::privateDataFolder(QStringLiteral("lumori/error-reports")) + QStringLiteral("/Lumori(4).txt"));
+    const QByteArray masked = testsupport::readFile(copy);
+    EXPECT_TRUE(masked.startsWith("05 Mar 26 start\r\n")) << masked.toStdString();
+    EXPECT_FALSE(masked.contains("hunter2"));
 }
 
 TEST_F(Mailing, ErrorReportDeclinedAndRefused)
