@@ -159,7 +159,9 @@ TEST(Launch, NamesThatAreNotUtf8)
 {
     // A document in a folder named in Latin-1, given whole, unclean and relative to the
     // current folder: the desktop gets the file's own bytes in every case.
-    const QByteArray folder = QFile::encodeName(testsupport::testRoot()) + "/launch/caf\xe9";
+    const QByteArray parent = QFile::encodeName(testsupport::testRoot()) + "/launch";
+    const QByteArray folder = parent + "/caf\xe9";
+    ASSERT_TRUE(::mkdir(parent.constData(), 0755) == 0 || errno == EEXIST);
     ASSERT_TRUE(::mkdir(folder.constData(), 0755) == 0 || errno == EEXIST);
     const int fd = ::open((folder + "/doc.txt").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
