@@ -10,7 +10,6 @@
 #include "platform/help/Help.h"
 #include "platform/scripting/Paths.h"
 
-#include <QFileInfo>
 #include <QResizeEvent>
 
 namespace tessaly {

@@ -1,9 +1,9 @@
 #include "controls/fundamentals/LogFile.h"
 
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/files/SaveFile.h"
 
-#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +32,9 @@ namespace {
     throw automation::Error(n, {}, path);
 }
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+// The log's folder is the application's, which the host names: paths go to the kernel
+// as their bytes, so that a folder whose name is not valid UTF-8 keeps the log.
+QByteArray native(const QString& path) { return fsname::encode(path); }
 
 // Opens without waiting (a FIFO planted under the name would block the open for
 // good) and accepts regular files only.

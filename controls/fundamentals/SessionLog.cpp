@@ -8,6 +8,7 @@
 #include "platform/automation/Runtime.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
 #include "platform/system/System.h"
 
@@ -120,10 +121,20 @@ void Fundamentals::SessionLogCreate(const QString& logPrefix, const QString& log
     numbers.reserve(keep + 2);
     QStringList names;
     step([&] {
-        QDir dir(folder);
-        if (!dir.exists())
-            throw automation::Error(automation::ErrPathNotFound, {}, folder);
-        names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        // Read through the names' bytes, as the log file itself is written. A folder that
+        // is there but cannot be listed has no cycles to count.
+        std::vector<scripting::FolderEntry> entries;
+        try {
+            entries = scripting::readFolderEntries(folder);
+        } catch (const automation::Error& e) {
+            if (e.number == automation::ErrPathNotFound)
+                throw automation::Error(automation::ErrPathNotFound, {}, folder);
+            if (e.number == automation::ErrOutOfMemory)
+                throw;
+        }
+        for (const scripting::FolderEntry& e : entries)
+            if (!e.folder)
+                names.append(e.name);
     });
     for (const QString& name : names)
         if (const auto n = cycleNumber(name, logPrefix))

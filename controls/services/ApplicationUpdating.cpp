@@ -10,14 +10,69 @@
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
 
-#include <QFileInfo>
-#include <QProcess>
+#include "platform/automation/FileNames.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace tessaly {
 
 namespace {
 
 constexpr qint32 ErrDisconnected = qint32(0x80010108u);
+
+// Starts program in folder without waiting for it; program, arguments and folder reach
+// the system as their bytes (fsname), so that an application folder whose name is not
+// valid UTF-8 is found. The program starts with the usual signals at their defaults and
+// none blocked, and is reaped when it ends. Its process id, or 0 when it did not start.
+qint64 startUpdater(const QString& program, const QStringList& args, const QString& folder)
+{
+    std::vector<QByteArray> bytes{fsname::encode(program)};
+    for (const QString& a : args)
+        bytes.push_back(fsname::encode(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const QByteArray where = fsname::encode(folder);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!where.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, where.constData());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGALRM, SIGXCPU, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, argv.front(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0 || pid <= 0)
+        return 0;
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return pid;
+}
 
 } // namespace
 
@@ -163,16 +218,17 @@ bool ApplicationUpdating::check()
         // 14. The updater.
         if (dlg && dlg->mBlnApplyUpdate) {
             const QString program = f->ApplicationPath() + QStringLiteral("/Brivant");
-            const QFileInfo info(program);
-            if (!info.exists())
+            const QString whole = QDir::cleanPath(fsname::absolute(program));
+            const QByteArray bytes = fsname::encode(whole);
+            struct stat st {};
+            if (::stat(bytes.constData(), &st) != 0)
                 automation::raise(53, QStringLiteral("ApplicationUpdating"), QStringLiteral("File not found: ") + program);
-            if (!info.isFile() || !info.isExecutable())
+            if (!S_ISREG(st.st_mode) || ::access(bytes.constData(), X_OK) != 0)
                 automation::raise(75, QStringLiteral("ApplicationUpdating"),
                                   QStringLiteral("Path/File access error: ") + program);
             const QString argument = chosenHost_ + u',' + applicationName_ + u',' + updateVersion_ + u',' +
                                      QString::number(updateSize_);
-            qint64 pid = 0;
-            if (!QProcess::startDetached(info.absoluteFilePath(), {argument}, f->ApplicationPath(), &pid) || pid == 0)
+            if (startUpdater(whole, {argument}, f->ApplicationPath()) == 0)
                 FoundationMsgbox(QStringLiteral("Unable to process program updates"), 0,
                                  QStringLiteral("Internet Application Updating"), {}, 0);
             else

@@ -6,11 +6,13 @@
 #include "controls/fundamentals/Trapping.h"
 #include "foundation/mail/Email.h"
 #include "foundation/utilities/LibraryState.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/SaveFailure.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
 #include "platform/mail/Clients.h"
+#include "platform/scripting/FdIo.h"
 #include "platform/system/System.h"
 #include "platform/forms/Fonts.h"
 
@@ -26,6 +28,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWhatsThis>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessaly {
 
@@ -84,11 +90,19 @@ QString maskLogLine(const QString& line, const QStringList& secrets)
 
 QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& application)
 {
-    QFile in(sessionLogFile);
-    if (sessionLogFile.isEmpty() || !QFileInfo(sessionLogFile).isFile() || !in.open(QIODevice::ReadOnly))
+    // The log lives in the application's folder, which the host names: it is read through
+    // its bytes (fsname), so that a folder whose name is not valid UTF-8 is found.
+    if (sessionLogFile.isEmpty())
         return {};
-    const QByteArray raw = in.readAll();
-    in.close();
+    const int fd = ::open(fsname::encode(sessionLogFile).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    QByteArray raw;
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && scripting::readAll(fd, raw) == 0;
+    ::close(fd);
+    if (!read)
+        return {};
     QStringList secrets;
     for (const QString& name : mail::smtpAccountNames(application))
         if (const auto a = mail::smtpAccount(application, name); a && !a->password.isEmpty())
@@ -104,7 +118,7 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
         return {};
     for (const QString& old : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         dir.remove(old);
-    QString name = QFileInfo(sessionLogFile).fileName();
+    QString name = sessionLogFile.mid(sessionLogFile.lastIndexOf(u'/') + 1);
     if (name.isEmpty())
         name = QStringLiteral("SessionLog.txt");
     const QString path = dir.filePath(name);
@@ -399,7 +413,10 @@ void EmailingFiles::Attachment(const QString& strFile)
 {
     automation::Trap t(QStringLiteral("Tessaly/EMailingFiles/Attachment"));
     try {
-        if (!strFile.isEmpty() && QFileInfo(strFile).isFile()) {
+        // The file is looked at through its bytes, so that a name that is not valid UTF-8
+        // is found (and handed on as it stands).
+        struct stat st {};
+        if (!strFile.isEmpty() && ::stat(fsname::encode(strFile).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             if (files_.size() >= 32767)
                 automation::raise(6, t.source(), QStringLiteral("Overflow"));
             files_.append(strFile);

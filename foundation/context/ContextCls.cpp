@@ -93,9 +93,10 @@ void ContextCls::Add(const QString& Tag, const QString& Id, const QVariant& inpV
         changed_ = true;
         t.at(30);
         // Beyond the names the store refuses, names the file could not give back as they
-        // are: a Tag that is no element name, an Id that begins with a blank.
+        // are: a Tag that is no element name or the root's name in any letter case, an Id
+        // that begins with a blank.
         if (Tag.isEmpty() || Tag == QLatin1String("context") || Id.isEmpty()
-            || !contextfile::isElementName(Tag) || !contextfile::isWritableId(Id)) {
+            || !contextfile::isWritableTag(Tag) || !contextfile::isWritableId(Id)) {
             services().Msgbox(IllegalParamText + QStringLiteral("\r\n\r\nTAG, ID values are: ") + Tag
                                   + QStringLiteral(", ") + Id,
                               0, QString());

@@ -609,6 +609,13 @@ bool ContextCls::Save(const QString& filename)
         t.at(20);
         const QString text = buildText(false);
         const QByteArray bytes = text.toUtf8();
+        // An item the file cannot hold (only CloneAdd stores one) is left out; say so.
+        for (const ContextItem& item : items_) {
+            if (!isWritableTag(item.Tag))
+                services().log(QStringLiteral("ContextCls SAVE of ") + name_ + QStringLiteral(" Tag: ") + item.Tag
+                               + QStringLiteral(" Id: ") + item.Id
+                               + QStringLiteral(" Dropped: a name the file cannot hold"));
+        }
 
         t.at(30);
         const QString name = scripting::GetFileName(target);

@@ -10,16 +10,17 @@
 #include "foundation/utilities/LibraryState.h"
 #include "foundation/utilities/SqlDialect.h"
 #include "foundation/utilities/VolumeCheck.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Runtime.h"
 #include "platform/database/Recordset.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Drives.h"
 #include "platform/scripting/FileSystem.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <cmath>
 #include <optional>
+#include <unistd.h>
 
 namespace grenlow {
 
@@ -143,7 +144,8 @@ QString readOnlyPart(const QString& prefix, const QString& path)
         return PickPrefixPart(prefix, 3, QStringLiteral("Read Only"));
     if (!scripting::FileExists(path))
         return {};
-    return PickPrefixPart(prefix, QFileInfo(path).isWritable() ? 1 : 2, QStringLiteral("Read Only"));
+    const bool writable = ::access(fsname::encode(path).constData(), W_OK) == 0;
+    return PickPrefixPart(prefix, writable ? 1 : 2, QStringLiteral("Read Only"));
 }
 
 const QString RemovedNote = QStringLiteral("«center»Thumbnail has been removed «/center»"

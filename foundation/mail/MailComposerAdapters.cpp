@@ -2,7 +2,6 @@
 
 #include "platform/mail/Composer.h"
 
-#include <QFileInfo>
 
 namespace grenlow {
 

@@ -86,12 +86,11 @@ QStringList EmailImages::pictureFilesOfTheSet()
     return files;
 }
 
-// Why the earlier copies of the work area may not be deleted (empty when they may): a
-// link stands at the work area's name, or a recorded copy is a picture being mailed.
+// Why the earlier copies of the work area may not be deleted (empty when they may, or
+// when none is there to delete): a link stands at the work area's name, or a recorded
+// copy is a picture being mailed. A work area with nothing to clear is used as it is.
 QString EmailImages::workAreaRefusal(const QString& workArea)
 {
-    if (IsLinkAtName(workArea))
-        return QStringLiteral("is a link to another folder.");
     QStringList present;
     for (const QString& name : recordedCopies(app(), workArea)) {
         struct stat st {};
@@ -100,6 +99,8 @@ QString EmailImages::workAreaRefusal(const QString& workArea)
     }
     if (present.isEmpty())
         return {};
+    if (IsLinkAtName(workArea))
+        return QStringLiteral("is a link to another folder.");
     const QStringList pictures = pictureFilesOfTheSet();
     for (const QString& name : present)
         if (IsOneOfFiles(workArea + name, pictures))

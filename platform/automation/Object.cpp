@@ -1,4 +1,5 @@
 #include "platform/automation/Object.h"
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Error.h"
 #include "platform/files/SaveFile.h"
 #include "platform/settings/Settings.h"
@@ -161,7 +162,7 @@ QString libraryFileOf(const void* address)
     Dl_info info{};
     if (dladdr(address, &info) == 0 || !info.dli_fname)
         return {};
-    return QString::fromLocal8Bit(info.dli_fname);
+    return fsname::decode(QByteArray(info.dli_fname));
 }
 
 } // namespace automation

@@ -1,11 +1,11 @@
 #include "platform/database/Catalog.h"
 
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/database/Internal.h"
 #include "platform/database/JetSql.h"
 #include "platform/database/Types.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -253,7 +253,7 @@ Connection Catalog::Create(const QString& connectionString)
         raiseError(ErrArguments, Source);
     // The new file is made exclusively: anything at its name, a link included (also one
     // that leads nowhere), means the database exists, and nothing is created through it.
-    const QByteArray name = QFile::encodeName(file);
+    const QByteArray name = fsname::encode(file);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == EEXIST)

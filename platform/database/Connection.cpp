@@ -1,12 +1,12 @@
 #include "platform/database/Connection.h"
 
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/database/Internal.h"
 #include "platform/database/JetSql.h"
 #include "platform/database/Recordset.h"
 
 #include <QAtomicInteger>
-#include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QSqlDriver>
@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace database {
 
@@ -441,14 +442,19 @@ void Connection::Open(const QString& connectionString)
         setConnectionString(connectionString);
     d.errors.clear();
     const QString file = d.dataSource;
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    // The album is found and opened by the bytes of its path (fsname), so that a path that
+    // is not valid UTF-8 reaches the engine as it stands: the engine takes it as a "file:"
+    // address, whose escaped bytes it restores.
+    struct stat st {};
+    if (file.isEmpty() || ::stat(fsname::encode(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         detail::raiseProviderError(&d, ErrUnspecified, ConnSource,
                                    QStringLiteral("Could not find file '") + file + QStringLiteral("'."));
 
     d.dbName = QStringLiteral("lumori_database_%1").arg(++detail::connectionCounter);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d.dbName);
-        db.setDatabaseName(file);
+        db.setDatabaseName(QString::fromLatin1(fsname::toFileUrl(fsname::absolute(file))));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
         if (!db.open()) {
             const QSqlError e = db.lastError();
             db = QSqlDatabase();

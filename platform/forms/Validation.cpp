@@ -34,7 +34,8 @@ std::vector<Watch>& watches()
 
 bool busy = false;
 
-bool inside(const QWidget* control, const QWidget* w) { return w && (control == w || control->isAncestorOf(w)); }
+// (A watched control already destroyed contains nothing.)
+bool inside(const QWidget* control, const QWidget* w) { return control && w && (control == w || control->isAncestorOf(w)); }
 
 // The watched control that holds the focus and does not contain target; null when none.
 Watch* leftBy(QWidget* focus, const QWidget* target)

@@ -1,10 +1,16 @@
 #include "platform/help/Help.h"
 
+#include "platform/automation/FileNames.h"
 #include "platform/system/Desktop.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace help {
 
@@ -54,17 +60,58 @@ QString anchorOf(const QString& topic)
     return hash < 0 ? QString() : topic.mid(hash + 1);
 }
 
+// Help files and their pages are looked at through their bytes (fsname), so that a help
+// folder whose path is not valid UTF-8 is found.
+bool statIs(const QString& path, mode_t type)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(fsname::encode(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+// The path with every link resolved, or an empty text.
+QString realPath(const QString& path)
+{
+    const std::unique_ptr<char, void (*)(void*)> real(::realpath(fsname::encode(path).constData(), nullptr), ::free);
+    return real ? fsname::decode(QByteArray(real.get())) : QString();
+}
+
+// The whole content of a regular file, or nothing when it cannot be read.
+bool readWhole(const QString& path, QByteArray& out)
+{
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(fsname::encode(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    out.clear();
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        out.append(buffer, n);
+    }
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
 
 QString helpFolder(const QString& helpFile)
 {
     if (helpFile.isEmpty())
         return {};
-    const QFileInfo info(helpFile);
-    const QString name = info.fileName();
+    const qsizetype slash = helpFile.lastIndexOf(u'/');
+    const QString name = helpFile.mid(slash + 1);
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString base = dot > 0 ? name.left(dot) : name;
-    const QString dir = info.path();
+    const QString dir = slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : helpFile.left(slash);
     return QDir::cleanPath((dir.isEmpty() ? QStringLiteral(".") : dir) + u'/' + base + QStringLiteral(".help"));
 }
 
@@ -84,7 +131,7 @@ bool helpAvailable(const QString& helpFile)
 {
     if (helpFile.isEmpty())
         return false;
-    return QFileInfo(helpFile).isFile() || QFileInfo(helpFolder(helpFile)).isDir();
+    return statIs(helpFile, S_IFREG) || statIs(helpFolder(helpFile), S_IFDIR);
 }
 
 QString pageForContext(const QString& helpFile, qint32 contextId)
@@ -92,10 +139,10 @@ QString pageForContext(const QString& helpFile, qint32 contextId)
     const QString folder = helpFolder(helpFile);
     if (folder.isEmpty())
         return {};
-    QFile f(folder + u'/' + TopicMap);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!readWhole(folder + u'/' + TopicMap, bytes))
         return {};
-    const QString text = QString::fromUtf8(f.readAll());
+    const QString text = QString::fromUtf8(bytes);
     for (const QString& raw : text.split(u'\n')) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
@@ -125,11 +172,10 @@ QString pageFile(const QString& helpFile, const QString& topic)
     const QString candidate = QDir::cleanPath(folder + u'/' + name);
     if (!candidate.startsWith(folder + u'/'))
         return {};
-    const QFileInfo info(candidate);
-    if (!info.isFile())
+    if (!statIs(candidate, S_IFREG))
         return {};
-    const QString realFolder = QFileInfo(folder).canonicalFilePath();
-    const QString realPage = info.canonicalFilePath();
+    const QString realFolder = realPath(folder);
+    const QString realPage = realPath(candidate);
     if (realFolder.isEmpty() || !realPage.startsWith(realFolder + u'/'))
         return {};
     return candidate;
@@ -213,11 +259,11 @@ QString textPopup(const QString& location, qint32 id)
     r.contextId = id;
     QString text;
     const QString page = id != 0 ? pageFile(file, topic) : QString();
-    QFile f(page);
-    if (!page.isEmpty() && f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!page.isEmpty() && readWhole(page, bytes)) {
         bool inside = false;
         QStringList lines;
-        for (const QByteArray& raw : f.readAll().split('\n')) {
+        for (const QByteArray& raw : bytes.split('\n')) {
             const QString line = QString::fromUtf8(raw).remove(u'\r');
             if (line.startsWith(QLatin1String(".topic"))) {
                 if (inside)

@@ -10,7 +10,6 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -401,6 +400,15 @@ void ImageControl::setPicture(const QImage& picture) { assign(picture); }
 namespace {
 
 // The first bytes of the input, for the signatures of the formats ImageMagick reads.
+// The extension of the file name at the end of path (after its last "."), as text: the
+// path is never looked up by name.
+QString suffixOf(const QString& path)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
 QByteArray headOf(const QByteArray* bytes, int fd)
 {
     constexpr qsizetype HeadSize = 4096;
@@ -623,7 +631,7 @@ qint32 ImageControl::load(const QString& path, qint32 bitsPerPixel, qint32 page,
     const OpenFile file {openPictureFile(path)};
     if (file.fd < 0)
         return result(ErrFileUnavailable);
-    return loadFrom(nullptr, file.fd, QFileInfo(path).suffix(), page, bitsPerPixel);
+    return loadFrom(nullptr, file.fd, suffixOf(path), page, bitsPerPixel);
 }
 
 qint32 ImageControl::loadMemory(const QByteArray& bytes, qint32 bitsPerPixel, qint32 page, qint32, qint64 byteCount)
@@ -644,7 +652,7 @@ namespace {
 // the picture's size; qtFormat: the format it named.
 bool qtFileInfo(QIODevice& device, const QString& path, FileInfo& info, QByteArray& qtFormat)
 {
-    const std::unique_ptr<QImageReader> fitting = readerFor(&device, QFileInfo(path).suffix());
+    const std::unique_ptr<QImageReader> fitting = readerFor(&device, suffixOf(path));
     if (!fitting)
         return false;
     QImageReader& reader = *fitting;
@@ -686,7 +694,7 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         return Ok;
     info = {};
     // A file whose size cannot be read is unreadable, unless ImageMagick reads it.
-    const QStringList coders = detail::magickCodersFor(QFileInfo(path).suffix(), headOf(nullptr, open.fd), qtFormat);
+    const QStringList coders = detail::magickCodersFor(suffixOf(path), headOf(nullptr, open.fd), qtFormat);
     for (const QString& coder : coders) {
         QImage none;
         qint32 w = 0, h = 0;

@@ -5,7 +5,6 @@
 #include "platform/automation/FileNames.h"
 #include "platform/automation/Object.h"
 
-#include <QFileInfo>
 #include <QHash>
 
 #include <cerrno>
@@ -245,8 +244,17 @@ QString decoderProgram()
 {
     static const QString program = [] {
         const QString library = automation::libraryFileOf(reinterpret_cast<const void*>(&magickDecode));
-        const QString candidate = QFileInfo(library).absolutePath() + QStringLiteral("/lumori-decode");
-        return QFileInfo(candidate).isExecutable() ? candidate : QString();
+        // Beside the library, looked at through its bytes (the installation's folder may
+        // carry a name that is not valid UTF-8).
+        const qsizetype slash = library.lastIndexOf(u'/');
+        if (slash < 0)
+            return QString();
+        const QString candidate = library.left(slash) + QStringLiteral("/lumori-decode");
+        const QByteArray bytes = fsname::encode(candidate);
+        struct stat st {};
+        return ::stat(bytes.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(bytes.constData(), X_OK) == 0
+                   ? candidate
+                   : QString();
     }();
     return program;
 }

@@ -127,7 +127,7 @@ int IniStore::load()
     bool whole = true;
     bool first = true;
     for (QByteArray raw : bytes.split('\n')) {
-        if (raw.endsWith('\r'))
+        while (raw.endsWith('\r')) // a line end written twice over stays one line end
             raw.chop(1);
         const QString text = decodeLine(raw);
         QStringView line = text;
@@ -137,9 +137,17 @@ int IniStore::load()
         const QStringView bare = trimmedBlanks(line);
         if (bare.isEmpty())
             continue;
-        if (bare.startsWith(u'[') && bare.endsWith(u']')) {
+        // A header may carry a comment after its closing bracket ("[B] ; note").
+        qsizetype close = -1;
+        if (bare.startsWith(u'[')) {
+            close = bare.lastIndexOf(u']');
+            const QStringView after = trimmedBlanks(bare.sliced(close + 1));
+            if (close < 0 || !(after.isEmpty() || after.startsWith(u';') || after.startsWith(u'#')))
+                close = -1;
+        }
+        if (close > 0) {
             Section s;
-            s.name = unescapeText(bare.mid(1, bare.size() - 2));
+            s.name = unescapeText(bare.mid(1, close - 1));
             s.header = raw;
             sections_.append(std::move(s));
             current = &sections_.last();

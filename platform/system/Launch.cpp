@@ -3,7 +3,7 @@
 
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QRegularExpression>
@@ -75,6 +75,18 @@ bool isProgramExtension(const QString& fileName)
 }
 
 // The first bytes of a regular file (names kept byte for byte).
+// The path made whole (a relative one taken from the current folder, byte for byte) and
+// clean ("." and ".." gone as text).
+QString wholePath(const QString& path) { return QDir::cleanPath(fsname::absolute(path)); }
+
+// The last part of a path, and the folder before it ("/" for an item at the root).
+QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 QByteArray fileHead(const QString& path, qsizetype size)
 {
     const int fd = ::open(fsname::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -111,8 +123,8 @@ qint32 checkLocalDocument(const QString& path)
         return LaunchFileNotFound;
     // Every look at the file goes through its bytes (fsname), so that a name that is
     // not valid UTF-8 is found.
-    const QFileInfo info(path); // names only
-    const QByteArray native = fsname::encode(info.absoluteFilePath());
+    const QString whole = wholePath(path);
+    const QByteArray native = fsname::encode(whole);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0) {
         // A dangling link, or nothing at all.
@@ -120,7 +132,7 @@ qint32 checkLocalDocument(const QString& path)
         if (::lstat(native.constData(), &link) == 0)
             return LaunchFileNotFound;
         struct stat folder {};
-        return ::stat(fsname::encode(info.absolutePath()).constData(), &folder) == 0 && S_ISDIR(folder.st_mode)
+        return ::stat(fsname::encode(folderOf(whole)).constData(), &folder) == 0 && S_ISDIR(folder.st_mode)
                    ? LaunchFileNotFound
                    : LaunchPathNotFound;
     }
@@ -135,13 +147,13 @@ qint32 checkLocalDocument(const QString& path)
         return LaunchAccessDenied;
     if (::access(real.get(), R_OK) != 0)
         return LaunchAccessDenied;
-    if (isProgramExtension(info.fileName()) || isProgramExtension(QFileInfo(target).fileName()))
+    if (isProgramExtension(nameOf(whole)) || isProgramExtension(nameOf(target)))
         return LaunchAccessDenied;
     const QByteArray head = fileHead(target, 4096);
     if (startsLikeProgram(head))
         return LaunchAccessDenied;
     const QMimeDatabase db;
-    if (isProgramType(db.mimeTypeForFile(QFileInfo(target).fileName(), QMimeDatabase::MatchExtension)) ||
+    if (isProgramType(db.mimeTypeForFile(nameOf(target), QMimeDatabase::MatchExtension)) ||
         isProgramType(db.mimeTypeForData(head)))
         return LaunchAccessDenied;
     return LaunchOpened;
@@ -172,7 +184,7 @@ qint32 launchLocalDocument(const QString& path, const QString& fragment)
     const qint32 check = checkLocalDocument(path);
     if (check != LaunchOpened)
         return check;
-    QUrl url = QUrl::fromEncoded(fsname::toFileUrl(QFileInfo(path).absoluteFilePath()));
+    QUrl url = QUrl::fromEncoded(fsname::toFileUrl(wholePath(path)));
     if (!fragment.isEmpty())
         url.setFragment(fragment);
     return open(url);

@@ -206,6 +206,14 @@ TEST(VantrelLoop, TheDialogCarriesTheCaptionAndTheButtonsOfEachRequest)
     EXPECT_TRUE(seen.text.contains(QStringLiteral("\"/d/Install/setup\"")));
     EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
 
+    // A disc folder named in Latin-1 is shown with its letters; UTF-8 stays as it is.
+    for (const auto& [folder, shown] : {std::pair<std::string, QString>{"/d/caf\xe9", QStringLiteral("/d/caf\u00e9")},
+                                        {"/d/caf\xc3\xa9 \x80", QStringLiteral("/d/caf\u00e9 \u20ac")}}) {
+        answerWith(QMessageBox::Yes);
+        EXPECT_TRUE(presenter->present({vantrel::installerQuestion(folder + "/setup"), vantrel::Icon::Question, true}));
+        EXPECT_TRUE(seen.text.contains("\"" + shown + "/setup\"")) << seen.text.toStdString();
+    }
+
     answerWith(QMessageBox::No);
     EXPECT_FALSE(presenter->present({"Run it?", vantrel::Icon::Question, true}));
 

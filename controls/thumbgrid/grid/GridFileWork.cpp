@@ -17,7 +17,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -320,7 +319,7 @@ bool KvTNContainer::CopyMoveFiles(QStringList& paths, const QString& destination
             // moved.
             for (qsizetype j = 0; j < paths.size() && j < outcome.done.size(); ++j)
                 done[j] = kinds[j] != KindNone &&
-                          outcome.done[j] != QDir::cleanPath(QFileInfo(paths[j]).absoluteFilePath());
+                          outcome.done[j] != QDir::cleanPath(fsname::absolute(paths[j]));
             reportAsMoves = true;
         } else {
             ok = ShellCopy(paths, destination, flags, outcome);

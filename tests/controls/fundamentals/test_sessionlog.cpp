@@ -2,12 +2,14 @@
 // from a deleted or denied file.
 #include "FundamentalsFixture.h"
 
+#include "platform/automation/FileNames.h"
 #include "platform/automation/Runtime.h"
 #include "tests/common/FullDisk.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,27 @@ TEST(SessionLog, CyclesArePrunedAndNumbered)
         EXPECT_EQ(after, c.after) << c.what;
         EXPECT_EQ(f->GetSessionLogName(), dir + "/" + c.newest) << c.what;
     }
+}
+
+TEST(SessionLog, ApplicationFolderNamedInLatin1KeepsTheLog)
+{
+    // The log stays in an application folder whose name is not valid UTF-8, its earlier
+    // cycles there are counted and pruned.
+    const QByteArray dir = QFile::encodeName(testsupport::makeFolder("latinlog")) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(dir.constData(), 0755), 0);
+    for (const char* name : {"Lumori(1).txt", "Lumori(2).txt", "Lumori(3).txt"}) {
+        const int fd = ::open((dir + "/" + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    auto f = makeFundamentals(fsname::decode(dir));
+    f->SessionLogCreate("Lumori", ".txt", 2);
+    EXPECT_EQ(f->GetSessionLogName(), fsname::decode(dir + "/Lumori(4).txt"));
+    struct stat st {};
+    EXPECT_NE(::stat((dir + "/Lumori(2).txt").constData(), &st), 0);
+    EXPECT_EQ(::stat((dir + "/Lumori(3).txt").constData(), &st), 0);
+    ASSERT_EQ(::stat((dir + "/Lumori(4).txt").constData(), &st), 0);
+    EXPECT_GT(st.st_size, 0); // "Logfile created on ..."
 }
 
 TEST(SessionLog, NewFileHeaderModeAndLineKinds)

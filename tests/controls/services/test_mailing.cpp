@@ -6,6 +6,7 @@
 
 #include "controls/fundamentals/Global.h"
 #include "controls/services/ServiceMailing.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/Modal.h"
 #include "platform/mail/Clients.h"
 #include "platform/settings/Settings.h"
@@ -17,6 +18,10 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaly;
 
@@ -168,6 +173,23 @@ TEST_F(Mailing, LogCopiesAreNeverClearedThroughALink)
     EXPECT_EQ(makeMaskedLogCopy(log, services.applicationName), folder + QStringLiteral("/Lumori 1.txt"));
 }
 
+TEST_F(Mailing, LogCopyOfALogInAFolderNamedInLatin1)
+{
+    // The session log of an application folder whose name is not valid UTF-8 is copied, masked.
+    const QByteArray folder = QFile::encodeName(testsupport::makeFolder(QStringLiteral("latinlog"))) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QByteArray bytes = testsupport::readFile(log);
+    const int fd = ::open((folder + "/Lumori(4).txt").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+    const QString copy = makeMaskedLogCopy(fsname::decode(folder + "/Lumori(4).txt"), services.applicationName);
+    EXPECT_EQ(copy, os::privateDataFolder(QStringLiteral("lumori/error-reports")) + QStringLiteral("/Lumori(4).txt"));
+    const QByteArray masked = testsupport::readFile(copy);
+    EXPECT_TRUE(masked.startsWith("05 Mar 26 start\r\n")) << masked.toStdString();
+    EXPECT_FALSE(masked.contains("hunter2"));
+}
+
 TEST_F(Mailing, ErrorReportDeclinedAndRefused)
 {
     EMailingErrors control;
@@ -263,6 +285,23 @@ TEST_F(Mailing, FilesListAttachmentsAndClearing)
     ASSERT_EQ(services.callsTo("Msgbox").size(), 1);
     EXPECT_EQ(services.callsTo("Msgbox").first().args.value(0), QStringLiteral("The mail interface failed."));
     EXPECT_EQ(control.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(Mailing, AttachmentNamedInLatin1)
+{
+    // A picture whose name is not valid UTF-8 is taken and reaches the mail program as its bytes.
+    const QByteArray bytes = QFile::encodeName(testsupport::makeFolder(QStringLiteral("latin"))) + "/caf\xe9.jpg";
+    const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "jpg", 3), 3);
+    ::close(fd);
+    const QString picture = fsname::decode(bytes);
+    EmailingFiles control;
+    control.Attachment(picture);
+    EXPECT_EQ(control.files(), QStringList{picture});
+    control.Send();
+    ASSERT_EQ(path.rawCalls("xdg-email").size(), 1);
+    EXPECT_TRUE(path.rawCalls("xdg-email").first().contains(bytes));
 }
 
 } // namespace

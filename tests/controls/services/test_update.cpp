@@ -10,6 +10,7 @@
 #include "controls/services/ApplicationUpdating.h"
 #include "controls/services/UpdateService.h"
 #include "controls/services/frmApplicationUpdating.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Yield.h"
@@ -24,6 +25,10 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaly;
 
@@ -241,6 +246,36 @@ TEST_F(UpdateCheck, OfferAcceptedStartsTheUpdaterWithCheckedArguments)
     ASSERT_EQ(server.requests.size(), 1);
     EXPECT_EQ(server.requests[0], QStringLiteral("/ProgramUpdates.asp?prog=Lumori%20Deluxe&version=3.0.1"));
     EXPECT_EQ(waitForFile(args), QStringLiteral("1\n%1,Lumori Deluxe,3.1.0,123456\n").arg(server.host()));
+    EXPECT_TRUE(services.reports().isEmpty());
+}
+
+TEST_F(UpdateCheck, UpdaterInAnApplicationFolderNamedInLatin1Starts)
+{
+    // The updater is found and started in its folder, whose name is not valid UTF-8; it
+    // writes its arguments and its working folder into that folder.
+    const QByteArray folder = QFile::encodeName(testsupport::makeFolder(QStringLiteral("latinapp"))) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    services.applicationPath = fsname::decode(folder);
+    const QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" \"$(pwd)\" > args.tmp\nmv args.tmp args.txt\n";
+    const int fd = ::open((folder + "/Brivant").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0700);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, script.constData(), size_t(script.size())), script.size());
+    ::close(fd);
+    offer();
+    forms::queueClick(QStringLiteral("Download Update"));
+    EXPECT_TRUE(control.CheckForUpdates());
+    const QByteArray args = folder + "/args.txt";
+    struct stat st {};
+    for (int i = 0; i < 100 && ::stat(args.constData(), &st) != 0; ++i)
+        QThread::msleep(50);
+    QByteArray written;
+    const int in = ::open(args.constData(), O_RDONLY);
+    ASSERT_GE(in, 0);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;)
+        written.append(buffer, n);
+    ::close(in);
+    EXPECT_EQ(written, "1\n" + server.host().toUtf8() + ",Lumori Deluxe,3.1.0,123456\n" + folder + "\n");
     EXPECT_TRUE(services.reports().isEmpty());
 }
 

@@ -727,11 +727,13 @@ TEST_F(ContextFile, EveryItemTheReaderReadsIsKeptAndSavedSoThatItLoadsAgain)
     // written as it stands and read back.
     ctx.CloneAdd("T", "R&D &lt; x", "v", 1);
     ctx.CloneAdd("", "I", "e", 1);
-    // Items whose Tag the reader makes no item of are left out.
+    // Items whose Tag the reader makes no item of are left out, with a line in the log.
     ctx.CloneAdd("context", "I", "c", 1);
     ctx.CloneAdd("CONTEXT", "I", "c", 1);
     const QString path = dir + "/Odd.kvx";
+    fake.reset();
     ASSERT_TRUE(ctx.Save(path));
+    EXPECT_EQ(fake.logs().filter("Dropped: a name the file cannot hold").size(), 2) << fake.logs().join(u'\n').toStdString();
     EXPECT_TRUE(readFile(path).contains("<T id=\"R&amp;D &amp;lt; x\" instance=\"1\">v</T>"));
     EXPECT_TRUE(readFile(path).contains("<Print id=\"Size &gt; 10\" instance=\"1\">big</Print>"));
     EXPECT_TRUE(readFile(path).contains("<C<D id=\"y\" instance=\"1\">w</C<D>\r\n"));

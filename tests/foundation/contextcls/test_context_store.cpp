@@ -74,8 +74,9 @@ TEST_F(Store, AddRefusesIllegalAndUnsafeNames)
         QString tag, id;
     } cases[] = {
         {"context", "i"}, {"", "i"}, {"T", ""},
-        // names the file could not give back as they are
-        {"a b", "i"}, {"a>b", "i"}, {"line\r\nbreak", "i"}, {"x</context", "i"}, {"T", " lead"},
+        // names the file could not give back as they are: the root's name in any letter
+        // case is no item of the file
+        {"Context", "i"}, {"CONTEXT", "i"}, {"a b", "i"}, {"a>b", "i"}, {"line\r\nbreak", "i"}, {"x</context", "i"}, {"T", " lead"},
     };
     for (const Case& c : cases) {
         ContextCls fresh;
@@ -96,7 +97,7 @@ TEST_F(Store, AddRefusesIllegalAndUnsafeNames)
         EXPECT_EQ(fake.errors()[0].description, "Attempt to make illegal context param.");
         EXPECT_TRUE(fake.errors()[0].putMessage && fake.errors()[0].informative);
         // CloneAdd refuses the names the file could not give back as well.
-        if (!c.tag.isEmpty() && c.tag != "context" && !c.id.isEmpty()) {
+        if (!c.tag.isEmpty() && c.tag.toLower() != "context" && !c.id.isEmpty()) {
             fake.reset();
             fresh.CloneAdd(c.tag, c.id, "v", 1);
             EXPECT_TRUE(fresh.items().isEmpty());
@@ -104,9 +105,9 @@ TEST_F(Store, AddRefusesIllegalAndUnsafeNames)
             EXPECT_EQ(fake.errors()[0].number, 60011);
         }
     }
-    // The test is case-sensitive; blanks inside an id are fine, and so are names the
-    // file gives back as they are: the writer escapes Ids and writes Tags as they stand.
-    ctx.Add("Context", "my id", "v");
+    // Blanks inside an id are fine, and so are names the file gives back as they are:
+    // the writer escapes Ids and writes Tags as they stand.
+    ctx.Add("Contexts", "my id", "v");
     EXPECT_EQ(ctx.items().size(), 1);
     const Case accepted[] = {
         {"a<b", "i"}, {"T\tX", "i"}, {QString::fromUtf8("no\u00a0break"), "i"}, {"T", "x\"y"}, {"T", "a<b"},

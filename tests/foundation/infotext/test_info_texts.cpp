@@ -6,10 +6,14 @@
 #include "foundation/imageinfo/ImageInfoText.h"
 #include "host/ExifSample.h"
 #include "platform/imaging/ImageControl.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/Drives.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using grenlow::ImageInfoText;
 using namespace infotexttest;
@@ -366,6 +370,24 @@ TEST(FileText, SizesStatusAndMissingFile)
               "available«/center»«/bold»");
     EXPECT_EQ(f.text(folder + "/gone.jpg", {{"Size", "", ""}, {"Filename", "", ""}}), "");
     EXPECT_TRUE(f.s.reports().isEmpty());
+}
+
+TEST(FileText, WritableFileNamedInLatin1)
+{
+    // A writable picture whose name is not valid UTF-8 is writable, as any other.
+    FileText f;
+    const QByteArray folder = QFile::encodeName(testsupport::makeFolder("latin"));
+    struct Case {
+        QByteArray name;
+    } cases[] = {{"plain.jpg"}, {"caf\xe9.jpg"}};
+    for (const Case& c : cases) {
+        const QByteArray bytes = folder + "/" + c.name;
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        ::close(fd);
+        EXPECT_EQ(f.text(fsname::decode(bytes), {{"Read Only", "W|R|V", ""}}), "W") << c.name.toStdString();
+    }
 }
 
 TEST(FileText, NetworkDriveAndMetadataReadOncePerText)

@@ -317,6 +317,26 @@ TEST_F(EmailRun, ClearingTheWorkAreaKeepsPicturesAndRefusesLinks)
     }
 }
 
+// A work area reached through a link holds no earlier copy to clear on its first send:
+// nothing is deleted there, so it is used as the user named it.
+TEST_F(EmailRun, ALinkedWorkAreaWithNothingToClearIsUsed)
+{
+    const QString real = root + "/real work area";
+    QDir().mkpath(real);
+    testsupport::writeFile(real + "/notes.txt", "a file of the user's");
+    QFile::remove(workArea);
+    QDir(workArea).removeRecursively();
+    ASSERT_TRUE(QFile::link(real, workArea));
+    EmailImages& c = make();
+    pictures(2);
+    options();
+    c.btnEmail_Click();
+    EXPECT_EQ(testsupport::readFile(real + "/notes.txt"), "a file of the user's");
+    EXPECT_EQ(filesIn(real), QStringList({"notes.txt", "picture 1.png", "picture 2.png"}));
+    EXPECT_EQ(composerCalls().size(), 1);
+    EXPECT_TRUE(messages().filter("Clear Email Workarea").isEmpty()) << messages().join('|').toStdString();
+}
+
 TEST_F(EmailRun, SkippedPicturesStepTheProgressAndAreNamed)
 {
     EmailImages& c = make();

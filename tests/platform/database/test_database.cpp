@@ -1,6 +1,7 @@
 // The album database layer against real SQLite album files.
 #include "controls/fundamentals/ReportConnection.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/database/Catalog.h"
 #include "platform/database/Command.h"
 #include "platform/database/Connection.h"
@@ -13,6 +14,10 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <functional>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace database;
 using testsupport::errorRaisedBy;
@@ -569,4 +574,43 @@ TEST_F(AlbumDatabase, CatalogCreatesNewFilesOnlyAndNeverThroughALink)
     Connection c = cat.Create(albumConnectionString(fresh));
     EXPECT_EQ(c.State(), adStateOpen);
     EXPECT_TRUE(QFileInfo(fresh).isFile());
+}
+
+TEST_F(AlbumDatabase, AlbumsWhosePathIsNotUtf8)
+{
+    // Albums in a folder named in Latin-1, under names the engine's own address form
+    // gives a meaning to, made, filled and opened again at the bytes of their paths.
+    const QByteArray latin = QFile::encodeName(folder) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(latin.constData(), 0755), 0);
+    char was[4096];
+    ASSERT_NE(::getcwd(was, sizeof was), nullptr);
+    ASSERT_EQ(::chdir(latin.constData()), 0);
+    struct Case {
+        QByteArray name;  // in the folder
+        QString given;    // the path handed over
+    } cases[] = {
+        {"album.mdb", fsname::decode(latin + "/album.mdb")},
+        {"caf\xe9 #1?x=%41.mdb", fsname::decode(latin + "/caf\xe9 #1?x=%41.mdb")},
+        {"relative\xe9.mdb", fsname::decode(QByteArray("relative\xe9.mdb"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Connection made = createTestAlbum(c.given);
+        EXPECT_EQ(made.State(), adStateOpen);
+        made.Execute(QStringLiteral("INSERT INTO Keywords (PicId, Keyword) VALUES (7, 'x')"));
+        made.Close();
+        struct stat st {};
+        ASSERT_EQ(::stat((latin + "/" + c.name).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_GT(st.st_size, 0);
+        Connection again;
+        again.Open(albumConnectionString(c.given));
+        EXPECT_EQ(again.DataSource(), c.given);
+        Recordset rs = again.Execute(QStringLiteral("SELECT Keyword FROM Keywords WHERE PicId = 7"));
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs.Fields(QStringLiteral("Keyword")).Value().toString(), QStringLiteral("x"));
+        rs.Close();
+        again.Close();
+    }
+    ASSERT_EQ(::chdir(was), 0);
 }

@@ -1,6 +1,7 @@
 // The desktop layer: special folders, the rules for opening documents and addresses,
 // and display-mode requests.
 
+#include "platform/automation/FileNames.h"
 #include "platform/system/Desktop.h"
 #include "platform/system/System.h"
 #include "tests/common/TestSupport.h"
@@ -10,6 +11,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(SpecialFolders, XdgLocations)
 {
@@ -147,6 +153,38 @@ TEST(Launch, LocalDocumentWithFragment)
     ASSERT_EQ(os::launchRequests().size(), 1);
     EXPECT_EQ(os::launchRequests()[0].fragment(), "part2");
     EXPECT_EQ(os::launchRequests()[0].toLocalFile(), html);
+}
+
+TEST(Launch, NamesThatAreNotUtf8)
+{
+    // A document in a folder named in Latin-1, given whole, unclean and relative to the
+    // current folder: the desktop gets the file's own bytes in every case.
+    const QByteArray parent = QFile::encodeName(testsupport::testRoot()) + "/launch";
+    const QByteArray folder = parent + "/caf\xe9";
+    ASSERT_TRUE(::mkdir(parent.constData(), 0755) == 0 || errno == EEXIST);
+    ASSERT_TRUE(::mkdir(folder.constData(), 0755) == 0 || errno == EEXIST);
+    const int fd = ::open((folder + "/doc.txt").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "words", 5), 5);
+    ::close(fd);
+    const QString doc = fsname::decode(folder + "/doc.txt");
+    const QByteArray url = fsname::toFileUrl(doc);
+    ASSERT_TRUE(url.endsWith("/launch/caf%E9/doc.txt"));
+
+    char was[4096];
+    ASSERT_NE(::getcwd(was, sizeof was), nullptr);
+    ASSERT_EQ(::chdir(folder.constData()), 0);
+    struct Case {
+        QString target;
+    } cases[] = {{doc}, {fsname::decode(folder + "/./sub/../doc.txt")}, {"doc.txt"}, {"./doc.txt"}};
+    for (const Case& c : cases) {
+        os::clearLaunchRequests();
+        EXPECT_EQ(os::launchDocument(c.target), os::LaunchOpened) << fsname::encode(c.target).toStdString();
+        ASSERT_EQ(os::launchRequests().size(), 1);
+        EXPECT_EQ(os::launchRequests()[0].toEncoded(), url);
+    }
+    EXPECT_EQ(os::launchDocument("missing.txt"), os::LaunchFileNotFound);
+    ASSERT_EQ(::chdir(was), 0);
 }
 
 TEST(Launch, RecordingIsOnInTests) { EXPECT_TRUE(os::launchRecording()); }

@@ -302,3 +302,23 @@ TEST(AppendWhole, ALineThatDoesNotFitIsTakenOutAgain)
     ::close(fd);
     EXPECT_EQ(readFile(path), "first line\r\nsecond line, short\r\n");
 }
+
+TEST(SaveFile, MessagesShowNamesThatAreNotUtf8AsWritten)
+{
+    // A Latin-1 byte is shown as its character, UTF-8 as it stands.
+    const QString dir = testsupport::makeFolder("latin-message");
+    const QByteArray base = QFile::encodeName(dir);
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOENT));
+    struct Case {
+        QByteArray path;
+        QString shown;
+    } cases[] = {
+        {base + "/caf\xe9/slide.jpg", dir + QStringLiteral("/caf\u00e9/slide.jpg")},
+        {base + "/caf\xc3\xa9/\x80 \x81.jpg", dir + QStringLiteral("/caf\u00e9/\u20ac \uFFFD.jpg")},
+    };
+    for (const Case& c : cases) {
+        const files::SaveStatus s = files::saveFile(c.path, "new", files::AtLink::Replace);
+        EXPECT_EQ(s.error, ENOENT);
+        EXPECT_EQ(s.message(), "Cannot create " + c.shown + ": " + reason);
+    }
+}

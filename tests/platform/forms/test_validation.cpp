@@ -193,6 +193,41 @@ TEST(Validation, AControlActingWithoutTheFocusAsksTheCheckFirst)
     EXPECT_EQ(asked, 1);
 }
 
+// A watched control that is gone (its form closed) is no longer watched: clicks and
+// wheel turns on other forms go through without asking it or touching it.
+TEST(Validation, AControlThatIsGoneIsAskedNothing)
+{
+    int asked = 0;
+    {
+        QWidget gone;
+        auto* a = new QLineEdit(&gone);
+        auto* arrow = new QToolButton(&gone);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->move(0, 40);
+        forms::watchValidation(a, [&](bool& cancel) {
+            ++asked;
+            cancel = false;
+        });
+        activate(&gone);
+        a->setFocus();
+        QTest::mouseClick(arrow, Qt::LeftButton); // asked, and passed
+        ASSERT_EQ(asked, 1);
+    }
+    asked = 0;
+    QWidget form;
+    auto* box = new QLineEdit(&form);
+    auto* button = new QPushButton(QStringLiteral("Go"), &form);
+    button->move(0, 40);
+    int clicked = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicked; });
+    activate(&form);
+    box->setFocus();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(asked, 0);
+}
+
 TEST(ControlArrays, LoadByIndex)
 {
     QWidget parent;

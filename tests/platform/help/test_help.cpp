@@ -1,6 +1,7 @@
 // The help viewer: help files as folders of pages, topics by name and by context id,
 // the engine's file argument, and the record of every request.
 
+#include "platform/automation/FileNames.h"
 #include "platform/help/Help.h"
 #include "platform/system/Desktop.h"
 #include "tests/common/TestSupport.h"
@@ -8,6 +9,11 @@
 #include <QFile>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -195,4 +201,38 @@ TEST_F(HelpFixture, PagesThatArePrograms)
     EXPECT_FALSE(help::showTopic(chm, "main", "tool.htm"));
     EXPECT_TRUE(os::launchRequests().isEmpty());
     EXPECT_TRUE(help::openWindows().isEmpty());
+}
+
+TEST(HelpNames, HelpFolderNamedInLatin1)
+{
+    // A help file and its pages in a folder whose name is not valid UTF-8.
+    const QByteArray app = QFile::encodeName(testsupport::makeFolder("Latin")) + "/caf\xe9";
+    const QByteArray pages = app + "/Lumori.help";
+    for (const QByteArray& dir : {app, pages, pages + "/sub"})
+        ASSERT_TRUE(::mkdir(dir.constData(), 0755) == 0 || errno == EEXIST);
+    auto write = [](const QByteArray& path, const QByteArray& bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    write(app + "/Lumori.chm", "");
+    write(pages + "/index.htm", "<html>start</html>");
+    write(pages + "/sub/page.htm", "<html>page</html>");
+    write(pages + "/topics.map", "15=sub/page.htm#sec\n");
+    write(pages + "/WhatsThis.txt", ".topic 7\nA word of help.\n");
+    const QString chm = fsname::decode(app + "/Lumori.chm");
+    help::clearRequests();
+    os::clearLaunchRequests();
+
+    EXPECT_TRUE(help::helpAvailable(chm));
+    EXPECT_EQ(help::pageForContext(chm, 15), "sub/page.htm#sec");
+    EXPECT_EQ(help::pageFile(chm, "sub/page.htm"), fsname::decode(pages + "/sub/page.htm"));
+    EXPECT_TRUE(help::showContext(chm, "main", 15));
+    EXPECT_TRUE(help::showContents(chm, "main"));
+    EXPECT_EQ(help::textPopup(fsname::decode(app + "/Lumori.chm::/WhatsThis.txt"), 7), "A word of help.");
+    const QList<QUrl> opened = os::launchRequests();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].toEncoded(), fsname::toFileUrl(fsname::decode(pages + "/sub/page.htm")) + "#sec");
+    EXPECT_EQ(opened[1].toEncoded(), fsname::toFileUrl(fsname::decode(pages + "/index.htm")));
 }

@@ -2,6 +2,7 @@
 // it can write), files that are not files (FIFO, socket, device), hostile files that
 // crash, spin or exhaust a coder, damaged headers, and the cache format's fields.
 
+#include "platform/automation/FileNames.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/MagickCodec.h"
 #include "tests/common/TestSupport.h"
@@ -90,6 +91,29 @@ struct ShortLimits {
 TEST(WildFiles, DecoderProgramSitsBesideTheLibrary)
 {
     EXPECT_FALSE(detail::decoderProgram().isEmpty());
+}
+
+TEST(WildFiles, PicturesOnlyImageMagickReadsLoadFromLatin1Names)
+{
+    // Formats Qt refuses, under names that are not valid UTF-8, reach ImageMagick by their
+    // content and load with their size.
+    ASSERT_FALSE(convertProgram().isEmpty()) << "ImageMagick (package imagemagick) is needed";
+    const QString dir = folder();
+    const QString colour = sourcePicture(dir, false);
+    for (const QByteArray& suffix : {QByteArray("pcx"), QByteArray("psd"), QByteArray("JPG")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        const QString made = dir + "/made." + QString::fromLatin1(suffix);
+        ASSERT_TRUE(convert({colour, suffix == "JPG" ? "PCX:" + made : made}));
+        const QByteArray bytes = QFile::encodeName(dir) + "/caf\xe9." + suffix;
+        ASSERT_EQ(::rename(QFile::encodeName(made).constData(), bytes.constData()), 0);
+        const QString path = fsname::decode(bytes);
+        ImageControl ctl;
+        EXPECT_EQ(ctl.load(path), Ok);
+        EXPECT_EQ(ctl.picture().size(), QSize(64, 48));
+        FileInfo info;
+        EXPECT_EQ(ctl.fileInfo(path, info), Ok);
+        EXPECT_EQ(QSize(info.width, info.height), QSize(64, 48));
+    }
 }
 
 TEST(WildFiles, ImageMagickVariantsOfEveryWritableListedFormatLoad)

@@ -138,12 +138,18 @@ TEST(UserSettings, AHandWrittenFileIsReadWholeAndKeptByteForByte)
                                "[Directories] \n"
                                "Last=/home/u/Bilder/M\xfcnchen\n"
                                "  [Padded]\t\r\n"
-                               "Key=value\r\n";
+                               "Key=value\r\n"
+                               "[Noted] ; kept for the backup job\n"
+                               "Key=noted\n"
+                               "[Twice]\r\r\n"
+                               "Key=twice\r\r\n";
     testsupport::writeFile(file, written);
     EXPECT_EQ(getSetting("Handwritten", "SMTP Home", "Password"), QString::fromUtf8("p\u00e4ss\u00a71"));
     EXPECT_EQ(getSetting("Handwritten", "Directories", "Last"), QString::fromUtf8("/home/u/Bilder/M\u00fcnchen"));
     EXPECT_EQ(getSetting("Handwritten", "SMTP Home", "Last", "none"), "none");
     EXPECT_EQ(getSetting("Handwritten", "Padded", "Key"), "value");
+    EXPECT_EQ(getSetting("Handwritten", "Noted", "Key"), "noted");
+    EXPECT_EQ(getSetting("Handwritten", "Twice", "Key"), "twice");
 
     saveSetting("Handwritten", "SMTP Home", "Server", QString::fromUtf8("smtp.\u00e9xample"));
     saveSetting("Handwritten", "Directories", "Next", "/srv");
@@ -154,7 +160,11 @@ TEST(UserSettings, AHandWrittenFileIsReadWholeAndKeptByteForByte)
                                                       "Last=/home/u/Bilder/M\xfcnchen\n"
                                                       "Next=/srv\n"
                                                       "  [Padded]\t\n"
-                                                      "Key=value\n"));
+                                                      "Key=value\n"
+                                                      "[Noted] ; kept for the backup job\n"
+                                                      "Key=noted\n"
+                                                      "[Twice]\n"
+                                                      "Key=twice\n"));
     EXPECT_EQ(getSetting("Handwritten", "SMTP Home", "Password"), QString::fromUtf8("p\u00e4ss\u00a71"));
     EXPECT_EQ(getAllSettings("Handwritten", "Directories").size(), 2);
     EXPECT_EQ(QDir(configFolder()).entryList({"handwritten.ini*"}, QDir::Files | QDir::Hidden),
