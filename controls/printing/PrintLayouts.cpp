@@ -33,7 +33,6 @@ bool isKind(const QString& path, mode_t kind)
     return ::stat(fsname::encode(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
 }
 
-
 } // namespace
 
 bool isValidLayoutName(const QString& name)

@@ -38,9 +38,10 @@ LUMORI_EXPORT QString layoutFile(const QString& folder, const QString& name);
 // shown as display() gives it.
 LUMORI_EXPORT QStringList layoutNames(const QString& folder);
 
-// Whether the layout folder stands as a folder; makes it and its missing parents
-// (false when that cannot be done). Looked for and made by the path's bytes.
+// Whether the layout folder stands as a folder (looked for by the path's bytes).
 LUMORI_EXPORT bool layoutFolderExists(const QString& folder);
+// Makes the layout folder and its missing parents by the path's bytes; true when the
+// folder stands afterwards.
 LUMORI_EXPORT bool makeLayoutFolder(const QString& folder);
 
 // Writes context to the named layout's file, creating the layout folder and its parents

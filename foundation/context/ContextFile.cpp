@@ -15,10 +15,9 @@
 #include "platform/automation/SaveFailure.h"
 #include "platform/automation/Trap.h"
 #include "platform/files/SaveFile.h"
+#include "platform/scripting/FdIo.h"
 #include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
-
-#include "platform/scripting/FdIo.h"
 
 #include <QLocale>
 #include <QStringView>

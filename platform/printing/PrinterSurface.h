@@ -67,7 +67,7 @@ private:
     qint32 jobPages_ = 0;
     std::unique_ptr<files::PendingFile> pdfJob_; // a PDF job's file until it is placed
     QString pdfTarget_;                           // the PDF file it replaces
-    int pdfJobFd_ = -1; // the job's file held open while the printer names it through /proc/self/fd
+    int pdfJobFd_ = -1;                           // the job's file, open while the printer names it by /proc/self/fd
     QString pdfFailure_;                          // a PDF job not written whole
 };
 

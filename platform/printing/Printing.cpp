@@ -406,7 +406,8 @@ void setUserDefaultPrinter(const QString& name)
     if (existed && text == old)
         return;
     if (!makeFolders(path.left(path.lastIndexOf(u'/'))))
-        fail(automation::ErrPathFileAccess, QStringLiteral("Cannot create the folder of %1").arg(fsname::display(path)));
+        fail(automation::ErrPathFileAccess,
+             QStringLiteral("Cannot create the folder of %1").arg(fsname::display(path)));
     // The user's own file: a link at its name is followed, its mode kept.
     const files::SaveStatus saved = automation::saveWhole(path, text, files::AtLink::Follow);
     if (!saved.ok())
