@@ -67,7 +67,9 @@ QString windowsFolder() { return privateDataFolder(QStringLiteral("lumori/window
 
 QString tempFolder()
 {
-    QString t = QDir::tempPath();
+    // TMPDIR as its bytes (Qt's own reading turns a byte that is not UTF-8 into U+FFFD).
+    const QByteArray env = qgetenv("TMPDIR");
+    QString t = env.isEmpty() ? QDir::tempPath() : QDir::cleanPath(fsname::decode(env));
     if (!t.endsWith(u'/'))
         t += u'/';
     return t;

@@ -187,6 +187,24 @@ TEST(Launch, NamesThatAreNotUtf8)
     ASSERT_EQ(::chdir(was), 0);
 }
 
+// A temporary folder named in Latin-1 (TMPDIR as the user set it) is the temporary
+// folder, and a temporary file is made in it.
+TEST(SpecialFolders, ATemporaryFolderNamedInLatin1)
+{
+    const QByteArray folder = QFile::encodeName(testsupport::testRoot()) + "/tmp caf\xe9";
+    ASSERT_TRUE(::mkdir(folder.constData(), 0755) == 0 || errno == EEXIST);
+    const QByteArray was = qgetenv("TMPDIR");
+    qputenv("TMPDIR", folder + "/");
+    const QString temp = os::tempFolder();
+    const QString file = os::createTempFile(QString(), QStringLiteral("lum"));
+    qputenv("TMPDIR", was);
+    EXPECT_EQ(fsname::encode(temp), folder + "/");
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(fsname::encode(file).startsWith(folder + "/lum"));
+    struct stat st {};
+    EXPECT_EQ(::stat(fsname::encode(file).constData(), &st), 0);
+}
+
 TEST(Launch, RecordingIsOnInTests) { EXPECT_TRUE(os::launchRecording()); }
 
 TEST(DisplayMode, OnlyTheCurrentModeSucceeds)
