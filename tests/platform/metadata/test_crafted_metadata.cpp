@@ -274,7 +274,7 @@ imaging::FileInfo qtFacts(const QString& path)
         return {};
     const QImage::Format f = r.imageFormat();
     const qint32 bits = f == QImage::Format_RGB32     ? 24
-                        : f <= QImage::Format_Invalid ? 0
+                        : f <= QImage::Format_Invalid || f >= QImage::NImageFormats ? 0
                                                       : qint32(QImage::toPixelFormat(f).bitsPerPixel());
     return {imaging::FormatJpeg, size.width(), size.height(), bits, 1};
 }
