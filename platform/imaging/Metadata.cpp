@@ -509,8 +509,8 @@ qint32 kindOfHead(const uchar* p, qint64 size)
 
 // Every comment value of the open file, its kind by content, and its bytes when it is
 // small enough to be read whole (else they are left null, and only the parts the check
-// needs are read); pictureHead: a JPEG's picture head (null otherwise, or when it could not be
-// walked).
+// needs are read); pictureHead: a JPEG's picture head (null otherwise, or when its
+// segments could not be walked).
 qint32 readFile(int fd, const struct stat& st, CommentValues& values, qint32& kind, QByteArray& bytes,
                 QByteArray& pictureHead)
 {
@@ -551,8 +551,8 @@ qint32 readFile(int fd, const struct stat& st, CommentValues& values, qint32& ki
             v = QVariant();
         return ErrUnreadable;
     }
-    return readBlocks(
-        [&](MetadataBlocks& blocks) { return checkMetadataFile(fd, qint64(st.st_size), blocks); }, values, &pictureHead);
+    return readBlocks([&](MetadataBlocks& blocks) { return checkMetadataFile(fd, qint64(st.st_size), blocks); },
+                      values, &pictureHead);
 }
 
 } // namespace

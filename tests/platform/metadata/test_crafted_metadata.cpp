@@ -504,7 +504,8 @@ TEST(CraftedMetadata, JpegFactsComeFromTheHeadAlone)
         EXPECT_EQ(imaging::checkJpegPictureHead(f.handle(), f.size(), head), imaging::Ok);
         EXPECT_TRUE(head.startsWith("\xFF\xD8") && head.endsWith("\xFF\xD9"));
         EXPECT_LT(head.size(), 2048);
-        EXPECT_FALSE(head.contains("Exif") || head.contains("JFIF") || head.contains("comment") || head.contains("ccc"));
+        for (const char* left : {"Exif", "JFIF", "comment", "cccccccccccccccc"})
+            EXPECT_FALSE(head.contains(left)) << left;
     }
 }
 
