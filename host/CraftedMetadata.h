@@ -12,10 +12,15 @@
 // - pngWithExif: a PNG carrying a TIFF (such as the maker-note TIFF) as its eXIf chunk;
 // - sharedValueTiff / sharedValueJpeg: directories that repeat one numbered tag hundreds
 //   of times, every repeat a list of doubles at one shared place.
+// - commentsJpeg / commentsOnlyJpeg / fillJpeg: a JPEG with many comment segments (or
+//   those alone between its start and end), or a long run of fill bytes, before its
+//   frame; writeSparseCommentsJpeg: a sparse file of full-length comment segments whose
+//   contents are holes, then the picture.
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QList>
 
@@ -325,6 +330,57 @@ inline QByteArray sharedValueJpeg(qint64 padding = 0)
     QByteArray jpeg = smallJpeg();
     jpeg.insert(2, segments);
     return jpeg;
+}
+
+namespace detail {
+
+// `count` comment segments of `payload` bytes each ('c').
+inline QByteArray comments(qint64 count, qint64 payload)
+{
+    QByteArray segment("\xFF\xFE", 2);
+    be16(segment, quint32(2 + payload));
+    segment.append(QByteArray(qsizetype(payload), 'c'));
+    return segment.repeated(qsizetype(count));
+}
+
+} // namespace detail
+
+// The small JPEG with `count` comment segments of `payload` bytes after its start.
+inline QByteArray commentsJpeg(qint64 count, qint64 payload = 0)
+{
+    QByteArray jpeg = detail::smallJpeg();
+    jpeg.insert(2, detail::comments(count, payload));
+    return jpeg;
+}
+
+// A JPEG's start, `count` empty comment segments and its end: no picture at all.
+inline QByteArray commentsOnlyJpeg(qint64 count)
+{
+    return QByteArray("\xFF\xD8", 2) + detail::comments(count, 0) + QByteArray("\xFF\xD9", 2);
+}
+
+// The small JPEG with `count` fill bytes (0xFF) before its first segment's marker.
+inline QByteArray fillJpeg(qint64 count)
+{
+    QByteArray jpeg = detail::smallJpeg();
+    jpeg.insert(2, QByteArray(qsizetype(count), '\xFF'));
+    return jpeg;
+}
+
+// Writes to path a JPEG's start, `count` comment segments of 65,537 bytes (the longest
+// a segment can be) of which only the 4 bytes of marker and length are written, the
+// rest left as holes, then the rest of the small JPEG. False when it cannot be written.
+inline bool writeSparseCommentsJpeg(const QString& path, qint64 count)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("\xFF\xD8", 2) != 2)
+        return false;
+    constexpr qint64 Segment = 2 + 65535;
+    for (qint64 i = 0; i < count; ++i)
+        if (!f.seek(2 + i * Segment) || f.write("\xFF\xFE\xFF\xFF", 4) != 4)
+            return false;
+    const QByteArray rest = detail::smallJpeg().mid(2);
+    return f.resize(2 + count * Segment) && f.seek(2 + count * Segment) && f.write(rest) == rest.size();
 }
 
 } // namespace lumorihost::crafted

@@ -26,8 +26,12 @@
 // sharing one block (1, 4 and 64 MiB), a JPEG with 16 MiB of IPTC keywords over APP13
 // segments, one with a 64 MiB caption, a PNG carrying the 1 MiB TIFF as EXIF, a 137 KiB
 // TIFF whose directories repeat one tag hundreds of times, each repeat 16,384 doubles
-// at one shared place (about 96 MiB at their word), the JPEG form of that shape, and a
-// sparse 2 GiB JPEG with no scan (20 bytes of data, the rest a hole). Each is
+// at one shared place (about 96 MiB at their word), the JPEG form of that shape, a
+// sparse 2 GiB JPEG with no scan (20 bytes of data, the rest a hole), JPEGs with 8,000
+// and 50,000 empty comment segments before the frame, 50,000 of them alone between the
+// start and the end, a JPEG with 200 MB of fill bytes before its first marker, and a
+// sparse 2 GiB JPEG of 64 KiB comment segments (their contents holes, 128 MB on disk)
+// followed by the picture. Each is
 // read K times by a child process (this program with --read-one) doing the whole lumori
 // read above plus ExifTimestampFromFile, and reports its read time and its own peak
 // resident memory (the first line: an ordinary sample, for the child's own size). Goal:
@@ -390,6 +394,7 @@ void breakdown(const QStringList& files, int rounds)
 struct Crafted {
     QString name;
     std::function<QByteArray()> make;
+    std::function<bool(const QString&)> write = {}; // writes the file itself, in place of make
 };
 
 QStringList ensureCrafted(const QString& dir)
@@ -408,12 +413,23 @@ QStringList ensureCrafted(const QString& dir)
         {"sparse-2GiB-noscan.jpg", [=] {
              return QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
          }},
+        {"comments-8000.jpg", [=] { return c::commentsJpeg(8000); }},
+        {"comments-50000.jpg", [=] { return c::commentsJpeg(50000); }},
+        {"comments-only-50000.jpg", [=] { return c::commentsOnlyJpeg(50000); }},
+        {"fill-200MB.jpg", [=] { return c::fillJpeg(200 * 1000 * 1000); }},
+        {"sparse-2GiB-comments.jpg", {}, [=](const QString& path) {
+             return c::writeSparseCommentsJpeg(path, ((qint64(2) << 30) - 2) / 65537);
+         }},
     };
     QDir().mkpath(dir);
     QStringList files;
     for (const Crafted& x : list) {
         const QString path = dir + u'/' + x.name;
-        if (!QFile::exists(path)) {
+        if (!QFile::exists(path) && x.write) {
+            if (!x.write(path + ".part"))
+                std::fprintf(stderr, "bench_metadata: could not write %s\n", qPrintable(path));
+            QFile::rename(path + ".part", path);
+        } else if (!QFile::exists(path)) {
             QFile f(path + ".part");
             if (!f.open(QIODevice::WriteOnly) || f.write(x.make()) < 0)
                 std::fprintf(stderr, "bench_metadata: could not write %s\n", qPrintable(path));

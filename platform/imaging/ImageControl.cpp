@@ -686,6 +686,31 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
     const OpenFile open {openPictureFile(path)};
     if (open.fd < 0)
         return result(ErrFileUnavailable);
+    const QByteArray start = headOf(nullptr, open.fd);
+    if (start.startsWith("\xFF\xD8\xFF")) {
+        // A JPEG: the readers are handed its picture head, found by the bounded walk of
+        // its segments, never the file (whose comment and other segments Qt's reader
+        // would walk and keep, however many the file holds).
+        struct stat st {};
+        QByteArray head;
+        if (::fstat(open.fd, &st) != 0 || checkJpegPictureHead(open.fd, qint64(st.st_size), head) != Ok)
+            return result(ErrUnreadable);
+        QBuffer buffer;
+        buffer.setData(head);
+        qtFormat.clear();
+        if (buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && qtFileInfo(buffer, path, info, qtFormat))
+            return Ok;
+        info = {};
+        for (const QString& coder : detail::magickCodersFor(QFileInfo(path).suffix(), head, qtFormat)) {
+            QImage none;
+            qint32 w = 0, h = 0;
+            if (detail::magickDecode(-1, &head, coder, 0, none, true, &w, &h) == Ok) {
+                info = {detail::formatForCoder(coder), w, h, 24, 1};
+                return Ok;
+            }
+        }
+        return result(ErrUnreadable);
+    }
     QFile file;
     if (!file.open(open.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return result(ErrFileUnavailable);

@@ -217,7 +217,9 @@ public:
     void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
 
     // Facts of a file without loading it. Asked again of the same unchanged file (by its
-    // identity, as the metadata values are kept), the facts kept are answered.
+    // identity, as the metadata values are kept), the facts kept are answered. Of a JPEG
+    // (by content) the readers are handed only its picture head, found by the bounded
+    // walk of its segments (checkJpegPictureHead, Metadata.h), never the file.
     qint32 fileInfo(const QString& path, FileInfo& info);
     // Facts of the file the picture was last loaded from (its format, page count and
     // size as stored, whatever size it was decoded at).
@@ -319,8 +321,8 @@ protected:
 
 private:
     qint32 result(qint32 code) const;          // returns or raises, by the method-error switch
-    // fileInfo's reading; kept: the file's bytes, read a moment ago under the same
-    // identity (Qt's reader takes them in place of the file), or null.
+    // fileInfo's reading; kept: the file's bytes (a JPEG's picture head), read a moment
+    // ago under the same identity (Qt's reader takes them in place of the file), or null.
     qint32 readFileInfo(const QString& path, FileInfo& info, const QByteArray* kept = nullptr);
     // fileInfo's work for a file whose identity st was just taken (regular: a regular
     // file's); returns the code, never raising.

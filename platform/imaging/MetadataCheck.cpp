@@ -88,22 +88,31 @@ public:
         return window_[at - base_];
     }
 
-    // The first place at or after `at` holding 0xFF; the size when there is none.
-    quint64 findFF(quint64 at)
+    // The first place at or after `at` holding 0xFF; the size when there is none, or
+    // when more than `budget` bytes (holes passed over not counted) come before it. The
+    // bytes searched are taken off `budget`.
+    quint64 findFF(quint64 at, quint64& budget)
     {
         if (s_.data()) {
             if (at >= s_.size())
                 return s_.size();
-            const void* q = std::memchr(s_.data() + at, 0xFF, size_t(s_.size() - at));
-            return q ? quint64(static_cast<const uchar*>(q) - s_.data()) : s_.size();
+            const quint64 n = std::min(s_.size() - at, budget);
+            const void* q = std::memchr(s_.data() + at, 0xFF, size_t(n));
+            const quint64 found = q ? quint64(static_cast<const uchar*>(q) - s_.data()) : s_.size();
+            budget -= q ? found - at : n;
+            return found;
         }
-        while (at < s_.size()) {
+        while (at < s_.size() && budget > 0) {
             if (!fill(at))
                 return s_.size();
             const uchar* from = window_ + (at - base_);
-            const quint64 left = have_ - (at - base_);
-            if (const void* q = std::memchr(from, 0xFF, size_t(left)))
-                return at + quint64(static_cast<const uchar*>(q) - from);
+            const quint64 left = std::min(have_ - (at - base_), budget);
+            if (const void* q = std::memchr(from, 0xFF, size_t(left))) {
+                const quint64 skipped = quint64(static_cast<const uchar*>(q) - from);
+                budget -= skipped;
+                return at + skipped;
+            }
+            budget -= left;
             at = s_.nextData(at + left);
         }
         return s_.size();
@@ -601,58 +610,107 @@ void gatherPhotoshopIptc(const uchar* p, quint64 size, QByteArray& out, qint32& 
 // after the identifier, into `exif`), and the Photoshop data of the APP13 segments
 // joined, at most MetadataMaxPhotoshopBytes (counted in photoshopSize; joined into
 // `photoshop` when given, whose room the caller reserved from a first walk's count).
-// Bytes between segments are skipped to the next marker, as Exiv2 does. Returns Ok, or
-// ErrUnreadable when the file ends before the scan, a segment runs past its end, or the
-// source could not be read.
-qint32 walkJpeg(const Source& s, QByteArray& exif, QByteArray* photoshop, quint64& photoshopSize)
+// Bytes between segments are skipped to the next marker, as Exiv2 does. When `head` is
+// given it gets the picture head (see MetadataBlocks::pictureHead). Returns Ok, or
+// ErrUnreadable when the file ends before the scan, a segment runs past its end, more
+// than MetadataMaxJpegSegments markers or MetadataMaxJpegSkippedBytes bytes between
+// segments come before the scan, or the source could not be read.
+qint32 walkJpeg(const Source& s, QByteArray& exif, QByteArray* photoshop, quint64& photoshopSize,
+                QByteArray* head = nullptr)
 {
     static const char exifId[6] = {'E', 'x', 'i', 'f', 0, 0};
     static const char photoshopId[14] = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0};
     const quint64 size = s.size();
     Cursor c(s);
     bool haveExif = !exif.isNull(); // a second walk takes the Photoshop data alone
+    if (head)
+        *head = QByteArray("\xFF\xD8", 2);
+    // Appends the segment of `marker` whose length field is at `at` to the head, when it
+    // is one the picture's reader checks before the scan (not a comment nor an APPn, and
+    // within the head's bound). False when the source could not be read.
+    const auto keep = [&](int marker, quint64 at, quint64 length) {
+        if (!head || marker == 0xFE || (marker >= 0xE0 && marker <= 0xEF)
+            || quint64(head->size()) + 2 + length + 2 > quint64(MetadataMaxPictureHeadBytes))
+            return true;
+        const qsizetype was = head->size();
+        head->resize(was + 2 + qsizetype(length));
+        (*head)[was] = char(0xFF);
+        (*head)[was + 1] = char(marker);
+        return s.read(at, length, head->data() + was + 2);
+    };
+    const auto fail = [&] {
+        if (head)
+            *head = QByteArray();
+        return ErrUnreadable;
+    };
+    quint64 budget = MetadataMaxJpegSkippedBytes;
     quint64 at = 2;
-    for (;;) {
-        at = c.findFF(at);
-        while (at < size && c.byte(at) == 0xFF)
+    for (qint32 markers = 0;; ++markers) {
+        if (markers >= MetadataMaxJpegSegments)
+            return fail();
+        at = c.findFF(at, budget);
+        // Fill bytes: each is a byte between segments.
+        while (at < size && c.byte(at) == 0xFF) {
+            if (budget == 0)
+                return fail();
+            --budget;
             ++at;
+        }
         const int marker = c.byte(at);
         if (marker < 0)
-            return ErrUnreadable;
+            return fail();
         ++at;
-        if (marker == 0xDA || marker == 0xD9)
+        if (marker == 0xD9) {
+            if (head)
+                head->append("\xFF\xD9", 2);
             return Ok;
+        }
+        if (marker == 0xDA) {
+            if (head) {
+                // The scan's header, as far as the file holds it, then the end.
+                const int high = c.byte(at), low = c.byte(at + 1);
+                if (high >= 0 && low >= 0) {
+                    const quint64 length = std::min((quint64(high) << 8) | quint64(low), size - at);
+                    if (!keep(marker, at, length))
+                        return fail();
+                }
+                head->append("\xFF\xD9", 2);
+            }
+            return Ok;
+        }
         if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
             continue; // markers without a length
         const int high = c.byte(at), low = c.byte(at + 1);
         if (high < 0 || low < 0)
-            return ErrUnreadable;
+            return fail();
         const quint64 length = (quint64(high) << 8) | quint64(low);
         if (length < 2 || length > size - at)
-            return ErrUnreadable;
+            return fail();
+        if (!keep(marker, at, length))
+            return fail();
         const quint64 payloadAt = at + 2;
         const quint64 payloadSize = length - 2;
         if (marker == 0xE1 && !haveExif && payloadSize >= 6) {
             char id[6];
             if (!s.read(payloadAt, 6, id))
-                return ErrUnreadable;
+                return fail();
             if (std::memcmp(id, exifId, 6) == 0) {
                 exif = QByteArray(qsizetype(payloadSize - 6), Qt::Uninitialized);
                 if (!s.read(payloadAt + 6, payloadSize - 6, exif.data()))
-                    return ErrUnreadable;
+                    return fail();
                 haveExif = true;
             }
         } else if (marker == 0xED && payloadSize >= 14 && photoshopSize < quint64(MetadataMaxPhotoshopBytes)) {
             char id[14];
             if (!s.read(payloadAt, 14, id))
-                return ErrUnreadable;
+                return fail();
             if (std::memcmp(id, photoshopId, 14) == 0) {
                 const quint64 taken = std::min(payloadSize - 14, quint64(MetadataMaxPhotoshopBytes) - photoshopSize);
                 if (photoshop) {
                     const qsizetype was = photoshop->size();
                     photoshop->resize(was + qsizetype(taken));
                     if (!s.read(payloadAt + 14, taken, photoshop->data() + was))
-                        return ErrUnreadable;
+                        return fail();
                 }
                 photoshopSize += taken;
             }
@@ -674,7 +732,7 @@ qint32 checkSource(const Source& s, MetadataBlocks& out)
     case MetadataJpeg: {
         QByteArray exif, photoshop;
         quint64 photoshopSize = 0;
-        if (walkJpeg(s, exif, nullptr, photoshopSize) != Ok)
+        if (walkJpeg(s, exif, nullptr, photoshopSize, &out.pictureHead) != Ok)
             return ErrUnreadable;
         if (photoshopSize > 0) {
             // Joined in one buffer of its final size.
@@ -766,6 +824,18 @@ qint32 checkMetadataFile(int fd, qint64 size, MetadataBlocks& out)
     if (fd < 0 || size <= 0)
         return ErrUnreadable;
     return checkSource(Source(fd, quint64(size)), out);
+}
+
+qint32 checkJpegPictureHead(int fd, qint64 size, QByteArray& head)
+{
+    head = QByteArray();
+    uchar start[3];
+    const Source s(fd, quint64(std::max<qint64>(size, 0)));
+    if (fd < 0 || size < 3 || !s.read(0, 3, start) || start[0] != 0xFF || start[1] != 0xD8 || start[2] != 0xFF)
+        return ErrUnreadable;
+    QByteArray exif(""); // not null: the walk leaves the EXIF unread
+    quint64 photoshopSize = quint64(MetadataMaxPhotoshopBytes); // and the Photoshop data
+    return walkJpeg(s, exif, nullptr, photoshopSize, &head);
 }
 
 } // namespace imaging

@@ -12,8 +12,12 @@
 #include "tests/common/TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -259,6 +263,58 @@ Blocks blocksOfFile(const QString& path)
     return b;
 }
 
+// What Qt's reader tells of the whole file (the facts fileInfo gave when it handed Qt
+// the file): a JPEG's size, and its bits from the pixel format Qt reads it into.
+imaging::FileInfo qtFacts(const QString& path)
+{
+    QImageReader r(path, "jpeg");
+    r.setAutoTransform(false);
+    const QSize size = r.size();
+    if (size.width() <= 0 || size.height() <= 0)
+        return {};
+    const QImage::Format f = r.imageFormat();
+    const qint32 bits = f == QImage::Format_RGB32     ? 24
+                        : f <= QImage::Format_Invalid || f >= QImage::NImageFormats ? 0
+                                                      : qint32(QImage::toPixelFormat(f).bitsPerPixel());
+    return {imaging::FormatJpeg, size.width(), size.height(), bits, 1};
+}
+
+// The code and facts of path as a fresh control's readMetadata gives them.
+struct MetadataRead {
+    qint32 code = -1, kind = -1, infoCode = -1;
+    imaging::FileInfo info;
+    qint64 peak = 0;
+};
+
+MetadataRead readMetadata(const QString& path)
+{
+    MetadataRead r;
+    imaging::ImageControl control;
+    std::shared_ptr<const imaging::CommentValues> values;
+    r.peak = peakHeap([&] { r.code = control.readMetadata(path, r.kind, r.infoCode, r.info, values); });
+    return r;
+}
+
+bool convert(const QStringList& args)
+{
+    QString program;
+    for (const char* p : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"})
+        if (program.isEmpty() && QFileInfo(QString::fromLatin1(p)).isExecutable())
+            program = QString::fromLatin1(p);
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+#define EXPECT_FACTS_EQ(got, want)                                                                                     \
+    do {                                                                                                               \
+        EXPECT_EQ((got).format, (want).format);                                                                        \
+        EXPECT_EQ((got).width, (want).width);                                                                          \
+        EXPECT_EQ((got).height, (want).height);                                                                        \
+        EXPECT_EQ((got).bitsPerPixel, (want).bitsPerPixel);                                                            \
+        EXPECT_EQ((got).pageCount, (want).pageCount);                                                                  \
+    } while (0)
+
 } // namespace
 
 TEST(CraftedMetadata, SharedAndRepeatedValuesAreTakenOnce)
@@ -394,6 +450,122 @@ TEST(CraftedMetadata, ASparseJpegWithoutAScanIsPassedOver)
     EXPECT_EQ(code, imaging::ErrUnreadable);
     if (heap >= 0) {
         EXPECT_LT(heap, MiB);
+    }
+    QFile::remove(path);
+}
+
+TEST(CraftedMetadata, JpegFactsComeFromTheHeadAlone)
+{
+    // JPEGs of every kind Qt reads: their facts are Qt's facts of the whole file, while
+    // Qt is handed only the picture head (a few hundred bytes, no comment nor APPn).
+    const QString dir = folder() + "/facts";
+    QDir().mkpath(dir);
+    struct Case {
+        const char* name;
+        QStringList args; // convert's, the file last; none: written here
+    };
+    const QList<Case> cases = {
+        {"rgb.jpg", {"-size", "37x21", "gradient:red-blue"}},
+        {"gray.jpg", {"-size", "40x7", "gradient:", "-colorspace", "Gray"}},
+        {"cmyk.jpg", {"-size", "23x30", "xc:teal", "-colorspace", "CMYK"}},
+        {"progressive.jpg", {"-size", "64x48", "gradient:yellow-navy", "-interlace", "Plane"}},
+        {"full-chroma.jpg", {"-size", "33x17", "xc:orange", "-sampling-factor", "1x1", "-comment", "a comment"}},
+        {"rotated.jpg", {"-size", "20x10", "xc:red", "-orient", "RightTop"}},
+        {"sample.jpg", {}},
+        {"long-comments.jpg", {}},
+        {"jpeg-named.png", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QLatin1String(c.name);
+        const QString path = dir + u'/' + name;
+        if (!c.args.isEmpty())
+            ASSERT_TRUE(convert(QStringList(c.args) << "-quality" << "85" << path));
+        else if (name == "sample.jpg")
+            ASSERT_TRUE(lumorihost::writeSamplePicture(path, "JPG", 3, 48));
+        else if (name == "long-comments.jpg") // 400 KB: read by its parts, not whole
+            testsupport::writeFile(path, crafted::commentsJpeg(40, 10000));
+        else
+            ASSERT_TRUE(QFile::copy(dir + "/rgb.jpg", path));
+        const imaging::FileInfo want = qtFacts(path);
+        ASSERT_GT(want.width, 0);
+        imaging::ImageControl control;
+        imaging::FileInfo info;
+        EXPECT_EQ(control.fileInfo(path, info), imaging::Ok);
+        EXPECT_FACTS_EQ(info, want);
+        const MetadataRead r = readMetadata(path);
+        EXPECT_EQ(r.code, imaging::Ok);
+        EXPECT_EQ(r.infoCode, imaging::Ok);
+        EXPECT_FACTS_EQ(r.info, want);
+
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray head;
+        EXPECT_EQ(imaging::checkJpegPictureHead(f.handle(), f.size(), head), imaging::Ok);
+        EXPECT_TRUE(head.startsWith("\xFF\xD8") && head.endsWith("\xFF\xD9"));
+        EXPECT_LT(head.size(), 2048);
+        for (const char* left : {"Exif", "JFIF", "comment", "cccccccccccccccc"})
+            EXPECT_FALSE(head.contains(left)) << left;
+    }
+}
+
+TEST(CraftedMetadata, JpegSegmentsAndFillBytesAreBounded)
+{
+    // Segments and fill bytes before the frame: within the bounds the picture's facts are
+    // read from its head; beyond them the file is unreadable, without Qt's reader walking
+    // it. Either way the read stays small.
+    const qint64 fill = imaging::MetadataMaxJpegSkippedBytes;
+    const qint64 segments = imaging::MetadataMaxJpegSegments;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool readable;
+    };
+    const QList<Case> cases = {
+        {"comments-within.jpg", crafted::commentsJpeg(segments - 20), true},
+        {"comments-beyond.jpg", crafted::commentsJpeg(50000), false},
+        {"comments-only.jpg", crafted::commentsOnlyJpeg(50000), false},
+        {"fill-within.jpg", crafted::fillJpeg(fill / 2), true},
+        {"fill-beyond.jpg", crafted::fillJpeg(fill + 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = testsupport::writeFile(folder() + u'/' + QLatin1String(c.name), c.bytes);
+        const MetadataRead r = readMetadata(path);
+        const qint32 code = c.readable ? imaging::Ok : imaging::ErrUnreadable;
+        EXPECT_EQ(r.kind, imaging::MetadataJpeg);
+        EXPECT_EQ(r.code, code);
+        EXPECT_EQ(r.infoCode, code);
+        if (c.readable) {
+            EXPECT_EQ(r.info.width, 16);
+            EXPECT_EQ(r.info.height, 16);
+        }
+        if (r.peak >= 0) {
+            EXPECT_LT(r.peak, 4 * MiB) << "peak heap " << r.peak / 1024 << " KiB";
+        }
+        imaging::ImageControl control;
+        imaging::FileInfo info;
+        qint32 infoCode = -1;
+        const qint64 heap = peakHeap([&] { infoCode = control.fileInfo(path, info); });
+        EXPECT_EQ(infoCode, code);
+        if (heap >= 0) {
+            EXPECT_LT(heap, 4 * MiB) << "peak heap " << heap / 1024 << " KiB";
+        }
+    }
+}
+
+TEST(CraftedMetadata, ASparseJpegOfLongCommentsIsReadByItsHead)
+{
+    // 2,000 comment segments of 64 KiB whose contents are holes (128 MiB, 8 MB on disk),
+    // then the picture: Qt's reader handed the file keeps every comment it passes.
+    const QString path = folder() + "/sparse-comments.jpg";
+    ASSERT_TRUE(crafted::writeSparseCommentsJpeg(path, 2000));
+    const MetadataRead r = readMetadata(path);
+    EXPECT_EQ(r.code, imaging::Ok);
+    EXPECT_EQ(r.infoCode, imaging::Ok);
+    EXPECT_FACTS_EQ(r.info, (imaging::FileInfo{imaging::FormatJpeg, 16, 16, 24, 1}));
+    if (r.peak >= 0) {
+        EXPECT_LT(r.peak, 4 * MiB) << "peak heap " << r.peak / 1024 << " KiB";
     }
     QFile::remove(path);
 }
