@@ -701,7 +701,7 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         if (buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && qtFileInfo(buffer, path, info, qtFormat))
             return Ok;
         info = {};
-        for (const QString& coder : detail::magickCodersFor(QFileInfo(path).suffix(), head, qtFormat)) {
+        for (const QString& coder : detail::magickCodersFor(suffixOf(path), head, qtFormat)) {
             QImage none;
             qint32 w = 0, h = 0;
             if (detail::magickDecode(-1, &head, coder, 0, none, true, &w, &h) == Ok) {
