@@ -50,7 +50,7 @@ inline void freshPrintingState()
     const QString folder = printmanager::layoutFolder(tessaly::GetSpecialFolder(26), kApp);
     if (!folder.isEmpty() && QFileInfo::exists(folder)) {
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir(folder).removeRecursively();
+        testsupport::removeTree(folder); // also names that are not UTF-8
     }
 }
 
