@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,9 +68,19 @@ QString windowsFolder() { return privateDataFolder(QStringLiteral("lumori/window
 
 QString tempFolder()
 {
-    // TMPDIR as its bytes (Qt's own reading turns a byte that is not UTF-8 into U+FFFD).
+    // TMPDIR as its bytes (Qt's own reading turns a byte that is not UTF-8 into U+FFFD),
+    // made whole and with its links resolved, as Qt gives it; Qt's answer where TMPDIR is
+    // unset or names no folder.
+    QString t;
     const QByteArray env = qgetenv("TMPDIR");
-    QString t = env.isEmpty() ? QDir::tempPath() : QDir::cleanPath(fsname::decode(env));
+    if (!env.isEmpty()) {
+        if (char* real = ::realpath(env.constData(), nullptr)) {
+            t = fsname::decode(QByteArray(real));
+            std::free(real);
+        }
+    }
+    if (t.isEmpty())
+        t = QDir::tempPath();
     if (!t.endsWith(u'/'))
         t += u'/';
     return t;

@@ -188,21 +188,31 @@ TEST(Launch, NamesThatAreNotUtf8)
 }
 
 // A temporary folder named in Latin-1 (TMPDIR as the user set it) is the temporary
-// folder, and a temporary file is made in it.
+// folder, whole and with links resolved as Qt gives it, and a temporary file is made in it.
 TEST(SpecialFolders, ATemporaryFolderNamedInLatin1)
 {
     const QByteArray folder = QFile::encodeName(testsupport::testRoot()) + "/tmp caf\xe9";
     ASSERT_TRUE(::mkdir(folder.constData(), 0755) == 0 || errno == EEXIST);
+    const QByteArray link = QFile::encodeName(testsupport::testRoot()) + "/tmp link";
+    ::unlink(link.constData());
+    ASSERT_EQ(::symlink("tmp caf\xe9", link.constData()), 0);
     const QByteArray was = qgetenv("TMPDIR");
-    qputenv("TMPDIR", folder + "/");
-    const QString temp = os::tempFolder();
-    const QString file = os::createTempFile(QString(), QStringLiteral("lum"));
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(QFile::encodeName(testsupport::testRoot()).constData()), 0);
+    // As written, through a link, and relative to the current folder: the folder itself.
+    for (const QByteArray& tmpdir : {folder + "/", link, QByteArray("./tmp link/")}) {
+        qputenv("TMPDIR", tmpdir);
+        const QString temp = os::tempFolder();
+        const QString file = os::createTempFile(QString(), QStringLiteral("lum"));
+        EXPECT_EQ(fsname::encode(temp), folder + "/") << tmpdir.toStdString();
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_TRUE(fsname::encode(file).startsWith(folder + "/lum")) << fsname::encode(file).toStdString();
+        struct stat st {};
+        EXPECT_EQ(::stat(fsname::encode(file).constData(), &st), 0);
+    }
     qputenv("TMPDIR", was);
-    EXPECT_EQ(fsname::encode(temp), folder + "/");
-    ASSERT_FALSE(file.isEmpty());
-    EXPECT_TRUE(fsname::encode(file).startsWith(folder + "/lum"));
-    struct stat st {};
-    EXPECT_EQ(::stat(fsname::encode(file).constData(), &st), 0);
+    ASSERT_EQ(::chdir(cwd), 0);
 }
 
 TEST(Launch, RecordingIsOnInTests) { EXPECT_TRUE(os::launchRecording()); }
