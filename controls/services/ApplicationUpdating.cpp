@@ -11,19 +11,13 @@
 #include "platform/forms/Yield.h"
 
 #include "platform/automation/FileNames.h"
+#include "platform/system/Spawn.h"
 
 #include <QDir>
 
 #include <cerrno>
-#include <csignal>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace tessaly {
 
@@ -31,46 +25,20 @@ namespace {
 
 constexpr qint32 ErrDisconnected = qint32(0x80010108u);
 
-// Starts program in folder without waiting for it; program, arguments and folder reach
-// the system as their bytes (fsname), so that an application folder whose name is not
-// valid UTF-8 is found. The program starts with the usual signals at their defaults and
-// none blocked, and is reaped when it ends. Its process id, or 0 when it did not start.
+// Starts program in folder without waiting for it (see os::spawnProgram: program,
+// arguments and folder as their bytes, so that an application folder whose name is not
+// valid UTF-8 is found); it is reaped when it ends. Its process id, or 0 when it did
+// not start.
 qint64 startUpdater(const QString& program, const QStringList& args, const QString& folder)
 {
-    std::vector<QByteArray> bytes{fsname::encode(program)};
-    for (const QString& a : args)
-        bytes.push_back(fsname::encode(a));
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    const QByteArray where = fsname::encode(folder);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!where.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, where.constData());
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGALRM, SIGXCPU, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
-        sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, argv.front(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0 || pid <= 0)
+    os::SpawnOptions options;
+    options.folder = folder;
+    options.emptyInput = false;
+    options.discardOutput = false;
+    const pid_t pid = os::spawnProgram(program, args, options);
+    if (pid <= 0)
         return 0;
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    os::reapWhenDone(pid);
     return pid;
 }
 

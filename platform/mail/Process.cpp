@@ -3,80 +3,30 @@
 #include "platform/mail/Message.h"
 
 #include "platform/automation/FileNames.h"
+#include "platform/system/Spawn.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace mail {
 
 namespace {
 
-// A started program that is not waited for any more is reaped when it ends, so that it
-// leaves no zombie; it is never killed.
-void reapWhenDone(pid_t pid)
-{
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-}
-
-// Starts path with args, every argument as the file-name layer's bytes (a path that is
-// not valid UTF-8 reaches the program as it stands on the disk). Standard input is
-// empty; standard output goes nowhere unless keepOutput; standard error is shared.
-// The child starts with the default handling of the usual signals and none blocked.
+// Starts path with args (see os::spawnProgram). Standard input is empty; standard
+// output goes nowhere unless keepOutput; standard error is shared.
 pid_t spawn(const QString& path, const QStringList& args, bool keepOutput, int* error)
 {
-    std::vector<QByteArray> bytes;
-    bytes.reserve(size_t(args.size()) + 1);
-    bytes.push_back(fsname::encode(path));
-    for (const QString& a : args)
-        bytes.push_back(fsname::encode(a));
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!keepOutput)
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int sig : {SIGPIPE, SIGALRM, SIGXCPU, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
-        sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, argv.front(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-        if (error)
-            *error = rc;
-        return -1;
-    }
-    return pid;
+    os::SpawnOptions options;
+    options.discardOutput = !keepOutput;
+    return os::spawnProgram(path, args, options, error);
 }
 
 } // namespace
@@ -132,7 +82,7 @@ RunResult runProgram(const QString& program, const QStringList& args, int waitMs
             return r;
         }
         if (deadline.hasExpired()) {
-            reapWhenDone(pid);
+            os::reapWhenDone(pid);
             return r;
         }
         QCoreApplication::processEvents();
@@ -163,7 +113,7 @@ bool startProgram(const QString& program, const QStringList& args, QString* erro
             *errorText = QStringLiteral("Could not start ") + program;
         return false;
     }
-    reapWhenDone(pid);
+    os::reapWhenDone(pid);
     return true;
 }
 
