@@ -113,15 +113,7 @@ bool renameNoReplace(const QString& from, const QString& to)
 }
 
 // The file's bytes; the errno of a file that cannot be opened or read.
-int readBytes(const QString& path, QByteArray& out)
-{
-    const int fd = ::open(fsname::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int failure = scripting::readAll(fd, out);
-    ::close(fd);
-    return failure;
-}
+int readBytes(const QString& path, QByteArray& out) { return scripting::readWholeFile(path, out); }
 
 // The names of what a folder holds other than folders (a link counts as what it leads
 // to), in name order; none when the folder cannot be read.

@@ -313,15 +313,7 @@ namespace {
 
 // The defaults file is read and its folder made by their bytes (fsname): the file's
 // bytes, or the errno of a file that cannot be opened or read (ENOENT, ENOTDIR for none).
-int readOptions(const QString& path, QByteArray& out)
-{
-    const int fd = ::open(fsname::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int failure = scripting::readAll(fd, out);
-    ::close(fd);
-    return failure;
-}
+int readOptions(const QString& path, QByteArray& out) { return scripting::readWholeFile(path, out); }
 
 // Makes folder and its missing parents; true when it stands as a folder afterwards.
 bool makeFolders(const QString& folder)
