@@ -3,6 +3,8 @@
 
 #include "wrapper/MainLoop.h"
 
+#include "platform/files/ReadableText.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -41,55 +43,6 @@ std::string withoutTrailingBreaks(std::string text)
     return text;
 }
 
-// Message text as a person reads it: valid UTF-8 as it stands, any other byte (a path on
-// a disc written on another system, a Latin-1 folder name) as its Windows-1252 / Latin-1
-// character, as the component libraries show such names, never U+FFFD for a byte that has one.
-QString readableText(const std::string& bytes)
-{
-    static constexpr char16_t Cp1252High[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-    };
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    // The length of the valid UTF-8 sequence at i, 0 when there is none.
-    const auto sequence = [&](std::size_t i) -> std::size_t {
-        const auto more = [&](std::size_t k) {
-            if (i + k > n)
-                return false;
-            for (std::size_t j = 1; j < k; ++j)
-                if ((p[i + j] & 0xC0) != 0x80)
-                    return false;
-            return true;
-        };
-        const unsigned char c = p[i];
-        if (c < 0x80)
-            return 1;
-        if (c >= 0xC2 && c <= 0xDF)
-            return more(2) ? 2 : 0;
-        if (c >= 0xE0 && c <= 0xEF)
-            return more(3) && !(c == 0xE0 && p[i + 1] < 0xA0) && !(c == 0xED && p[i + 1] > 0x9F) ? 3 : 0;
-        if (c >= 0xF0 && c <= 0xF4)
-            return more(4) && !(c == 0xF0 && p[i + 1] < 0x90) && !(c == 0xF4 && p[i + 1] > 0x8F) ? 4 : 0;
-        return 0;
-    };
-    QString out;
-    std::size_t run = 0; // start of the valid UTF-8 not yet taken
-    for (std::size_t i = 0; i < n;) {
-        if (const std::size_t len = sequence(i)) {
-            i += len;
-            continue;
-        }
-        out += QString::fromUtf8(bytes.data() + run, qsizetype(i - run));
-        const unsigned char b = p[i];
-        const char16_t shown = b >= 0xA0 ? char16_t(b) : Cp1252High[b - 0x80];
-        out += QChar(shown ? shown : char16_t(0xFFFD));
-        run = ++i;
-    }
-    return out + QString::fromUtf8(bytes.data() + run, qsizetype(n - run));
-}
-
 class DialogPresenter : public Presenter
 {
 public:
@@ -97,7 +50,7 @@ public:
     {
         QMessageBox box;
         box.setWindowTitle(QString::fromLatin1(kCaption));
-        box.setText(readableText(withoutTrailingBreaks(r.text)));
+        box.setText(files::readableText(QByteArray::fromStdString(withoutTrailingBreaks(r.text))));
         switch (r.icon) {
         case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
         case Icon::Information: box.setIcon(QMessageBox::Information); break;

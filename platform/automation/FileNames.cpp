@@ -1,4 +1,5 @@
 #include "platform/automation/FileNames.h"
+#include "platform/files/ReadableText.h"
 
 #include <climits>
 #include <unistd.h>
@@ -11,36 +12,8 @@ constexpr char16_t EscapeBase = 0xDC00;
 
 bool isEscape(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
 
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The length of the valid UTF-8 sequence at p (at most n bytes), 0 when it is not one.
-int sequenceLength(const unsigned char* p, qsizetype n)
-{
-    const unsigned char c = p[0];
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        return n >= 2 && continuation(p[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (n < 3 || !continuation(p[1]) || !continuation(p[2]))
-            return 0;
-        if (c == 0xE0 && p[1] < 0xA0)
-            return 0; // overlong
-        if (c == 0xED && p[1] > 0x9F)
-            return 0; // a surrogate written as UTF-8
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (n < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
-            return 0;
-        if (c == 0xF0 && p[1] < 0x90)
-            return 0; // overlong
-        if (c == 0xF4 && p[1] > 0x8F)
-            return 0; // beyond U+10FFFF
-        return 4;
-    }
-    return 0;
-}
+int sequenceLength(const unsigned char* p, qsizetype n) { return files::utf8SequenceLength(p, n); }
 
 // Windows-1252 for 0x80..0x9F (0 where it defines nothing); Latin-1 above.
 constexpr char16_t Cp1252High[32] = {

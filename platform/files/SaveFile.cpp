@@ -1,4 +1,5 @@
 #include "platform/files/SaveFile.h"
+#include "platform/files/ReadableText.h"
 
 #include <QRandomGenerator>
 
@@ -100,69 +101,14 @@ LinkTarget followLinks(const QByteArray& path)
     }
 }
 
-namespace {
-
-// The length of the valid UTF-8 sequence at p (at most n bytes), 0 when it is not one.
-int sequenceLength(const unsigned char* p, qsizetype n)
-{
-    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    const unsigned char c = p[0];
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        return n >= 2 && continuation(p[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF)
-        return n >= 3 && continuation(p[1]) && continuation(p[2]) && !(c == 0xE0 && p[1] < 0xA0) &&
-                       !(c == 0xED && p[1] > 0x9F)
-                   ? 3
-                   : 0;
-    if (c >= 0xF0 && c <= 0xF4)
-        return n >= 4 && continuation(p[1]) && continuation(p[2]) && continuation(p[3]) &&
-                       !(c == 0xF0 && p[1] < 0x90) && !(c == 0xF4 && p[1] > 0x8F)
-                   ? 4
-                   : 0;
-    return 0;
-}
-
-// A path's bytes as a person reads them, as the file-name layer shows names (this layer
-// lies below it): UTF-8 as it stands, any other byte as its Windows-1252 (Latin-1)
-// character, never U+FFFD for a byte that has one.
-QString readable(const QByteArray& bytes)
-{
-    static constexpr char16_t Cp1252High[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-    };
-    QString out;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype n = bytes.size();
-    qsizetype run = 0; // start of the valid UTF-8 not yet appended
-    for (qsizetype i = 0; i < n;) {
-        const int len = sequenceLength(p + i, n - i);
-        if (len > 0) {
-            i += len;
-            continue;
-        }
-        out += QString::fromUtf8(bytes.constData() + run, i - run);
-        const unsigned char b = p[i];
-        const char16_t shown = b >= 0xA0 ? char16_t(b) : Cp1252High[b - 0x80];
-        out += QChar(shown ? shown : char16_t(0xFFFD));
-        run = ++i;
-    }
-    return out + QString::fromUtf8(bytes.constData() + run, n - run);
-}
-
-} // namespace
-
 QString SaveStatus::message() const
 {
     if (ok())
         return {};
-    const QString name = readable(path);
+    const QString name = readableText(path);
     const QString reason = QString::fromLocal8Bit(std::strerror(error));
     if (step == QLatin1String("folder"))
-        return QStringLiteral("Cannot write in the folder ") + readable(folder) + QStringLiteral(": ")
+        return QStringLiteral("Cannot write in the folder ") + readableText(folder) + QStringLiteral(": ")
                + reason;
     if (step == QLatin1String("read"))
         return QStringLiteral("Cannot read ") + name + QStringLiteral(": ") + reason;
