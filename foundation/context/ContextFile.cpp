@@ -86,12 +86,6 @@ bool isFileAt(const QString& path)
     return ::stat(fsname::encode(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool isFolderAt(const QString& path)
-{
-    struct stat st {};
-    return ::stat(fsname::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Anything stands at path (a link that leads nowhere too).
 bool presentAt(const QString& path)
 {
@@ -620,7 +614,7 @@ bool ContextCls::Save(const QString& filename)
         // backup cycle, so that a failed write leaves the file where and as it was.
         t.at(50);
         const QString folder = scripting::GetParentFolderName(fsname::absolute(target));
-        if (!isFolderAt(folder) && !utilities::CreateFolderPath(folder))
+        if (!scripting::FolderExists(folder) && !utilities::CreateFolderPath(folder))
             automation::raise(-1, QStringLiteral("Grenlow/ContextCls/Save"),
                               QStringLiteral("Unable to create folder: ") + folder);
 

@@ -62,13 +62,6 @@ qsizetype regularFileCount(const QString& folder)
     return n;
 }
 
-// A folder stands at the path (a link to one counts, as the folder the user named).
-bool isFolder(const QString& path)
-{
-    struct stat st {};
-    return ::stat(fsname::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 QString withSlash(const QString& s) { return s.endsWith(u'/') ? s : s + u'/'; }
 
 // The drive of a location: the volume holding it ("" when none does).
@@ -389,7 +382,7 @@ bool ExportForDVD::exportChain()
         f_.txtSubfolder->setFocus();
         return false;
     }
-    if (isFolder(exportFolder)) {
+    if (scripting::FolderExists(exportFolder)) {
         const qsizetype n = regularFileCount(exportFolder);
         if (n > 0) {
             const qint16 a = ask(QStringLiteral("The output folder has ") + QString::number(n) +
@@ -419,7 +412,7 @@ bool ExportForDVD::exportChain()
         return false;
     }
     // 14-16: the location and the export folder once more.
-    if (isFolder(location)) {
+    if (scripting::FolderExists(location)) {
         if (regularFileCount(location) > 0 &&
             ask(QStringLiteral("The specified folder '") + location +
                     QStringLiteral("' already exists and has files in it. Do you want to proceed?"),
@@ -439,7 +432,7 @@ bool ExportForDVD::exportChain()
     location = withSlash(location);
     f_.txtDVDoutput->setText(location);
     exportFolder = location + sub;
-    if (isFolder(exportFolder)) {
+    if (scripting::FolderExists(exportFolder)) {
         if (!pendingDelete_ && regularFileCount(exportFolder) > 0 &&
             ask(QStringLiteral("The specified folder '") + exportFolder +
                     QStringLiteral("' already exists and has files in it. If you are rewriting an exported set you will "

@@ -101,11 +101,13 @@ QString EmailImages::workAreaRefusal(const QString& workArea)
         return {};
     if (IsLinkAtName(workArea))
         return QStringLiteral("is a link to another folder.");
-    const QStringList pictures = pictureFilesOfTheSet();
+    QStringList copies;
     for (const QString& name : present)
-        if (IsOneOfFiles(workArea + name, pictures))
-            return QStringLiteral("holds a picture being mailed under the name of an earlier copy ('") + name
-                + QStringLiteral("').");
+        copies << workArea + name;
+    const qsizetype i = IndexOfOneOfFiles(copies, pictureFilesOfTheSet());
+    if (i >= 0)
+        return QStringLiteral("holds a picture being mailed under the name of an earlier copy ('") + present[i]
+            + QStringLiteral("').");
     return {};
 }
 

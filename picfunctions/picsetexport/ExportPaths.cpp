@@ -154,12 +154,18 @@ ClearRefusal FolderClearRefusal(const QString& folder, const QString& location, 
     return result;
 }
 
-bool IsOneOfFiles(const QString& path, const QStringList& files)
+qsizetype IndexOfOneOfFiles(const QStringList& paths, const QStringList& files)
 {
-    struct stat st {};
-    if (::lstat(fsname::encode(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    return identitiesOf(files).contains({st.st_dev, st.st_ino});
+    const QSet<FileIdentity> ids = identitiesOf(files);
+    if (ids.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        struct stat st {};
+        if (::lstat(fsname::encode(paths[i]).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && ids.contains({st.st_dev, st.st_ino}))
+            return i;
+    }
+    return -1;
 }
 
 qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures)

@@ -48,9 +48,9 @@ LUMORI_EXPORT bool IsLinkAtName(const QString& path);
 // exist yet holds nothing: only the link and location rules apply.
 LUMORI_EXPORT ClearRefusal FolderClearRefusal(const QString& folder, const QString& location,
                                               const QStringList& pictures);
-// True when `path` names a regular file directly (no link at its name) that is one of
-// `files` by identity (the same file under any name).
-LUMORI_EXPORT bool IsOneOfFiles(const QString& path, const QStringList& files);
+// The index of the first of `paths` that names a regular file directly (no link at its
+// name) that is one of `files` by identity (the same file under any name); -1 when none.
+LUMORI_EXPORT qsizetype IndexOfOneOfFiles(const QStringList& paths, const QStringList& files);
 // Deletes the regular files directly in `folder` (never a link, a sub-folder or another
 // kind), read-only ones included, except any that is one of `pictures` by identity.
 // The folder is opened without following a link at its name; a folder that is a link

@@ -631,7 +631,7 @@ TrashOutcome moveToTrash(const QString& path)
     // The home trash, when the item is on its volume.
     QString trash = homeTrashFolder();
     QString recorded = abs;
-    QDir().mkpath(parentOf(trash));
+    makePath(parentOf(trash));
     makePrivateFolder(trash);
     struct stat home {};
     const bool homeUsable = ::stat(native(trash).constData(), &home) == 0 && S_ISDIR(home.st_mode);

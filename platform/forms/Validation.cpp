@@ -34,6 +34,15 @@ std::vector<Watch>& watches()
 
 bool busy = false;
 
+// A check under way: no other check starts meanwhile (a message box it shows moves the
+// focus too).
+struct Busy {
+    Busy() { busy = true; }
+    ~Busy() { busy = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+};
+
 // (A watched control already destroyed contains nothing.)
 bool inside(const QWidget* control, const QWidget* w) { return control && w && (control == w || control->isAncestorOf(w)); }
 
@@ -100,14 +109,10 @@ bool refusedBeforeAction(QWidget* target)
     QPointer<QWidget> control = w->control;
     const ValidateHandler handler = w->handler;
     bool cancel = false;
-    busy = true;
-    try {
+    {
+        const Busy checking;
         handler(cancel);
-    } catch (...) {
-        busy = false;
-        throw;
     }
-    busy = false;
     if (cancel) {
         if (back && !back->hasFocus())
             back->setFocus(Qt::OtherFocusReason);
@@ -200,42 +205,29 @@ void onFocusChanged(QWidget* old, QWidget* now)
         return;
     // The control whose focus goes: the innermost watched ancestor of old that does not
     // also contain the new focus.
-    auto& list = watches();
-    std::erase_if(list, [](const Watch& w) { return w.control.isNull(); });
-    for (Watch& w : list) {
-        QWidget* c = w.control.data();
-        if (!(c == old || c->isAncestorOf(old)))
-            continue;
-        if (c == now || c->isAncestorOf(now))
-            continue;
-        if (w.passed) {
-            // Checked for the action that now moves the focus (a spin arrow giving the
-            // focus to its box), unchanged since.
-            w.passed = false;
-            return;
-        }
-        if (!causesValidation(now))
-            return;
-        const bool byMouse = refusedClick && refusedClick->lastReason == Qt::MouseFocusReason;
-        bool cancel = false;
-        QPointer<QWidget> back = old;
-        const ValidateHandler handler = w.handler;
-        busy = true;
-        try {
-            handler(cancel);
-        } catch (...) {
-            busy = false;
-            throw;
-        }
-        if (cancel && back) {
-            back->setFocus(Qt::OtherFocusReason);
-            // The press that moved the focus is being delivered: it is taken away, so
-            // the click that caused the check does not happen.
-            if (byMouse)
-                refusedClick->swallowPress = true;
-        }
-        busy = false;
+    Watch* w = leftBy(old, now);
+    if (!w)
         return;
+    if (w->passed) {
+        // Checked for the action that now moves the focus (a spin arrow giving the focus
+        // to its box), unchanged since.
+        w->passed = false;
+        return;
+    }
+    if (!causesValidation(now))
+        return;
+    const bool byMouse = refusedClick && refusedClick->lastReason == Qt::MouseFocusReason;
+    bool cancel = false;
+    QPointer<QWidget> back = old;
+    const ValidateHandler handler = w->handler;
+    const Busy checking; // also while the focus goes back
+    handler(cancel);
+    if (cancel && back) {
+        back->setFocus(Qt::OtherFocusReason);
+        // The press that moved the focus is being delivered: it is taken away, so the
+        // click that caused the check does not happen.
+        if (byMouse)
+            refusedClick->swallowPress = true;
     }
 }
 

@@ -687,6 +687,19 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
     if (open.fd < 0)
         return result(ErrFileUnavailable);
     const QByteArray start = headOf(nullptr, open.fd);
+    // ImageMagick's size check of the file (fd) or of bytes, the coders chosen by the
+    // name and the first bytes; fills info.
+    const auto magickFileInfo = [&](int fd, const QByteArray* bytes, const QByteArray& first) {
+        for (const QString& coder : detail::magickCodersFor(suffixOf(path), first, qtFormat)) {
+            QImage none;
+            qint32 w = 0, h = 0;
+            if (detail::magickDecode(fd, bytes, coder, 0, none, true, &w, &h) == Ok) {
+                info = {detail::formatForCoder(coder), w, h, 24, 1};
+                return true;
+            }
+        }
+        return false;
+    };
     if (start.startsWith("\xFF\xD8\xFF")) {
         // A JPEG: the readers are handed its picture head, found by the bounded walk of
         // its segments, never the file (whose comment and other segments Qt's reader
@@ -701,15 +714,7 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         if (buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && qtFileInfo(buffer, path, info, qtFormat))
             return Ok;
         info = {};
-        for (const QString& coder : detail::magickCodersFor(suffixOf(path), head, qtFormat)) {
-            QImage none;
-            qint32 w = 0, h = 0;
-            if (detail::magickDecode(-1, &head, coder, 0, none, true, &w, &h) == Ok) {
-                info = {detail::formatForCoder(coder), w, h, 24, 1};
-                return Ok;
-            }
-        }
-        return result(ErrUnreadable);
+        return magickFileInfo(-1, &head, head) ? Ok : result(ErrUnreadable);
     }
     QFile file;
     if (!file.open(open.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
@@ -719,16 +724,7 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         return Ok;
     info = {};
     // A file whose size cannot be read is unreadable, unless ImageMagick reads it.
-    const QStringList coders = detail::magickCodersFor(suffixOf(path), headOf(nullptr, open.fd), qtFormat);
-    for (const QString& coder : coders) {
-        QImage none;
-        qint32 w = 0, h = 0;
-        if (detail::magickDecode(open.fd, nullptr, coder, 0, none, true, &w, &h) == Ok) {
-            info = {detail::formatForCoder(coder), w, h, 24, 1};
-            return Ok;
-        }
-    }
-    return result(ErrUnreadable);
+    return magickFileInfo(open.fd, nullptr, start) ? Ok : result(ErrUnreadable);
 }
 
 // ---- facts ----

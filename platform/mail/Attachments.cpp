@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QMimeDatabase>
 
-#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,11 +19,7 @@ bool isAttachableFile(const QString& path)
 
 QString absoluteFilePath(const QString& path)
 {
-    if (path.startsWith(u'/'))
-        return QDir::cleanPath(path);
-    char cwd[PATH_MAX];
-    const QString folder = ::getcwd(cwd, sizeof cwd) ? fsname::decode(QByteArray(cwd)) : QStringLiteral("/");
-    return QDir::cleanPath(folder + u'/' + path);
+    return QDir::cleanPath(fsname::absolute(path));
 }
 
 QString attachmentName(const QString& path)
