@@ -96,14 +96,9 @@ bool presentAt(const QString& path)
 // Renames from to to where nothing stands at to; false when that cannot be done.
 bool renameNoReplace(const QString& from, const QString& to)
 {
-    const QByteArray a = fsname::encode(from);
-    const QByteArray b = fsname::encode(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system that cannot refuse a replacing rename: the name was looked at first.
-    return !presentAt(to) && ::rename(a.constData(), b.constData()) == 0;
+    const int err = fsname::renameNoReplace(from, to);
+    errno = err;
+    return err == 0;
 }
 
 // The file's bytes; the errno of a file that cannot be opened or read.
@@ -194,8 +189,11 @@ QString markCorrupt(const QString& path)
         const QString name = path + QStringLiteral("_corrupt(") + QString::number(n) + u')';
         if (presentAt(name))
             continue;
-        if (!renameNoReplace(path, name))
+        if (!renameNoReplace(path, name)) {
+            if (errno == EEXIST)
+                continue; // the name was taken meanwhile: the next one
             automation::raise(automation::ErrPathFileAccess, QString(), {});
+        }
         return name;
     }
     automation::raise(automation::ErrOverflow);

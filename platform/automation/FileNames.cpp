@@ -1,7 +1,11 @@
 #include "platform/automation/FileNames.h"
 #include "platform/files/ReadableText.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fsname {
@@ -249,6 +253,33 @@ QString fitName(const QString& name, qsizetype maxBytes)
         i += units - 1;
     }
     return out;
+}
+
+int renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray f = encode(from);
+    const QByteArray t = encode(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat st {};
+    if (::lstat(f.constData(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(f.constData(), t.constData()) == 0) {
+            if (::unlink(f.constData()) == 0)
+                return 0;
+            const int err = errno;
+            ::unlink(t.constData());
+            return err;
+        }
+        if (errno == EEXIST)
+            return EEXIST;
+    }
+    if (::lstat(t.constData(), &st) == 0)
+        return EEXIST;
+    return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
 }
 
 } // namespace fsname

@@ -43,6 +43,12 @@ LUMORI_EXPORT QString fromFileUrl(const QByteArray& url);
 // empty path unchanged. Nothing is resolved or cleaned.
 LUMORI_EXPORT QString absolute(const QString& path);
 
+// Renames from to to, never replacing anything at to: renameat2 with RENAME_NOREPLACE; on
+// a file system without it, a file gets its new name as a hard link and loses the old
+// one (both refuse a taken name), and only a folder, or a file where no hard link can be
+// made, is renamed after its new name was looked at. 0, or the errno (EEXIST: to is taken).
+LUMORI_EXPORT int renameNoReplace(const QString& from, const QString& to);
+
 // The longest name, in bytes, that the file system holding `folder` takes (255 when
 // it does not say).
 LUMORI_EXPORT qsizetype nameLimit(const QString& folder);

@@ -175,20 +175,7 @@ bool makePath(const QString& path)
 // RENAME_NOREPLACE, so that an item made there meanwhile is never replaced. On a file
 // system without the exclusive rename the name is looked at first and the item then
 // renamed. 0, or the errno (EEXIST: the name is taken; EXDEV: another volume).
-int renameExclusive(const QString& from, const QString& to)
-{
-    const QByteArray f = native(from);
-    const QByteArray t = native(to);
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int err = errno;
-    if (err != EINVAL && err != ENOSYS)
-        return err;
-    struct stat st {};
-    if (::lstat(t.constData(), &st) == 0)
-        return EEXIST;
-    return ::rename(f.constData(), t.constData()) == 0 ? 0 : errno;
-}
+int renameExclusive(const QString& from, const QString& to) { return fsname::renameNoReplace(from, to); }
 
 // ---- copying ----
 

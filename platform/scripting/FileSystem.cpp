@@ -154,13 +154,9 @@ void File::setName(const QString& newName)
     struct stat other {};
     if (::lstat(native(target).constData(), &other) == 0)
         raise(ErrFileExists);
-    // renameat2 with RENAME_NOREPLACE: a file made there meanwhile is not replaced.
-    if (::renameat2(AT_FDCWD, native(path_).constData(), AT_FDCWD, native(target).constData(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS)
-            raiseFromErrno(errno, target);
-        if (::rename(native(path_).constData(), native(target).constData()) != 0)
-            raiseFromErrno(errno, target);
-    }
+    // A file made there meanwhile is not replaced.
+    if (const int err = fsname::renameNoReplace(path_, target))
+        raiseFromErrno(err, target);
     path_ = target;
 }
 
@@ -187,12 +183,8 @@ void Folder::setName(const QString& newName)
     struct stat other {};
     if (::lstat(native(target).constData(), &other) == 0)
         raise(ErrFileExists);
-    if (::renameat2(AT_FDCWD, native(path_).constData(), AT_FDCWD, native(target).constData(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS)
-            raiseFromErrno(errno, target);
-        if (::rename(native(path_).constData(), native(target).constData()) != 0)
-            raiseFromErrno(errno, target);
-    }
+    if (const int err = fsname::renameNoReplace(path_, target))
+        raiseFromErrno(err, target);
     path_ = target;
 }
 QString Folder::ParentFolder() const { return GetParentFolderName(path_); }

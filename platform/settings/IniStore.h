@@ -43,8 +43,6 @@ public:
     // file that exists but cannot be read (the store is then empty).
     int load();
     files::SaveStatus save() const;
-    // False when the file held lines the reader could not place (they are lost to a rewrite).
-    bool readWhole() const { return unread_.isEmpty(); }
     // Keeps the file as it was read, "<file>_corrupt(n)" beside the file a link at its
     // name leads to, when it was not read whole (done once per store).
     files::SaveStatus keepUnreadCopy();
