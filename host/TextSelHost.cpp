@@ -7,10 +7,12 @@
 #include "foundation/context/ContextCls.h"
 #include "platform/automation/Object.h"
 #include "platform/forms/Untrapped.h"
+#include "platform/forms/Validation.h"
 #include "platform/scripting/Dictionary.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
@@ -38,6 +40,29 @@ QImage windowWithPreview(QWidget* window, QWidget* preview)
         p.drawPixmap(preview->geometry().topLeft() - area.topLeft(), preview->grab());
     return img;
 }
+
+// Closing the window takes the rows as they stand (their settings are saved on the way
+// out): a check still due runs first, and a refused value keeps the window open.
+class CloseAfterChecks : public QObject {
+public:
+    CloseAfterChecks(QWidget& window, QWidget& checked) : QObject(&checked), checked_(checked)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close && !forms::checkBeforeAction(&checked_)) {
+            e->ignore();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QWidget& checked_;
+};
 
 } // namespace
 
@@ -89,6 +114,7 @@ int runTextSel(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
     sel->DefaultOptions(&offer);
     sel->setPreviousSettings(ctx);
     sel->ParentFormAndOffSet(&main, 0, 0);
+    new CloseAfterChecks(main, *sel);
 
     // Kept for this run only: the run's settings go with it (a later run in the same
     // process has its own).

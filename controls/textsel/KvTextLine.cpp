@@ -153,6 +153,8 @@ bool KvTextLine::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() == QEvent::FocusIn && o != lblCaption)
         tmrFocus->start();
+    else if (e->type() == QEvent::FocusOut && o != lblCaption && forms::checkUnderWay())
+        tmrFocus->stop(); // taken away again by a check (a refused click, its message): never reached
     else if (o == lblCaption && e->type() == QEvent::MouseButtonRelease)
         tmrFocus->start();
     return QWidget::eventFilter(o, e);

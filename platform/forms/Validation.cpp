@@ -34,6 +34,9 @@ std::vector<Watch>& watches()
 
 bool busy = false;
 
+// (A watched control already destroyed contains nothing.)
+bool inside(const QWidget* control, const QWidget* w) { return control && w && (control == w || control->isAncestorOf(w)); }
+
 // A check under way: no other check starts meanwhile (a message box it shows moves the
 // focus too).
 struct Busy {
@@ -43,8 +46,53 @@ struct Busy {
     Busy& operator=(const Busy&) = delete;
 };
 
-// (A watched control already destroyed contains nothing.)
-bool inside(const QWidget* control, const QWidget* w) { return control && w && (control == w || control->isAncestorOf(w)); }
+// The control whose check the focus put off: it moved on to a control that causes no
+// validation. The check runs when the focus next reaches a control of that window that
+// causes validation, before an action of that window that acts without the focus, and
+// before an action asks for it (checkBeforeAction).
+QPointer<QWidget> putOff;
+
+Watch* watchOf(const QWidget* control)
+{
+    if (!control)
+        return nullptr;
+    for (Watch& w : watches())
+        if (w.control == control)
+            return &w;
+    return nullptr;
+}
+
+// The put-off check that an action in window, away from target, must run first; null when
+// none is due.
+Watch* putOffFor(const QWidget* window, const QWidget* target)
+{
+    if (!putOff || putOff->window() != window || inside(putOff.data(), target))
+        return nullptr;
+    return watchOf(putOff.data());
+}
+
+// Runs the handler of w. Refused: the focus goes back into the checked control (to the
+// child that had it); passed: a put-off check is done.
+bool runCheck(Watch& w)
+{
+    QPointer<QWidget> control = w.control;
+    const ValidateHandler handler = w.handler;
+    bool cancel = false;
+    {
+        const Busy checking;
+        handler(cancel);
+        if (cancel && control) {
+            QWidget* back = control->focusWidget();
+            if (!back || !(back == control || control->isAncestorOf(back)))
+                back = control;
+            if (!back->hasFocus())
+                back->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (!cancel && putOff == control)
+        putOff = nullptr;
+    return !cancel;
+}
 
 // The watched control that holds the focus and does not contain target; null when none.
 Watch* leftBy(QWidget* focus, const QWidget* target)
@@ -100,10 +148,16 @@ bool refusedBeforeAction(QWidget* target)
     if (busy || !target || !target->isEnabled())
         return false;
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus->window() != target->window())
+    if (!focus || focus->window() != target->window() || !acts(target) || !causesValidationUp(target))
         return false;
     Watch* w = leftBy(focus, target);
-    if (!w || w->passed || !acts(target) || !causesValidationUp(target))
+    if (!w) {
+        // The focus rests on a control that causes no validation: the check it put off
+        // comes first.
+        Watch* p = putOffFor(target->window(), target);
+        return p && !runCheck(*p);
+    }
+    if (w->passed)
         return false;
     QPointer<QWidget> back = focus;
     QPointer<QWidget> control = w->control;
@@ -203,20 +257,39 @@ void onFocusChanged(QWidget* old, QWidget* now)
 {
     if (busy || !old || !now)
         return;
+    // A move into another window (a message box, a dialog) checks nothing: the focus
+    // comes back, and the check waits for the focus to move on within the window.
+    if (old->window() != now->window())
+        return;
+    const bool byMouse = refusedClick && refusedClick->lastReason == Qt::MouseFocusReason;
     // The control whose focus goes: the innermost watched ancestor of old that does not
     // also contain the new focus.
     Watch* w = leftBy(old, now);
-    if (!w)
+    if (!w) {
+        // Leaving a control that causes no validation: the check put off before runs when
+        // the focus reaches one that does, and is no longer due when it is back in its box.
+        if (!putOff || putOff->window() != now->window())
+            return;
+        if (inside(putOff.data(), now)) {
+            putOff = nullptr;
+            return;
+        }
+        Watch* p = causesValidation(now) ? watchOf(putOff.data()) : nullptr;
+        if (p && !runCheck(*p) && byMouse)
+            refusedClick->swallowPress = true;
         return;
+    }
     if (w->passed) {
         // Checked for the action that now moves the focus (a spin arrow giving the focus
         // to its box), unchanged since.
         w->passed = false;
         return;
     }
-    if (!causesValidation(now))
+    if (!causesValidation(now)) {
+        // Put off, not dropped: any later action that uses the box checks it first.
+        putOff = w->control;
         return;
-    const bool byMouse = refusedClick && refusedClick->lastReason == Qt::MouseFocusReason;
+    }
     bool cancel = false;
     QPointer<QWidget> back = old;
     const ValidateHandler handler = w->handler;
@@ -256,6 +329,30 @@ void watchValidation(QWidget* control, ValidateHandler handler)
         }
     list.push_back({control, std::move(handler)});
 }
+
+bool checkBeforeAction(QWidget* scope)
+{
+    if (busy || !scope)
+        return true;
+    if (Watch* p = putOffFor(scope->window(), nullptr); p && inside(scope, p->control.data()))
+        return runCheck(*p);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !inside(scope, focus))
+        return true;
+    Watch* w = leftBy(focus, nullptr);
+    if (!w || w->passed)
+        return true;
+    const QPointer<QWidget> control = w->control;
+    if (!runCheck(*w))
+        return false;
+    // Checked for this action: the focus leaving the box next asks nothing again unless
+    // something is typed into it meanwhile.
+    if (Watch* again = watchOf(control.data()))
+        again->passed = true;
+    return true;
+}
+
+bool checkUnderWay() { return busy; }
 
 void setCausesValidation(QWidget* control, bool on) { control->setProperty(CausesProperty, on); }
 

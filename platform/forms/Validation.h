@@ -42,6 +42,24 @@ LUMORI_EXPORT void watchValidation(QWidget* control, ValidateHandler handler);
 LUMORI_EXPORT void setCausesValidation(QWidget* control, bool on);
 LUMORI_EXPORT bool causesValidation(const QWidget* control);
 
+// A control that causes no validation puts the check of the control the focus leaves
+// off, not away: the check runs when the focus next reaches a control of that window
+// that causes validation (a refusal puts the focus back into the checked control and
+// takes the click away), before a control of that window acts without the focus, and
+// when an action asks for it through checkBeforeAction. The focus going back into the
+// control itself leaves the check to the next time the focus leaves it.
+//
+// checkBeforeAction(scope): what an action that uses the values of scope's controls
+// (printing, saving, closing) calls first. It runs the check put off for a control in
+// scope, else the check of the watched control in scope that holds the focus (unless it
+// passed and nothing has been typed since). False when the check refused: its message
+// has been shown and the focus is back in the control; the action must not go on.
+LUMORI_EXPORT bool checkBeforeAction(QWidget* scope);
+
+// True while a check runs, the focus going back into its control included: a focus that
+// a control loses meanwhile was taken away by the check.
+LUMORI_EXPORT bool checkUnderWay();
+
 // A control's SetFocus on itself: the keyboard focus goes into the control, to the child
 // that had it last, else to its first child that takes the focus, else to the control;
 // its window becomes the active one when another window of the application is (a

@@ -1,0 +1,58 @@
+// lumori-host --textsel in-process: closing the window takes the rows as they stand, so a
+// separator the selector refuses is checked first; the window stays open and the refused
+// text never reaches the settings file.
+
+#include "controls/fundamentals/Fundamentals.h"
+#include "controls/textsel/KvTextLine.h"
+#include "controls/textsel/KvTextSel.h"
+#include "host/HostSetup.h"
+#include "host/TextSelHost.h"
+#include "platform/forms/Modal.h"
+#include "tests/common/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(TextSelHostChecks, ClosingWithARefusedSeparatorKeepsTheWindowAndTheFile)
+{
+    forms::clearAnswers();
+    forms::clearShownLog();
+    QMainWindow main;
+    tessaly::Fundamentals* fundamentals = lumorihost::setUpMainWindow(main);
+    const QString file = QDir(fundamentals->ApplicationPath()).filePath(QStringLiteral("textsel.kvx"));
+    bool stayed = false;
+    QTimer::singleShot(0, &main, [&] {
+        auto* sel = dynamic_cast<tessaly::KvTextSel*>(main.findChild<QWidget*>(QStringLiteral("KvTextSel")));
+        ASSERT_NE(sel, nullptr);
+        main.activateWindow();
+        QApplication::setActiveWindow(&main);
+        QTest::qWaitForWindowActive(&main);
+        QLineEdit* box = sel->row(0)->txtText;
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("x[y]z"));
+        main.close();
+        stayed = main.isVisible();
+        // Put right, the window closes and the run ends.
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("; "));
+        main.close();
+        if (main.isVisible())
+            qApp->exit(1);
+    });
+    lumorihost::runTextSel(*qApp, main, *fundamentals, QString(), false);
+    EXPECT_TRUE(stayed);
+    int separatorMessages = 0;
+    for (const forms::Shown& s : forms::shownLog())
+        separatorMessages += s.text.startsWith(QStringLiteral("The separator cannot hold")) ? 1 : 0;
+    EXPECT_EQ(separatorMessages, 1);
+    const QByteArray saved = testsupport::readFile(file);
+    EXPECT_FALSE(saved.isEmpty());
+    EXPECT_FALSE(saved.contains("x[y]z")) << saved.constData();
+    forms::clearAnswers();
+}
