@@ -286,6 +286,15 @@ private:
     // A margin or internal margin the page can hold: 0 up to the sheet's side.
     static bool onSheet(qint32 twips, qint32 side) { return twips >= 0 && twips <= side; }
     QString fromTwips(qint32 twips, const QString& unit, bool vertical) const;
+    // What the boxes' checks take: a margin or the internal margin as a number on the
+    // sheet (its twips in *twips), a whole number within lo..hi, the text lines for the
+    // text position shown. The page layout takes a box's value only when its check does.
+    bool marginTaken(int Index, const QString& text, const QString& unit, qint32* twips = nullptr) const;
+    bool internalMarginTaken(const QString& text, const QString& unit, qint32* twips = nullptr) const;
+    static bool wholeWithin(const QString& text, qint32 lo, qint32 hi);
+    bool linesTaken(const QString& text) const;
+    // The upper bound a range message names: the largest two-decimal length the check takes.
+    QString boundText(qint32 side, const QString& unit, bool vertical) const;
 
     // The page machinery's entry points (PrintRunHooks.cpp).
     void PreviewPage(qint32 page);

@@ -60,19 +60,70 @@ const QString kTextLines = QStringLiteral("Text Lines");
 qint32 KvPRManager::toTwips(const QString& text, const QString& unit, bool, bool* ok) const
 {
     double v = 0;
-    bool isNumber = number(text, &v);
-    // A length no whole number of twips can hold is no length.
-    const double t = isNumber ? std::nearbyint(double(float(v)) * twipsPerUnit(unit)) : 0;
-    if (!(std::fabs(t) <= 2147483647.0))
-        isNumber = false;
+    const bool isNumber = number(text, &v);
     if (ok)
         *ok = isNumber;
-    return isNumber ? qint32(t) : 0;
+    if (!isNumber)
+        return 0;
+    // A length beyond what whole twips hold ("1e9" inches) is held to their range: still
+    // a number, and off any sheet.
+    const double t = std::nearbyint(double(float(v)) * twipsPerUnit(unit));
+    return qint32(std::clamp(t, -2147483648.0, 2147483647.0));
 }
 
 QString KvPRManager::fromTwips(qint32 twips, const QString& unit, bool) const
 {
     return UnitText(double(twips) / twipsPerUnit(unit));
+}
+
+QString KvPRManager::boundText(qint32 side, const QString& unit, bool vertical) const
+{
+    // The largest length of two decimals that the check itself takes, so that the bound a
+    // message names can be typed (A4's 16838 twips show as 11.69 inches, not 11.7).
+    QLocale loc;
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    double hundredths = std::floor(double(side) / twipsPerUnit(unit) * 100.0 + 1e-6);
+    QString text;
+    for (int step = 0; step < 4; ++step, hundredths -= 1.0) {
+        text = loc.toString(hundredths / 100.0, 'f', QLocale::FloatingPointShortest);
+        bool ok = false;
+        if (toTwips(text, unit, vertical, &ok) <= side && ok)
+            break;
+    }
+    return text;
+}
+
+bool KvPRManager::marginTaken(int Index, const QString& text, const QString& unit, qint32* twips) const
+{
+    bool ok = false;
+    const qint32 v = toTwips(text, unit, Index < 2, &ok);
+    qint32 sheetWidth = 0, sheetHeight = 0;
+    sheet(sheetWidth, sheetHeight);
+    if (twips)
+        *twips = v;
+    return ok && onSheet(v, Index < 2 ? sheetHeight : sheetWidth);
+}
+
+bool KvPRManager::internalMarginTaken(const QString& text, const QString& unit, qint32* twips) const
+{
+    bool ok = false;
+    const qint32 v = toTwips(text, unit, false, &ok);
+    qint32 sheetWidth = 0, sheetHeight = 0;
+    sheet(sheetWidth, sheetHeight);
+    if (twips)
+        *twips = v;
+    return ok && onSheet(v, std::min(sheetWidth, sheetHeight));
+}
+
+bool KvPRManager::wholeWithin(const QString& text, qint32 lo, qint32 hi)
+{
+    double v = 0;
+    return number(text, &v) && v >= lo - 0.5 && v <= hi + 0.5 && whole(v) >= lo && whole(v) <= hi;
+}
+
+bool KvPRManager::linesTaken(const QString& text) const
+{
+    return lblTextLines->text() == kTextLines ? wholeWithin(text, 0, 25) : wholeWithin(text, 30, 70);
 }
 
 void KvPRManager::txtMargins_Validate(int Index, bool& Cancel)
@@ -96,7 +147,7 @@ void KvPRManager::txtMargins_Validate(int Index, bool& Cancel)
         if (!onSheet(V, side)) {
             Cancel = true;
             say(QStringLiteral("The ") + QLatin1String(sides[Index]) + QStringLiteral(" margin must be between 0 and ")
-                    + fromTwips(side, st_.MarginUnit, Index < 2) + QLatin1Char(' ') + st_.MarginUnit
+                    + boundText(side, st_.MarginUnit, Index < 2) + QLatin1Char(' ') + st_.MarginUnit
                     + QLatin1Char('.'),
                 QStringLiteral("Image Printing"));
             return;
@@ -159,7 +210,7 @@ void KvPRManager::txtInternalMargin_Validate(bool& Cancel)
         if (!onSheet(v, side)) {
             Cancel = true;
             const QString unit = cmbUnits->currentText();
-            say(QStringLiteral("The internal margin must be between 0 and ") + fromTwips(side, unit, false)
+            say(QStringLiteral("The internal margin must be between 0 and ") + boundText(side, unit, false)
                     + QLatin1Char(' ') + unit + QLatin1Char('.'),
                 QStringLiteral("Print Layout Setup"));
             return;
@@ -177,7 +228,7 @@ void KvPRManager::txtFontSize_Validate(bool& Cancel)
             say(QStringLiteral("The text font size must be numeric"), QStringLiteral("Print Form Validation"));
             return;
         }
-        const qint32 n = whole(v);
+        const qint32 n = whole(std::min(v, 2147483647.0));
         if (n <= 5) {
             Cancel = true;
             say(QStringLiteral("The minimum font size that can be set is 6"), QStringLiteral("Print Form Validation"));
@@ -215,7 +266,7 @@ void KvPRManager::txtFrameWidth_Validate(bool& Cancel)
             say(QStringLiteral("The frame width must be numeric"), QStringLiteral("Print Layout Setup"));
             return;
         }
-        if (whole(v) < 0 || whole(v) > 72) {
+        if (!wholeWithin(txtFrameWidth->text(), 0, 72)) {
             Cancel = true;
             say(QStringLiteral("The frame width must be between 0 and 72 points"), QStringLiteral("Print Layout Setup"));
         }
@@ -230,6 +281,10 @@ void KvPRManager::txtLines_Change()
         double v = 0;
         const QString text = txtLines->text();
         if (number(text, &v)) {
+            // A count out of range is left to the check when the box is left; the page is
+            // never laid out with it.
+            if (!linesTaken(text))
+                return;
             if (lblTextLines->text() != kTextLines)
                 st_.TextWidthPercent = whole(v);
             else
@@ -252,14 +307,12 @@ void KvPRManager::txtLines_Validate(bool& Cancel)
             say(QStringLiteral("The number of text lines must be numeric"), QStringLiteral("Print Layout Setup"));
             return;
         }
-        const qint32 n = whole(v);
+        if (linesTaken(txtLines->text()))
+            return;
         if (lblTextLines->text() == kTextLines) {
-            if (n < 0 || n > 25) {
-                Cancel = true;
-                say(QStringLiteral("The number of text lines must be between 0 and 25"),
-                    QStringLiteral("Print Layout Setup"));
-            }
-        } else if (n < 30 || n > 70) {
+            Cancel = true;
+            say(QStringLiteral("The number of text lines must be between 0 and 25"), QStringLiteral("Print Layout Setup"));
+        } else {
             Cancel = true;
             say(QStringLiteral("The text width must be between 30 and 70 percent"), QStringLiteral("Print Layout Setup"));
         }
@@ -304,6 +357,10 @@ void KvPRManager::txtRows_Change(int Index)
             return;
         }
         st_.CurrentPreviewPage = 1;
+        // Rows or columns out of range are left to the check when the box is left: the
+        // page is never laid out with them (3000000 rows would hold the form for minutes).
+        if (!wholeWithin(txtRows[Index]->text(), 1, 20))
+            return;
         DetermineLayout(nullptr);
         setRotateCaption();
     });
@@ -319,7 +376,7 @@ void KvPRManager::txtRows_Validate(int Index, bool& Cancel)
             say(QStringLiteral("Rows and columns must be numeric"), QStringLiteral("Grid Validation"));
             return;
         }
-        if (whole(v) < 1 || whole(v) > 20) {
+        if (!wholeWithin(txtRows[Index]->text(), 1, 20)) {
             Cancel = true;
             say(QStringLiteral("Rows and columns must be between 1 and 20"), QStringLiteral("Grid Validation"));
         }

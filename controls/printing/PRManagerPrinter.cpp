@@ -20,6 +20,7 @@
 #include "foundation/services/ErrorProtocol.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/Modal.h"
+#include "platform/forms/Validation.h"
 #include "platform/printing/Printing.h"
 #include "platform/settings/Settings.h"
 
@@ -270,6 +271,10 @@ void KvPRManager::btnPrint_Click()
     automation::Trap t(QStringLiteral("Tessaly/KvPRManager/btnPrint_Click"));
     std::unique_ptr<Hourglass> busy;
     bool locked = false;
+    // A check still due (put off by "»", or of the box holding the focus) comes first; a
+    // refused value is not printed.
+    if (!forms::checkBeforeAction(this))
+        return;
     try {
         // The printer's names are read inside the trap: with no usable printer they are empty.
         QString device, driver;
@@ -347,6 +352,8 @@ void KvPRManager::btnPrintCancel_Click()
 
 void KvPRManager::btnPreview_Click()
 {
+    if (!forms::checkBeforeAction(this))
+        return;
     reporting("Tessaly/KvPRManager/btnPreview_Click", [&](automation::Trap&) {
         log(QStringLiteral("Preview -"), QStringLiteral("Update"));
         if (cmbUsePrinter->currentIndex() < 0) {

@@ -18,6 +18,7 @@
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
 #include "platform/forms/OleColor.h"
+#include "platform/forms/Validation.h"
 #include "platform/printing/Printing.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/settings/Settings.h"
@@ -438,6 +439,9 @@ void KvPRManager::btnSavePrintConfig_Click()
 {
     automation::Trap t(QStringLiteral("Tessaly/KvPRManager/btnSavePrintConfig_Click"));
     std::unique_ptr<Hourglass> busy;
+    // A check still due comes first: a refused value is not written into the layout.
+    if (!forms::checkBeforeAction(this))
+        return;
     try {
         const QString name = chosenLayoutName(cmbPrintConfig);
         if (name.isEmpty()) {

@@ -614,9 +614,12 @@ void PrintEngine::PreviewPage(qint32 page)
         if (!preview_)
             automation::raise(automation::ErrObjectNotSet, QString(), QStringLiteral("No preview box"));
         DetermineLayout(*preview_);
+        // A change of rows or columns starts the paging again at page 1 while "«" and "»"
+        // still show the page before: the page asked for is held to the pages there are.
+        const qint32 pages = pageCount();
+        page = std::clamp(page, qint32(1), std::max(qint32(1), pages));
         PrintDocument(*preview_, page, page);
         previewPage = page;
-        const qint32 pages = pageCount();
         if (form_.btnPreviewPrior) {
             form_.btnPreviewPrior->setEnabled(page >= 2);
             form_.btnPreviewPrior->setToolTip(page >= 2 ? QStringLiteral("Page ") + QString::number(page - 1)

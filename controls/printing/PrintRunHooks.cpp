@@ -161,43 +161,44 @@ void KvPRManager::syncMachinery()
     Machinery& m = machinery();
     printmanager::PrintEngine& e = m.engine;
     printmanager::PageSettings& s = e.settings;
-    // A box that holds no number (refused by its check, or left without one: the paging
-    // buttons check nothing) is laid out with its last good value: the margins' and the
-    // internal margin's kept twips, for the other boxes the number handed over last.
-    const auto numeric = [](QString& slot, const QString& text) {
-        if (printmanager::detail::isNumber(text))
+    // A box whose value its check does not take (refused, or left without a check: "»"
+    // checks nothing) is laid out with its last good value: the margins' and the internal
+    // margin's kept twips, for the other boxes the value handed over last. So no refused
+    // value reaches a page, a print or the time the layout takes.
+    const auto taken = [](QString& slot, const QString& text, bool ok) {
+        if (ok)
             slot = text;
     };
     s.units = cmbUnits->currentText();
     for (int i = 0; i < 4; ++i) {
         const QString text = txtMargins[i]->text();
-        s.margins[i] = printmanager::detail::isNumber(text) ? text
-                                                            : fromTwips(st_.PageMargins.side(i), s.units, i < 2);
+        s.margins[i] = marginTaken(i, text, s.units) ? text : fromTwips(st_.PageMargins.side(i), s.units, i < 2);
     }
-    s.internalMargin = printmanager::detail::isNumber(txtInternalMargin->text())
+    s.internalMargin = internalMarginTaken(txtInternalMargin->text(), s.units)
         ? txtInternalMargin->text()
         : fromTwips(st_.InternalMarginTwips, s.units, false);
-    numeric(s.rows, txtRows[0]->text());
-    numeric(s.columns, txtRows[1]->text());
+    taken(s.rows, txtRows[0]->text(), wholeWithin(txtRows[0]->text(), 1, 20));
+    taken(s.columns, txtRows[1]->text(), wholeWithin(txtRows[1]->text(), 1, 20));
     s.portrait = optOrientation[0]->isChecked();
     s.rotateImages = chkRotatemages->isChecked();
     s.displayGrid = chkDisplyGrid->isChecked();
     s.fontName = cmbFonts->currentText();
-    numeric(s.fontSize, txtFontSize->text());
-    s.lines = txtLines->text(); // read only when it holds a number
-    numeric(s.frameWidth, txtFrameWidth->text());
+    taken(s.fontSize, txtFontSize->text(), wholeWithin(txtFontSize->text(), 6, 2147483647));
+    // Read only when it holds a number; out of range the count kept beside the box serves.
+    s.lines = linesTaken(txtLines->text()) ? txtLines->text() : QString();
+    taken(s.frameWidth, txtFrameWidth->text(), wholeWithin(txtFrameWidth->text(), 0, 72));
     s.dropShadow = optDropShadow->isChecked();
     s.dropShadowEnabled = optDropShadow->isEnabled();
     s.collate = chkCollate->isChecked();
-    numeric(s.copies, txtCopies->text());
+    taken(s.copies, txtCopies->text(), printmanager::detail::isNumber(txtCopies->text()));
     for (int i = 0; i < 3; ++i) {
         s.hdrContent[i] = txtHdrContent[i]->text();
         s.hdrFont[i] = txtHdrFont[i]->text();
-        numeric(s.hdrFontSize[i], txtHdrFontSize[i]->text());
+        taken(s.hdrFontSize[i], txtHdrFontSize[i]->text(), printmanager::detail::isNumber(txtHdrFontSize[i]->text()));
         s.hdrFontStyle[i] = txtHdrFontStyle[i]->text();
         s.ftrContent[i] = txtFtrContent[i]->text();
         s.ftrFont[i] = txtFtrFont[i]->text();
-        numeric(s.ftrFontSize[i], txtFtrFontSize[i]->text());
+        taken(s.ftrFontSize[i], txtFtrFontSize[i]->text(), printmanager::detail::isNumber(txtFtrFontSize[i]->text()));
         s.ftrFontStyle[i] = txtFtrFontStyle[i]->text();
     }
     s.headerImage = txtHeaderImage->text();

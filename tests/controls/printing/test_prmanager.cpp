@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <cmath>
+
 using namespace printtest;
 using tessaly::KvPRManager;
 
@@ -543,8 +545,9 @@ TEST_F(PrManagerTest, ARefusedCheckCancelsTheClickThatCausedIt)
     if (!QTest::qWaitForWindowActive(form.get()))
         GTEST_SKIP() << "the platform activates no window";
     // Margins off the sheet are refused as a loaded layout's are: below 0, or beyond the
-    // sheet's side (the internal margin beyond its shorter side).
-    const auto inches = [](qint32 twips) { return tessaly::UnitText(twips / 1440.0) + " inches."; };
+    // sheet's side (the internal margin beyond its shorter side). The bound named is the
+    // largest two-decimal length taken.
+    const auto inches = [](qint32 twips) { return QString::number(std::floor(twips / 14.4) / 100.0) + " inches."; };
     const qint32 paperWidth = pm->state().printer.paperWidth, paperHeight = pm->state().printer.paperHeight;
     ASSERT_GT(paperWidth, 0);
     const QString tooTall = tessaly::UnitText((paperHeight + 20) / 1440.0);
@@ -687,12 +690,19 @@ TEST_F(PrManagerTest, ChecksAndPageLayoutReadNumbersAlike)
     EXPECT_EQ(pm->state().PageMargins.Left, 2160);
     pm->btnPreview_Click();
     const QImage oneAndAHalf = pm->picPreview->pixmap().toImage();
+    pm->txtMargins[2]->setText(QStringLiteral("1"));
+    pm->txtMargins_Validate(2, cancel);
+    EXPECT_FALSE(cancel);
+    pm->btnPreview_Click();
+    const QImage one = pm->picPreview->pixmap().toImage();
+    EXPECT_NE(one, oneAndAHalf);
     pm->txtMargins[2]->setText(QStringLiteral("1.500"));
     pm->txtMargins_Validate(2, cancel);
     EXPECT_TRUE(cancel);
     EXPECT_TRUE(msgboxPrompts().value(0).startsWith("The left margin must be between 0 and ")) << msgboxPrompts();
+    // Refused, the box's text reaches no page: the last good margin (1 inch) is laid out.
     pm->btnPreview_Click();
-    EXPECT_NE(pm->picPreview->pixmap().toImage(), oneAndAHalf);
+    EXPECT_EQ(pm->picPreview->pixmap().toImage(), one);
     EXPECT_EQ(testsupport::errorMessages(services), 0);
     QLocale::setDefault(QLocale::c());
 }
