@@ -293,6 +293,11 @@ private:
     bool internalMarginTaken(const QString& text, const QString& unit, qint32* twips = nullptr) const;
     static bool wholeWithin(const QString& text, qint32 lo, qint32 hi);
     bool linesTaken(const QString& text) const;
+    // The largest size in points a header or footer region may have: the sheet's height.
+    double largestBandSize() const;
+    // A loaded region size that is no size or beyond the sheet takes the band's start size
+    // for that region (a loaded margin off the sheet likewise takes its start value).
+    void holdBandSizes();
     // The upper bound a range message names: the largest two-decimal length the check takes.
     QString boundText(qint32 side, const QString& unit, bool vertical) const;
 

@@ -33,6 +33,27 @@ QString sizeText(double points)
 
 } // namespace
 
+double KvPRManager::largestBandSize() const
+{
+    qint32 sheetWidth = 0, sheetHeight = 0;
+    sheet(sheetWidth, sheetHeight);
+    return std::floor(sheetHeight / 20.0);
+}
+
+void KvPRManager::holdBandSizes()
+{
+    const double largest = largestBandSize();
+    const double defaults[2][3] = {{10, 18, 10}, {8, 8, 8}};
+    for (int band = 0; band < 2; ++band)
+        for (int i = 0; i < 3; ++i) {
+            QLineEdit* size = band == 0 ? txtHdrFontSize[i] : txtFtrFontSize[i];
+            bool ok = false;
+            const double points = QLocale().toDouble(size->text().trimmed(), &ok);
+            if (!ok || !(points > 0 && points <= largest))
+                size->setText(sizeText(defaults[band][i]));
+        }
+}
+
 void KvPRManager::btnHeader_Click(qint16 Index)
 {
     automation::Trap t(QStringLiteral("Tessaly/KvPRManager/btnHeader_Click"));
@@ -75,9 +96,7 @@ void KvPRManager::btnHeader_Click(qint16 Index)
         // A region's size is a line of the page: one taller than the sheet leaves no room for
         // the pictures, and is refused as a margin beyond the sheet is; the editor opens
         // again with what was set.
-        qint32 sheetWidth = 0, sheetHeight = 0;
-        sheet(sheetWidth, sheetHeight);
-        const double largest = std::floor(sheetHeight / 20.0);
+        const double largest = largestBandSize();
         for (;;) {
             forms::execModal(editor);
             if (!editor.mSuccess)

@@ -354,6 +354,7 @@ void KvPRManager::CompleteConfigChange()
                                                                    : fromTwips(internal, unit, false));
     }
     st_.InternalMarginTwips = internal;
+    holdBandSizes();
     // Only the text "0" means no frame.
     optDropShadow->setEnabled(txtFrameWidth->text() != QLatin1String("0"));
 }

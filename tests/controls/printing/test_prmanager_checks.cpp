@@ -295,3 +295,34 @@ TEST_F(PrWindowedTest, TextLinesTellsARefusedKeyOnce)
     QTest::keyClick(pm->txtLines, Qt::Key_Tab);
     EXPECT_TRUE(prompts().isEmpty()) << prompts();
 }
+
+// A loaded layout whose header or footer sizes the page cannot hold (5000 points, or no
+// size) takes the band's start sizes, as the editor holds a size to the page: the page
+// is laid out with pictures, not with the notice that there is no room for them.
+TEST_F(PrChecksTest, ALoadedBandSizeBeyondThePageTakesTheStartSize)
+{
+    if (!showForm())
+        GTEST_SKIP() << "the platform activates no window";
+    pm->cmbPrintConfig->setEditText("Bands");
+    QTest::mouseClick(pm->btnSavePrintConfig, Qt::LeftButton);
+    QTest::mouseClick(pm->btnLoadPrintConfig, Qt::LeftButton);
+    const QImage good = pm->picPreview->pixmap().toImage();
+    const QString file = pm->layoutFolder() + "/PRINT_Bands.kvx";
+    {
+        grenlow::ContextCls c;
+        c.SetApplicationContext(&services);
+        ASSERT_TRUE(c.Load(file));
+        c.Value("Print", "HdrFontSizeCENTRE", "5000");
+        c.Value("Print", "FtrFontSizeLHS", "-4");
+        c.Value("Print", "FtrFontSizeRHS", "big");
+        ASSERT_TRUE(c.Save(file));
+    }
+    QTest::mouseClick(pm->btnLoadPrintConfig, Qt::LeftButton);
+    EXPECT_EQ(pm->txtHdrFontSize[1]->text(), "18");
+    EXPECT_EQ(pm->txtFtrFontSize[0]->text(), "8");
+    EXPECT_EQ(pm->txtFtrFontSize[2]->text(), "8");
+    EXPECT_EQ(pm->picPreview->pixmap().toImage(), good);
+    QTest::mouseClick(pm->btnPrint, Qt::LeftButton);
+    EXPECT_EQ(host.printStarts, 1);
+    EXPECT_EQ(testsupport::errorMessages(services), 0);
+}
