@@ -5,14 +5,13 @@
 // file; the range messages name bounds the checks take; one message per refused key.
 
 #include "PrManagerFixture.h"
+#include "tests/common/WindowedServices.h"
 
 #include "controls/printing/UpDown.h"
 #include "controls/textsel/KvTextLine.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -25,25 +24,6 @@ using tessaly::KvPRManager;
 
 namespace {
 
-// Message boxes shown as real windows, as the application's own services show them: the
-// box takes the focus while it is open.
-struct WindowedServices : testsupport::RecordingServices {
-    qint16 Msgbox(const QString& prompt, qint16 buttons, const QString& title, const QString& helpfile,
-                  qint32 helpContextId) override
-    {
-        const qint16 answer = RecordingServices::Msgbox(prompt, buttons, title, helpfile, helpContextId);
-        QPointer<QWidget> owner = QApplication::activeWindow();
-        QMessageBox box(QMessageBox::Information, title, prompt, QMessageBox::Ok);
-        forms::execModal(box);
-        // The window it came from is active again, as a window manager makes it.
-        if (owner) {
-            owner->activateWindow();
-            QApplication::setActiveWindow(owner);
-        }
-        return answer;
-    }
-};
-
 class PrChecksTest : public PrManagerTest {
 protected:
     // The form shown and active, with pictures for several pages and the preview drawn.
@@ -52,10 +32,7 @@ protected:
         addDefaultPdf("Alpha-PDF");
         setUpControl();
         pm->ImageArray({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
-        form->show();
-        form->activateWindow();
-        QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()))
+        if (!testsupport::showActive(form.get()))
             return false;
         QTest::mouseClick(pm->btnPreview, Qt::LeftButton);
         return pm->btnPreviewNext->isEnabled();
@@ -257,7 +234,7 @@ TEST_F(PrChecksTest, ARangeMessageNamesABoundTheCheckTakes)
 // real window that takes the focus; so does leaving the box empty.
 class PrWindowedTest : public PrChecksTest {
 protected:
-    WindowedServices windowed; // outlives the form, which TearDown ends
+    testsupport::WindowedServices windowed; // outlives the form, which TearDown ends
 };
 
 TEST_F(PrWindowedTest, TextLinesTellsARefusedKeyOnce)
@@ -268,10 +245,7 @@ TEST_F(PrWindowedTest, TextLinesTellsARefusedKeyOnce)
     m->setEvents(&host);
     m->SetContext(&windowed, 1000, 2000, kApp);
     pm = m;
-    form->show();
-    form->activateWindow();
-    QApplication::setActiveWindow(form.get());
-    if (!QTest::qWaitForWindowActive(form.get()))
+    if (!testsupport::showActive(form.get()))
         GTEST_SKIP() << "the platform activates no window";
     const auto prompts = [&] {
         QStringList out;

@@ -56,9 +56,10 @@ protected:
         d.Add(QStringLiteral("Keywords"), QStringLiteral("[Keys: ], | \\n"));
         d.Add(QStringLiteral("Date Taken"), QStringLiteral("\\i[]; "));
     }
-    void hostSetUp(grenlow::ContextCls& c, qint32 options = 255)
+    // app: the application services the selector gets (the recording ones unless given).
+    void hostSetUp(grenlow::ContextCls& c, qint32 options = 255, grenlow::IAppServices* app = nullptr)
     {
-        sel->SetContext(&services, 30800, 0, QStringLiteral("Lumori Test"));
+        sel->SetContext(app ? app : &services, 30800, 0, QStringLiteral("Lumori Test"));
         sel->FormattingOptions(options);
         sel->ContextTag(QStringLiteral("Print"));
         scripting::Dictionary d;
