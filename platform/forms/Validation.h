@@ -6,7 +6,7 @@
 // control, and the mouse click that moved the focus does not happen (the clicked button
 // is not pressed, the clicked check box not toggled). A control that causes no
 // validation (setCausesValidation(w, false)) lets the focus arrive without asking the
-// control it leaves.
+// control it leaves; the check is put off, not dropped (below).
 //
 // A control that acts on a click or a wheel turn without the focus coming to it (spin
 // arrows, scroll bars and sliders other than a scrolled view's own, buttons that take no
