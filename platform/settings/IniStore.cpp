@@ -1,5 +1,6 @@
 #include "platform/settings/IniStore.h"
 
+#include "platform/files/ReadFile.h"
 #include "platform/files/SaveFile.h"
 
 #include <QDir>
@@ -97,32 +98,16 @@ QStringView trimmedBlanks(QStringView s)
 
 IniStore::IniStore(QString path) : path_(std::move(path)) {}
 
-int IniStore::load()
+files::SaveStatus IniStore::load()
 {
     sections_.clear();
     unread_.clear();
-    const QByteArray native = QFile::encodeName(path_);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
     QByteArray bytes;
-    int failure = 0;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failure = errno;
-            break;
-        }
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    if (failure != 0)
-        return failure;
+    files::SaveStatus read = files::readFile(QFile::encodeName(path_), bytes, files::SettingsFileBound);
+    if (read.error == ENOENT || read.error == ENOTDIR)
+        return {};
+    if (!read.ok())
+        return read;
     Section* current = nullptr;
     bool whole = true;
     bool first = true;
@@ -164,7 +149,7 @@ int IniStore::load()
     }
     if (!whole)
         unread_ = bytes;
-    return 0;
+    return {};
 }
 
 files::SaveStatus IniStore::save() const
@@ -212,15 +197,6 @@ files::SaveStatus IniStore::keepUnreadCopy()
     full.path = file.path;
     full.step = QStringLiteral("create");
     return full;
-}
-
-void IniStore::throwUnreadable(const QString& path, int error)
-{
-    files::SaveStatus s;
-    s.error = error;
-    s.path = QFile::encodeName(path);
-    s.step = QStringLiteral("read");
-    throw files::SaveError(s);
 }
 
 void IniStore::throwUnsaved(const files::SaveStatus& status) { throw files::SaveError(status); }

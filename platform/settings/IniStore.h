@@ -39,9 +39,10 @@ public:
     // A store loaded from path.
     static IniStore read(const QString& path);
 
-    // Reads the file; a missing file is an empty store. Returns 0, or the errno of a
-    // file that exists but cannot be read (the store is then empty).
-    int load();
+    // Reads the file (files::readFile: a regular file within its bound); a missing file
+    // is an empty store. Returns the failure of a file that exists but cannot be read or
+    // is refused (the store is then empty).
+    files::SaveStatus load();
     files::SaveStatus save() const;
     // Keeps the file as it was read, "<file>_corrupt(n)" beside the file a link at its
     // name leads to, when it was not read whole (done once per store).
@@ -65,7 +66,6 @@ public:
     static auto update(const QString& path, Fn fn);
 
 private:
-    [[noreturn]] static void throwUnreadable(const QString& path, int error);
     [[noreturn]] static void throwUnsaved(const files::SaveStatus& status);
     qsizetype indexOfSection(const QString& section) const;
     static int indexOfKey(const Section& s, const QString& key);
@@ -91,8 +91,8 @@ auto IniStore::update(const QString& path, Fn fn)
     IniLock lock(path);
     IniStore store(path);
     // A file that exists but cannot be read is never written over from an empty store.
-    if (const int error = store.load())
-        throwUnreadable(path, error);
+    if (const files::SaveStatus read = store.load(); !read.ok())
+        throwUnsaved(read);
     auto result = fn(store);
     if (result) {
         // A file not read whole is kept as it was before the rewrite loses what it held.

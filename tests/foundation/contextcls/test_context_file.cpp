@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -862,6 +863,51 @@ TEST_F(ContextFile, AnEmptyFileGivesWayToASecondCopyThatHoldsItems)
     }
     EXPECT_TRUE(filesIn(dir).filter("corrupt").isEmpty());
     EXPECT_TRUE(filesIn(os::windowsFolder()).filter("Emptied.kvx_corrupt").isEmpty());
+}
+
+// A context file linked to /dev/null keeps nothing: the save is discarded without a
+// report. Linked to a FIFO or a socket, the save is refused with a report naming it,
+// which stays as it was.
+TEST_F(ContextFile, ALinkToWhatIsNoRegularFileIsNeverReplaced)
+{
+    const QString nodes = testsupport::makeFolder("ctx-nodes");
+    struct Case {
+        const char* name;
+        mode_t type;
+        dev_t device;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"null", S_IFCHR, makedev(1, 3), nullptr},
+        {"fifo", S_IFIFO, 0, "a FIFO"},
+        {"socket", S_IFSOCK, 0, "a socket"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray node = QFile::encodeName(nodes + "/" + c.name);
+        if (::mknod(node.constData(), c.type | 0600, c.device) != 0) {
+            std::printf("skipped %s: this process may not make such a node\n", c.name);
+            continue;
+        }
+        const QString link = dir + "/" + c.name + ".kvx";
+        ASSERT_TRUE(QFile::link(QFile::decodeName(node), link));
+        fake.reset();
+        ctx.Value("Email", "Server", "mail.example");
+        EXPECT_EQ(ctx.Save(link), c.refusal == nullptr);
+        if (c.refusal) {
+            ASSERT_EQ(fake.errors().size(), 1);
+            EXPECT_TRUE(fake.errors()[0].description.contains(QStringLiteral(", ") + c.refusal + ", not a regular file"))
+                << qPrintable(fake.errors()[0].description);
+        } else {
+            EXPECT_TRUE(fake.errors().isEmpty());
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(node.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(st.st_rdev, c.device);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    EXPECT_TRUE(QDir(nodes).entryList({".lumori-save-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 // A context file the user keeps in a folder of their own and links into place: a save

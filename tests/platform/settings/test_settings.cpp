@@ -1,5 +1,7 @@
+#include "platform/files/ReadFile.h"
 #include "platform/settings/Settings.h"
 #include "tests/common/FullDisk.h"
+#include "tests/common/HostileFiles.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -10,6 +12,9 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace settings;
 
@@ -208,4 +213,101 @@ TEST(UserSettings, ALinkedFileIsWrittenWhereTheLinkLeads)
     EXPECT_EQ(QFileInfo(real).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_EQ(getSetting("Linked", "Preference Settings", "Colour"), "blue");
+}
+
+namespace {
+
+// The type of what stands at path (not following a link), 0 for nothing.
+mode_t typeAt(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+} // namespace
+
+// A settings file that is not a regular file, or larger than a settings file may be, is
+// never waited for nor read whole: reading answers the default, a change is refused with
+// a message saying what it is, and nothing is written or kept beside it.
+TEST(UserSettings, AFileThatIsNoRegularFileOrTooLargeIsRefusedWithoutWaiting)
+{
+    QDir().mkpath(configFolder());
+    int n = 0;
+    for (const testsupport::Hostile shape : testsupport::hostileShapes()) {
+        SCOPED_TRACE(testsupport::hostileName(shape));
+        const QString app = QStringLiteral("Hostile %1").arg(++n);
+        const QString file = configFolder() + "/hostile " + QString::number(n) + ".ini";
+        ASSERT_TRUE(testsupport::makeHostile(shape, file, files::SettingsFileBound + 1));
+        const mode_t type = typeAt(file);
+        const QByteArray answer = testsupport::inChild([&] {
+            QByteArray said = getSetting(app, "A", "B", "default").toUtf8() + '|';
+            try {
+                saveSetting(app, "A", "B", "new");
+            } catch (const files::SaveError& e) {
+                said += e.what();
+            }
+            return said;
+        });
+        const QByteArray reason = shape == testsupport::Hostile::Oversized ? "it is larger than 16 MiB"
+                                  : shape == testsupport::Hostile::Folder ? "it is a folder, not a regular file"
+                                  : shape == testsupport::Hostile::Fifo   ? "it is a FIFO, not a regular file"
+                                  : shape == testsupport::Hostile::LinkToFifo
+                                      ? "it leads to a FIFO, not a regular file"
+                                      : "it leads to a character device, not a regular file";
+        EXPECT_EQ(answer, "default|Cannot read " + QFile::encodeName(file) + ": " + reason);
+        EXPECT_EQ(typeAt(file), type);
+        EXPECT_TRUE(QDir(configFolder()).entryList({"hostile*_corrupt*", ".lumori-save-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+}
+
+// A settings file linked to /dev/null keeps no settings: it reads as empty and a change
+// is discarded without a word. Linked to a FIFO or a socket, a change is refused with a
+// message naming it, and that stays as it was.
+TEST(UserSettings, ALinkToWhatIsNoRegularFileIsNeverReplaced)
+{
+    const QString nodes = testsupport::makeFolder("settings-nodes");
+    QDir().mkpath(configFolder());
+    struct Case {
+        const char* name;
+        mode_t type;
+        dev_t device;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"null", S_IFCHR, makedev(1, 3), nullptr},
+        {"fifo", S_IFIFO, 0, "a FIFO"},
+        {"socket", S_IFSOCK, 0, "a socket"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString node = nodes + "/" + c.name;
+        if (::mknod(QFile::encodeName(node).constData(), c.type | 0600, c.device) != 0) {
+            std::printf("skipped %s: this process may not make such a node\n", c.name);
+            continue;
+        }
+        const QString app = QStringLiteral("Linked %1").arg(c.name);
+        const QString file = configFolder() + "/linked " + c.name + ".ini";
+        ASSERT_TRUE(QFile::link(node, file));
+        // In a child: a FIFO read blocking would wait there for ever.
+        const QByteArray answer = testsupport::inChild([&] {
+            QByteArray said;
+            try {
+                saveSetting(app, "A", "B", "new");
+            } catch (const files::SaveError& e) {
+                said = e.what();
+            }
+            return getSetting(app, "A", "B", "default").toUtf8() + '|' + said;
+        });
+        ASSERT_TRUE(answer.startsWith("default|")) << answer.constData();
+        const QString refused = QString::fromUtf8(answer.mid(8));
+        if (c.refusal)
+            EXPECT_TRUE(refused.contains(QStringLiteral("it leads to ") + c.refusal)
+                        || refused.contains(node + ", " + c.refusal))
+                << qPrintable(refused);
+        else
+            EXPECT_EQ(refused, QString());
+        EXPECT_EQ(typeAt(node), c.type);
+        EXPECT_EQ(typeAt(file), mode_t(S_IFLNK));
+        EXPECT_TRUE(QDir(nodes).entryList({".lumori-save-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
 }

@@ -1,0 +1,28 @@
+#pragma once
+// Files read by name as they come in the wild: a FIFO (or a link to one) that no program
+// writes, a link to an endless device, a file larger than its kind allows, a folder.
+// inChild runs a read in a child process that a read waiting for ever, or growing
+// without bound, ends instead of the test program.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace testsupport {
+
+enum class Hostile { Fifo, LinkToFifo, LinkToZero, Oversized, Folder };
+
+QList<Hostile> hostileShapes();
+const char* hostileName(Hostile shape);
+// Makes the shape at path (its folder exists, nothing stands at path); an oversized file
+// is a sparse regular file of `oversize` bytes. False when it cannot be made.
+bool makeHostile(Hostile shape, const QString& path, qint64 oversize);
+
+// Runs fn in a child process whose memory may grow by at most 512 MiB and which ends
+// itself after 300 s; returns what fn returned, or "ended by signal N" / "exit N". The
+// test waits for the child's end.
+QByteArray inChild(const std::function<QByteArray()>& fn);
+
+} // namespace testsupport
