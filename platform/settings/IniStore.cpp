@@ -101,6 +101,8 @@ IniStore::IniStore(QString path) : path_(std::move(path)) {}
 files::SaveStatus IniStore::load()
 {
     sections_.clear();
+    preamble_.clear();
+    lineEnd_.clear();
     unread_.clear();
     QByteArray bytes;
     files::SaveStatus read = files::readFile(QFile::encodeName(path_), bytes, files::SettingsFileBound);
@@ -111,17 +113,32 @@ files::SaveStatus IniStore::load()
     Section* current = nullptr;
     bool whole = true;
     bool first = true;
-    for (QByteArray raw : bytes.split('\n')) {
-        while (raw.endsWith('\r')) // a line end written twice over stays one line end
+    QList<QByteArray> pieces = bytes.split('\n');
+    const bool endsWithLineEnd = pieces.last().isEmpty();
+    if (endsWithLineEnd)
+        pieces.removeLast(); // no line after the last line end
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        QByteArray raw = pieces[i];
+        // The line end as it stands: LF, CR LF, or a CR written twice over; none after
+        // a last line that has none.
+        QByteArray end = i + 1 < pieces.size() || endsWithLineEnd ? QByteArrayLiteral("\n") : QByteArray();
+        while (raw.endsWith('\r')) {
             raw.chop(1);
+            end.prepend('\r');
+        }
+        if (lineEnd_.isEmpty() && !end.isEmpty())
+            lineEnd_ = end.contains('\r') ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
         const QString text = decodeLine(raw);
         QStringView line = text;
         if (first && line.startsWith(QChar(0xFEFF)))
             line = line.sliced(1); // a byte-order mark an editor put in front
         first = false;
         const QStringView bare = trimmedBlanks(line);
-        if (bare.isEmpty())
+        if (bare.isEmpty() || bare.startsWith(u';') || bare.startsWith(u'#')) {
+            // A blank or comment line stays where it stands.
+            (current ? current->rows : preamble_).append({false, QString(), raw, end});
             continue;
+        }
         // A header may carry a comment after its closing bracket ("[B] ; note").
         qsizetype close = -1;
         if (bare.startsWith(u'[')) {
@@ -134,6 +151,7 @@ files::SaveStatus IniStore::load()
             Section s;
             s.name = unescapeText(bare.mid(1, close - 1));
             s.header = raw;
+            s.headerEnd = end;
             sections_.append(std::move(s));
             current = &sections_.last();
             continue;
@@ -145,6 +163,7 @@ files::SaveStatus IniStore::load()
         }
         QPair<QString, QString> entry{unescapeText(line.left(eq)), unescapeText(line.mid(eq + 1))};
         current->lines.insert(entry, raw);
+        current->rows.append({true, entry.first, QByteArray(), end});
         current->entries.append(std::move(entry));
     }
     if (!whole)
@@ -155,20 +174,53 @@ files::SaveStatus IniStore::load()
 files::SaveStatus IniStore::save() const
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    // Lines read and not changed are written as they were read, byte for byte.
-    QByteArray text;
+    // Lines read and not changed are written as they were read, byte for byte, with their
+    // line ends; comment and blank lines stay where they stood. A new line takes the line
+    // end of the file (LF for a new file); a key's line the reader knows goes where the
+    // key stood, a new key after the section's last key.
+    const QByteArray newEnd = lineEnd_.isEmpty() ? QByteArrayLiteral("\n") : lineEnd_;
+    QList<QPair<QByteArray, QByteArray>> out; // each line and its end
+    for (const Section::Row& r : preamble_)
+        out.append({r.text, r.end});
     for (const Section& s : sections_) {
         if (!s.header.isEmpty())
-            text += s.header + '\n';
+            out.append({s.header, s.headerEnd});
         else
-            text += (u'[' + escapeText(s.name) + QLatin1String("]\n")).toUtf8();
-        for (const auto& e : s.entries) {
+            out.append({(u'[' + escapeText(s.name) + u']').toUtf8(), newEnd});
+        auto lineOf = [&s](const QPair<QString, QString>& e) {
             const auto read = s.lines.constFind(e);
             if (read != s.lines.cend())
-                text += *read + '\n';
-            else
-                text += (escapeText(e.first) + u'=' + escapeText(e.second) + u'\n').toUtf8();
+                return *read;
+            QString key = escapeText(e.first);
+            if (key.startsWith(u';') || key.startsWith(u'#'))
+                key.prepend(u'\\'); // not a comment
+            return (key + u'=' + escapeText(e.second)).toUtf8();
+        };
+        QList<bool> written(s.entries.size(), false);
+        qsizetype after = out.size(); // where a new key goes
+        for (const Section::Row& r : s.rows) {
+            if (!r.entry) {
+                out.append({r.text, r.end});
+                continue;
+            }
+            for (qsizetype i = 0; i < s.entries.size(); ++i) {
+                if (!written[i] && s.entries[i].first.compare(r.key, Qt::CaseInsensitive) == 0) {
+                    written[i] = true;
+                    out.append({lineOf(s.entries[i]), r.end});
+                    after = out.size();
+                    break;
+                }
+            }
         }
+        for (qsizetype i = 0; i < s.entries.size(); ++i)
+            if (!written[i])
+                out.insert(after++, {lineOf(s.entries[i]), newEnd});
+    }
+    QByteArray text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        text += out[i].first;
+        // A last line without an end gets one when a line now follows it.
+        text += out[i].second.isEmpty() && i + 1 < out.size() ? newEnd : out[i].second;
     }
     // The user's own file, which the user may keep elsewhere and link into place: a link
     // is followed. It may hold mail passwords: it is the user's alone.

@@ -8,10 +8,12 @@
 //
 // The file is the user's own, and may have been written by hand: a link at its name is
 // followed; each line is UTF-8, or Windows-1252 where it is not valid UTF-8; a header
-// may stand between blanks ("[Section] ", or after a byte-order mark). A rewrite keeps every line it read and did
-// not change byte for byte (a Latin-1 password stays as it was). A file with lines the
-// reader could not place (text outside any section, a line with neither a header nor
-// "=") is kept as "<file>_corrupt(n)" beside it before its first rewrite, with a line on
+// may stand between blanks ("[Section] ", or after a byte-order mark); a line whose first
+// character other than a blank is ";" or "#" is a comment. A rewrite keeps every line it
+// read and did not change byte for byte, with its line end (a Latin-1 password stays as
+// it was, a CR LF stays CR LF), and every comment and blank line where it stood. A file
+// with lines the reader could not place (text outside any section, a line with neither a
+// header nor "=") is kept as "<file>_corrupt(n)" beside it before its first rewrite, with a line on
 // standard error.
 
 #include "platform/files/SaveFile.h"
@@ -29,10 +31,21 @@ public:
     struct Section {
         QString name;
         QList<QPair<QString, QString>> entries;
-        // As read from the file: the header line, and each key and value's line, which
-        // a rewrite writes again as they were while the section and entry are unchanged.
+        // As read from the file: the header line and its line end, and each key and
+        // value's line, which a rewrite writes again as they were while the section and
+        // entry are unchanged.
         QByteArray header;
+        QByteArray headerEnd;
         QHash<QPair<QString, QString>, QByteArray> lines;
+        // The section's lines in the file's order: a key's (entry, key and line end) or a
+        // comment or blank line (text and line end), which a rewrite keeps where it stood.
+        struct Row {
+            bool entry = false;
+            QString key;
+            QByteArray text;
+            QByteArray end;
+        };
+        QList<Row> rows;
     };
 
     explicit IniStore(QString path);
@@ -71,6 +84,8 @@ private:
     static int indexOfKey(const Section& s, const QString& key);
 
     QString path_;
+    QList<Section::Row> preamble_; // comment and blank lines before the first section
+    QByteArray lineEnd_;           // the file's line end, for new lines
     QList<Section> sections_;
     QByteArray unread_; // the file's bytes when it was not read whole
 };

@@ -164,12 +164,12 @@ TEST(UserSettings, AHandWrittenFileIsReadWholeAndKeptByteForByte)
                                                       "[Directories] \n"
                                                       "Last=/home/u/Bilder/M\xfcnchen\n"
                                                       "Next=/srv\n"
-                                                      "  [Padded]\t\n"
-                                                      "Key=value\n"
+                                                      "  [Padded]\t\r\n"
+                                                      "Key=value\r\n"
                                                       "[Noted] ; kept for the backup job\n"
                                                       "Key=noted\n"
-                                                      "[Twice]\n"
-                                                      "Key=twice\n"));
+                                                      "[Twice]\r\r\n"
+                                                      "Key=twice\r\r\n"));
     EXPECT_EQ(getSetting("Handwritten", "SMTP Home", "Password"), QString::fromUtf8("p\u00e4ss\u00a71"));
     EXPECT_EQ(getAllSettings("Handwritten", "Directories").size(), 2);
     EXPECT_EQ(QDir(configFolder()).entryList({"handwritten.ini*"}, QDir::Files | QDir::Hidden),
@@ -192,7 +192,7 @@ TEST(UserSettings, AFileNotReadWholeIsKeptBeforeItsFirstRewrite)
     EXPECT_EQ(testsupport::readFile(file + "_corrupt(1)"), "an older copy");
     EXPECT_EQ(testsupport::readFile(file + "_corrupt(2)"), written);
     EXPECT_EQ(QFileInfo(file + "_corrupt(2)").permissions() & 0x0077, QFileDevice::Permissions());
-    EXPECT_EQ(testsupport::readFile(file), "[Email]\nCarrier=smtp\nAttachments=Yes\n");
+    EXPECT_EQ(testsupport::readFile(file), "[Email]\n; a note of the user's\nCarrier=smtp\nAttachments=Yes\n");
     saveSetting("Damaged", "Email", "Attachments", "");
     EXPECT_FALSE(QFileInfo::exists(file + "_corrupt(3)"));
 }
@@ -310,4 +310,46 @@ TEST(UserSettings, ALinkToWhatIsNoRegularFileIsNeverReplaced)
         EXPECT_EQ(typeAt(file), mode_t(S_IFLNK));
         EXPECT_TRUE(QDir(nodes).entryList({".lumori-save-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
+}
+
+// A file edited by hand keeps its comment lines (";" or "#"), blank lines and line ends
+// (LF, CR LF, mixed) through a change of one key: every line but the changed one is
+// written back byte for byte, a new line takes the file's line end, and nothing counts
+// as damaged.
+TEST(UserSettings, CommentsAndLineEndsStayAsTheyStand)
+{
+    struct Case {
+        const char* what;
+        QByteArray written;
+        const char* key;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"comments", "; written by hand\n\n[Email]\n# the carrier\nCarrier=smtp\n  ; indented\n\n[Other]\nX=1\n",
+         "Carrier", "; written by hand\n\n[Email]\n# the carrier\nCarrier=changed\n  ; indented\n\n[Other]\nX=1\n"},
+        {"a new key", "[Email]\n# the carrier\nCarrier=smtp\n\n[Other]\nX=1\n", "Added",
+         "[Email]\n# the carrier\nCarrier=smtp\nAdded=changed\n\n[Other]\nX=1\n"},
+        {"CR LF", "[Email]\r\n; note\r\nCarrier=smtp\r\nServer=a\r\n", "Carrier",
+         "[Email]\r\n; note\r\nCarrier=changed\r\nServer=a\r\n"},
+        {"CR LF, a new key", "[Email]\r\nCarrier=smtp\r\n", "Added", "[Email]\r\nCarrier=smtp\r\nAdded=changed\r\n"},
+        {"mixed", "[Email]\r\nCarrier=smtp\nServer=a\r\n#x\r\r\n", "Server",
+         "[Email]\r\nCarrier=smtp\nServer=changed\r\n#x\r\r\n"},
+        {"Latin-1", "; caf\xe9\n[Email]\nPassword=p\xe4ss\x81\n# M\xfcnchen\nCarrier=smtp\n", "Carrier",
+         "; caf\xe9\n[Email]\nPassword=p\xe4ss\x81\n# M\xfcnchen\nCarrier=changed\n"},
+        {"no last line end", "[Email]\nCarrier=smtp", "Carrier", "[Email]\nCarrier=changed"},
+        {"no last line end, a new key", "[Email]\nCarrier=smtp", "Added", "[Email]\nCarrier=smtp\nAdded=changed\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = QStringLiteral("Kept %1").arg(++n);
+        const QString file = testsupport::writeFile(configFolder() + "/kept " + QString::number(n) + ".ini", c.written);
+        saveSetting(app, "Email", c.key, "changed");
+        EXPECT_EQ(testsupport::readFile(file), c.expected);
+        EXPECT_EQ(getSetting(app, "Email", c.key), "changed");
+        EXPECT_FALSE(QFileInfo::exists(file + "_corrupt(1)"));
+    }
+    // A key that begins like a comment stays a key.
+    saveSetting("Kept 1", "Email", "#hash", "v");
+    EXPECT_EQ(getSetting("Kept 1", "Email", "#hash"), "v");
 }
