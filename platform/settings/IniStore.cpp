@@ -235,8 +235,16 @@ files::SaveStatus IniStore::keepUnreadCopy()
     for (int n = 1; n <= 32767; ++n) {
         const QByteArray copy = file.path + "_corrupt(" + QByteArray::number(n) + ')';
         const files::SaveStatus kept = files::saveNewFile(copy, unread_, 0600);
-        if (kept.error == EEXIST)
+        if (kept.error == EEXIST) {
+            // One copy for each damaged content: a rewrite that failed after the copy was
+            // kept (a file mounted into place) keeps no second one at the next run.
+            QByteArray earlier;
+            if (files::readFile(copy, earlier, files::SettingsFileBound).ok() && earlier == unread_) {
+                unread_.clear();
+                return {};
+            }
             continue;
+        }
         if (kept.ok()) {
             std::fprintf(stderr, "lumori: the settings file %s held lines that could not be read; it is kept as %s\n",
                          file.path.constData(), copy.constData());

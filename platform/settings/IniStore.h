@@ -14,7 +14,8 @@
 // it was, a CR LF stays CR LF), and every comment and blank line where it stood. A file
 // with lines the reader could not place (text outside any section, a line with neither a
 // header nor "=") is kept as "<file>_corrupt(n)" beside it before its first rewrite, with a line on
-// standard error.
+// standard error; one copy for each such content, so a rewrite that keeps failing keeps
+// no more copies.
 
 #include "platform/files/SaveFile.h"
 
@@ -58,7 +59,8 @@ public:
     files::SaveStatus load();
     files::SaveStatus save() const;
     // Keeps the file as it was read, "<file>_corrupt(n)" beside the file a link at its
-    // name leads to, when it was not read whole (done once per store).
+    // name leads to, when it was not read whole (done once per store, and not again
+    // where such a copy of the same content stands already).
     files::SaveStatus keepUnreadCopy();
 
     QList<Section>& sections() { return sections_; }

@@ -353,3 +353,29 @@ TEST(UserSettings, CommentsAndLineEndsStayAsTheyStand)
     saveSetting("Kept 1", "Email", "#hash", "v");
     EXPECT_EQ(getSetting("Kept 1", "Email", "#hash"), "v");
 }
+
+// A file not read whole whose rewrite then fails (here a file-size limit; a file mounted
+// into place does the same with EBUSY) is kept once for each damaged content, not once
+// for every run that tries again.
+TEST(UserSettings, ADamagedFileIsKeptOnceForEachContent)
+{
+    const QString file = configFolder() + "/damaged again.ini";
+    const QByteArray damaged = "stray\n[A]\nK=v\n";
+    testsupport::writeFile(file, damaged);
+    const QString longValue(400, u'x');
+    for (int run = 0; run < 3; ++run) {
+        const testsupport::FileSizeLimit limit(200);
+        EXPECT_THROW(saveSetting("Damaged Again", "A", "Long", longValue), files::SaveError);
+    }
+    EXPECT_EQ(testsupport::readFile(file), damaged);
+    EXPECT_EQ(testsupport::readFile(file + "_corrupt(1)"), damaged);
+    EXPECT_FALSE(QFileInfo::exists(file + "_corrupt(2)"));
+
+    // Other damage is another copy.
+    const QByteArray other = "other stray\n[A]\nK=v\n";
+    testsupport::writeFile(file, other);
+    saveSetting("Damaged Again", "A", "K", "w");
+    EXPECT_EQ(testsupport::readFile(file + "_corrupt(1)"), damaged);
+    EXPECT_EQ(testsupport::readFile(file + "_corrupt(2)"), other);
+    EXPECT_EQ(testsupport::readFile(file), "[A]\nK=w\n");
+}
