@@ -1,6 +1,7 @@
 #include "platform/settings/IniStore.h"
 
 #include "platform/files/ReadFile.h"
+#include "platform/files/ReadableText.h"
 #include "platform/files/SaveFile.h"
 
 #include <QDir>
@@ -63,23 +64,17 @@ QString unescapeText(QStringView s)
 }
 
 // A line's text: UTF-8 when it is valid UTF-8, otherwise Windows-1252 (the reading of a
-// file edited by hand in another encoding).
+// file edited by hand in another encoding). The five bytes Windows-1252 leaves undefined
+// read as U+FFFD; the line itself is written back byte for byte while it is unchanged.
 QString decodeLine(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
     text.resize(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        text[i] = (b >= 0x80 && b <= 0x9F) ? QChar(high[b - 0x80]) : QChar(b);
-    }
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        text[i] = files::windows1252(static_cast<unsigned char>(bytes[i]));
     return text;
 }
 

@@ -379,3 +379,17 @@ TEST(UserSettings, ADamagedFileIsKeptOnceForEachContent)
     EXPECT_EQ(testsupport::readFile(file + "_corrupt(2)"), other);
     EXPECT_EQ(testsupport::readFile(file), "[A]\nK=w\n");
 }
+
+// A line that is not UTF-8 reads as Windows-1252, where the five bytes that code leaves
+// undefined read as U+FFFD, as every name of the system shows them; the line's bytes stay
+// as they are while it is unchanged, and giving the value back as read changes nothing.
+TEST(UserSettings, BytesUndefinedInWindows1252ReadAsReplacementCharactersAndStay)
+{
+    const QByteArray written = "[Email]\nPassword=\x81\x8d\x8f\x90\x9d\x80\n";
+    const QString file = testsupport::writeFile(configFolder() + "/undefined.ini", written);
+    const QString read = getSetting("Undefined", "Email", "Password");
+    EXPECT_EQ(read, QString::fromUtf8("\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\u20AC"));
+    saveSetting("Undefined", "Email", "Password", read);
+    saveSetting("Undefined", "Email", "Carrier", "smtp");
+    EXPECT_EQ(testsupport::readFile(file), written + "Carrier=smtp\n");
+}
