@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,36 @@ bool makeHostile(Hostile shape, const QString& path, qint64 oversize)
     }
     case Hostile::Folder: return ::mkdir(p.constData(), 0700) == 0;
     }
+    return false;
+}
+
+QByteArray hostileReason(Hostile shape, const QByteArray& bound)
+{
+    switch (shape) {
+    case Hostile::Fifo: return "it is a FIFO, not a regular file";
+    case Hostile::LinkToFifo: return "it leads to a FIFO, not a regular file";
+    case Hostile::LinkToZero: return "it leads to a character device, not a regular file";
+    case Hostile::Oversized: return "it is larger than " + bound;
+    case Hostile::Folder: return "it is a folder, not a regular file";
+    }
+    return {};
+}
+
+QList<SpecialNode> specialNodes()
+{
+    return {
+        {"null", S_IFCHR, makedev(1, 3), nullptr},
+        {"zero", S_IFCHR, makedev(1, 5), "a character device"},
+        {"fifo", S_IFIFO, 0, "a FIFO"},
+        {"socket", S_IFSOCK, 0, "a socket"},
+    };
+}
+
+bool makeSpecialNode(const SpecialNode& node, const QString& path)
+{
+    if (::mknod(QFile::encodeName(path).constData(), node.type | 0600, node.device) == 0)
+        return true;
+    std::printf("skipped %s: this process may not make such a node\n", node.name);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/automation/FileNames.h"
 #include "platform/system/System.h"
 #include "tests/common/FullDisk.h"
+#include "tests/common/HostileFiles.h"
 #include "tests/common/TestSupport.h"
 #include "tests/foundation/contextcls/ContextTestSupport.h"
 
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -871,32 +871,19 @@ TEST_F(ContextFile, AnEmptyFileGivesWayToASecondCopyThatHoldsItems)
 TEST_F(ContextFile, ALinkToWhatIsNoRegularFileIsNeverReplaced)
 {
     const QString nodes = testsupport::makeFolder("ctx-nodes");
-    struct Case {
-        const char* name;
-        mode_t type;
-        dev_t device;
-        const char* refusal;
-    };
-    const Case cases[] = {
-        {"null", S_IFCHR, makedev(1, 3), nullptr},
-        {"fifo", S_IFIFO, 0, "a FIFO"},
-        {"socket", S_IFSOCK, 0, "a socket"},
-    };
-    for (const Case& c : cases) {
+    for (const testsupport::SpecialNode& c : testsupport::specialNodes()) {
         SCOPED_TRACE(c.name);
         const QByteArray node = QFile::encodeName(nodes + "/" + c.name);
-        if (::mknod(node.constData(), c.type | 0600, c.device) != 0) {
-            std::printf("skipped %s: this process may not make such a node\n", c.name);
+        if (!testsupport::makeSpecialNode(c, QFile::decodeName(node)))
             continue;
-        }
         const QString link = dir + "/" + c.name + ".kvx";
         ASSERT_TRUE(QFile::link(QFile::decodeName(node), link));
         fake.reset();
         ctx.Value("Email", "Server", "mail.example");
-        EXPECT_EQ(ctx.Save(link), c.refusal == nullptr);
-        if (c.refusal) {
+        EXPECT_EQ(ctx.Save(link), c.kind == nullptr);
+        if (c.kind) {
             ASSERT_EQ(fake.errors().size(), 1);
-            EXPECT_TRUE(fake.errors()[0].description.contains(QStringLiteral(", ") + c.refusal + ", not a regular file"))
+            EXPECT_TRUE(fake.errors()[0].description.contains(QStringLiteral(", ") + c.kind + ", not a regular file"))
                 << qPrintable(fake.errors()[0].description);
         } else {
             EXPECT_TRUE(fake.errors().isEmpty());
@@ -904,7 +891,7 @@ TEST_F(ContextFile, ALinkToWhatIsNoRegularFileIsNeverReplaced)
         struct stat st {};
         ASSERT_EQ(::lstat(node.constData(), &st), 0);
         EXPECT_EQ(st.st_mode & S_IFMT, c.type);
-        EXPECT_EQ(st.st_rdev, c.device);
+        EXPECT_EQ(st.st_rdev, dev_t(c.device));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
     EXPECT_TRUE(QDir(nodes).entryList({".lumori-save-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());

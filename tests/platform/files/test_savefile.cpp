@@ -387,40 +387,26 @@ TEST(SaveFile, ReplacesNothingButARegularFile)
 {
     const QString folder = makeFolder("save-kinds");
     const QByteArray at = native(folder);
-    struct Case {
-        const char* what;
-        mode_t type;
-        dev_t device;
-        const char* kind; // empty: the save is discarded
-    };
-    const Case cases[] = {
-        {"null", S_IFCHR, makedev(1, 3), ""},
-        {"fifo", S_IFIFO, 0, "a FIFO"},
-        {"socket", S_IFSOCK, 0, "a socket"},
-        {"zero", S_IFCHR, makedev(1, 5), "a character device"},
-    };
     bool nullNodeHeld = false;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QByteArray node = at + "/" + c.what + ".node";
-        if (::mknod(node.constData(), c.type | 0600, c.device) != 0) {
-            std::printf("skipped %s: this process may not make such a node\n", c.what);
+    for (const SpecialNode& c : specialNodes()) {
+        SCOPED_TRACE(c.name);
+        const QByteArray node = at + "/" + c.name + ".node";
+        if (!makeSpecialNode(c, QFile::decodeName(node)))
             continue;
-        }
         const QByteArray before = standing(node);
-        const QByteArray link = at + "/" + c.what + ".link";
+        const QByteArray link = at + "/" + c.name + ".link";
         ASSERT_EQ(::symlink(node.constData(), link.constData()), 0);
         for (const files::AtLink how : {files::AtLink::Follow, files::AtLink::Replace}) {
             // A link is an output's to replace: only the user's own file goes through it.
             const QByteArray name = how == files::AtLink::Follow ? link : node;
             const files::SaveStatus s = files::saveFile(name, "content", how);
-            const bool discarded = *c.kind == 0 && how == files::AtLink::Follow;
+            const bool discarded = !c.kind && how == files::AtLink::Follow;
             if (discarded) {
                 EXPECT_TRUE(s.ok()) << qPrintable(s.message());
             } else {
                 EXPECT_EQ(s.error, EINVAL);
                 const QByteArray says = name == link ? "it leads to " + node + ", " : QByteArray("it is ");
-                EXPECT_EQ(s.message(), "Cannot write " + name + ": " + says + (*c.kind ? c.kind : "a character device")
+                EXPECT_EQ(s.message(), "Cannot write " + name + ": " + says + (c.kind ? c.kind : "a character device")
                                            + ", not a regular file");
             }
             EXPECT_EQ(standing(node), before);
@@ -428,7 +414,7 @@ TEST(SaveFile, ReplacesNothingButARegularFile)
         struct stat st {};
         ASSERT_EQ(::lstat(link.constData(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
-        if (*c.kind == 0)
+        if (!c.kind)
             nullNodeHeld = standing(node) == before;
     }
     EXPECT_TRUE(othersIn(folder, {"null.node", "null.link", "fifo.node", "fifo.link", "socket.node", "socket.link",

@@ -143,13 +143,8 @@ TEST_F(UserDefaultPrinter, AFileThatIsNoRegularFileOrTooLargeIsRefusedWithoutWai
             return printing::userDefaultPrinter().toUtf8() + '|' + QByteArray::number(e.number) + ' '
                    + e.description.toUtf8();
         });
-        const QByteArray reason = shape == testsupport::Hostile::Oversized ? "it is larger than 1 MiB"
-                                  : shape == testsupport::Hostile::Folder ? "it is a folder, not a regular file"
-                                  : shape == testsupport::Hostile::Fifo   ? "it is a FIFO, not a regular file"
-                                  : shape == testsupport::Hostile::LinkToFifo
-                                      ? "it leads to a FIFO, not a regular file"
-                                      : "it leads to a character device, not a regular file";
-        EXPECT_EQ(answer, "|75 Cannot read " + QFile::encodeName(options()) + ": " + reason);
+        EXPECT_EQ(answer, "|75 Cannot read " + QFile::encodeName(options()) + ": "
+                              + testsupport::hostileReason(shape, "1 MiB"));
         struct stat after {};
         ASSERT_EQ(::lstat(QFile::encodeName(options()).constData(), &after), 0);
         EXPECT_EQ(after.st_mode, before.st_mode);

@@ -248,13 +248,8 @@ TEST(UserSettings, AFileThatIsNoRegularFileOrTooLargeIsRefusedWithoutWaiting)
             }
             return said;
         });
-        const QByteArray reason = shape == testsupport::Hostile::Oversized ? "it is larger than 16 MiB"
-                                  : shape == testsupport::Hostile::Folder ? "it is a folder, not a regular file"
-                                  : shape == testsupport::Hostile::Fifo   ? "it is a FIFO, not a regular file"
-                                  : shape == testsupport::Hostile::LinkToFifo
-                                      ? "it leads to a FIFO, not a regular file"
-                                      : "it leads to a character device, not a regular file";
-        EXPECT_EQ(answer, "default|Cannot read " + QFile::encodeName(file) + ": " + reason);
+        EXPECT_EQ(answer, "default|Cannot read " + QFile::encodeName(file) + ": "
+                              + testsupport::hostileReason(shape, "16 MiB"));
         EXPECT_EQ(typeAt(file), type);
         EXPECT_TRUE(QDir(configFolder()).entryList({"hostile*_corrupt*", ".lumori-save-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
@@ -267,24 +262,11 @@ TEST(UserSettings, ALinkToWhatIsNoRegularFileIsNeverReplaced)
 {
     const QString nodes = testsupport::makeFolder("settings-nodes");
     QDir().mkpath(configFolder());
-    struct Case {
-        const char* name;
-        mode_t type;
-        dev_t device;
-        const char* refusal;
-    };
-    const Case cases[] = {
-        {"null", S_IFCHR, makedev(1, 3), nullptr},
-        {"fifo", S_IFIFO, 0, "a FIFO"},
-        {"socket", S_IFSOCK, 0, "a socket"},
-    };
-    for (const Case& c : cases) {
+    for (const testsupport::SpecialNode& c : testsupport::specialNodes()) {
         SCOPED_TRACE(c.name);
         const QString node = nodes + "/" + c.name;
-        if (::mknod(QFile::encodeName(node).constData(), c.type | 0600, c.device) != 0) {
-            std::printf("skipped %s: this process may not make such a node\n", c.name);
+        if (!testsupport::makeSpecialNode(c, node))
             continue;
-        }
         const QString app = QStringLiteral("Linked %1").arg(c.name);
         const QString file = configFolder() + "/linked " + c.name + ".ini";
         ASSERT_TRUE(QFile::link(node, file));
@@ -300,13 +282,13 @@ TEST(UserSettings, ALinkToWhatIsNoRegularFileIsNeverReplaced)
         });
         ASSERT_TRUE(answer.startsWith("default|")) << answer.constData();
         const QString refused = QString::fromUtf8(answer.mid(8));
-        if (c.refusal)
-            EXPECT_TRUE(refused.contains(QStringLiteral("it leads to ") + c.refusal)
-                        || refused.contains(node + ", " + c.refusal))
+        if (c.kind)
+            EXPECT_TRUE(refused.contains(QStringLiteral("it leads to ") + c.kind)
+                        || refused.contains(node + ", " + c.kind))
                 << qPrintable(refused);
         else
             EXPECT_EQ(refused, QString());
-        EXPECT_EQ(typeAt(node), c.type);
+        EXPECT_EQ(typeAt(node), mode_t(c.type));
         EXPECT_EQ(typeAt(file), mode_t(S_IFLNK));
         EXPECT_TRUE(QDir(nodes).entryList({".lumori-save-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     }
