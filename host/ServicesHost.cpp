@@ -9,6 +9,8 @@
 #include "host/RunReport.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Yield.h"
+#include "platform/automation/FileNames.h"
+#include "platform/files/ReadFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,12 +37,12 @@ void save(QWidget& w, const QString& file)
 
 int runCheckUpdates(tessaly::Fundamentals& fundamentals, const QString& replyFile, const QString& screenshot)
 {
-    QFile f(replyFile);
-    if (!f.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "lumori-host: cannot read %s\n", qPrintable(replyFile));
+    QByteArray body;
+    if (const files::SaveStatus read = files::readFile(fsname::encode(replyFile), body, files::ReplyFileBound);
+        !read.ok()) {
+        std::fprintf(stderr, "lumori-host: %s\n", qPrintable(read.message()));
         return 1;
     }
-    const QByteArray body = f.readAll();
     QTcpServer server;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
         while (QTcpSocket* s = server.nextPendingConnection()) {

@@ -12,7 +12,7 @@
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
 #include "platform/mail/Clients.h"
-#include "platform/scripting/FdIo.h"
+#include "platform/files/ReadFile.h"
 #include "platform/system/System.h"
 #include "platform/forms/Fonts.h"
 
@@ -94,14 +94,8 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
     // its bytes (fsname), so that a folder whose name is not valid UTF-8 is found.
     if (sessionLogFile.isEmpty())
         return {};
-    const int fd = ::open(fsname::encode(sessionLogFile).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return {};
-    struct stat st {};
     QByteArray raw;
-    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && scripting::readAll(fd, raw) == 0;
-    ::close(fd);
-    if (!read)
+    if (!files::readFile(fsname::encode(sessionLogFile), raw, files::TextFileBound).ok())
         return {};
     QStringList secrets;
     for (const QString& name : mail::smtpAccountNames(application))

@@ -14,8 +14,8 @@
 #include "platform/automation/Runtime.h"
 #include "platform/automation/SaveFailure.h"
 #include "platform/automation/Trap.h"
+#include "platform/files/ReadFile.h"
 #include "platform/files/SaveFile.h"
-#include "platform/scripting/FdIo.h"
 #include "platform/scripting/FileSystem.h"
 #include "platform/scripting/Paths.h"
 
@@ -101,8 +101,12 @@ bool renameNoReplace(const QString& from, const QString& to)
     return err == 0;
 }
 
-// The file's bytes; the errno of a file that cannot be opened or read.
-int readBytes(const QString& path, QByteArray& out) { return scripting::readWholeFile(path, out); }
+// The file's bytes: a regular file of at most 64 MiB, read without waiting; the
+// failure of a file that cannot be opened or read, or is refused.
+files::SaveStatus readBytes(const QString& path, QByteArray& out)
+{
+    return files::readFile(fsname::encode(path), out, files::ContextFileBound);
+}
 
 // The names of what a folder holds other than folders (a link counts as what it leads
 // to), in name order; none when the folder cannot be read.
@@ -164,7 +168,10 @@ void writeWhole(const QString& path, const QByteArray& bytes, int mode = files::
 QByteArray readWhole(const QString& path)
 {
     QByteArray bytes;
-    if (readBytes(path, bytes) != 0) {
+    if (const files::SaveStatus read = readBytes(path, bytes); !read.ok()) {
+        // A kind or size refused says so; other failures are the run time's own.
+        if (!read.reason.isEmpty())
+            automation::raise(automation::ErrPathFileAccess, QString(), automation::saveFailure(read).description);
         struct stat st {};
         automation::raise(::stat(fsname::encode(path).constData(), &st) == 0 ? automation::ErrPathFileAccess
                                                                              : automation::ErrFileNotFound,
@@ -766,7 +773,7 @@ void ContextCls::takeCopyOfEmptyFile(const QString& filename, QList<ContextItem>
     if (linkTarget(copy) == linkTarget(filename) || !isFileAt(copy))
         return;
     QByteArray copyBytes;
-    if (readBytes(copy, copyBytes) != 0)
+    if (!readBytes(copy, copyBytes).ok())
         return;
     QList<ContextItem> fromCopy;
     loadInstances_.clear();

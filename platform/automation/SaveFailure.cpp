@@ -32,7 +32,7 @@ qint32 fileErrorNumber(int error)
 
 Error saveFailure(const files::SaveStatus& status, const QString& source)
 {
-    const QString reason = QString::fromLocal8Bit(std::strerror(status.error));
+    const QString reason = status.reasonText();
     if (status.step == QLatin1String("folder"))
         return Error(fileErrorNumber(status.error),
                      QStringLiteral("Cannot write in the folder ") + fsname::display(fsname::decode(status.folder))

@@ -31,13 +31,22 @@ inline int utf8SequenceLength(const unsigned char* p, qsizetype n)
     return 0;
 }
 
-inline QString readableText(const char* bytes, qsizetype n)
+// The character of a byte in Windows-1252; U+FFFD for the five bytes it leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+inline QChar windows1252(unsigned char b)
 {
-    static constexpr char16_t Cp1252High[32] = {
+    static constexpr char16_t High[32] = {
         0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
     };
+    if (b < 0x80 || b >= 0xA0)
+        return QChar(char16_t(b));
+    return QChar(High[b - 0x80] ? High[b - 0x80] : char16_t(0xFFFD));
+}
+
+inline QString readableText(const char* bytes, qsizetype n)
+{
     QString out;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     qsizetype run = 0; // start of the valid UTF-8 not yet appended
@@ -47,9 +56,7 @@ inline QString readableText(const char* bytes, qsizetype n)
             continue;
         }
         out += QString::fromUtf8(bytes + run, i - run);
-        const unsigned char b = p[i];
-        const char16_t shown = b >= 0xA0 ? char16_t(b) : Cp1252High[b - 0x80];
-        out += QChar(shown ? shown : char16_t(0xFFFD));
+        out += windows1252(p[i]);
         run = ++i;
     }
     return out + QString::fromUtf8(bytes + run, n - run);

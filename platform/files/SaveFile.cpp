@@ -1,4 +1,5 @@
 #include "platform/files/SaveFile.h"
+#include "platform/files/ReadFile.h"
 #include "platform/files/ReadableText.h"
 
 #include <QRandomGenerator>
@@ -101,12 +102,17 @@ LinkTarget followLinks(const QByteArray& path)
     }
 }
 
+QString SaveStatus::reasonText() const
+{
+    return reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : reason;
+}
+
 QString SaveStatus::message() const
 {
     if (ok())
         return {};
     const QString name = readableText(path);
-    const QString reason = QString::fromLocal8Bit(std::strerror(error));
+    const QString reason = reasonText();
     if (step == QLatin1String("folder"))
         return QStringLiteral("Cannot write in the folder ") + readableText(folder) + QStringLiteral(": ")
                + reason;
@@ -148,11 +154,25 @@ void PendingFile::fail(int error, const QString& step)
     }
 }
 
+bool PendingFile::replaceable(const struct stat& st) const
+{
+    return S_ISREG(st.st_mode) || (link_ == AtLink::Replace && S_ISLNK(st.st_mode));
+}
+
+bool PendingFile::refuseKind(const struct stat& st)
+{
+    if (status_.ok())
+        status_.reason = (target_ == path_ ? QStringLiteral("it is ")
+                                           : QStringLiteral("it leads to ") + readableText(target_) + QStringLiteral(", "))
+                         + kindOf(st) + QStringLiteral(", not a regular file");
+    return failWith(EINVAL, "kind");
+}
+
 bool PendingFile::open()
 {
     if (!status_.ok())
         return false;
-    if (fd_ >= 0 || !temp_.isEmpty())
+    if (fd_ >= 0 || !temp_.isEmpty() || discards_)
         return true;
     if (path_.isEmpty() || path_.endsWith('/'))
         return failWith(EISDIR, "create");
@@ -166,12 +186,20 @@ bool PendingFile::open()
     }
 
     // What the name holds now: a folder is refused, a link (of an output) is replaced and
-    // its target never touched, a file gives its permission bits to the new one.
+    // its target never touched, a file gives its permission bits to the new one. Nothing
+    // else is ever replaced: the user's own file linked to /dev/null keeps nothing, and
+    // its saves are discarded; a FIFO, socket or device is refused.
     int mode = mode_;
     struct stat st {};
     if (::lstat(target_.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return failWith(EISDIR, "create");
+        if (link_ == AtLink::Follow && isNullDevice(st)) {
+            discards_ = true;
+            return true;
+        }
+        if (!replaceable(st))
+            return refuseKind(st);
         if (mode < 0 && S_ISREG(st.st_mode))
             mode = int(st.st_mode & 07777);
     } else if (errno != ENOENT) {
@@ -212,6 +240,8 @@ bool PendingFile::write(const char* data, qsizetype size)
         return false;
     if (synced_)
         return failWith(EBADF, "write");
+    if (discards_)
+        return true;
     if (const int err = writeAll(fd_, data, size))
         return failWith(err, "write");
     return true;
@@ -223,6 +253,10 @@ bool PendingFile::sync()
         return false;
     if (synced_)
         return true;
+    if (discards_) {
+        synced_ = true;
+        return true;
+    }
     if (::fsync(fd_) != 0)
         return failWith(errno, "flush");
     const int fd = fd_;
@@ -241,6 +275,17 @@ bool PendingFile::place(bool exclusive)
         return true;
     if (!sync())
         return false;
+    if (discards_) {
+        committed_ = true;
+        return true;
+    }
+    // Looked at again just before the rename: what stands there now must be replaceable.
+    struct stat st {};
+    if (::lstat(target_.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && !replaceable(st)) {
+        refuseKind(st);
+        discard();
+        return false;
+    }
     if (!exclusive) {
         if (::rename(temp_.constData(), target_.constData()) != 0)
             return failWith(errno, "replace");

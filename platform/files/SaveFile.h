@@ -20,7 +20,11 @@
 //    place, follows the link (AtLink::Follow) through any chain of links to its final
 //    target (a relative link read against the link's own folder) and replaces that file
 //    in its own folder; the link stays as the user made it. A dangling link gets its
-//    target made.
+//    target made. A link to /dev/null keeps no such file: the save is discarded, with
+//    no message, and /dev/null is left alone.
+// A save never replaces anything but a regular file (or, for an output, a link at its
+// name): a FIFO, socket or device at the name, or at the end of the link a user's file
+// follows, is refused (step "kind", EINVAL) with a message naming it, before any rename.
 // A new file (saveNewFile, commitNew) is placed only where no file and no link of that
 // name exists. A replaced file keeps its permission bits unless the save names its own
 // mode; a new file gets 0666 less the process's umask, or the mode the save names.
@@ -42,6 +46,8 @@
 #include <QString>
 #include <stdexcept>
 
+struct stat;
+
 namespace files {
 
 struct SaveStatus {
@@ -49,8 +55,11 @@ struct SaveStatus {
     QByteArray path;    // the file the save was for
     QString step;       // "folder", "create", "write", "flush", "close", "replace", "read" ...
     QByteArray folder;  // step "folder": the folder that could not be written in
+    QString reason;     // why, where the errno alone does not say ("it is a FIFO, not a regular file")
 
     bool ok() const { return error == 0; }
+    // The reason, or the text of the errno.
+    QString reasonText() const;
     // "Cannot write /a/b.png: No space left on device" (empty when ok); for step
     // "folder": "Cannot write in the folder /a: Permission denied".
     QString message() const;
@@ -134,6 +143,8 @@ public:
 private:
     bool failWith(int error, const char* step);
     bool place(bool exclusive);
+    bool replaceable(const struct stat& st) const;
+    bool refuseKind(const struct stat& st);
 
     QByteArray path_;
     QByteArray target_;
@@ -143,6 +154,7 @@ private:
     int fd_ = -1;
     bool synced_ = false;
     bool committed_ = false;
+    bool discards_ = false; // the user's file is /dev/null: nothing is written
     SaveStatus status_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/help/Help.h"
 
 #include "platform/automation/FileNames.h"
+#include "platform/files/ReadFile.h"
 #include "platform/system/Desktop.h"
 
 #include <QDir>
@@ -75,30 +76,11 @@ QString realPath(const QString& path)
     return real ? fsname::decode(QByteArray(real.get())) : QString();
 }
 
-// The whole content of a regular file, or nothing when it cannot be read.
+// The whole content of a regular file of at most 16 MiB, or nothing when it cannot be
+// read.
 bool readWhole(const QString& path, QByteArray& out)
 {
-    if (path.isEmpty())
-        return false;
-    const int fd = ::open(fsname::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    out.clear();
-    char buffer[65536];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        out.append(buffer, n);
-    }
-    ::close(fd);
-    return ok;
+    return !path.isEmpty() && files::readFile(fsname::encode(path), out, files::HelpFileBound).ok();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/mail/Process.h"
 
 #include "platform/settings/Settings.h"
+#include "platform/automation/FileNames.h"
+#include "platform/files/ReadFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,12 +38,12 @@ QString desktopEntryName(const QString& id)
     const QString path = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id);
     if (path.isEmpty())
         return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray bytes;
+    if (!files::readFile(fsname::encode(path), bytes, files::SmallFileBound).ok())
         return {};
     bool inEntry = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith(u'['))
             inEntry = line == QLatin1String("[Desktop Entry]");
         else if (inEntry && line.startsWith(QLatin1String("Name="))) {

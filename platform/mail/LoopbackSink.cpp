@@ -1,6 +1,8 @@
 #include "platform/mail/LoopbackSink.h"
 
+#include "platform/automation/FileNames.h"
 #include "platform/automation/SaveFailure.h"
+#include "platform/files/ReadFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -251,11 +253,12 @@ LoopbackSink::~LoopbackSink()
 
 bool LoopbackSink::setTls(const QString& certificateFile, const QString& keyFile)
 {
-    QFile c(certificateFile), k(keyFile);
-    if (!c.open(QIODevice::ReadOnly) || !k.open(QIODevice::ReadOnly))
+    QByteArray certificate, key;
+    if (!files::readFile(fsname::encode(certificateFile), certificate, files::SmallFileBound).ok()
+        || !files::readFile(fsname::encode(keyFile), key, files::SmallFileBound).ok())
         return false;
-    d->certificate = QSslCertificate(c.readAll(), QSsl::Pem);
-    d->key = QSslKey(k.readAll(), QSsl::Rsa, QSsl::Pem);
+    d->certificate = QSslCertificate(certificate, QSsl::Pem);
+    d->key = QSslKey(key, QSsl::Rsa, QSsl::Pem);
     d->tls = !d->certificate.isNull() && !d->key.isNull() && QSslSocket::supportsSsl();
     return d->tls;
 }

@@ -4,7 +4,7 @@
 #include "platform/automation/FileNames.h"
 #include "platform/automation/SaveFailure.h"
 #include "platform/forms/Fonts.h"
-#include "platform/scripting/FdIo.h"
+#include "platform/files/ReadFile.h"
 
 #include <QDir>
 #include <QMap>
@@ -312,8 +312,12 @@ QString userOptionsFile()
 namespace {
 
 // The defaults file is read and its folder made by their bytes (fsname): the file's
-// bytes, or the errno of a file that cannot be opened or read (ENOENT, ENOTDIR for none).
-int readOptions(const QString& path, QByteArray& out) { return scripting::readWholeFile(path, out); }
+// bytes (a regular file of at most 1 MiB, read without waiting), or the failure of a
+// file that cannot be opened, read or is refused (errno ENOENT, ENOTDIR for none).
+files::SaveStatus readOptions(const QString& path, QByteArray& out)
+{
+    return files::readFile(fsname::encode(path), out, files::PrinterDefaultsBound);
+}
 
 // Makes folder and its missing parents; true when it stands as a folder afterwards.
 bool makeFolders(const QString& folder)
@@ -346,7 +350,7 @@ bool splitLine(const QString& line, QString* keyword, QString* dest)
 QString userDefaultPrinter()
 {
     QByteArray text;
-    if (readOptions(userOptionsFile(), text) != 0)
+    if (!readOptions(userOptionsFile(), text).ok())
         return {};
     for (const QByteArray& raw : text.split('\n')) {
         QString keyword, dest;
@@ -363,10 +367,10 @@ void setUserDefaultPrinter(const QString& name)
         fail(automation::ErrInvalidCall, QStringLiteral("Invalid printer name"));
     const QString path = userOptionsFile();
     QByteArray old;
-    const int readError = readOptions(path, old);
-    const bool existed = readError != ENOENT && readError != ENOTDIR;
-    if (existed && readError != 0)
-        fail(automation::ErrPathFileAccess, QStringLiteral("Cannot read %1").arg(fsname::display(path)));
+    const files::SaveStatus read = readOptions(path, old);
+    const bool existed = read.error != ENOENT && read.error != ENOTDIR;
+    if (existed && !read.ok())
+        fail(automation::ErrPathFileAccess, automation::saveFailure(read).description);
     QList<QByteArray> lines = old.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

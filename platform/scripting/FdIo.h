@@ -3,12 +3,9 @@
 // for the components that keep a file open themselves. Each returns 0, or the errno of
 // the failure.
 
-#include "platform/automation/FileNames.h"
-
 #include <QByteArray>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -47,17 +44,6 @@ inline int readAll(int fd, QByteArray& out)
         }
         out.append(buf, n);
     }
-}
-
-// Appends the whole file at path (named by its bytes, fsname) to out.
-inline int readWholeFile(const QString& path, QByteArray& out)
-{
-    const int fd = ::open(fsname::encode(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int failure = readAll(fd, out);
-    ::close(fd);
-    return failure;
 }
 
 } // namespace scripting

@@ -1,6 +1,8 @@
 #include "platform/scripting/TextStream.h"
 #include "platform/automation/FileNames.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/SaveFailure.h"
+#include "platform/files/ReadFile.h"
 #include "platform/scripting/FdIo.h"
 #include "platform/scripting/FileSystem.h"
 
@@ -170,12 +172,16 @@ TextStream OpenTextFile(const QString& path, IOMode mode, bool create, Tristate)
     impl->mode = mode;
     const int createFlag = create ? O_CREAT : 0;
     if (mode == ForReading) {
-        const int fd = openOrRaise(path, O_RDONLY | createFlag);
+        // Read whole without waiting: a FIFO or device at the name is refused, and so is
+        // a text beyond 256 MiB.
         QByteArray bytes;
-        const int err = readAll(fd, bytes);
-        ::close(fd);
-        if (err)
-            raiseFromErrno(err, path);
+        const files::SaveStatus read = files::readFile(fsname::encode(path), bytes, files::TextFileBound, createFlag);
+        if (read.error == EISDIR)
+            raise(ErrPermissionDenied);
+        if (!read.reason.isEmpty())
+            raise(automation::saveFailure(read));
+        if (!read.ok())
+            raiseFromErrno(read.error, path);
         impl->text = decodeText(bytes);
     } else {
         impl->fd = openOrRaise(path, O_WRONLY | createFlag | (mode == ForWriting ? O_TRUNC : O_APPEND));

@@ -1,5 +1,7 @@
 #include "platform/settings/IniStore.h"
 
+#include "platform/files/ReadFile.h"
+#include "platform/files/ReadableText.h"
 #include "platform/files/SaveFile.h"
 
 #include <QDir>
@@ -62,23 +64,17 @@ QString unescapeText(QStringView s)
 }
 
 // A line's text: UTF-8 when it is valid UTF-8, otherwise Windows-1252 (the reading of a
-// file edited by hand in another encoding).
+// file edited by hand in another encoding). The five bytes Windows-1252 leaves undefined
+// read as U+FFFD; the line itself is written back byte for byte while it is unchanged.
 QString decodeLine(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    static const char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
     text.resize(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        text[i] = (b >= 0x80 && b <= 0x9F) ? QChar(high[b - 0x80]) : QChar(b);
-    }
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        text[i] = files::windows1252(static_cast<unsigned char>(bytes[i]));
     return text;
 }
 
@@ -97,46 +93,47 @@ QStringView trimmedBlanks(QStringView s)
 
 IniStore::IniStore(QString path) : path_(std::move(path)) {}
 
-int IniStore::load()
+files::SaveStatus IniStore::load()
 {
     sections_.clear();
+    preamble_.clear();
+    lineEnd_.clear();
     unread_.clear();
-    const QByteArray native = QFile::encodeName(path_);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
     QByteArray bytes;
-    int failure = 0;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failure = errno;
-            break;
-        }
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    if (failure != 0)
-        return failure;
+    files::SaveStatus read = files::readFile(QFile::encodeName(path_), bytes, files::SettingsFileBound);
+    if (read.error == ENOENT || read.error == ENOTDIR)
+        return {};
+    if (!read.ok())
+        return read;
     Section* current = nullptr;
     bool whole = true;
     bool first = true;
-    for (QByteArray raw : bytes.split('\n')) {
-        while (raw.endsWith('\r')) // a line end written twice over stays one line end
+    QList<QByteArray> pieces = bytes.split('\n');
+    const bool endsWithLineEnd = pieces.last().isEmpty();
+    if (endsWithLineEnd)
+        pieces.removeLast(); // no line after the last line end
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        QByteArray raw = pieces[i];
+        // The line end as it stands: LF, CR LF, or a CR written twice over; none after
+        // a last line that has none.
+        QByteArray end = i + 1 < pieces.size() || endsWithLineEnd ? QByteArrayLiteral("\n") : QByteArray();
+        while (raw.endsWith('\r')) {
             raw.chop(1);
+            end.prepend('\r');
+        }
+        if (lineEnd_.isEmpty() && !end.isEmpty())
+            lineEnd_ = end.contains('\r') ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
         const QString text = decodeLine(raw);
         QStringView line = text;
         if (first && line.startsWith(QChar(0xFEFF)))
             line = line.sliced(1); // a byte-order mark an editor put in front
         first = false;
         const QStringView bare = trimmedBlanks(line);
-        if (bare.isEmpty())
+        if (bare.isEmpty() || bare.startsWith(u';') || bare.startsWith(u'#')) {
+            // A blank or comment line stays where it stands.
+            (current ? current->rows : preamble_).append({false, QString(), raw, end});
             continue;
+        }
         // A header may carry a comment after its closing bracket ("[B] ; note").
         qsizetype close = -1;
         if (bare.startsWith(u'[')) {
@@ -149,6 +146,7 @@ int IniStore::load()
             Section s;
             s.name = unescapeText(bare.mid(1, close - 1));
             s.header = raw;
+            s.headerEnd = end;
             sections_.append(std::move(s));
             current = &sections_.last();
             continue;
@@ -160,30 +158,64 @@ int IniStore::load()
         }
         QPair<QString, QString> entry{unescapeText(line.left(eq)), unescapeText(line.mid(eq + 1))};
         current->lines.insert(entry, raw);
+        current->rows.append({true, entry.first, QByteArray(), end});
         current->entries.append(std::move(entry));
     }
     if (!whole)
         unread_ = bytes;
-    return 0;
+    return {};
 }
 
 files::SaveStatus IniStore::save() const
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    // Lines read and not changed are written as they were read, byte for byte.
-    QByteArray text;
+    // Lines read and not changed are written as they were read, byte for byte, with their
+    // line ends; comment and blank lines stay where they stood. A new line takes the line
+    // end of the file (LF for a new file); a key's line the reader knows goes where the
+    // key stood, a new key after the section's last key.
+    const QByteArray newEnd = lineEnd_.isEmpty() ? QByteArrayLiteral("\n") : lineEnd_;
+    QList<QPair<QByteArray, QByteArray>> out; // each line and its end
+    for (const Section::Row& r : preamble_)
+        out.append({r.text, r.end});
     for (const Section& s : sections_) {
         if (!s.header.isEmpty())
-            text += s.header + '\n';
+            out.append({s.header, s.headerEnd});
         else
-            text += (u'[' + escapeText(s.name) + QLatin1String("]\n")).toUtf8();
-        for (const auto& e : s.entries) {
+            out.append({(u'[' + escapeText(s.name) + u']').toUtf8(), newEnd});
+        auto lineOf = [&s](const QPair<QString, QString>& e) {
             const auto read = s.lines.constFind(e);
             if (read != s.lines.cend())
-                text += *read + '\n';
-            else
-                text += (escapeText(e.first) + u'=' + escapeText(e.second) + u'\n').toUtf8();
+                return *read;
+            QString key = escapeText(e.first);
+            if (key.startsWith(u';') || key.startsWith(u'#'))
+                key.prepend(u'\\'); // not a comment
+            return (key + u'=' + escapeText(e.second)).toUtf8();
+        };
+        QList<bool> written(s.entries.size(), false);
+        qsizetype after = out.size(); // where a new key goes
+        for (const Section::Row& r : s.rows) {
+            if (!r.entry) {
+                out.append({r.text, r.end});
+                continue;
+            }
+            for (qsizetype i = 0; i < s.entries.size(); ++i) {
+                if (!written[i] && s.entries[i].first.compare(r.key, Qt::CaseInsensitive) == 0) {
+                    written[i] = true;
+                    out.append({lineOf(s.entries[i]), r.end});
+                    after = out.size();
+                    break;
+                }
+            }
         }
+        for (qsizetype i = 0; i < s.entries.size(); ++i)
+            if (!written[i])
+                out.insert(after++, {lineOf(s.entries[i]), newEnd});
+    }
+    QByteArray text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        text += out[i].first;
+        // A last line without an end gets one when a line now follows it.
+        text += out[i].second.isEmpty() && i + 1 < out.size() ? newEnd : out[i].second;
     }
     // The user's own file, which the user may keep elsewhere and link into place: a link
     // is followed. It may hold mail passwords: it is the user's alone.
@@ -198,8 +230,16 @@ files::SaveStatus IniStore::keepUnreadCopy()
     for (int n = 1; n <= 32767; ++n) {
         const QByteArray copy = file.path + "_corrupt(" + QByteArray::number(n) + ')';
         const files::SaveStatus kept = files::saveNewFile(copy, unread_, 0600);
-        if (kept.error == EEXIST)
+        if (kept.error == EEXIST) {
+            // One copy for each damaged content: a rewrite that failed after the copy was
+            // kept (a file mounted into place) keeps no second one at the next run.
+            QByteArray earlier;
+            if (files::readFile(copy, earlier, files::SettingsFileBound).ok() && earlier == unread_) {
+                unread_.clear();
+                return {};
+            }
             continue;
+        }
         if (kept.ok()) {
             std::fprintf(stderr, "lumori: the settings file %s held lines that could not be read; it is kept as %s\n",
                          file.path.constData(), copy.constData());
@@ -212,15 +252,6 @@ files::SaveStatus IniStore::keepUnreadCopy()
     full.path = file.path;
     full.step = QStringLiteral("create");
     return full;
-}
-
-void IniStore::throwUnreadable(const QString& path, int error)
-{
-    files::SaveStatus s;
-    s.error = error;
-    s.path = QFile::encodeName(path);
-    s.step = QStringLiteral("read");
-    throw files::SaveError(s);
 }
 
 void IniStore::throwUnsaved(const files::SaveStatus& status) { throw files::SaveError(status); }

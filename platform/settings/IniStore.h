@@ -8,11 +8,14 @@
 //
 // The file is the user's own, and may have been written by hand: a link at its name is
 // followed; each line is UTF-8, or Windows-1252 where it is not valid UTF-8; a header
-// may stand between blanks ("[Section] ", or after a byte-order mark). A rewrite keeps every line it read and did
-// not change byte for byte (a Latin-1 password stays as it was). A file with lines the
-// reader could not place (text outside any section, a line with neither a header nor
-// "=") is kept as "<file>_corrupt(n)" beside it before its first rewrite, with a line on
-// standard error.
+// may stand between blanks ("[Section] ", or after a byte-order mark); a line whose first
+// character other than a blank is ";" or "#" is a comment. A rewrite keeps every line it
+// read and did not change byte for byte, with its line end (a Latin-1 password stays as
+// it was, a CR LF stays CR LF), and every comment and blank line where it stood. A file
+// with lines the reader could not place (text outside any section, a line with neither a
+// header nor "=") is kept as "<file>_corrupt(n)" beside it before its first rewrite, with a line on
+// standard error; one copy for each such content, so a rewrite that keeps failing keeps
+// no more copies.
 
 #include "platform/files/SaveFile.h"
 
@@ -29,22 +32,35 @@ public:
     struct Section {
         QString name;
         QList<QPair<QString, QString>> entries;
-        // As read from the file: the header line, and each key and value's line, which
-        // a rewrite writes again as they were while the section and entry are unchanged.
+        // As read from the file: the header line and its line end, and each key and
+        // value's line, which a rewrite writes again as they were while the section and
+        // entry are unchanged.
         QByteArray header;
+        QByteArray headerEnd;
         QHash<QPair<QString, QString>, QByteArray> lines;
+        // The section's lines in the file's order: a key's (entry, key and line end) or a
+        // comment or blank line (text and line end), which a rewrite keeps where it stood.
+        struct Row {
+            bool entry = false;
+            QString key;
+            QByteArray text;
+            QByteArray end;
+        };
+        QList<Row> rows;
     };
 
     explicit IniStore(QString path);
     // A store loaded from path.
     static IniStore read(const QString& path);
 
-    // Reads the file; a missing file is an empty store. Returns 0, or the errno of a
-    // file that exists but cannot be read (the store is then empty).
-    int load();
+    // Reads the file (files::readFile: a regular file within its bound); a missing file
+    // is an empty store. Returns the failure of a file that exists but cannot be read or
+    // is refused (the store is then empty).
+    files::SaveStatus load();
     files::SaveStatus save() const;
     // Keeps the file as it was read, "<file>_corrupt(n)" beside the file a link at its
-    // name leads to, when it was not read whole (done once per store).
+    // name leads to, when it was not read whole (done once per store, and not again
+    // where such a copy of the same content stands already).
     files::SaveStatus keepUnreadCopy();
 
     QList<Section>& sections() { return sections_; }
@@ -65,12 +81,13 @@ public:
     static auto update(const QString& path, Fn fn);
 
 private:
-    [[noreturn]] static void throwUnreadable(const QString& path, int error);
     [[noreturn]] static void throwUnsaved(const files::SaveStatus& status);
     qsizetype indexOfSection(const QString& section) const;
     static int indexOfKey(const Section& s, const QString& key);
 
     QString path_;
+    QList<Section::Row> preamble_; // comment and blank lines before the first section
+    QByteArray lineEnd_;           // the file's line end, for new lines
     QList<Section> sections_;
     QByteArray unread_; // the file's bytes when it was not read whole
 };
@@ -91,8 +108,8 @@ auto IniStore::update(const QString& path, Fn fn)
     IniLock lock(path);
     IniStore store(path);
     // A file that exists but cannot be read is never written over from an empty store.
-    if (const int error = store.load())
-        throwUnreadable(path, error);
+    if (const files::SaveStatus read = store.load(); !read.ok())
+        throwUnsaved(read);
     auto result = fn(store);
     if (result) {
         // A file not read whole is kept as it was before the rewrite loses what it held.

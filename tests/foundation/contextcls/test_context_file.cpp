@@ -5,6 +5,7 @@
 #include "platform/automation/FileNames.h"
 #include "platform/system/System.h"
 #include "tests/common/FullDisk.h"
+#include "tests/common/HostileFiles.h"
 #include "tests/common/TestSupport.h"
 #include "tests/foundation/contextcls/ContextTestSupport.h"
 
@@ -862,6 +863,38 @@ TEST_F(ContextFile, AnEmptyFileGivesWayToASecondCopyThatHoldsItems)
     }
     EXPECT_TRUE(filesIn(dir).filter("corrupt").isEmpty());
     EXPECT_TRUE(filesIn(os::windowsFolder()).filter("Emptied.kvx_corrupt").isEmpty());
+}
+
+// A context file linked to /dev/null keeps nothing: the save is discarded without a
+// report. Linked to a FIFO or a socket, the save is refused with a report naming it,
+// which stays as it was.
+TEST_F(ContextFile, ALinkToWhatIsNoRegularFileIsNeverReplaced)
+{
+    const QString nodes = testsupport::makeFolder("ctx-nodes");
+    for (const testsupport::SpecialNode& c : testsupport::specialNodes()) {
+        SCOPED_TRACE(c.name);
+        const QByteArray node = QFile::encodeName(nodes + "/" + c.name);
+        if (!testsupport::makeSpecialNode(c, QFile::decodeName(node)))
+            continue;
+        const QString link = dir + "/" + c.name + ".kvx";
+        ASSERT_TRUE(QFile::link(QFile::decodeName(node), link));
+        fake.reset();
+        ctx.Value("Email", "Server", "mail.example");
+        EXPECT_EQ(ctx.Save(link), c.kind == nullptr);
+        if (c.kind) {
+            ASSERT_EQ(fake.errors().size(), 1);
+            EXPECT_TRUE(fake.errors()[0].description.contains(QStringLiteral(", ") + c.kind + ", not a regular file"))
+                << qPrintable(fake.errors()[0].description);
+        } else {
+            EXPECT_TRUE(fake.errors().isEmpty());
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(node.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(st.st_rdev, dev_t(c.device));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
+    EXPECT_TRUE(QDir(nodes).entryList({".lumori-save-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 // A context file the user keeps in a folder of their own and links into place: a save

@@ -5,8 +5,10 @@
 // named as the folder; a log line is appended whole or not at all.
 
 #include "platform/automation/SaveFailure.h"
+#include "platform/files/ReadFile.h"
 #include "platform/files/SaveFile.h"
 #include "tests/common/FullDisk.h"
+#include "tests/common/HostileFiles.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -320,5 +323,114 @@ TEST(SaveFile, MessagesShowNamesThatAreNotUtf8AsWritten)
         const files::SaveStatus s = files::saveFile(c.path, "new", files::AtLink::Replace);
         EXPECT_EQ(s.error, ENOENT);
         EXPECT_EQ(s.message(), "Cannot create " + c.shown + ": " + reason);
+    }
+}
+
+// A file read by its name is read only when it is a regular file within its bound: a
+// FIFO (or a link to one) is refused without waiting for a writer, an endless device and
+// an oversized file without reading them, each with a message saying what it is;
+// /dev/null reads as empty.
+TEST(ReadFile, ReadsRegularFilesWithinTheirBoundOnly)
+{
+    const QString folder = makeFolder("read-hostile");
+    struct Case {
+        Hostile shape;
+        int error;
+        const char* says;
+    };
+    const Case cases[] = {
+        {Hostile::Fifo, EINVAL, "it is a FIFO, not a regular file"},
+        {Hostile::LinkToFifo, EINVAL, "it leads to a FIFO, not a regular file"},
+        {Hostile::LinkToZero, EINVAL, "it leads to a character device, not a regular file"},
+        {Hostile::Oversized, EOVERFLOW, "it is larger than 64 KiB"},
+        {Hostile::Folder, EISDIR, "it is a folder, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(hostileName(c.shape));
+        const QString path = folder + "/shape " + QString::number(int(c.shape));
+        ASSERT_TRUE(makeHostile(c.shape, path, 64 * files::KiB + 1));
+        const QByteArray answer = inChild([&] {
+            QByteArray bytes;
+            const files::SaveStatus s = files::readFile(native(path), bytes, 64 * files::KiB);
+            return QByteArray::number(s.error) + ' ' + QByteArray::number(bytes.size()) + ' ' + s.message().toUtf8();
+        });
+        EXPECT_EQ(answer, QByteArray::number(c.error) + " 0 Cannot read " + native(path) + ": " + c.says);
+    }
+
+    QByteArray bytes = "left over";
+    EXPECT_TRUE(files::readFile("/dev/null", bytes, 16).ok());
+    EXPECT_TRUE(bytes.isEmpty());
+    const QString plain = writeFile(folder + "/plain", QByteArray(64 * 1024, 'x'));
+    EXPECT_TRUE(files::readFile(native(plain), bytes, 64 * files::KiB).ok());
+    EXPECT_EQ(bytes, QByteArray(64 * 1024, 'x'));
+    EXPECT_EQ(files::readFile(native(folder + "/none"), bytes, 16).error, ENOENT);
+}
+
+namespace {
+
+// What stands at path: its type and device number, as lstat gives them.
+QByteArray standing(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return "nothing";
+    return QByteArray::number(st.st_mode & S_IFMT, 8) + ' ' + QByteArray::number(quint64(st.st_rdev));
+}
+
+} // namespace
+
+// A save never replaces, and never puts a file in place of, anything but a regular file:
+// the user's own file linked to /dev/null keeps nothing (the save is discarded, no
+// message); at a FIFO, a socket or another device, at its name or at the end of its link,
+// the save is refused with a message naming it, and that stays as it was.
+TEST(SaveFile, ReplacesNothingButARegularFile)
+{
+    const QString folder = makeFolder("save-kinds");
+    const QByteArray at = native(folder);
+    bool nullNodeHeld = false;
+    for (const SpecialNode& c : specialNodes()) {
+        SCOPED_TRACE(c.name);
+        const QByteArray node = at + "/" + c.name + ".node";
+        if (!makeSpecialNode(c, QFile::decodeName(node)))
+            continue;
+        const QByteArray before = standing(node);
+        const QByteArray link = at + "/" + c.name + ".link";
+        ASSERT_EQ(::symlink(node.constData(), link.constData()), 0);
+        for (const files::AtLink how : {files::AtLink::Follow, files::AtLink::Replace}) {
+            // A link is an output's to replace: only the user's own file goes through it.
+            const QByteArray name = how == files::AtLink::Follow ? link : node;
+            const files::SaveStatus s = files::saveFile(name, "content", how);
+            const bool discarded = !c.kind && how == files::AtLink::Follow;
+            if (discarded) {
+                EXPECT_TRUE(s.ok()) << qPrintable(s.message());
+            } else {
+                EXPECT_EQ(s.error, EINVAL);
+                const QByteArray says = name == link ? "it leads to " + node + ", " : QByteArray("it is ");
+                EXPECT_EQ(s.message(), "Cannot write " + name + ": " + says + (c.kind ? c.kind : "a character device")
+                                           + ", not a regular file");
+            }
+            EXPECT_EQ(standing(node), before);
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(link.constData(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        if (!c.kind)
+            nullNodeHeld = standing(node) == before;
+    }
+    EXPECT_TRUE(othersIn(folder, {"null.node", "null.link", "fifo.node", "fifo.link", "socket.node", "socket.link",
+                                  "zero.node", "zero.link"})
+                    .isEmpty());
+
+    // The machine's own /dev/null, only once a node of its kind above was left alone.
+    if (nullNodeHeld) {
+        const QByteArray devNull = standing("/dev/null");
+        ASSERT_EQ(devNull, "20000 " + QByteArray::number(quint64(makedev(1, 3))));
+        const QByteArray link = at + "/settings.ini";
+        ASSERT_EQ(::symlink("/dev/null", link.constData()), 0);
+        EXPECT_TRUE(files::saveFile(link, "kept nowhere", files::AtLink::Follow).ok());
+        EXPECT_EQ(standing("/dev/null"), devNull);
+        QByteArray bytes;
+        EXPECT_TRUE(files::readFile(link, bytes, 16).ok());
+        EXPECT_TRUE(bytes.isEmpty());
     }
 }

@@ -4,7 +4,9 @@
 #include "platform/automation/FileNames.h"
 #include "platform/printing/PrinterSurface.h"
 #include "platform/printing/Printing.h"
+#include "platform/files/ReadFile.h"
 #include "tests/common/FullDisk.h"
+#include "tests/common/HostileFiles.h"
 #include "tests/common/TestSupport.h"
 #include "tests/controls/printing/PrivateCups.h"
 
@@ -122,6 +124,33 @@ TEST_F(UserDefaultPrinter, AnUnwritableFileIsReportedAndLeftAlone)
         GTEST_SKIP() << "file permissions cannot be enforced";
     EXPECT_EQ(raisedError([] { printing::setUserDefaultPrinter("Office"); }), 75);
     EXPECT_EQ(printing::userDefaultPrinter(), "Lab");
+}
+
+// A defaults file that is not a regular file, or larger than such a file may be, is never
+// waited for nor read whole: no default printer is found, and a change is refused with a
+// message saying what it is and leaves it as it was.
+TEST_F(UserDefaultPrinter, AFileThatIsNoRegularFileOrTooLargeIsRefusedWithoutWaiting)
+{
+    QDir().mkpath(QFileInfo(options()).absolutePath());
+    for (const testsupport::Hostile shape : testsupport::hostileShapes()) {
+        SCOPED_TRACE(testsupport::hostileName(shape));
+        testsupport::removeTree(options());
+        ASSERT_TRUE(testsupport::makeHostile(shape, options(), files::PrinterDefaultsBound + 1));
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(options()).constData(), &before), 0);
+        const QByteArray answer = testsupport::inChild([] {
+            const automation::Error e = testsupport::errorRaisedBy([] { printing::setUserDefaultPrinter("Office"); });
+            return printing::userDefaultPrinter().toUtf8() + '|' + QByteArray::number(e.number) + ' '
+                   + e.description.toUtf8();
+        });
+        EXPECT_EQ(answer, "|75 Cannot read " + QFile::encodeName(options()) + ": "
+                              + testsupport::hostileReason(shape, "1 MiB"));
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(options()).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+    testsupport::removeTree(options());
 }
 
 // A defaults file the user keeps elsewhere and links into place: the change is written

@@ -1,5 +1,7 @@
+#include "platform/files/ReadFile.h"
 #include "platform/settings/Settings.h"
 #include "tests/common/FullDisk.h"
+#include "tests/common/HostileFiles.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -10,6 +12,9 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace settings;
 
@@ -159,12 +164,12 @@ TEST(UserSettings, AHandWrittenFileIsReadWholeAndKeptByteForByte)
                                                       "[Directories] \n"
                                                       "Last=/home/u/Bilder/M\xfcnchen\n"
                                                       "Next=/srv\n"
-                                                      "  [Padded]\t\n"
-                                                      "Key=value\n"
+                                                      "  [Padded]\t\r\n"
+                                                      "Key=value\r\n"
                                                       "[Noted] ; kept for the backup job\n"
                                                       "Key=noted\n"
-                                                      "[Twice]\n"
-                                                      "Key=twice\n"));
+                                                      "[Twice]\r\r\n"
+                                                      "Key=twice\r\r\n"));
     EXPECT_EQ(getSetting("Handwritten", "SMTP Home", "Password"), QString::fromUtf8("p\u00e4ss\u00a71"));
     EXPECT_EQ(getAllSettings("Handwritten", "Directories").size(), 2);
     EXPECT_EQ(QDir(configFolder()).entryList({"handwritten.ini*"}, QDir::Files | QDir::Hidden),
@@ -187,7 +192,7 @@ TEST(UserSettings, AFileNotReadWholeIsKeptBeforeItsFirstRewrite)
     EXPECT_EQ(testsupport::readFile(file + "_corrupt(1)"), "an older copy");
     EXPECT_EQ(testsupport::readFile(file + "_corrupt(2)"), written);
     EXPECT_EQ(QFileInfo(file + "_corrupt(2)").permissions() & 0x0077, QFileDevice::Permissions());
-    EXPECT_EQ(testsupport::readFile(file), "[Email]\nCarrier=smtp\nAttachments=Yes\n");
+    EXPECT_EQ(testsupport::readFile(file), "[Email]\n; a note of the user's\nCarrier=smtp\nAttachments=Yes\n");
     saveSetting("Damaged", "Email", "Attachments", "");
     EXPECT_FALSE(QFileInfo::exists(file + "_corrupt(3)"));
 }
@@ -208,4 +213,165 @@ TEST(UserSettings, ALinkedFileIsWrittenWhereTheLinkLeads)
     EXPECT_EQ(QFileInfo(real).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_EQ(getSetting("Linked", "Preference Settings", "Colour"), "blue");
+}
+
+namespace {
+
+// The type of what stands at path (not following a link), 0 for nothing.
+mode_t typeAt(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+} // namespace
+
+// A settings file that is not a regular file, or larger than a settings file may be, is
+// never waited for nor read whole: reading answers the default, a change is refused with
+// a message saying what it is, and nothing is written or kept beside it.
+TEST(UserSettings, AFileThatIsNoRegularFileOrTooLargeIsRefusedWithoutWaiting)
+{
+    QDir().mkpath(configFolder());
+    int n = 0;
+    for (const testsupport::Hostile shape : testsupport::hostileShapes()) {
+        SCOPED_TRACE(testsupport::hostileName(shape));
+        const QString app = QStringLiteral("Hostile %1").arg(++n);
+        const QString file = configFolder() + "/hostile " + QString::number(n) + ".ini";
+        ASSERT_TRUE(testsupport::makeHostile(shape, file, files::SettingsFileBound + 1));
+        const mode_t type = typeAt(file);
+        const QByteArray answer = testsupport::inChild([&] {
+            QByteArray said = getSetting(app, "A", "B", "default").toUtf8() + '|';
+            try {
+                saveSetting(app, "A", "B", "new");
+            } catch (const files::SaveError& e) {
+                said += e.what();
+            }
+            return said;
+        });
+        EXPECT_EQ(answer, "default|Cannot read " + QFile::encodeName(file) + ": "
+                              + testsupport::hostileReason(shape, "16 MiB"));
+        EXPECT_EQ(typeAt(file), type);
+        EXPECT_TRUE(QDir(configFolder()).entryList({"hostile*_corrupt*", ".lumori-save-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+}
+
+// A settings file linked to /dev/null keeps no settings: it reads as empty and a change
+// is discarded without a word. Linked to a FIFO or a socket, a change is refused with a
+// message naming it, and that stays as it was.
+TEST(UserSettings, ALinkToWhatIsNoRegularFileIsNeverReplaced)
+{
+    const QString nodes = testsupport::makeFolder("settings-nodes");
+    QDir().mkpath(configFolder());
+    for (const testsupport::SpecialNode& c : testsupport::specialNodes()) {
+        SCOPED_TRACE(c.name);
+        const QString node = nodes + "/" + c.name;
+        if (!testsupport::makeSpecialNode(c, node))
+            continue;
+        const QString app = QStringLiteral("Linked %1").arg(c.name);
+        const QString file = configFolder() + "/linked " + c.name + ".ini";
+        ASSERT_TRUE(QFile::link(node, file));
+        // In a child: a FIFO read blocking would wait there for ever.
+        const QByteArray answer = testsupport::inChild([&] {
+            QByteArray said;
+            try {
+                saveSetting(app, "A", "B", "new");
+            } catch (const files::SaveError& e) {
+                said = e.what();
+            }
+            return getSetting(app, "A", "B", "default").toUtf8() + '|' + said;
+        });
+        ASSERT_TRUE(answer.startsWith("default|")) << answer.constData();
+        const QString refused = QString::fromUtf8(answer.mid(8));
+        if (c.kind)
+            EXPECT_TRUE(refused.contains(QStringLiteral("it leads to ") + c.kind)
+                        || refused.contains(node + ", " + c.kind))
+                << qPrintable(refused);
+        else
+            EXPECT_EQ(refused, QString());
+        EXPECT_EQ(typeAt(node), mode_t(c.type));
+        EXPECT_EQ(typeAt(file), mode_t(S_IFLNK));
+        EXPECT_TRUE(QDir(nodes).entryList({".lumori-save-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+}
+
+// A file edited by hand keeps its comment lines (";" or "#"), blank lines and line ends
+// (LF, CR LF, mixed) through a change of one key: every line but the changed one is
+// written back byte for byte, a new line takes the file's line end, and nothing counts
+// as damaged.
+TEST(UserSettings, CommentsAndLineEndsStayAsTheyStand)
+{
+    struct Case {
+        const char* what;
+        QByteArray written;
+        const char* key;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"comments", "; written by hand\n\n[Email]\n# the carrier\nCarrier=smtp\n  ; indented\n\n[Other]\nX=1\n",
+         "Carrier", "; written by hand\n\n[Email]\n# the carrier\nCarrier=changed\n  ; indented\n\n[Other]\nX=1\n"},
+        {"a new key", "[Email]\n# the carrier\nCarrier=smtp\n\n[Other]\nX=1\n", "Added",
+         "[Email]\n# the carrier\nCarrier=smtp\nAdded=changed\n\n[Other]\nX=1\n"},
+        {"CR LF", "[Email]\r\n; note\r\nCarrier=smtp\r\nServer=a\r\n", "Carrier",
+         "[Email]\r\n; note\r\nCarrier=changed\r\nServer=a\r\n"},
+        {"CR LF, a new key", "[Email]\r\nCarrier=smtp\r\n", "Added", "[Email]\r\nCarrier=smtp\r\nAdded=changed\r\n"},
+        {"mixed", "[Email]\r\nCarrier=smtp\nServer=a\r\n#x\r\r\n", "Server",
+         "[Email]\r\nCarrier=smtp\nServer=changed\r\n#x\r\r\n"},
+        {"Latin-1", "; caf\xe9\n[Email]\nPassword=p\xe4ss\x81\n# M\xfcnchen\nCarrier=smtp\n", "Carrier",
+         "; caf\xe9\n[Email]\nPassword=p\xe4ss\x81\n# M\xfcnchen\nCarrier=changed\n"},
+        {"no last line end", "[Email]\nCarrier=smtp", "Carrier", "[Email]\nCarrier=changed"},
+        {"no last line end, a new key", "[Email]\nCarrier=smtp", "Added", "[Email]\nCarrier=smtp\nAdded=changed\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = QStringLiteral("Kept %1").arg(++n);
+        const QString file = testsupport::writeFile(configFolder() + "/kept " + QString::number(n) + ".ini", c.written);
+        saveSetting(app, "Email", c.key, "changed");
+        EXPECT_EQ(testsupport::readFile(file), c.expected);
+        EXPECT_EQ(getSetting(app, "Email", c.key), "changed");
+        EXPECT_FALSE(QFileInfo::exists(file + "_corrupt(1)"));
+    }
+    // A key that begins like a comment stays a key.
+    saveSetting("Kept 1", "Email", "#hash", "v");
+    EXPECT_EQ(getSetting("Kept 1", "Email", "#hash"), "v");
+}
+
+// A file not read whole whose rewrite then fails (here a file-size limit; a file mounted
+// into place does the same with EBUSY) is kept once for each damaged content, not once
+// for every run that tries again.
+TEST(UserSettings, ADamagedFileIsKeptOnceForEachContent)
+{
+    const QString file = configFolder() + "/damaged again.ini";
+    const QByteArray damaged = "stray\n[A]\nK=v\n";
+    testsupport::writeFile(file, damaged);
+    const QString longValue(400, u'x');
+    for (int run = 0; run < 3; ++run) {
+        const testsupport::FileSizeLimit limit(200);
+        EXPECT_THROW(saveSetting("Damaged Again", "A", "Long", longValue), files::SaveError);
+    }
+    EXPECT_EQ(testsupport::readFile(file), damaged);
+    EXPECT_EQ(testsupport::readFile(file + "_corrupt(1)"), damaged);
+    EXPECT_FALSE(QFileInfo::exists(file + "_corrupt(2)"));
+
+    // Other damage is another copy.
+    const QByteArray other = "other stray\n[A]\nK=v\n";
+    testsupport::writeFile(file, other);
+    saveSetting("Damaged Again", "A", "K", "w");
+    EXPECT_EQ(testsupport::readFile(file + "_corrupt(1)"), damaged);
+    EXPECT_EQ(testsupport::readFile(file + "_corrupt(2)"), other);
+    EXPECT_EQ(testsupport::readFile(file), "[A]\nK=w\n");
+}
+
+// A line that is not UTF-8 reads as Windows-1252, where the five bytes that code leaves
+// undefined read as U+FFFD, as every name of the system shows them; the line's bytes stay
+// as they are while it is unchanged, and giving the value back as read changes nothing.
+TEST(UserSettings, BytesUndefinedInWindows1252ReadAsReplacementCharactersAndStay)
+{
+    const QByteArray written = "[Email]\nPassword=\x81\x8d\x8f\x90\x9d\x80\n";
+    const QString file = testsupport::writeFile(configFolder() + "/undefined.ini", written);
+    const QString read = getSetting("Undefined", "Email", "Password");
+    EXPECT_EQ(read, QString::fromUtf8("\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\u20AC"));
+    saveSetting("Undefined", "Email", "Password", read);
+    saveSetting("Undefined", "Email", "Carrier", "smtp");
+    EXPECT_EQ(testsupport::readFile(file), written + "Carrier=smtp\n");
 }

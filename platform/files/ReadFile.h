@@ -1,0 +1,53 @@
+#pragma once
+// Reading a file whole by its name: the one way this system reads a file it finds by
+// name (the settings files and registry hives, the printer defaults file, settings
+// contexts and print layouts, help maps and pages, reply files, desktop entries, text
+// files of the scripting objects, the session log).
+//
+// The name is opened without blocking (a FIFO at the name, or a link to one, never
+// waits for a writer) and looked at through the open descriptor: anything but a regular
+// file is refused with a message naming what it is ("it is a FIFO, not a regular file"),
+// and so is a file larger than the bound its caller gives for its kind; the read stops
+// at that bound even where the file grows meanwhile. So no name costs more memory than
+// its bound, nor waits for ever.
+//
+// /dev/null (a link the user made to keep no such file) reads as an empty file; the save
+// routine discards what is saved there (SaveFile.h).
+//
+// Paths are the kernel's bytes.
+
+#include "platform/files/SaveFile.h"
+
+#include <QByteArray>
+
+struct stat;
+
+namespace files {
+
+// The bounds of the kinds of file read by name.
+inline constexpr qint64 KiB = 1024;
+inline constexpr qint64 MiB = 1024 * KiB;
+inline constexpr qint64 SettingsFileBound = 16 * MiB;  // a settings file, a registry hive
+inline constexpr qint64 PrinterDefaultsBound = 1 * MiB; // ~/.cups/lpoptions
+inline constexpr qint64 ContextFileBound = 64 * MiB;   // settings contexts, print layouts
+inline constexpr qint64 HelpFileBound = 16 * MiB;      // help maps and pages
+inline constexpr qint64 ReplyFileBound = 16 * MiB;     // replies a test or demo serves
+inline constexpr qint64 SmallFileBound = 1 * MiB;      // desktop entries, certificates and keys
+inline constexpr qint64 TextFileBound = 256 * MiB;     // text files of the scripting objects, the session log
+
+// Replaces out by the whole content of the regular file at path. The status is ok, or
+// step "read" with the errno of the failure: ENOENT or ENOTDIR for no file, EISDIR for a
+// folder, EINVAL for any other kind of file (ENXIO for a socket, which cannot be opened),
+// EOVERFLOW for a file larger than bound; a
+// refused kind or size carries its reason, which message() gives. flags are added to
+// the open (O_CREAT: a missing file is made empty, with mode 0666 less the umask).
+SaveStatus readFile(const QByteArray& path, QByteArray& out, qint64 bound, int flags = 0);
+
+// True for /dev/null (the character device 1:3), the name that keeps nothing.
+bool isNullDevice(const struct stat& st);
+
+// "a FIFO", "a socket", "a character device", "a block device", "a folder", "a link",
+// "a regular file".
+QString kindOf(const struct stat& st);
+
+} // namespace files
