@@ -263,6 +263,31 @@ Result run(ConnectionData& c, const QString& sql, const QVariantList& params, bo
     return r;
 }
 
+QList<QVariantList> rowsOf(ConnectionData& c, const QString& sql, const QVariantList& params, const QString& source)
+{
+    QSqlDatabase db = c.db();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        raiseEngineError(c, q.lastError(), source, sql);
+    for (const QVariant& p : params)
+        q.addBindValue(isNull(p) || !p.isValid() ? storedNull() : p);
+    if (!q.exec())
+        raiseEngineError(c, q.lastError(), source, sql);
+    QList<QVariantList> rows;
+    const int n = q.record().count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(q.isNull(i) ? storedNull() : q.value(i));
+        rows.append(std::move(row));
+    }
+    if (q.lastError().isValid())
+        raiseEngineError(c, q.lastError(), source, sql);
+    return rows;
+}
+
 QList<TableColumn> tableColumns(ConnectionData& c, const QString& table)
 {
     QList<TableColumn> out;
