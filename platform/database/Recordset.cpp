@@ -264,6 +264,13 @@ void load(RecordsetData& d)
                         QStringLiteral("SELECT _rowid_ AS ") + quoteName(RowKey) + QStringLiteral(", * FROM ")
                             + quoteName(d.resolved.table) + QStringLiteral(" LIMIT 0"),
                         {}, true, RsSource);
+        // Every column is the table's own (named so where the engine keeps no origin).
+        for (ColumnInfo& col : r.columns) {
+            if (col.baseColumn.isEmpty()) {
+                col.baseColumn = col.name;
+                col.baseTable = d.resolved.table;
+            }
+        }
         // A column declared without a type takes the type of its first value.
         for (const detail::TableColumn& tc : detail::tableColumns(c, d.resolved.table)) {
             if (!tc.declaredType.isEmpty())
