@@ -154,6 +154,15 @@ void moveKey(RecordsetData& d, bool forward)
         d.empty = 0;
 }
 
+// MoveFirst (first) or MoveLast of a table's rows.
+void moveToEnd(RecordsetData& d, bool first)
+{
+    d.place = first ? Place::Before : Place::After;
+    moveKey(d, first);
+    if (d.place != Place::Row)
+        raiseError(ErrNoCurrentRecord, RsSource);
+}
+
 bool tableEmpty(RecordsetData& d)
 {
     if (d.empty < 0)
@@ -700,10 +709,7 @@ void Recordset::MoveFirst()
     RecordsetData& d = needOpen(d_);
     flush(d_);
     if (d.cursor) {
-        d.place = Place::Before;
-        moveKey(d, true);
-        if (d.place != Place::Row)
-            raiseError(ErrNoCurrentRecord, RsSource);
+        moveToEnd(d, true);
         return;
     }
     if (d.rows.isEmpty())
@@ -716,10 +722,7 @@ void Recordset::MoveLast()
     RecordsetData& d = needOpen(d_);
     flush(d_);
     if (d.cursor) {
-        d.place = Place::After;
-        moveKey(d, false);
-        if (d.place != Place::Row)
-            raiseError(ErrNoCurrentRecord, RsSource);
+        moveToEnd(d, false);
         return;
     }
     if (d.rows.isEmpty())
