@@ -184,13 +184,9 @@ sqlite3_stmt* statementOf(const QSqlQuery& q)
 
 QString utf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
-} // namespace
-
-Result run(ConnectionData& c, const QString& sql, const QVariantList& params, bool keyRowid, const QString& source)
+// Prepares the statement, binds its parameters and runs it.
+void runQuery(QSqlQuery& q, ConnectionData& c, const QString& sql, const QVariantList& params, const QString& source)
 {
-    Result r;
-    QSqlDatabase db = c.db();
-    QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         raiseEngineError(c, q.lastError(), source, sql);
@@ -198,6 +194,32 @@ Result run(ConnectionData& c, const QString& sql, const QVariantList& params, bo
         q.addBindValue(isNull(p) || !p.isValid() ? storedNull() : p);
     if (!q.exec())
         raiseEngineError(c, q.lastError(), source, sql);
+}
+
+// The query's rows of n columns in their stored values.
+QList<QVariantList> readRows(QSqlQuery& q, int n, ConnectionData& c, const QString& sql, const QString& source)
+{
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(q.isNull(i) ? storedNull() : q.value(i));
+        rows.append(std::move(row));
+    }
+    if (q.lastError().isValid())
+        raiseEngineError(c, q.lastError(), source, sql);
+    return rows;
+}
+
+} // namespace
+
+Result run(ConnectionData& c, const QString& sql, const QVariantList& params, bool keyRowid, const QString& source)
+{
+    Result r;
+    QSqlDatabase db = c.db();
+    QSqlQuery q(db);
+    runQuery(q, c, sql, params, source);
     r.isSelect = q.isSelect();
     if (!r.isSelect) {
         r.affected = q.numRowsAffected();
@@ -218,15 +240,7 @@ Result run(ConnectionData& c, const QString& sql, const QVariantList& params, bo
         }
         r.columns.append(ci);
     }
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.append(q.isNull(i) ? storedNull() : q.value(i));
-        r.rows.append(std::move(row));
-    }
-    if (q.lastError().isValid())
-        raiseEngineError(c, q.lastError(), source, sql);
+    r.rows = readRows(q, n, c, sql, source);
 
     // Types: declared ones, else from the first value.
     QHash<QString, QList<TableColumn>> tables;
@@ -261,6 +275,14 @@ Result run(ConnectionData& c, const QString& sql, const QVariantList& params, bo
         }
     }
     return r;
+}
+
+QList<QVariantList> rowsOf(ConnectionData& c, const QString& sql, const QVariantList& params, const QString& source)
+{
+    QSqlDatabase db = c.db();
+    QSqlQuery q(db);
+    runQuery(q, c, sql, params, source);
+    return readRows(q, q.record().count(), c, sql, source);
 }
 
 QList<TableColumn> tableColumns(ConnectionData& c, const QString& table)

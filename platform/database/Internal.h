@@ -54,6 +54,11 @@ struct Result {
 Result run(ConnectionData& c, const QString& sql, const QVariantList& params, bool keyRowid = false,
            const QString& source = QStringLiteral("database.Connection"));
 
+// The rows of a query in their stored values, without the columns' descriptions (for
+// the layer's own look-ups). Refusals as for run.
+QList<QVariantList> rowsOf(ConnectionData& c, const QString& sql, const QVariantList& params,
+                           const QString& source = QStringLiteral("database.Connection"));
+
 // The error that a refusal of the engine becomes.
 [[noreturn]] void raiseEngineError(ConnectionData& c, const QSqlError& e, const QString& source,
                                    const QString& statement = {});
@@ -137,6 +142,18 @@ struct RecordsetData {
     QList<QVariantList> rows;
     QList<qint64> rowids;
     qint32 pos = 0; // -1 before the first row, rows.size() after the last
+
+    // A table's rows are read as they are asked for (rows and rowids stay empty): the
+    // current row is known by its key, the values of the index's columns and then its
+    // row id, and a move reads the neighbouring key from the table. First: the first
+    // row, not looked up yet.
+    bool cursor = false;
+    enum class Place { First, Before, Row, After };
+    Place place = Place::First;
+    QVariantList key;
+    // Whether the table had no row when last looked at from outside its rows: a row
+    // once seen makes it not empty until it is read again (Requery). -1 not known.
+    qint8 empty = -1;
 
     // The edit under way.
     qint32 editMode = adEditNone;

@@ -35,11 +35,7 @@ RecordsetData& needOpen(const std::shared_ptr<RecordsetData>& d, const QString& 
     return r;
 }
 
-qint32 rowCount(const RecordsetData& d) { return static_cast<qint32>(d.rows.size()); }
-bool atBof(const RecordsetData& d) { return d.rows.isEmpty() || d.pos < 0; }
-bool atEof(const RecordsetData& d) { return d.rows.isEmpty() || d.pos >= rowCount(d); }
-bool hasCurrent(const RecordsetData& d) { return !atBof(d) && !atEof(d); }
-bool updatable(const RecordsetData& d) { return d.keyed && d.lockType != adLockReadOnly; }
+using Place = RecordsetData::Place;
 
 // The columns quoted, each followed by suffix, joined by ", ".
 QString columnList(const QStringList& columns, const QString& suffix = {})
@@ -50,6 +46,169 @@ QString columnList(const QStringList& columns, const QString& suffix = {})
     return quoted.join(QStringLiteral(", "));
 }
 
+// ---- A table's rows, read as they are asked for ----
+
+// The key's columns: the index's, then the row id.
+QString keyList(const RecordsetData& d, const QString& suffix = {})
+{
+    QString cols = columnList(d.indexColumns, suffix);
+    return (cols.isEmpty() ? cols : cols + QStringLiteral(", ")) + QStringLiteral("_rowid_") + suffix;
+}
+
+qint64 keyRowid(const RecordsetData& d) { return d.key.last().toLongLong(); }
+
+// The rows after the key (forward) or before it, in the order of the key; with the key's
+// own row when inclusive. NULL sorts before every value, as the database orders it.
+QString beyondKey(const RecordsetData& d, const QVariantList& key, bool forward, bool inclusive, QVariantList& params)
+{
+    QStringList terms;
+    QString equal; // the earlier columns equal to the key's
+    QVariantList equalParams;
+    for (qsizetype i = 0; i < d.indexColumns.size(); ++i) {
+        const QString c = quoteName(d.indexColumns.at(i));
+        const QVariant& v = key.at(i);
+        QString cmp;
+        if (forward)
+            cmp = v.isNull() ? c + QStringLiteral(" IS NOT NULL") : c + QStringLiteral(" > ?");
+        else if (!v.isNull())
+            cmp = u'(' + c + QStringLiteral(" < ? OR ") + c + QStringLiteral(" IS NULL)");
+        if (!cmp.isEmpty()) {
+            terms.append(u'(' + equal + cmp + u')');
+            params.append(equalParams);
+            if (!v.isNull())
+                params.append(v);
+        }
+        equal += c + QStringLiteral(" IS ? AND ");
+        equalParams.append(v);
+    }
+    terms.append(u'(' + equal + QStringLiteral("_rowid_ ") + (forward ? u'>' : u'<')
+                 + (inclusive ? QStringLiteral("= ?") : QStringLiteral(" ?")) + u')');
+    params.append(equalParams);
+    params.append(key.last());
+    return u'(' + terms.join(QStringLiteral(" OR ")) + u')';
+}
+
+// The key of the first row (the last when backward) that meets where, after skipping
+// `skip` rows; empty when there is none.
+QVariantList findKey(RecordsetData& d, const QString& where, const QVariantList& params, bool backward = false,
+                     qint64 skip = 0)
+{
+    const QString dir = backward ? QStringLiteral(" DESC") : QString();
+    QString sql = QStringLiteral("SELECT ") + keyList(d) + QStringLiteral(" FROM ") + quoteName(d.resolved.table);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    sql += QStringLiteral(" ORDER BY ") + keyList(d, dir) + QStringLiteral(" LIMIT 1");
+    QVariantList all = params;
+    if (skip > 0) {
+        sql += QStringLiteral(" OFFSET ?");
+        all.append(skip);
+    }
+    const QList<QVariantList> rows = detail::rowsOf(*d.conn, sql, all, RsSource);
+    return rows.isEmpty() ? QVariantList() : rows.first();
+}
+
+// The key of the row with this row id; empty when it is gone.
+QVariantList keyOfRow(RecordsetData& d, qint64 rowid)
+{
+    return findKey(d, QStringLiteral("_rowid_ = ?"), {rowid});
+}
+
+// The neighbour of the current row (or the first, or last, row from outside the rows).
+// Looked for nearest first, each look a range of the index: rows equal to the key in
+// every column but with another row id, then rows equal in all but the last column and
+// beyond it there, and so on to the first column.
+void moveKey(RecordsetData& d, bool forward)
+{
+    if (d.place != Place::Row) {
+        d.key = findKey(d, {}, {}, !forward);
+        if (d.key.isEmpty())
+            d.empty = 1;
+    } else {
+        const QVariantList key = d.key;
+        const qsizetype n = d.indexColumns.size();
+        QStringList equal;
+        QVariantList equalParams;
+        for (qsizetype i = 0; i < n; ++i) {
+            equal.append(quoteName(d.indexColumns.at(i)) + QStringLiteral(" IS ?"));
+            equalParams.append(key.at(i));
+        }
+        auto look = [&](qsizetype columns, const QString& beyond, const QVariantList& beyondParams) {
+            QStringList where = equal.mid(0, columns);
+            where.append(beyond);
+            d.key = findKey(d, where.join(QStringLiteral(" AND ")), equalParams.mid(0, columns) + beyondParams, !forward);
+            return !d.key.isEmpty();
+        };
+        bool found = look(n, QStringLiteral("_rowid_ ") + (forward ? u'>' : u'<') + QStringLiteral(" ?"),
+                          {key.last()});
+        for (qsizetype i = n - 1; i >= 0 && !found; --i) {
+            const QString c = quoteName(d.indexColumns.at(i));
+            const QVariant& v = key.at(i);
+            if (forward)
+                found = v.isNull() ? look(i, c + QStringLiteral(" IS NOT NULL"), {}) : look(i, c + QStringLiteral(" > ?"), {v});
+            else if (!v.isNull()) // NULL comes before every value
+                found = look(i, c + QStringLiteral(" < ?"), {v}) || look(i, c + QStringLiteral(" IS NULL"), {});
+        }
+    }
+    d.place = !d.key.isEmpty() ? Place::Row : (forward ? Place::After : Place::Before);
+    if (!d.key.isEmpty())
+        d.empty = 0;
+}
+
+// MoveFirst (first) or MoveLast of a table's rows.
+void moveToEnd(RecordsetData& d, bool first)
+{
+    d.place = first ? Place::Before : Place::After;
+    moveKey(d, first);
+    if (d.place != Place::Row)
+        raiseError(ErrNoCurrentRecord, RsSource);
+}
+
+bool tableEmpty(RecordsetData& d)
+{
+    if (d.empty < 0)
+        d.empty = findKey(d, {}, {}).isEmpty() ? 1 : 0;
+    return d.empty == 1;
+}
+
+// The first row is looked up when first asked for.
+void settle(RecordsetData& d)
+{
+    if (d.cursor && d.place == Place::First) {
+        d.place = Place::Before;
+        moveKey(d, true);
+    }
+}
+
+qint32 rowCount(const RecordsetData& d) { return static_cast<qint32>(d.rows.size()); }
+
+bool atBof(RecordsetData& d)
+{
+    if (!d.cursor)
+        return d.rows.isEmpty() || d.pos < 0;
+    settle(d);
+    return d.place == Place::Before || (d.place == Place::After && tableEmpty(d));
+}
+
+bool atEof(RecordsetData& d)
+{
+    if (!d.cursor)
+        return d.rows.isEmpty() || d.pos >= rowCount(d);
+    settle(d);
+    return d.place == Place::After || (d.place == Place::Before && tableEmpty(d));
+}
+
+bool hasCurrent(RecordsetData& d)
+{
+    if (!d.cursor)
+        return !atBof(d) && !atEof(d);
+    settle(d);
+    return d.place == Place::Row;
+}
+
+bool updatable(const RecordsetData& d) { return d.keyed && d.lockType != adLockReadOnly; }
+
+qint64 currentRowid(const RecordsetData& d) { return d.cursor ? keyRowid(d) : d.rowids.at(d.pos); }
+
 bool isBaseColumn(const RecordsetData& d, const ColumnInfo& c)
 {
     return d.keyed && !c.baseColumn.isEmpty() && c.baseTable.compare(d.resolved.table, Qt::CaseInsensitive) == 0;
@@ -58,11 +217,11 @@ bool isBaseColumn(const RecordsetData& d, const ColumnInfo& c)
 // Whether the current row still exists in its table.
 bool rowExists(RecordsetData& d)
 {
-    const detail::Result r = detail::run(*d.conn,
+    const QList<QVariantList> rows = detail::rowsOf(*d.conn,
                                          QStringLiteral("SELECT 1 FROM ") + quoteName(d.resolved.table)
                                              + QStringLiteral(" WHERE _rowid_ = ?"),
-                                         {d.rowids.at(d.pos)}, false, RsSource);
-    return !r.rows.isEmpty();
+                                         {currentRowid(d)}, RsSource);
+    return !rows.isEmpty();
 }
 
 // The stored value of column i of the current row, read from the table for a row of
@@ -79,14 +238,14 @@ QVariant storedValue(RecordsetData& d, qint32 i)
         detail::ConnectionData& c = detail::openConnection(d.conn, FieldSource);
         const ColumnInfo& col = d.columns.at(i);
         if (isBaseColumn(d, col)) {
-            const detail::Result r = detail::run(c,
+            const QList<QVariantList> rows = detail::rowsOf(c,
                                                  QStringLiteral("SELECT ") + quoteName(col.baseColumn)
                                                      + QStringLiteral(" FROM ") + quoteName(d.resolved.table)
                                                      + QStringLiteral(" WHERE _rowid_ = ?"),
-                                                 {d.rowids.at(d.pos)}, false, FieldSource);
-            if (r.rows.isEmpty())
+                                                 {currentRowid(d)}, FieldSource);
+            if (rows.isEmpty())
                 detail::raiseProviderError(&c, ErrRowDeleted, FieldSource);
-            return r.rows.first().first();
+            return rows.first().first();
         }
         if (!rowExists(d))
             detail::raiseProviderError(&c, ErrRowDeleted, FieldSource);
@@ -102,17 +261,45 @@ void load(RecordsetData& d)
     d.rows.clear();
     d.rowids.clear();
     d.keyed = false;
+    d.cursor = false;
+    d.key.clear();
     d.pending.clear();
     d.editMode = adEditNone;
 
     detail::Result r;
     if (d.resolved.isTable) {
-        QString sql = QStringLiteral("SELECT _rowid_ AS ") + quoteName(RowKey) + QStringLiteral(", * FROM ")
-                      + quoteName(d.resolved.table);
-        if (!d.indexColumns.isEmpty())
-            sql += QStringLiteral(" ORDER BY ") + columnList(d.indexColumns) + QStringLiteral(", _rowid_");
-        r = detail::run(c, sql, {}, true, RsSource);
+        // The table's columns only: its rows are read as they are asked for.
+        r = detail::run(c,
+                        QStringLiteral("SELECT _rowid_ AS ") + quoteName(RowKey) + QStringLiteral(", * FROM ")
+                            + quoteName(d.resolved.table) + QStringLiteral(" LIMIT 0"),
+                        {}, true, RsSource);
+        // Every column is the table's own (named so where the engine keeps no origin).
+        for (ColumnInfo& col : r.columns) {
+            if (col.baseColumn.isEmpty()) {
+                col.baseColumn = col.name;
+                col.baseTable = d.resolved.table;
+            }
+        }
+        // A column declared without a type takes the type of its first value.
+        for (const detail::TableColumn& tc : detail::tableColumns(c, d.resolved.table)) {
+            if (!tc.declaredType.isEmpty())
+                continue;
+            for (ColumnInfo& col : r.columns) {
+                if (col.baseColumn.compare(tc.name, Qt::CaseInsensitive) != 0)
+                    continue;
+                const QList<QVariantList> first = detail::rowsOf(
+                    c,
+                    QStringLiteral("SELECT ") + quoteName(tc.name) + QStringLiteral(" FROM ") + quoteName(d.resolved.table)
+                        + QStringLiteral(" WHERE ") + quoteName(tc.name) + QStringLiteral(" IS NOT NULL ORDER BY ")
+                        + keyList(d) + QStringLiteral(" LIMIT 1"),
+                    {}, RsSource);
+                col.type = columnTypeOfValue(first.isEmpty() ? QVariant() : first.first().first());
+            }
+        }
         d.keyed = true;
+        d.cursor = true;
+        d.place = Place::First;
+        d.empty = -1;
     } else if (!d.resolved.table.isEmpty()) {
         // A query of one table: select the row ids with it, so that its rows are known.
         const QList<SqlToken> toks = tokenize(d.resolved.sql);
@@ -145,7 +332,7 @@ void load(RecordsetData& d)
     d.columns = r.columns;
     d.rows = r.rows;
     d.rowids = r.rowids;
-    if (!d.keyed)
+    if (!d.keyed || d.cursor)
         d.rowids.clear();
     d.pos = 0;
 }
@@ -483,6 +670,8 @@ void Recordset::Close()
     d.open = false;
     d.rows.clear();
     d.rowids.clear();
+    d.key.clear();
+    d.place = Place::First;
     d.columns.clear();
     d.pending.clear();
     d.editMode = adEditNone;
@@ -519,6 +708,10 @@ void Recordset::MoveFirst()
 {
     RecordsetData& d = needOpen(d_);
     flush(d_);
+    if (d.cursor) {
+        moveToEnd(d, true);
+        return;
+    }
     if (d.rows.isEmpty())
         raiseError(ErrNoCurrentRecord, RsSource);
     d.pos = 0;
@@ -528,6 +721,10 @@ void Recordset::MoveLast()
 {
     RecordsetData& d = needOpen(d_);
     flush(d_);
+    if (d.cursor) {
+        moveToEnd(d, false);
+        return;
+    }
     if (d.rows.isEmpty())
         raiseError(ErrNoCurrentRecord, RsSource);
     d.pos = rowCount(d) - 1;
@@ -539,7 +736,10 @@ void Recordset::MoveNext()
     flush(d_);
     if (atEof(d))
         raiseError(ErrNoCurrentRecord, RsSource);
-    ++d.pos;
+    if (d.cursor)
+        moveKey(d, true);
+    else
+        ++d.pos;
 }
 
 void Recordset::MovePrevious()
@@ -550,18 +750,42 @@ void Recordset::MovePrevious()
     flush(d_);
     if (atBof(d))
         raiseError(ErrNoCurrentRecord, RsSource);
-    d.pos = std::min(d.pos, rowCount(d)) - 1;
+    if (d.cursor)
+        moveKey(d, false);
+    else
+        d.pos = std::min(d.pos, rowCount(d)) - 1;
 }
 
 qint32 Recordset::RecordCount() const
 {
-    const RecordsetData& d = needOpen(d_);
-    return d.cursorType == adOpenForwardOnly ? -1 : rowCount(d);
+    RecordsetData& d = needOpen(d_);
+    if (d.cursorType == adOpenForwardOnly)
+        return -1;
+    if (d.cursor) {
+        const QList<QVariantList> rows = detail::rowsOf(
+            *d.conn, QStringLiteral("SELECT COUNT(*) FROM ") + quoteName(d.resolved.table), {}, RsSource);
+        return static_cast<qint32>(rows.first().first().toLongLong());
+    }
+    return rowCount(d);
 }
 
 qint32 Recordset::AbsolutePosition() const
 {
-    const RecordsetData& d = needOpen(d_);
+    RecordsetData& d = needOpen(d_);
+    if (d.cursor) {
+        if (hasCurrent(d)) {
+            QVariantList params;
+            const QString before = beyondKey(d, d.key, false, false, params);
+            const QList<QVariantList> rows = detail::rowsOf(*d.conn,
+                                                 QStringLiteral("SELECT COUNT(*) FROM ") + quoteName(d.resolved.table)
+                                                     + QStringLiteral(" WHERE ") + before,
+                                                 params, RsSource);
+            return static_cast<qint32>(rows.first().first().toLongLong()) + 1;
+        }
+        if (tableEmpty(d))
+            return -2;
+        return d.place == Place::Before ? -1 : -3;
+    }
     if (atBof(d) && !d.rows.isEmpty())
         return -1;
     if (atEof(d))
@@ -671,21 +895,14 @@ void Recordset::Seek(const QVariantList& keyValues, qint32 seekOption)
     default: raiseError(ErrArguments, RsSource);
     }
     const QString direction = descending ? QStringLiteral(" DESC") : QString();
-    const QString sql = QStringLiteral("SELECT _rowid_ FROM ") + quoteName(d.resolved.table) + QStringLiteral(" WHERE ")
-                        + lhs + u' ' + op + u' ' + rhs + QStringLiteral(" ORDER BY ") + columnList(d.indexColumns, direction)
-                        + QStringLiteral(", _rowid_") + direction + QStringLiteral(" LIMIT 1");
-    const detail::Result r = detail::run(c, sql, keys, false, RsSource);
-    if (r.rows.isEmpty()) {
-        d.pos = rowCount(d);
-        return;
-    }
-    const qint64 rowid = r.rows.first().first().toLongLong();
-    qsizetype at = d.rowids.indexOf(rowid);
-    if (at < 0) {
-        load(d); // a row added since the record set was opened
-        at = d.rowids.indexOf(rowid);
-    }
-    d.pos = at < 0 ? rowCount(d) : static_cast<qint32>(at);
+    const QString sql = QStringLiteral("SELECT ") + keyList(d) + QStringLiteral(" FROM ") + quoteName(d.resolved.table)
+                        + QStringLiteral(" WHERE ") + lhs + u' ' + op + u' ' + rhs + QStringLiteral(" ORDER BY ")
+                        + keyList(d, direction) + QStringLiteral(" LIMIT 1");
+    const QList<QVariantList> rows = detail::rowsOf(c, sql, keys, RsSource);
+    d.key = rows.isEmpty() ? QVariantList() : rows.first();
+    d.place = d.key.isEmpty() ? Place::After : Place::Row;
+    if (!d.key.isEmpty())
+        d.empty = 0;
 }
 
 void Recordset::Find(const QString& criteria, qint32 skipRecords, qint32 searchDirection)
@@ -722,7 +939,8 @@ void Recordset::Find(const QString& criteria, qint32 skipRecords, qint32 searchD
 
     const qint32 step = searchDirection == adSearchBackward ? -1 : 1;
     // Counted in 64 bits: a start beyond either end finds nothing.
-    qint64 i = qint64(d.pos) + qint64(step) * skipRecords;
+    const qint64 skip = qint64(step) * skipRecords;
+    qint64 i = d.cursor ? 0 : qint64(d.pos) + skip;
     if (isBaseColumn(d, ci)) {
         // Rows of a table: the database decides which rows match.
         QString where;
@@ -738,6 +956,23 @@ void Recordset::Find(const QString& criteria, qint32 skipRecords, qint32 searchD
         } else {
             where = quoteName(ci.baseColumn) + u' ' + crit.op + QStringLiteral(" ?");
             params.append(wanted);
+        }
+        if (d.cursor) {
+            // The row the search starts from, `skip` rows away from the current one,
+            // then the first match from there on.
+            QVariantList start = d.key;
+            if (skip != 0) {
+                QVariantList p;
+                const QString from = beyondKey(d, d.key, skip > 0, true, p);
+                start = findKey(d, from, p, skip < 0, skip > 0 ? skip : -skip);
+            }
+            d.key.clear();
+            if (!start.isEmpty()) {
+                const QString from = beyondKey(d, start, step > 0, true, params);
+                d.key = findKey(d, u'(' + where + QStringLiteral(") AND ") + from, params, step < 0);
+            }
+            d.place = !d.key.isEmpty() ? Place::Row : (step > 0 ? Place::After : Place::Before);
+            return;
         }
         const detail::Result r = detail::run(c,
                                              QStringLiteral("SELECT _rowid_ FROM ") + quoteName(d.resolved.table)
@@ -812,8 +1047,16 @@ void Recordset::Update()
                                 : QStringLiteral("INSERT INTO ") + quoteName(d.resolved.table) + QStringLiteral(" (")
                                       + columnList(names) + QStringLiteral(") VALUES (") + marks + u')';
         detail::run(c, sql, values, false, RsSource);
-        const detail::Result id = detail::run(c, QStringLiteral("SELECT last_insert_rowid()"), {}, false, RsSource);
-        const qint64 rowid = id.rows.first().first().toLongLong();
+        const QList<QVariantList> id = detail::rowsOf(c, QStringLiteral("SELECT last_insert_rowid()"), {}, RsSource);
+        const qint64 rowid = id.first().first().toLongLong();
+        if (d.cursor) {
+            d.key = keyOfRow(d, rowid);
+            d.place = d.key.isEmpty() ? Place::After : Place::Row;
+            d.empty = 0;
+            d.pending.clear();
+            d.editMode = adEditNone;
+            return;
+        }
         QVariantList row;
         for (qint32 i = 0; i < d.columns.size(); ++i)
             row.append(d.pending.value(i, storedNull()));
@@ -829,15 +1072,22 @@ void Recordset::Update()
             sets.append(quoteName(d.columns.at(i).baseColumn) + QStringLiteral(" = ?"));
             values.append(d.pending.value(i));
         }
-        values.append(d.rowids.at(d.pos));
+        values.append(currentRowid(d));
         const detail::Result r = detail::run(c,
                                              QStringLiteral("UPDATE ") + quoteName(d.resolved.table) + QStringLiteral(" SET ")
                                                  + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE _rowid_ = ?"),
                                              values, false, RsSource);
         if (r.affected == 0)
             detail::raiseProviderError(&c, ErrRowDeleted, RsSource);
-        for (qint32 i : cols)
-            d.rows[d.pos][i] = d.pending.value(i);
+        if (d.cursor) {
+            // A changed index column moves the row within the index's order.
+            const QVariantList key = keyOfRow(d, keyRowid(d));
+            if (!key.isEmpty())
+                d.key = key;
+        } else {
+            for (qint32 i : cols)
+                d.rows[d.pos][i] = d.pending.value(i);
+        }
     }
     d.pending.clear();
     d.editMode = adEditNone;
@@ -861,7 +1111,7 @@ void Recordset::Delete()
     const detail::Result r = detail::run(c,
                                          QStringLiteral("DELETE FROM ") + quoteName(d.resolved.table)
                                              + QStringLiteral(" WHERE _rowid_ = ?"),
-                                         {d.rowids.at(d.pos)}, false, RsSource);
+                                         {currentRowid(d)}, false, RsSource);
     if (r.affected == 0)
         detail::raiseProviderError(&c, ErrRowDeleted, RsSource);
 }

@@ -9,6 +9,16 @@
 // (write Value, then Update; moving to another row updates too), added and deleted.
 // A record set on any other query holds a copy of its rows and is read-only.
 //
+// A record set on a table reads its rows as they are asked for, whatever the table's
+// size: it keeps only the current row's key (the values of the index's columns, then
+// the row id), a move looks up the neighbouring key in the index's order, RecordCount
+// and AbsolutePosition are counted by the database when asked, and opening it or
+// reading its Fields' names and types reads no row. Rows that others add or delete
+// meanwhile show or are passed over as it moves (the current row stays current and
+// reads as deleted); a row added or edited through it takes its place in the index's
+// order and stays current. A record set on a query of one table holds the row ids the
+// query gave when it ran.
+//
 // Position: before the first row (Bof), on a row, or after the last (Eof); an empty
 // record set is at both. Reading a field without a current row raises 3021; any
 // operation on a closed record set 3704.
