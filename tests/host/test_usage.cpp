@@ -17,7 +17,7 @@ namespace {
 
 testsupport::ProgramRun host(const QStringList& args)
 {
-    return testsupport::runProgram(QStringLiteral(LUMORI_HOST_PROGRAM), args, 60000);
+    return testsupport::runProgram(QStringLiteral(LUMORI_HOST_PROGRAM), args);
 }
 
 } // namespace

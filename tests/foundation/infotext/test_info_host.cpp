@@ -29,12 +29,12 @@ TEST(InfoHost, PrintsAndDrawsTheThreeTexts)
     const QString program = QStringLiteral(LUMORI_HOST_PROGRAM);
     const QString root = testsupport::makeFolder(QStringLiteral("host"));
     const QString pic = root + QStringLiteral("/sample «1».jpg");
-    ASSERT_EQ(testsupport::runProgram(program, {QStringLiteral("--make-exif-sample"), pic}, 60000).exitCode, 0);
+    ASSERT_EQ(testsupport::runProgram(program, {QStringLiteral("--make-exif-sample"), pic}).exitCode, 0);
     const QString album = root + QStringLiteral("/album.mdb");
     const QString shot = root + QStringLiteral("/info.png");
     const QStringList args = {QStringLiteral("--offscreen"), QStringLiteral("--info"), pic, QStringLiteral("--album"),
                               album, QStringLiteral("--screenshot"), shot};
-    const testsupport::ProgramRun run = testsupport::runProgram(program, args, 120000);
+    const testsupport::ProgramRun run = testsupport::runProgram(program, args);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("CREATE INDEX [IDX_EXIF_Flash] ON EXIF_Comments"))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("File: sample µdlt;1µdgt;.jpg«br»"))) << run.out.toStdString();
@@ -49,7 +49,7 @@ TEST(InfoHost, PrintsAndDrawsTheThreeTexts)
         EXPECT_TRUE(hasText(img, i * third + 20, (i + 1) * third - 20)) << "panel " << i;
 
     // Again on the same album: the columns stand, the picture is entered a second time.
-    const testsupport::ProgramRun again = testsupport::runProgram(program, args, 120000);
+    const testsupport::ProgramRun again = testsupport::runProgram(program, args);
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
     EXPECT_FALSE(again.out.contains(QStringLiteral("ALTER TABLE"))) << again.out.toStdString();
     EXPECT_TRUE(again.out.contains(QStringLiteral("Entered as picture 2"))) << again.out.toStdString();
@@ -66,8 +66,7 @@ TEST(InfoHost, EveryKeywordOfAPictureIsStored)
     const QString album = root + QStringLiteral("/album.mdb");
     const testsupport::ProgramRun run =
         testsupport::runProgram(program, {QStringLiteral("--offscreen"), QStringLiteral("--info"), pic,
-                                          QStringLiteral("--album"), album},
-                                120000);
+                                          QStringLiteral("--album"), album});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Entered as picture 1"))) << run.out.left(2000).toStdString();
     database::Connection c;

@@ -5,6 +5,7 @@
 // a received message.
 
 #include "tests/common/TestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ inline bool makeCertificate(const QString& cert, const QString& key)
              QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
              QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    return p.waitForFinished(60000) && p.exitCode() == 0;
+    return p.waitForFinished(testsupport::ChildProgramAllowanceMs) && p.exitCode() == 0;
 }
 
 // A message as Python's email package reads it (the reader of many mail tools):
@@ -128,11 +129,11 @@ print(json.dumps({'subject': str(m['subject']), 'to': addresses('to'), 'cc': add
 )PY";
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script)});
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(testsupport::ChildProgramAllowanceMs))
         return {{QStringLiteral("error"), QStringLiteral("/usr/bin/python3 cannot be started")}};
     p.write(message);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!p.waitForFinished(testsupport::ChildProgramAllowanceMs) || p.exitCode() != 0)
         return {{QStringLiteral("error"), QString::fromUtf8(p.readAllStandardError())}};
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
