@@ -30,7 +30,8 @@
 // value: nothing, an empty argument, or the next option, after it) prints it to standard
 // error and ends with exit code 2, opening nothing. A value that begins with "--" is taken
 // as the next option, never as a value; an empty FOLDER is refused the same way.
-// On a platform that shows nothing (QT_QPA_PLATFORM offscreen or minimal) every mode
+// On a platform that shows nothing (QT_QPA_PLATFORM offscreen or minimal), and where no
+// display is named (no DISPLAY, no WAYLAND_DISPLAY) and no platform chosen, every mode
 // runs as with --offscreen and ends by itself.
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -221,6 +222,16 @@ bool hasValue(int argc, char** argv, int i)
 bool showsNothing(const QString& platform)
 {
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// Whether a display is there to show windows on: one named in the environment, or a
+// platform the caller chose. Without one the run goes offscreen by itself.
+bool hasDisplay()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
 }
 
 Options parse(int argc, char** argv)
@@ -435,7 +446,7 @@ try {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    if (opt.offscreen)
+    if (opt.offscreen || !hasDisplay())
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication app(argc, argv);

@@ -2,7 +2,8 @@
 // an option whose value is missing (the next option in its place), prints it as an
 // error and ends with a failure, opening no window (offscreen, a run that opened the
 // browser would never end by itself). On a platform that shows nothing a run ends by
-// itself without --offscreen. An empty value is a missing value.
+// itself without --offscreen, and so does one where no display is named. An empty value
+// is a missing value.
 
 #include "host/BrowserHost.h"
 #include "tests/common/TestSupport.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,4 +150,36 @@ TEST(HostUsage, AnEmptyValueIsAMissingValue)
     for (const auto& c : cases)
         expectRefused({QStringList{QStringLiteral("--offscreen")} + c.args, c.missing});
     EXPECT_TRUE(QDir(here).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST(HostUsage, WithoutADisplayEveryModeRunsOffscreen)
+{
+    // No display named and no platform chosen: the host shows nothing and ends by itself
+    // (a run that waited for a display would abort in the platform plugin).
+    const QString here = testsupport::makeFolder(QStringLiteral("no-display"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QLatin1String(name));
+    const QString pictures = here + QStringLiteral("/pictures");
+    const QString pic = here + QStringLiteral("/sample.jpg");
+    const struct {
+        QStringList args;
+        QString writes; // a file the run writes, or empty
+    } cases[] = {
+        {{"--make-samples", pictures}, pictures + "/"},
+        {{"--make-exif-sample", pic}, pic},
+        {{"--exif", pic}, {}},
+        {{pictures}, {}}, // the browser
+        {{"--grid", pictures, "--screenshot", here + "/grid.png"}, here + "/grid.png"},
+        {{"--print", pictures, "--pdf", here + "/print.pdf"}, here + "/print.pdf"},
+    };
+    for (const auto& c : cases) {
+        const auto run = testsupport::runProgram(QStringLiteral(LUMORI_HOST_PROGRAM), c.args, env);
+        EXPECT_EQ(run.exitCode, 0) << c.args.join(' ').toStdString() << '\n' << run.err.toStdString();
+        if (c.writes.endsWith(u'/')) {
+            EXPECT_FALSE(QDir(c.writes).isEmpty()) << c.writes.toStdString();
+        } else if (!c.writes.isEmpty()) {
+            EXPECT_GT(QFileInfo(c.writes).size(), 0) << c.writes.toStdString();
+        }
+    }
 }
