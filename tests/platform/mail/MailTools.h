@@ -22,9 +22,12 @@ namespace mailtest {
 // A folder of recording scripts that is the whole PATH while the object lives.
 class RecordingPath {
 public:
+    // Folders of its own, which no other recording path of the process uses: a program
+    // an earlier one started and no longer waits for writes its record there, never
+    // into a later one's.
     RecordingPath()
-        : bin_(testsupport::makeFolder(QStringLiteral("bin"))), rec_(testsupport::makeFolder(QStringLiteral("rec"))),
-          oldPath_(qEnvironmentVariable("PATH"))
+        : bin_(testsupport::makeFolder(QStringLiteral("bin-%1").arg(serial()))),
+          rec_(testsupport::makeFolder(QStringLiteral("rec-%1").arg(serial()))), oldPath_(qEnvironmentVariable("PATH"))
     {
         setenv("PATH", qPrintable(bin_), 1);
     }
@@ -78,6 +81,12 @@ public:
     QString bin() const { return bin_; }
 
 private:
+    static int serial()
+    {
+        static int next = 0;
+        return ++next;
+    }
+
     QString bin_, rec_, oldPath_;
 };
 
