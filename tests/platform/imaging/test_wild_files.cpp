@@ -16,6 +16,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -322,15 +325,22 @@ TEST(WildFiles, OnlyRegularFilesAreOpened)
     const QString dir = folder();
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo.jpg").constData(), 0600), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo.tga").constData(), 0600), 0);
-    // A socket bound in the folder.
+    // A socket bound in the folder, named through the folder's descriptor: a socket's
+    // path is limited to 107 bytes, which the temporary folder's own path may pass.
+    const int dirFd = ::open(QFile::encodeName(dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(sock, 0);
     sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
-    const QByteArray sockPath = QFile::encodeName(dir + "/socket.png");
+    const QByteArray sockPath = "/proc/self/fd/" + QByteArray::number(dirFd) + "/socket.png";
     ASSERT_LT(size_t(sockPath.size()), sizeof addr.sun_path);
     memcpy(addr.sun_path, sockPath.constData(), size_t(sockPath.size()));
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+    ::close(dirFd);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dir + "/socket.png").constData(), &st), 0);
+    ASSERT_TRUE(S_ISSOCK(st.st_mode));
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir + "/zero.pcx").constData()), 0);
     ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(dir + "/null.bmp").constData()), 0);
 
