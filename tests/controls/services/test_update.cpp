@@ -201,7 +201,9 @@ protected:
         control.ApplicationVersion(QStringLiteral("3.0.1"));
         control.ProdWebURL(server.host());
         control.TestWebURL(QStringLiteral("127.0.0.2:1"));
-        net::setDefaultTimeLimitMs(30000);
+        // A request's time limit is the allowance of a wait: a test that wants it to run
+        // out sets a short one.
+        net::setDefaultTimeLimitMs(testsupport::ChildProgramAllowanceMs);
     }
     void TearDown() override { setLibraryFoundation(nullptr); }
 
