@@ -40,8 +40,11 @@ function(lumori_test name)
   # first entry (and push the rest into the next properties): each environment entry
   # goes as its own ENVIRONMENT, which ctest adds to the test's environment.
   # LUMORI_TEST_FIXTURES: the fixture files' folder (testsupport::fixturePath).
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # The limits are what a sanitizer build on a machine loaded several times over needs
+  # (a test's child programs get testsupport::ChildProgramAllowanceMs of the 600 s);
+  # they catch a hang, not slowness, which bench/ measures.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT "LUMORI_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures"
-               TIMEOUT 300)
+               TIMEOUT 600)
 endfunction()

@@ -5,6 +5,7 @@
 #include "foundation/imageinfo/IPTChandler.h"
 #include "foundation/imageinfo/MetadataSupport.h"
 #include "host/ExifSample.h"
+#include "platform/automation/ValueText.h"
 #include "platform/imaging/ImageControl.h"
 
 #include <QDateTime>
@@ -26,7 +27,7 @@ QString show(const QVariant& v)
     if (mt == QMetaType::fromType<QDateTime>())
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (mt == QMetaType::fromType<float>())
-        return QString::number(v.toFloat(), 'g', 7);
+        return automation::singleText(v.toFloat());
     if (mt == QMetaType::fromType<QVariantList>()) {
         QStringList parts;
         for (const QVariant& x : v.toList())

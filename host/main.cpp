@@ -27,10 +27,11 @@
 //   lumori-host --help
 //
 // --help prints this usage and ends; an unknown option (or an option without its
-// value: nothing, or the next option, after it) prints it to standard error and ends
-// with exit code 2, opening nothing. A value that begins with "--" is taken as the next
-// option, never as a value.
-// On a platform that shows nothing (QT_QPA_PLATFORM offscreen or minimal) every mode
+// value: nothing, an empty argument, or the next option, after it) prints it to standard
+// error and ends with exit code 2, opening nothing. A value that begins with "--" is taken
+// as the next option, never as a value; an empty FOLDER is refused the same way.
+// On a platform that shows nothing (QT_QPA_PLATFORM offscreen or minimal), and where no
+// display is named (no DISPLAY, no WAYLAND_DISPLAY) and no platform chosen, every mode
 // runs as with --offscreen and ends by itself.
 // By default the thumbnail browser fills the main window, opened on FOLDER (or on the
 // user's pictures folder, else the home folder); with --screenshot or --offscreen it
@@ -209,10 +210,11 @@ struct Options {
 };
 
 // Whether the option at i has its value after it: an argument that begins with "--" is
-// the next option, not a value (the option then lacks its value).
+// the next option, not a value, and an empty argument names nothing (the option then
+// lacks its value).
 bool hasValue(int argc, char** argv, int i)
 {
-    return i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0;
+    return i + 1 < argc && argv[i + 1][0] != '\0' && std::strncmp(argv[i + 1], "--", 2) != 0;
 }
 
 // Platforms that show nothing on any screen: a run on them ends by itself, as with
@@ -220,6 +222,16 @@ bool hasValue(int argc, char** argv, int i)
 bool showsNothing(const QString& platform)
 {
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// Whether a display is there to show windows on: one named in the environment, or a
+// platform the caller chose. Without one the run goes offscreen by itself.
+bool hasDisplay()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    return false;
 }
 
 Options parse(int argc, char** argv)
@@ -309,10 +321,10 @@ Options parse(int argc, char** argv)
             o.pdf = fsname::decode(QByteArray(argv[++i]));
         else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
             o.help = true;
-        else if (argv[i][0] != '-' && o.folder.isEmpty())
+        else if (argv[i][0] != '-' && argv[i][0] != '\0' && o.folder.isEmpty())
             o.folder = fsname::decode(QByteArray(argv[i]));
         else if (o.unknown.isEmpty())
-            o.unknown = QString::fromLocal8Bit(argv[i]);
+            o.unknown = argv[i][0] == '\0' ? QStringLiteral("''") : QString::fromLocal8Bit(argv[i]);
     }
     return o;
 }
@@ -434,7 +446,7 @@ try {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    if (opt.offscreen)
+    if (opt.offscreen || !hasDisplay())
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication app(argc, argv);

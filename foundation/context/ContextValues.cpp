@@ -3,6 +3,7 @@
 #include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Runtime.h"
+#include "platform/automation/ValueText.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -29,8 +30,9 @@ QString numberText(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
         return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Float:
+        return automation::singleText(v.toFloat());
     default:
         return v.toString();
     }

@@ -9,6 +9,7 @@
 #include "foundation/utilities/PictureRecord.h"
 #include "foundation/utilities/SqlDialect.h"
 #include "platform/automation/Runtime.h"
+#include "platform/automation/ValueText.h"
 #include "platform/database/Recordset.h"
 #include "platform/scripting/Dictionary.h"
 
@@ -144,7 +145,7 @@ QString CustomFields::valueText(const QString& column, qint32 type, const QVaria
     case 11:
         return value.toBool() ? QStringLiteral("Yes") : QStringLiteral("No");
     default:
-        return value.toString();
+        return automation::valueText(value);
     }
 }
 

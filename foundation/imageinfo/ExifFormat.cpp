@@ -6,6 +6,7 @@
 #include "foundation/services/ErrorProtocol.h"
 #include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Runtime.h"
+#include "platform/automation/ValueText.h"
 #include "platform/imaging/Metadata.h"
 
 #include <QStringList>
@@ -539,7 +540,7 @@ void EXIFhandler::LogFieldValue(const QVariant& value)
             if (e.size() > MaxElements)
                 text += QStringLiteral(", ...");
         } else {
-            text = value.toString();
+            text = automation::valueText(value);
             if (text.size() > MaxChars)
                 text = text.left(MaxChars) + QStringLiteral("...");
         }

@@ -12,6 +12,7 @@
 #include "foundation/utilities/VolumeCheck.h"
 #include "platform/automation/FileNames.h"
 #include "platform/automation/Runtime.h"
+#include "platform/automation/ValueText.h"
 #include "platform/database/Recordset.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/scripting/Drives.h"
@@ -559,11 +560,11 @@ QString ImageInfoText::GetEXIFandIPTCFromFile(const QString& file, const QString
                 return v.toString();
             }
             if (v.canConvert<QString>() && v.typeId() != QMetaType::QVariantList)
-                return v.toString();
+                return automation::valueText(v);
             logLine(source + u' ' + t.section() + QStringLiteral(" Conversion to string failed"));
             QStringList parts;
             for (const QVariant& x : v.toList().mid(0, 64))
-                parts << x.toString();
+                parts << automation::valueText(x);
             if (services_)
                 services_->SessionLogAdd(QStringLiteral("Field Value: Array(") + QString::number(v.toList().size() - 1)
                                          + QStringLiteral("), ") + parts.join(QStringLiteral(", ")));
@@ -584,7 +585,7 @@ QString ImageInfoText::GetEXIFandIPTCFromFile(const QString& file, const QString
             return {};
         if (!v.canConvert<QString>())
             automation::raise(automation::ErrTypeMismatch);
-        return v.toString();
+        return automation::valueText(v);
     } catch (...) {
         t.capture();
         passCaughtError(services_, t);
@@ -697,7 +698,7 @@ QString ImageInfoText::GetSampleImageInfoText()
                         if (key == QLatin1String("EXIF_SubjectDistance") && automation::isNumberType(v))
                             value = distanceText(v.toDouble(), services_ ? services_->EXIFDistUnit() : QString());
                         else
-                            value = v.toString();
+                            value = automation::valueText(v);
                     }
                 } else if (kind == QLatin1String("IPTC")) {
                     if (!iptcSamples_) {
@@ -708,7 +709,7 @@ QString ImageInfoText::GetSampleImageInfoText()
                         iptc_.reset();
                     }
                     if (iptcSamples_->Exists(key))
-                        value = iptcSamples_->Item(key).toString();
+                        value = automation::valueText(iptcSamples_->Item(key));
                 }
                 // Every field shows ("n.a." without a sample value), its header first.
                 if (key == QLatin1String("EXIF_Flash")) {

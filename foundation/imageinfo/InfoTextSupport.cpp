@@ -1,5 +1,7 @@
 #include "foundation/imageinfo/InfoTextSupport.h"
 
+#include "platform/automation/ValueText.h"
+
 #include <QLocale>
 #include <QStringList>
 
@@ -120,8 +122,8 @@ QString groupedNumber(double value, int decimals)
 
 QString plainNumber(const QVariant& value, qint32 adoType)
 {
-    if (adoType == 4)
-        return QString::number(static_cast<double>(value.toFloat()), 'g', 7);
+    if (adoType == 4 || value.typeId() == QMetaType::Float)
+        return automation::singleText(value.toFloat());
     return QString::number(value.toDouble(), 'g', 15);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/utilities/SqlDialect.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Runtime.h"
+#include "platform/automation/ValueText.h"
 #include "platform/automation/Trap.h"
 #include "platform/database/Command.h"
 
@@ -36,8 +37,9 @@ QString textOf(const QVariant& v)
     case QMetaType::Bool:
         return boolText(v.toBool());
     case QMetaType::Double:
-    case QMetaType::Float:
         return QLocale::c().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Float:
+        return automation::singleText(v.toFloat());
     case QMetaType::QDateTime:
         return generalDate(v.toDateTime());
     case QMetaType::QDate:

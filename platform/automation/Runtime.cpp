@@ -1,5 +1,6 @@
 #include "platform/automation/Runtime.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/ValueText.h"
 
 #include <QLocale>
 
@@ -55,6 +56,27 @@ QString logTimeStamp(const QDateTime& when)
 QString logTimeStamp24(const QDateTime& when)
 {
     return logDate(when.date()) + u' ' + when.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString singleText(float f)
+{
+    // The fewest digits (up to seven) that read back as f; the number so rounded is then
+    // written as seven digits are (plain up to the seventh place, exponent beyond it),
+    // its trailing zeros dropped.
+    for (int digits = 1; digits < 7; ++digits) {
+        const QString t = QString::number(static_cast<double>(f), 'e', digits - 1);
+        bool ok = false;
+        if (t.toFloat(&ok) == f && ok)
+            return QString::number(t.toDouble(), 'g', 7);
+    }
+    return QString::number(static_cast<double>(f), 'g', 7);
+}
+
+QString valueText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Float)
+        return singleText(v.toFloat());
+    return v.toString();
 }
 
 bool isNumberType(const QVariant& v)

@@ -1,6 +1,7 @@
 #include "platform/database/Types.h"
 
 #include "platform/automation/Runtime.h"
+#include "platform/automation/ValueText.h"
 #include "platform/database/Ado.h"
 
 #include <QLocale>
@@ -119,8 +120,9 @@ QString plainText(const QVariant& v)
     case QMetaType::Bool:
         return automation::boolText(v.toBool());
     case QMetaType::Double:
-    case QMetaType::Float:
         return numberText(v.toDouble());
+    case QMetaType::Float:
+        return automation::singleText(v.toFloat());
     case QMetaType::QDateTime:
         return dateStorageText(v.toDateTime());
     case QMetaType::QDate:

@@ -4,6 +4,7 @@
 // running a program of the build (lumori-host) to its end.
 
 #include "tests/common/RecordingServices.h"
+#include "tests/common/Allowance.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -52,13 +53,16 @@ struct ProgramRun {
     QString err;
 };
 
-// Runs the program with the arguments and waits for its end (killed after timeoutMs).
-inline ProgramRun runProgram(const QString& program, const QStringList& args, int timeoutMs)
+// Runs the program with the arguments (in env, by default this process's environment)
+// and waits for its end; one still running after the allowance is killed.
+inline ProgramRun runProgram(const QString& program, const QStringList& args,
+                             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(program, args);
     ProgramRun r;
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!p.waitForFinished(ChildProgramAllowanceMs)) {
         p.kill();
         p.waitForFinished();
         r.err = QStringLiteral("timed out");

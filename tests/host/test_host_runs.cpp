@@ -22,7 +22,6 @@
 namespace {
 
 const QString Program = QStringLiteral(LUMORI_HOST_PROGRAM);
-constexpr int Timeout = 240000;
 
 // Three noisy pictures: every converted copy, slide or printed page of them is larger
 // than the limit below.
@@ -47,9 +46,9 @@ testsupport::ProgramRun runHost(const QStringList& args, qint64 fileSizeLimit = 
     QStringList all = args;
     all << QStringLiteral("--offscreen");
     if (fileSizeLimit <= 0)
-        return testsupport::runProgram(Program, all, Timeout);
+        return testsupport::runProgram(Program, all);
     testsupport::FileSizeLimit limit(fileSizeLimit); // the host inherits it
-    return testsupport::runProgram(Program, all, Timeout);
+    return testsupport::runProgram(Program, all);
 }
 
 constexpr qint64 Limit = 48 * 1024;

@@ -19,6 +19,7 @@
 #include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WidgetTestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -872,7 +873,7 @@ print(json.dumps([e.getAttribute('filename') for e in doc.getElementsByTagName('
 )PY";
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), xmlPath});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(testsupport::ChildProgramAllowanceMs) || p.exitCode() != 0) {
         ADD_FAILURE() << "python3: " << p.readAllStandardError().toStdString();
         return {};
     }

@@ -3,6 +3,7 @@
 // slide-show file.
 
 #include "tests/common/TestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@ TEST(ExportHost, TextItemsAndNamesFromTheWild)
     p.setWorkingDirectory(work);
     p.start(QStringLiteral(LUMORI_HOST_PROGRAM), {QStringLiteral("--offscreen"), QStringLiteral("--export"),
                                                   QStringLiteral("pics"), QStringLiteral("--to"), QStringLiteral("disc")});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::ChildProgramAllowanceMs));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 0) << qPrintable(QString::fromLocal8Bit(p.readAllStandardError()));
     // The selector shows each item's prefix, its separator and its codes apart.
@@ -65,7 +66,7 @@ TEST(ExportHost, ListedNamesAreTheNamesOnTheDisc)
     p.setWorkingDirectory(work);
     p.start(QStringLiteral(LUMORI_HOST_PROGRAM), {QStringLiteral("--offscreen"), QStringLiteral("--export"),
                                                   QStringLiteral("pics"), QStringLiteral("--to"), QStringLiteral("disc")});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::ChildProgramAllowanceMs));
     EXPECT_EQ(p.exitCode(), 0) << qPrintable(QString::fromLocal8Bit(p.readAllStandardError()));
 
     QProcess reader;
@@ -75,7 +76,7 @@ TEST(ExportHost, ListedNamesAreTheNamesOnTheDisc)
                                  "for e in xml.dom.minidom.parse(sys.argv[1]).getElementsByTagName('image'):\n"
                                  "    print(e.getAttribute('filename'))\n"),
                   work + QStringLiteral("/disc/pics.xml")});
-    ASSERT_TRUE(reader.waitForFinished(60000));
+    ASSERT_TRUE(reader.waitForFinished(testsupport::ChildProgramAllowanceMs));
     ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     QStringList listed = QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     listed.sort();

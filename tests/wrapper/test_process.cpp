@@ -3,9 +3,9 @@
 
 #include "tests/common/TestSupport.h"
 #include "wrapper/MainLoop.h"
+#include "tests/common/Allowance.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -17,7 +17,8 @@
 namespace {
 
 // A disc folder with a copy of the program and a stand-in player that writes its
-// arguments, one a line, beside itself.
+// arguments, one a line, beside itself, and runs on until the test lets it end (a file
+// "release" beside it; at most the allowance of a child program).
 QString makeDisc()
 {
     const QString disc = QDir(testsupport::makeFolder("disc")).canonicalPath();
@@ -30,7 +31,10 @@ QString makeDisc()
                            "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ] && touch \"$(dirname \"$0\")/own-session\"\n"
                            "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/recorded.tmp\"\n"
                            "mv \"$(dirname \"$0\")/recorded.tmp\" \"$(dirname \"$0\")/recorded.txt\"\n"
-                           "sleep 3\ntouch \"$(dirname \"$0\")/ended\"\n");
+                           "i=0\nwhile [ ! -e \"$(dirname \"$0\")/release\" ] && [ $i -lt "
+                           + QByteArray::number(testsupport::ChildProgramAllowanceMs / 100)
+                           + " ]; do sleep 0.1; i=$((i + 1)); done\n"
+                           "touch \"$(dirname \"$0\")/ended\"\n");
     QFile::setPermissions(disc + "/Pivash", exec);
     return disc;
 }
@@ -54,7 +58,7 @@ ProcessRun runFrom(const QString& program, const QString& currentFolder,
     p.setWorkingDirectory(currentFolder);
     p.start(program, {QStringLiteral("ignored"), QStringLiteral("/S")});
     ProcessRun r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
+    if (!p.waitForFinished(testsupport::ChildProgramAllowanceMs) || p.exitStatus() != QProcess::NormalExit) {
         p.kill();
         p.waitForFinished();
         return r;
@@ -64,13 +68,17 @@ ProcessRun runFrom(const QString& program, const QString& currentFolder,
     return r;
 }
 
-QByteArray waitForFile(const QString& path, int ms)
+QByteArray waitForFile(const QString& path)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(path) && t.elapsed() < ms)
-        QThread::msleep(20);
+    testsupport::waitUntil([&] { return QFile::exists(path); });
     return testsupport::readFile(path);
+}
+
+// Lets the disc's player end, and waits until it has.
+void releasePlayer(const QString& disc)
+{
+    testsupport::writeFile(disc + "/release", "");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return QFile::exists(disc + "/ended"); }));
 }
 
 } // namespace
@@ -84,7 +92,7 @@ TEST(VantrelProcess, StartsThePlayerOfItsOwnFolderWithExactlyItsTwoArguments)
     QFile::copy(disc + "/Pivash", elsewhere + "/Pivash");
     const ProcessRun r = runFrom(disc + "/Vantrel", elsewhere);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(waitForFile(disc + "/recorded.txt", 20000), QByteArray("/S\nAUTORUN\n"));
+    EXPECT_EQ(waitForFile(disc + "/recorded.txt"), QByteArray("/S\nAUTORUN\n"));
     EXPECT_FALSE(QFile::exists(elsewhere + "/recorded.txt"));
     EXPECT_TRUE(QFile::exists(disc + "/own-session")); // the player leads a session of its own
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
@@ -95,6 +103,7 @@ TEST(VantrelProcess, StartsThePlayerOfItsOwnFolderWithExactlyItsTwoArguments)
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     EXPECT_FALSE(QFile::exists(disc + "/ended"));
     ::close(fd);
+    releasePlayer(disc);
 }
 
 TEST(VantrelProcess, ASecondCopyEndsAtOnceAndStartsNothing)
@@ -114,7 +123,8 @@ TEST(VantrelProcess, ASecondCopyEndsAtOnceAndStartsNothing)
 
     // Once the lock is free again, the program runs.
     EXPECT_EQ(runFrom(disc + "/Vantrel", testsupport::makeFolder("elsewhere")).exitCode, 0);
-    EXPECT_EQ(waitForFile(disc + "/recorded.txt", 20000), QByteArray("/S\nAUTORUN\n"));
+    EXPECT_EQ(waitForFile(disc + "/recorded.txt"), QByteArray("/S\nAUTORUN\n"));
+    releasePlayer(disc);
 }
 
 TEST(VantrelProcess, AMissingLibraryWithNoOneToAskIsReportedAndNothingRuns)

@@ -21,6 +21,7 @@
 #include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WidgetTestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -41,17 +42,10 @@ namespace browsertest {
 using tessaly::KvTNBrowser;
 using testsupport::fire;
 
-// Lets the message loop run until the condition holds or the time is up.
-inline bool waitFor(const std::function<bool()>& condition, int ms = 30000)
+// Lets the message loop run until the condition holds (at most the allowance of a wait).
+inline bool waitFor(const std::function<bool()>& condition)
 {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
+    return testsupport::waitUntil(condition);
 }
 
 // The browser's host: records the events and answers them.

@@ -15,7 +15,7 @@ namespace {
 
 testsupport::ProgramRun runHost(const QStringList& args)
 {
-    return testsupport::runProgram(QStringLiteral(LUMORI_HOST_PROGRAM), args, 180000);
+    return testsupport::runProgram(QStringLiteral(LUMORI_HOST_PROGRAM), args);
 }
 
 bool shows(const QImage& img, const QColor& colour)

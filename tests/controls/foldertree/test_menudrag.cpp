@@ -1,6 +1,7 @@
 // The pop-up menu and drag and drop of the folder tree.
 
 #include "WorkFixture.h"
+#include "tests/common/Allowance.h"
 
 #include <QMenu>
 #include <QMimeData>
@@ -23,6 +24,12 @@ protected:
     }
     QStringList shown() { return forms::describeMenu(*tree->mnuMainPopup()); }
     void rightClick(TreeNode* n) { QTest::mouseClick(view()->viewport(), Qt::RightButton, {}, centre(n)); }
+    // Waits until the menu's timer, which a click on the current folder or
+    // FolderFilesUpdated started, has run.
+    void menuTimerRuns()
+    {
+        EXPECT_TRUE(testsupport::waitUntil([this] { return !tree->tmrFolderFilesUpdated()->isActive(); }));
+    }
 };
 
 } // namespace
@@ -72,10 +79,11 @@ TEST_F(Menu, ShownAfterTheHostIsDoneWithTheFolder)
     EXPECT_TRUE(forms::popupLog().isEmpty());
     forms::queuePopupChoice("My entry");
     tree->FolderFilesUpdated();
-    EXPECT_TRUE(host.log.isEmpty()); // not before 250 ms
-    QTest::qWait(150);
+    // Not before 250 ms: the menu waits for its timer.
     EXPECT_TRUE(host.log.isEmpty());
-    QTest::qWait(250);
+    EXPECT_TRUE(tree->tmrFolderFilesUpdated()->isActive());
+    EXPECT_EQ(tree->tmrFolderFilesUpdated()->interval(), 250);
+    menuTimerRuns();
     EXPECT_EQ(host.take(), QStringList({"MenuRequest|" + disk + "/docs2/", "MenuHit|" + disk + "/docs2/|My entry"}));
     ASSERT_EQ(forms::popupLog().size(), 1);
     EXPECT_EQ(forms::popupLog()[0], QStringList({"Delete folder", "cut", "My entry"}));
@@ -85,7 +93,7 @@ TEST_F(Menu, ShownAfterTheHostIsDoneWithTheFolder)
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, centre(at("pics")));
     host.log.clear();
     tree->FolderFilesUpdated();
-    QTest::qWait(350);
+    menuTimerRuns();
     EXPECT_TRUE(host.log.isEmpty());
 }
 
@@ -99,7 +107,7 @@ TEST_F(Menu, BuiltInCommandsAndCancel)
     host.cancelItem = "Delete folder";
     forms::queuePopupChoice("Delete folder");
     rightClick(at("pics/a"));
-    QTest::qWait(350);
+    menuTimerRuns();
     EXPECT_EQ(host.take(), QStringList({"MenuRequest|" + disk + "/pics/a/", "MenuHit|" + disk + "/pics/a/|Delete folder"}));
     EXPECT_TRUE(QFileInfo(disk + "/pics/a").isDir());
 
@@ -107,20 +115,20 @@ TEST_F(Menu, BuiltInCommandsAndCancel)
     forms::putFilesOnClipboard({disk + "/docs2"}, 1);
     forms::queuePopupChoice("cut");
     rightClick(at("pics/a"));
-    QTest::qWait(350);
+    menuTimerRuns();
     EXPECT_EQ(forms::filesOnClipboard()->paths, QStringList({disk + "/docs2"}));
 
     host.cancelItem.clear();
     forms::queuePopupChoice("New folder");
     rightClick(at("pics/a"));
-    QTest::qWait(350);
+    menuTimerRuns();
     EXPECT_TRUE(QFileInfo(disk + "/pics/a/New Folder").isDir());
     view()->CancelLabelEdit();
 
     forms::queuePopupChoice("Delete folder");
     view()->setSelectedItem(at("pics/a"));
     rightClick(at("pics/a"));
-    QTest::qWait(350);
+    menuTimerRuns();
     EXPECT_FALSE(QFileInfo::exists(disk + "/pics/a"));
 }
 
@@ -129,7 +137,7 @@ TEST_F(Menu, DisabledEntriesOnlyShowNoMenu)
     open("pics");
     host.menu = {"_Cut", "_Copy"};
     rightClick(at("pics"));
-    QTest::qWait(350);
+    menuTimerRuns();
     EXPECT_EQ(host.take(), QStringList({"MenuRequest|" + disk + "/pics/"}));
     EXPECT_TRUE(forms::popupLog().isEmpty());
     EXPECT_EQ(tree->lastMouseButton(), 0);

@@ -1,5 +1,7 @@
 // The host's folder work (scripts/demo --tree-work): its report list, in order.
 
+#include "tests/common/Allowance.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,7 +19,7 @@ TEST(TreeWork, ReportsEveryChangeInOrder)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     host.setProcessEnvironment(env);
     host.start(QStringLiteral(LUMORI_HOST_PROGRAM), {"--tree-work", scratch + "/work", "--offscreen"});
-    ASSERT_TRUE(host.waitForFinished(120000));
+    ASSERT_TRUE(host.waitForFinished(testsupport::ChildProgramAllowanceMs));
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
     QStringList lines;
     for (const QString& l : QString::fromLocal8Bit(host.readAllStandardOutput()).split('\n'))

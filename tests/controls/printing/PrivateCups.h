@@ -13,9 +13,9 @@
 // the end.
 
 #include "tests/common/TestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -96,12 +96,11 @@ public:
         pointCupsAt((root + "/cups.sock").toLocal8Bit());
         pointed_ = true;
         cupsd_.start("cupsd", {"-f", "-c", root + "/etc/cupsd.conf", "-s", root + "/etc/cups-files.conf"});
-        if (!cupsd_.waitForStarted())
+        if (!cupsd_.waitForStarted(testsupport::ChildProgramAllowanceMs))
             return false;
-        QElapsedTimer t;
-        t.start();
-        while (!QFileInfo::exists(root + "/cups.sock") && t.elapsed() < 15000)
-            QThread::msleep(50);
+        testsupport::waitUntil([&] {
+            return QFileInfo::exists(root + "/cups.sock") || cupsd_.state() == QProcess::NotRunning;
+        });
         if (!QFileInfo::exists(root + "/cups.sock"))
             return false;
         for (const char* q : {"Capture-One", "Capture-Two"})
@@ -114,7 +113,7 @@ public:
     {
         if (cupsd_.state() != QProcess::NotRunning) {
             ::kill(pid_t(cupsd_.processId()), SIGTERM);
-            if (!cupsd_.waitForFinished(10000))
+            if (!cupsd_.waitForFinished(testsupport::ChildProgramAllowanceMs))
                 cupsd_.kill();
             cupsd_.waitForFinished();
         }
@@ -139,7 +138,8 @@ private:
     {
         QProcess p;
         p.start(program, args);
-        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(testsupport::ChildProgramAllowanceMs) && p.exitStatus() == QProcess::NormalExit
+               && p.exitCode() == 0;
     }
 
     QProcess cupsd_;

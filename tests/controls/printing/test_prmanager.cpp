@@ -9,6 +9,7 @@
 #include "controls/printing/UpDown.h"
 
 #include "platform/automation/Error.h"
+#include "tests/common/Allowance.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -251,7 +252,7 @@ TEST_F(PrManagerTest, APdfDestinationTakesOneCopyInOnePass)
             continue;
         QProcess info;
         info.start("pdfinfo", {pdf});
-        ASSERT_TRUE(info.waitForFinished(20000));
+        ASSERT_TRUE(info.waitForFinished(testsupport::ChildProgramAllowanceMs));
         EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+2\\n")))
             << c.copies;
     }

@@ -6,11 +6,11 @@
 #include "PrivateCups.h"
 
 #include "controls/printing/MsetDefaultPrinter.h"
+#include "tests/common/Allowance.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QPrintDialog>
 #include <QRadioButton>
@@ -148,12 +148,10 @@ TEST_F(CupsManagerTest, CopiesGoToTheQueueAsOneJobWithTheirCount)
     EXPECT_EQ(testsupport::errorMessages(services), 0);
     const QDir out(cups.root + "/out");
     QStringList jobs;
-    QElapsedTimer clock;
-    clock.start();
-    while (jobs.isEmpty() && clock.elapsed() < 20000) {
+    testsupport::waitUntil([&] {
         jobs = out.entryList({"job-*.out"}, QDir::Files);
-        QThread::msleep(100);
-    }
+        return !jobs.isEmpty();
+    });
     QThread::msleep(500); // a second job, were there one, would be there by now
     jobs = out.entryList({"job-*.out"}, QDir::Files);
     ASSERT_EQ(jobs.size(), 1);

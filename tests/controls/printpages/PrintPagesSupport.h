@@ -9,6 +9,7 @@
 #include "platform/forms/DrawSurface.h"
 #include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QImage>
 #include <QMap>
@@ -166,7 +167,7 @@ inline QString runTool(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(60000);
+    p.waitForFinished(testsupport::ChildProgramAllowanceMs);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

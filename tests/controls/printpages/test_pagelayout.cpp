@@ -103,22 +103,35 @@ TEST_F(Layout, PreviewScalesEveryLength)
 
 TEST_F(Layout, SelectorPreviewWidthIsTheTextWidthOverThePreviewScale)
 {
-    e.textPosition = 1; // text right: 40 per cent of the inner width
+    // Worked out by hand from the default grid (3 rows, 2 columns, internal margin 0.15 in
+    // = 216 twips), half-inch margins (720 twips) and text on the right, 40 per cent of the
+    // inner cell's width; a preview pixel is 15 twips. No font metric enters the width.
+    //
+    // Preview 204 px wide at scale 0.25: page 204 x 15 = 3060, margins 720 x 0.25 = 180,
+    // cell (3060 - 2 x 180) / 2 = 1350, internal margin 216 x 0.25 = 54, inner width
+    // 1350 - 2 x 54 = 1242, text 1242 x 0.4 = 496.8; the scale counts as at least 0.3:
+    // 496.8 / 0.3 = 1656.
+    e.textPosition = 1;
     e.DetermineLayout(preview);
-    const float w25 = e.cellLayout.textRect.Right - e.cellLayout.textRect.Left;
-    EXPECT_EQ(previewWidth, qint32(std::nearbyint(w25 / 0.3)));
+    EXPECT_NEAR(e.cellLayout.textRect.Right - e.cellLayout.textRect.Left, 496.8, 0.01);
+    EXPECT_EQ(previewWidth, 1656);
 
+    // Preview 408 px wide at scale 0.5: page 6120, margins 360, cell (6120 - 720) / 2 = 2700,
+    // internal margin 108, inner width 2484, text 2484 x 0.4 = 993.6; 993.6 / 0.5 = 1987.2,
+    // rounded 1987.
     e.previewScale = 0.5;
     forms::PictureSurface half(QSize(408, 528));
     e.setPreview(&half);
     e.DetermineLayout(half);
-    const float w50 = e.cellLayout.textRect.Right - e.cellLayout.textRect.Left;
-    EXPECT_EQ(previewWidth, qint32(std::nearbyint(w50 / 0.5)));
+    EXPECT_NEAR(e.cellLayout.textRect.Right - e.cellLayout.textRect.Left, 993.6, 0.01);
+    EXPECT_EQ(previewWidth, 1987);
 
-    // On the printer the same rule: the printed text width over the preview scale.
+    // On the printer the same rule: Letter 12240 twips wide, margins 720, cell
+    // (12240 - 1440) / 2 = 5400, inner width 5400 - 432 = 4968, text 4968 x 0.4 = 1987.2;
+    // 1987.2 / 0.5 = 3974.4, rounded 3974.
     e.DetermineLayout(printer);
-    const float wPrinted = e.cellLayout.textRect.Right - e.cellLayout.textRect.Left;
-    EXPECT_EQ(previewWidth, qint32(std::nearbyint(wPrinted / 0.5)));
+    EXPECT_NEAR(e.cellLayout.textRect.Right - e.cellLayout.textRect.Left, 1987.2, 0.01);
+    EXPECT_EQ(previewWidth, 3974);
 }
 
 TEST_F(Layout, TextLinesAreClampedToWhatFitsAndNeverBelowZero)

@@ -7,6 +7,7 @@
 
 #include "platform/printing/PrinterSurface.h"
 #include "platform/printing/Printing.h"
+#include "tests/common/Allowance.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -202,12 +203,10 @@ TEST(PrintPagesCups, AJobLandsInTheQueueAsAPdf)
     }
     e.RunPrint(1, 2);
     QStringList jobs;
-    QElapsedTimer clock;
-    clock.start();
-    while (jobs.isEmpty() && clock.elapsed() < 20000) {
+    testsupport::waitUntil([&] {
         jobs = QDir(cups.root + "/out").entryList({"job-*.out"}, QDir::Files);
-        QThread::msleep(100);
-    }
+        return !jobs.isEmpty();
+    });
     ASSERT_EQ(jobs.size(), 1);
     const QString job = cups.root + "/out/" + jobs[0];
     EXPECT_EQ(testsupport::readFile(job).left(5), "%PDF-");

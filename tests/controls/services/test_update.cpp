@@ -17,6 +17,7 @@
 #include "platform/forms/RichText.h"
 #include "platform/net/Fetch.h"
 #include "platform/system/Desktop.h"
+#include "tests/common/Allowance.h"
 
 #include <QFile>
 #include <QLabel>
@@ -200,7 +201,9 @@ protected:
         control.ApplicationVersion(QStringLiteral("3.0.1"));
         control.ProdWebURL(server.host());
         control.TestWebURL(QStringLiteral("127.0.0.2:1"));
-        net::setDefaultTimeLimitMs(30000);
+        // A request's time limit is the allowance of a wait: a test that wants it to run
+        // out sets a short one.
+        net::setDefaultTimeLimitMs(testsupport::ChildProgramAllowanceMs);
     }
     void TearDown() override { setLibraryFoundation(nullptr); }
 
@@ -217,8 +220,7 @@ protected:
     }
     QString waitForFile(const QString& path)
     {
-        for (int i = 0; i < 100 && !QFile::exists(path); ++i)
-            QThread::msleep(50);
+        testsupport::waitUntil([&] { return QFile::exists(path); });
         return QString::fromUtf8(testsupport::readFile(path));
     }
     void offer(const QByteArray& version = "3.1.0", const QByteArray& size = "123456")
@@ -266,8 +268,7 @@ TEST_F(UpdateCheck, UpdaterInAnApplicationFolderNamedInLatin1Starts)
     EXPECT_TRUE(control.CheckForUpdates());
     const QByteArray args = folder + "/args.txt";
     struct stat st {};
-    for (int i = 0; i < 100 && ::stat(args.constData(), &st) != 0; ++i)
-        QThread::msleep(50);
+    testsupport::waitUntil([&] { return ::stat(args.constData(), &st) == 0; });
     QByteArray written;
     const int in = ::open(args.constData(), O_RDONLY);
     ASSERT_GE(in, 0);

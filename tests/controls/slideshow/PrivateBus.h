@@ -4,6 +4,8 @@
 // records the calls it gets (in a thread of its own, so that a blocking call from the
 // test's thread is answered).
 
+#include "tests/common/Allowance.h"
+
 #include <QDBusConnection>
 #include <QMutex>
 #include <QObject>
@@ -49,10 +51,10 @@ public:
     {
         daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                       QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(5000))
+        if (!daemon_.waitForStarted(testsupport::ChildProgramAllowanceMs))
             return false;
         while (!daemon_.canReadLine())
-            if (!daemon_.waitForReadyRead(5000))
+            if (!daemon_.waitForReadyRead(testsupport::ChildProgramAllowanceMs))
                 return false;
         address_ = QString::fromLocal8Bit(daemon_.readLine()).trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toLocal8Bit());
@@ -76,7 +78,7 @@ public:
         thread_.quit();
         thread_.wait();
         daemon_.terminate();
-        daemon_.waitForFinished(3000);
+        daemon_.waitForFinished(testsupport::ChildProgramAllowanceMs);
     }
 
 private:

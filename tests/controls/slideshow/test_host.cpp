@@ -2,6 +2,7 @@
 // a transition frame.
 #include "tests/common/TestSupport.h"
 #include "tests/common/WidgetTestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -17,7 +18,7 @@ testsupport::ProgramRun runIn(const QString& folder, const QStringList& args)
     p.setWorkingDirectory(folder);
     p.start(QStringLiteral(LUMORI_HOST_PROGRAM), args);
     testsupport::ProgramRun r;
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(testsupport::ChildProgramAllowanceMs)) {
         p.kill();
         p.waitForFinished();
         return r;
@@ -34,12 +35,11 @@ TEST(SlideShowHost, OffscreenShowSavesTheFirstSlideAndATransitionFrame)
 {
     const QString pics = testsupport::makeFolder(QStringLiteral("pics"));
     const QString program = QStringLiteral(LUMORI_HOST_PROGRAM);
-    ASSERT_EQ(testsupport::runProgram(program, {QStringLiteral("--make-samples"), pics}, 60000).exitCode, 0);
+    ASSERT_EQ(testsupport::runProgram(program, {QStringLiteral("--make-samples"), pics}).exitCode, 0);
     const QString shot = testsupport::testRoot() + QStringLiteral("/slide.png");
     const testsupport::ProgramRun run = testsupport::runProgram(
         program, {QStringLiteral("--offscreen"), QStringLiteral("--slideshow"), pics, QStringLiteral("--transition"),
-                  QStringLiteral("Wipes - Single"), QStringLiteral("--screenshot"), shot},
-        120000);
+                  QStringLiteral("Wipes - Single"), QStringLiteral("--screenshot"), shot});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const QImage slide(shot);
     ASSERT_FALSE(slide.isNull());
@@ -55,7 +55,7 @@ TEST(SlideShowHost, AnEmptyFolderIsRefused)
 {
     const QString empty = testsupport::makeFolder(QStringLiteral("empty"));
     const testsupport::ProgramRun run = testsupport::runProgram(
-        QStringLiteral(LUMORI_HOST_PROGRAM), {QStringLiteral("--offscreen"), QStringLiteral("--slideshow"), empty}, 30000);
+        QStringLiteral(LUMORI_HOST_PROGRAM), {QStringLiteral("--offscreen"), QStringLiteral("--slideshow"), empty});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QLatin1String("no pictures"))) << run.err;
 }
@@ -65,7 +65,7 @@ TEST(SlideShowHost, RelativeFolderAndScreenshotAreTheCurrentFoldersAndTheSaveIsC
     // A relative folder of pictures plays, and a relative screenshot is written there.
     const QString root = testsupport::makeFolder(QStringLiteral("relative"));
     ASSERT_EQ(testsupport::runProgram(QStringLiteral(LUMORI_HOST_PROGRAM),
-                                      {QStringLiteral("--make-samples"), root + QStringLiteral("/pics")}, 60000)
+                                      {QStringLiteral("--make-samples"), root + QStringLiteral("/pics")})
                   .exitCode,
               0);
     testsupport::ProgramRun run = runIn(root, {QStringLiteral("--offscreen"), QStringLiteral("--slideshow"),

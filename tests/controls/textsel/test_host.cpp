@@ -17,8 +17,7 @@ TEST(TextSelHost, ScreenshotWithPreviewAndSettingsFile)
     const QString shot = data.filePath(QStringLiteral("textsel.png"));
     const auto run = testsupport::runProgram(QStringLiteral(LUMORI_HOST_PROGRAM),
                                              {QStringLiteral("--textsel"), QStringLiteral("--offscreen"),
-                                              QStringLiteral("--screenshot"), shot},
-                                             60000);
+                                              QStringLiteral("--screenshot"), shot});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.out.contains(QStringLiteral("text selector with 5 rows, preview open"))) << run.out;
     const QImage img(shot);

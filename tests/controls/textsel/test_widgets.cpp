@@ -8,6 +8,7 @@
 #include "controls/textsel/KvToggleButton.h"
 #include "controls/textsel/frmTextSample.h"
 #include "platform/forms/Foreground.h"
+#include "tests/common/Allowance.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,12 +52,17 @@ TEST(TextLine, ReceivedFocusAfter100msButNotAfterAQuickCheckBoxClick)
     row->setEvents(&l);
     activate(&form);
     row->txtPrefix->setFocus();
+    // Reported 100 ms later, by the row's timer.
     EXPECT_EQ(l.focus, 0);
-    QTest::qWait(180);
-    EXPECT_EQ(l.focus, 1);
+    EXPECT_TRUE(row->tmrFocus->isActive());
+    EXPECT_EQ(row->tmrFocus->interval(), 100);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return l.focus == 1; }));
+    // A click on the check box (focus in, then the click within the 100 ms) stops the
+    // timer: no second report.
     QTest::mouseClick(row->chkValue, Qt::LeftButton);
-    QTest::qWait(180);
     EXPECT_EQ(l.option, 1);
+    EXPECT_FALSE(row->tmrFocus->isActive());
+    QCoreApplication::processEvents();
     EXPECT_EQ(l.focus, 1);
     EXPECT_TRUE(row->Value());
     // Writes raise nothing; spaces stay real, a typed "ø" stays.
@@ -205,10 +211,12 @@ TEST_F(TextSelTest, PreviewOpensOnFocusFollowsTheFormAndCloses)
     const QPoint selTop = sel->mapToGlobal(QPoint(0, 0));
     EXPECT_LT(p->geometry().bottom(), selTop.y());
     EXPECT_NEAR(p->geometry().left(), selTop.x(), 2);
-    // The form moves: the preview follows within 250 ms.
+    // The form moves: the preview follows at the next tick of its 250 ms timer.
     const QPoint before = p->pos();
+    EXPECT_TRUE(p->tmrFormPlacement->isActive());
+    EXPECT_EQ(p->tmrFormPlacement->interval(), 250);
     form->move(160, 340);
-    QTest::qWait(320);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return p->pos() - before == QPoint(60, 40); }));
     EXPECT_EQ(p->pos() - before, QPoint(60, 40));
     // The focus leaves the selector: the preview closes.
     outside->setFocus();

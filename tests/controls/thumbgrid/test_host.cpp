@@ -3,6 +3,7 @@
 
 #include "platform/automation/FileNames.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,7 +19,7 @@ namespace {
 
 testsupport::ProgramRun runHost(const QStringList& args)
 {
-    return testsupport::runProgram(QStringLiteral(LUMORI_HOST_PROGRAM), args, 120000);
+    return testsupport::runProgram(QStringLiteral(LUMORI_HOST_PROGRAM), args);
 }
 
 } // namespace
@@ -82,7 +83,7 @@ TEST(LumoriHost, AFolderNamedInLatin1IsShownAndItsScreenshotWrittenByItsBytes)
             {QStringLiteral("-c"),
              QStringLiteral("exec \"$0\" --offscreen --grid \"$(printf 'caf\\351')\" --screenshot \"$(printf 'shot\\351.png')\""),
              QStringLiteral(LUMORI_HOST_PROGRAM)});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::ChildProgramAllowanceMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("1 pictures"))) ;
     struct stat st {};
@@ -196,7 +197,7 @@ TEST(LumoriHost, FileWorkInAFolderNamedInLatin1)
     p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
                                         QStringLiteral("exec \"$0\" --file-work \"$(printf 'caf\\351')\""),
                                         QStringLiteral(LUMORI_HOST_PROGRAM)});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::ChildProgramAllowanceMs));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(p.readAllStandardOutput().contains("Done"));
     struct stat st {};

@@ -5,6 +5,7 @@
 #include "foundation/mail/MailComposerAdapters.h"
 #include "foundation/mail/MailEudora.h"
 #include "foundation/mail/MailMSOutlook.h"
+#include "tests/common/Allowance.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -163,8 +164,7 @@ TEST_F(EmailTest, CommandClientMessageFileAndArguments)
                          "X-Attachments: /tmp/p 1.jpg\r\n\r\n") + secret.toUtf8());
     EXPECT_FALSE(e.GetLog().contains(secret));
     EXPECT_TRUE(e.GetLog().contains("Grenlow/MailEudora/StringArrayVar Unknown Type: Bcc:  7"));
-    for (int i = 0; i < 300 && path.calls("mailcli").isEmpty(); ++i)
-        QThread::msleep(10);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !path.calls("mailcli").isEmpty(); }));
     ASSERT_EQ(path.calls("mailcli").size(), 1);
     EXPECT_EQ(path.calls("mailcli").first(), (QStringList{"--compose", file}));
     // The question with attachments (no earlier Eudora sending).

@@ -8,6 +8,7 @@
 
 #include "platform/imaging/Metadata.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@ namespace eb = grenlow::exifbytes;
 
 namespace {
 
-constexpr qint64 MaxMillisPerInput = 5000; // a hang guard, not a speed goal
+constexpr qint64 MaxMillisPerInput = testsupport::ChildProgramAllowanceMs; // a hang guard, not a speed goal
 
 QByteArray readAll(const QString& path)
 {

@@ -10,6 +10,7 @@
 #include "platform/scripting/Dictionary.h"
 #include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -514,7 +515,7 @@ TEST_F(PictureLoading, NoRouteOpensAnythingButARegularFile)
         EXPECT_EQ(l.services.reports().size(), c.reported ? 1 : 0);
     }
     EXPECT_EQ(addinObjectsCreated(), created) << "no add-in was asked for a FIFO, device or folder";
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(timer.elapsed(), testsupport::ChildProgramAllowanceMs) << "nothing waits on a FIFO or device";
 }
 
 TEST_F(PictureLoading, MemoryRouteReadsNoFileBeyondItsLimit)

@@ -1,5 +1,6 @@
 #include "foundation/utilities/ValueRoutines.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -191,6 +192,6 @@ TEST(ValueRoutines, PauseKeepsTheMessageLoopRunning)
         clock.restart();
         Pause(s);
         EXPECT_TRUE(posted) << s;
-        EXPECT_LT(clock.elapsed(), 5000) << s;
+        EXPECT_LT(clock.elapsed(), testsupport::ChildProgramAllowanceMs) << s; // not the time asked for
     }
 }

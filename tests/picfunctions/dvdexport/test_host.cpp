@@ -2,6 +2,7 @@
 // folder, and pictures with names from the wild.
 
 #include "tests/common/TestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ TEST(DvdExportHost, RelativeFolderAndNamesFromTheWild)
     p.setWorkingDirectory(work);
     p.start(QStringLiteral(LUMORI_HOST_PROGRAM), {QStringLiteral("--offscreen"), QStringLiteral("--dvd-export"),
                                                   QStringLiteral("pics"), QStringLiteral("--to"), QStringLiteral("out")});
-    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_TRUE(p.waitForFinished(testsupport::ChildProgramAllowanceMs));
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 0) << qPrintable(QString::fromLocal8Bit(p.readAllStandardError()));
     EXPECT_TRUE(out.contains(QStringLiteral("(unavailable 0, invalid 0)"))) << qPrintable(out);

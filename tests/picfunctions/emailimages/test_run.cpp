@@ -7,6 +7,7 @@
 
 #include "platform/automation/FileNames.h"
 #include "tests/common/FullDisk.h"
+#include "tests/common/Allowance.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -480,8 +481,7 @@ TEST_F(EmailRun, StoredClientDecidesOnlyWhenSet)
     EXPECT_TRUE(c.lastSent()) << services.logLines.join("\n").toStdString();
     EXPECT_TRUE(composerCalls().isEmpty());
     // The client may still be writing its record when the hand-over counts as done.
-    for (int i = 0; i < 100 && path.calls("mailcli").isEmpty(); ++i)
-        QThread::msleep(50);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !path.calls("mailcli").isEmpty(); }));
     EXPECT_EQ(path.calls("mailcli").size(), 1);
     settings::deleteSetting(services.applicationName, "Mail Command");
 }
@@ -496,7 +496,7 @@ TEST_F(EmailRun, SmtpSinkReceivesEveryCopyByteForByte)
     a.port = sink.port();
     a.security = mail::Security::None;
     a.from = "me@localhost";
-    a.timeoutSeconds = 30;
+    a.timeoutSeconds = testsupport::ChildProgramAllowanceMs / 1000;
     mail::saveSmtpAccount(services.applicationName, a, true);
     mail::ClientTable t;
     t.clients = {mail::Client{"Sink (SMTP)", mail::Transport::Smtp, "Sink"}};

@@ -1,6 +1,7 @@
 #include "platform/automation/Error.h"
 #include "platform/automation/Object.h"
 #include "platform/automation/Runtime.h"
+#include "platform/automation/ValueText.h"
 #include "platform/automation/Trap.h"
 #include "platform/settings/Settings.h"
 
@@ -124,6 +125,29 @@ TEST(Runtime, GeneralDateNamesNoTimeZone)
     else
         qputenv("TZ", tz);
     tzset();
+}
+
+TEST(Runtime, ASingleIsWrittenAsItWasStored)
+{
+    // The fewest digits, at most seven, that read back as the same Single; a Single's
+    // exact binary value has many more (5.599999904632568 for 5.6).
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {5.6f, "5.6"},          {2.8f, "2.8"},         {-27.6f, "-27.6"},     {0.1f, "0.1"},
+        {0.581f, "0.581"},      {1.0f / 3, "0.3333333"}, {500.0f, "500"},     {6000.0f, "6000"},
+        {0.0f, "0"},            {1234567.0f, "1234567"}, {16777216.0f, "1.677722e+07"},
+        {0.004f, "0.004"},      {1e-5f, "1e-05"},      {3.4028235e38f, "3.402823e+38"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(singleText(c.value), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_EQ(valueText(QVariant(c.value)), QString::fromLatin1(c.text)) << c.text;
+    }
+    // Whatever is not a Single keeps Qt's text.
+    EXPECT_EQ(valueText(QVariant(5.6)), "5.6");
+    EXPECT_EQ(valueText(QVariant(0.1 + 0.2)), QVariant(0.1 + 0.2).toString());
+    EXPECT_EQ(valueText(QVariant(QStringLiteral("f/5.6"))), "f/5.6");
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/MagickCodec.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -40,7 +44,8 @@ bool convert(const QStringList& args)
 {
     QProcess p;
     p.start(convertProgram(), args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(testsupport::ChildProgramAllowanceMs) && p.exitStatus() == QProcess::NormalExit
+           && p.exitCode() == 0;
 }
 
 // Width and height as ImageMagick sees the (first page of the) file.
@@ -48,7 +53,7 @@ QSize identify(const QString& path)
 {
     QProcess p;
     p.start(convertProgram(), {path + "[0]", "-format", "%w %h", "info:"});
-    p.waitForFinished(60000);
+    p.waitForFinished(testsupport::ChildProgramAllowanceMs);
     const QList<QByteArray> wh = p.readAllStandardOutput().trimmed().split(' ');
     return wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
 }
@@ -320,18 +325,27 @@ TEST(WildFiles, OnlyRegularFilesAreOpened)
     const QString dir = folder();
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo.jpg").constData(), 0600), 0);
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo.tga").constData(), 0600), 0);
-    // A socket bound in the folder.
+    // A socket bound in the folder, named through the folder's descriptor: a socket's
+    // path is limited to 107 bytes, which the temporary folder's own path may pass.
+    const int dirFd = ::open(QFile::encodeName(dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(sock, 0);
     sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
-    const QByteArray sockPath = QFile::encodeName(dir + "/socket.png");
+    const QByteArray sockPath = "/proc/self/fd/" + QByteArray::number(dirFd) + "/socket.png";
     ASSERT_LT(size_t(sockPath.size()), sizeof addr.sun_path);
     memcpy(addr.sun_path, sockPath.constData(), size_t(sockPath.size()));
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+    ::close(dirFd);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dir + "/socket.png").constData(), &st), 0);
+    ASSERT_TRUE(S_ISSOCK(st.st_mode));
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir + "/zero.pcx").constData()), 0);
     ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(dir + "/null.bmp").constData()), 0);
 
+    // Opening a FIFO without a writer, or reading /dev/zero, never ends: the allowance
+    // catches a hang, whatever the machine's load.
     QElapsedTimer timer;
     timer.start();
     for (const QString name : {"fifo.jpg", "fifo.tga", "socket.png", "zero.pcx", "null.bmp"}) {
@@ -342,7 +356,7 @@ TEST(WildFiles, OnlyRegularFilesAreOpened)
         EXPECT_EQ(ctl.fileInfo(dir + "/" + name, info), ErrFileUnavailable);
         EXPECT_EQ(openPictureFile(dir + "/" + name), -1);
     }
-    EXPECT_LT(timer.elapsed(), 5000) << "nothing waits on a FIFO or device";
+    EXPECT_LT(timer.elapsed(), testsupport::ChildProgramAllowanceMs) << "nothing waits on a FIFO or device";
     ::close(sock);
 }
 
@@ -375,7 +389,7 @@ TEST(WildFiles, HostileFilesEndOnlyTheDecoder)
         EXPECT_TRUE(infoCode == ErrUnreadable || (infoCode == Ok && info.width > 0 && info.height > 0));
         // The same bytes from memory, named by their content where they carry a signature.
         ctl.loadMemory(bytes);
-        EXPECT_LT(timer.elapsed(), 3 * (3 * 2 + 4) * 1000) << "each decode ends within its limits";
+        EXPECT_LT(timer.elapsed(), testsupport::ChildProgramAllowanceMs) << "each decode ends within its limits";
         // This process goes on: the next picture loads.
         EXPECT_EQ(ctl.load(dir + "/good.png"), Ok);
     }

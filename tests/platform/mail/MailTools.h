@@ -5,6 +5,7 @@
 // a received message.
 
 #include "tests/common/TestSupport.h"
+#include "tests/common/Allowance.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,9 +22,12 @@ namespace mailtest {
 // A folder of recording scripts that is the whole PATH while the object lives.
 class RecordingPath {
 public:
+    // Folders of its own, which no other recording path of the process uses: a program
+    // an earlier one started and no longer waits for writes its record there, never
+    // into a later one's.
     RecordingPath()
-        : bin_(testsupport::makeFolder(QStringLiteral("bin"))), rec_(testsupport::makeFolder(QStringLiteral("rec"))),
-          oldPath_(qEnvironmentVariable("PATH"))
+        : bin_(testsupport::makeFolder(QStringLiteral("bin-%1").arg(serial()))),
+          rec_(testsupport::makeFolder(QStringLiteral("rec-%1").arg(serial()))), oldPath_(qEnvironmentVariable("PATH"))
     {
         setenv("PATH", qPrintable(bin_), 1);
     }
@@ -77,6 +81,12 @@ public:
     QString bin() const { return bin_; }
 
 private:
+    static int serial()
+    {
+        static int next = 0;
+        return ++next;
+    }
+
     QString bin_, rec_, oldPath_;
 };
 
@@ -89,7 +99,7 @@ inline bool makeCertificate(const QString& cert, const QString& key)
              QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
              QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
              QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    return p.waitForFinished(60000) && p.exitCode() == 0;
+    return p.waitForFinished(testsupport::ChildProgramAllowanceMs) && p.exitCode() == 0;
 }
 
 // A message as Python's email package reads it (the reader of many mail tools):
@@ -128,11 +138,11 @@ print(json.dumps({'subject': str(m['subject']), 'to': addresses('to'), 'cc': add
 )PY";
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script)});
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(testsupport::ChildProgramAllowanceMs))
         return {{QStringLiteral("error"), QStringLiteral("/usr/bin/python3 cannot be started")}};
     p.write(message);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!p.waitForFinished(testsupport::ChildProgramAllowanceMs) || p.exitCode() != 0)
         return {{QStringLiteral("error"), QString::fromUtf8(p.readAllStandardError())}};
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }

@@ -11,6 +11,7 @@
 #include "tests/common/FullDisk.h"
 #include "platform/mail/Smtp.h"
 #include "platform/settings/Settings.h"
+#include "tests/common/Allowance.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -128,7 +129,7 @@ mail::SmtpAccount loopbackAccount(quint16 port)
     a.port = port;
     a.security = mail::Security::None;
     a.from = QStringLiteral("me@example.org");
-    a.timeoutSeconds = 8;
+    a.timeoutSeconds = testsupport::ChildProgramAllowanceMs / 1000; // no test waits for it to run out
     return a;
 }
 
@@ -147,14 +148,13 @@ TEST(MailRecorder, ARecordIsSeenOnlyWhole)
         args << QStringLiteral("argument %1 ").arg(i).repeated(8);
     QProcess p;
     p.start(path.bin() + QStringLiteral("/slowcli"), args);
-    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(p.waitForStarted(testsupport::ChildProgramAllowanceMs));
     QList<QStringList> seen;
-    for (int i = 0; i < 3000 && seen.isEmpty(); ++i) {
+    EXPECT_TRUE(testsupport::waitUntil([&] {
         seen = path.calls("slowcli");
-        if (seen.isEmpty())
-            QThread::msleep(1);
-    }
-    p.waitForFinished();
+        return !seen.isEmpty();
+    }));
+    p.waitForFinished(testsupport::ChildProgramAllowanceMs);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen.first().size(), args.size());
     EXPECT_TRUE(seen.first() == args);
@@ -298,8 +298,7 @@ TEST(MailCommandLine, ClientStartedWithArgumentList)
     EXPECT_EQ(mail::commandArguments(noPlace, "/tmp/x y.msg"), (QStringList{"-q", "/tmp/x y.msg"}));
 
     ASSERT_TRUE(mail::startCommandClient(c, "/tmp/with space.msg"));
-    for (int i = 0; i < 200 && path.calls("mailcli").isEmpty(); ++i)
-        QThread::msleep(10);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !path.calls("mailcli").isEmpty(); }));
     ASSERT_EQ(path.calls("mailcli").size(), 1);
     EXPECT_EQ(path.calls("mailcli").first(), (QStringList{"-send", "/tmp/with space.msg", "--now; rm -rf /"}));
     QString why;

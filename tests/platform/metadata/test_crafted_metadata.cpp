@@ -93,10 +93,20 @@ Read readBytes(const QByteArray& bytes)
     return r;
 }
 
+// Marks the running test skipped with the reason, which it goes on running: its other
+// checks still count, and a failure among them still fails it.
+void heapBoundNotMeasured()
+{
+    GTEST_SKIP() << "the heap bound is not measured: this build has no allocation hooks (they come with the "
+                    "address sanitizer)";
+}
+
 #define EXPECT_HEAP_BELOW(read, limit)                                                                                 \
     do {                                                                                                               \
         if ((read).peak >= 0) {                                                                                        \
             EXPECT_LT((read).peak, (limit)) << "peak heap " << (read).peak / 1024 << " KiB";                           \
+        } else {                                                                                                       \
+            heapBoundNotMeasured();                                                                                    \
         }                                                                                                              \
     } while (0)
 
@@ -450,6 +460,8 @@ TEST(CraftedMetadata, ASparseJpegWithoutAScanIsPassedOver)
     EXPECT_EQ(code, imaging::ErrUnreadable);
     if (heap >= 0) {
         EXPECT_LT(heap, MiB);
+    } else {
+        heapBoundNotMeasured();
     }
     QFile::remove(path);
 }
@@ -542,6 +554,8 @@ TEST(CraftedMetadata, JpegSegmentsAndFillBytesAreBounded)
         }
         if (r.peak >= 0) {
             EXPECT_LT(r.peak, 4 * MiB) << "peak heap " << r.peak / 1024 << " KiB";
+        } else {
+            heapBoundNotMeasured();
         }
         imaging::ImageControl control;
         imaging::FileInfo info;
@@ -550,6 +564,8 @@ TEST(CraftedMetadata, JpegSegmentsAndFillBytesAreBounded)
         EXPECT_EQ(infoCode, code);
         if (heap >= 0) {
             EXPECT_LT(heap, 4 * MiB) << "peak heap " << heap / 1024 << " KiB";
+        } else {
+            heapBoundNotMeasured();
         }
     }
 }
@@ -566,6 +582,8 @@ TEST(CraftedMetadata, ASparseJpegOfLongCommentsIsReadByItsHead)
     EXPECT_FACTS_EQ(r.info, (imaging::FileInfo{imaging::FormatJpeg, 16, 16, 24, 1}));
     if (r.peak >= 0) {
         EXPECT_LT(r.peak, 4 * MiB) << "peak heap " << r.peak / 1024 << " KiB";
+    } else {
+        heapBoundNotMeasured();
     }
     QFile::remove(path);
 }

@@ -9,9 +9,9 @@
 #include "tests/common/HostileFiles.h"
 #include "tests/common/TestSupport.h"
 #include "tests/controls/printing/PrivateCups.h"
+#include "tests/common/Allowance.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -276,7 +276,7 @@ TEST_F(PdfFixture, WritesOnePdfPagePerPrintedPage)
     if (!pdfinfo.isEmpty()) {
         QProcess info;
         info.start(pdfinfo, {pdf});
-        ASSERT_TRUE(info.waitForFinished());
+        ASSERT_TRUE(info.waitForFinished(testsupport::ChildProgramAllowanceMs));
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Pages:\\s+2$"), QRegularExpression::MultilineOption)
                         .match(QString::fromUtf8(info.readAllStandardOutput()))
                         .hasMatch());
@@ -459,7 +459,8 @@ struct CupsFixture : ::testing::Test {
     {
         QProcess p;
         p.start(program, args);
-        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return p.waitForFinished(testsupport::ChildProgramAllowanceMs) && p.exitStatus() == QProcess::NormalExit
+               && p.exitCode() == 0;
     }
 
     void SetUp() override
@@ -507,11 +508,10 @@ struct CupsFixture : ::testing::Test {
         printtest::pointCupsAt((root + "/cups.sock").toLocal8Bit()); // libcups asks this one
         pointed = true;
         cupsd.start("cupsd", {"-f", "-c", root + "/etc/cupsd.conf", "-s", root + "/etc/cups-files.conf"});
-        ASSERT_TRUE(cupsd.waitForStarted());
-        QElapsedTimer t;
-        t.start();
-        while (!QFileInfo::exists(root + "/cups.sock") && t.elapsed() < 15000)
-            QThread::msleep(50);
+        ASSERT_TRUE(cupsd.waitForStarted(testsupport::ChildProgramAllowanceMs));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return QFileInfo::exists(root + "/cups.sock") || cupsd.state() == QProcess::NotRunning;
+        }));
         ASSERT_TRUE(QFileInfo::exists(root + "/cups.sock")) << cupsd.readAllStandardError().constData();
         for (const char* q : {"Capture-One", "Capture-Two"})
             ASSERT_TRUE(run("lpadmin", {"-p", q, "-E", "-v", "capture:" + root + "/out", "-m", "raw"}));
@@ -521,7 +521,7 @@ struct CupsFixture : ::testing::Test {
     {
         if (cupsd.state() != QProcess::NotRunning) {
             ::kill(pid_t(cupsd.processId()), SIGTERM);
-            if (!cupsd.waitForFinished(10000))
+            if (!cupsd.waitForFinished(testsupport::ChildProgramAllowanceMs))
                 cupsd.kill();
             cupsd.waitForFinished();
         }
@@ -563,7 +563,7 @@ TEST_F(CupsFixture, ListsTheQueuesAndFollowsTheUsersDefault)
     EXPECT_EQ(QPrinterInfo::defaultPrinterName(), "Capture-Two");
     QProcess lpstat;
     lpstat.start("lpstat", {"-d"});
-    ASSERT_TRUE(lpstat.waitForFinished());
+    ASSERT_TRUE(lpstat.waitForFinished(testsupport::ChildProgramAllowanceMs));
     EXPECT_TRUE(lpstat.readAllStandardOutput().contains("Capture-Two"));
     keeper.restore();
     EXPECT_EQ(printing::userDefaultPrinter(), QString());
@@ -580,19 +580,17 @@ TEST_F(CupsFixture, AJobArrivesAsAPdfWithItsPages)
         ASSERT_TRUE(qp->newPage());
         painter.drawText(200, 200, "two");
     }
-    QElapsedTimer t;
-    t.start();
     QStringList jobs;
-    while (jobs.isEmpty() && t.elapsed() < 30000) {
-        QThread::msleep(100);
+    testsupport::waitUntil([&] {
         jobs = QDir(root + "/out").entryList({"job-*.out"}, QDir::Files);
-    }
+        return !jobs.isEmpty();
+    });
     ASSERT_EQ(jobs.size(), 1) << testsupport::readFile(root + "/log/error_log").constData();
     QByteArray bytes;
-    for (int i = 0; i < 50 && !bytes.contains("%%EOF"); ++i) {
-        QThread::msleep(100);
+    testsupport::waitUntil([&] {
         bytes = testsupport::readFile(root + "/out/" + jobs.first());
-    }
+        return bytes.contains("%%EOF");
+    });
     EXPECT_TRUE(bytes.startsWith("%PDF-")) ;
     EXPECT_EQ(pdfPages(bytes), 2);
 }
