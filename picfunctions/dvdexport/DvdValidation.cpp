@@ -376,12 +376,8 @@ bool ExportForDVD::exportChain()
         return false;
     }
     QString exportFolder = sub.isEmpty() ? location : JoinFolder(location, sub);
-    // The slides go into the location or a folder directly in it, never through a link
-    // at the sub-folder's name.
-    if (!sub.isEmpty() && refuseExportFolder(exportFolder, location, {})) {
-        f_.txtSubfolder->setFocus();
-        return false;
-    }
+    // A link at the sub-folder's name is taken as the user made it, as a location that is
+    // a link is; it is refused only where Yes would delete files through it (below).
     if (scripting::FolderExists(exportFolder)) {
         const qsizetype n = regularFileCount(exportFolder);
         if (n > 0) {

@@ -468,7 +468,8 @@ TEST_F(DvdTest, AFullDiskEndsTheRunAndKeepsTheEarlierSlide)
 // Answering Yes to "Do you wish to delete these before proceeding?" never deletes a
 // picture of the set, never acts through a link at the export folder's name and never
 // outside the location: the folder is refused with its message before anything goes,
-// and no slide is written. An ordinary folder of earlier files is cleared as before.
+// and no slide is written. An ordinary folder of earlier files is cleared as before, and
+// a link to a folder with nothing to delete is written through.
 TEST_F(DvdTest, ClearingTheOutputFolderKeepsPicturesAndRefusesLinks)
 {
     const QString elsewhere = dir + QStringLiteral("/elsewhere");
@@ -526,10 +527,21 @@ TEST_F(DvdTest, ClearingTheOutputFolderKeepsPicturesAndRefusesLinks)
              return QStringList{};
          },
          ""},
+        // Nothing to delete: the question is not asked, and the slides go where the link
+        // leads, as they do for a location that is a link.
+        {"a link to an empty folder",
+         [&] {
+             QDir().mkpath(dir + QStringLiteral("/linked"));
+             QDir().mkpath(dir + QStringLiteral("/out"));
+             EXPECT_TRUE(QFile::link(dir + QStringLiteral("/linked"), dir + QStringLiteral("/out/My Show")));
+             return QStringList{};
+         },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(dir + QStringLiteral("/out")).removeRecursively();
+        QDir(dir + QStringLiteral("/linked")).removeRecursively();
         QDir(elsewhere).removeRecursively();
         delete dvd;
         make();
