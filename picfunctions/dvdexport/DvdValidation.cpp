@@ -295,6 +295,7 @@ bool ExportForDVD::exportChain()
     outputToCD_ = false;
     pendingDelete_ = false;
     setPictures_.clear();
+    countedFolder_ = {};
     const QString CR2 = CRLF + CRLF;
     // 1-4: the text selection and the kinds of slide.
     textRequired_.clear();
@@ -379,6 +380,7 @@ bool ExportForDVD::exportChain()
     // A link at the sub-folder's name is taken as the user made it, as a location that is
     // a link is; it is refused only where Yes would delete files through it (below).
     if (scripting::FolderExists(exportFolder)) {
+        countedFolder_ = scripting::folderIdentity(exportFolder);
         const qsizetype n = regularFileCount(exportFolder);
         if (n > 0) {
             const qint16 a = ask(QStringLiteral("The output folder has ") + QString::number(n) +
@@ -480,7 +482,12 @@ bool ExportForDVD::exportChain()
     if (pendingDelete_) {
         if (refuseExportFolder(exportFolder, location, setPictures_))
             return false;
-        ClearFolderFiles(exportFolder, setPictures_);
+        // Only the folder whose files were counted for the question is cleared.
+        if (ClearFolderFiles(exportFolder, setPictures_, countedFolder_) < 0)
+            if (grenlow::IAppServices* f = LibraryFoundation())
+                f->SessionLogAdd(src("btnExport_Click") + QStringLiteral(" The output folder '") + exportFolder
+                                 + QStringLiteral("' is not the folder whose files were counted: nothing has been "
+                                                  "deleted."));
     }
     exportFolder_ = withSlash(exportFolder);
     // 18-19: the run's sizes, then the face is stored.

@@ -48,6 +48,7 @@
 #include "platform/automation/Export.h"
 #include "platform/automation/Object.h"
 #include "platform/forms/ColorDialog.h"
+#include "platform/scripting/OutputFolders.h"
 
 #include <QList>
 #include <QPointer>
@@ -279,6 +280,7 @@ private:
     bool outputToCD_ = false;
     bool pendingDelete_ = false;
     QStringList setPictures_; // the set's picture files, asked when earlier files are to go
+    scripting::FolderIdentity countedFolder_; // the export folder whose files the user was asked about
 };
 
 } // namespace ombrell

@@ -182,7 +182,13 @@ void EmailImages::btnEmail_Click()
                              0, QStringLiteral("Clear Email Workarea"), QString(), 0);
             return;
         }
-        const QString refused = deleteRecordedCopies(app(), wa);
+        bool otherFolder = false;
+        const QString refused = deleteRecordedCopies(app(), wa, &otherFolder);
+        if (otherFolder)
+            if (grenlow::IAppServices* f = LibraryFoundation())
+                f->SessionLogAdd(emailSource("btnEmail_Click") + QStringLiteral(" The work area '") + wa
+                                 + QStringLiteral("' is not the folder the earlier copies were written to: nothing "
+                                                  "has been deleted."));
         if (!refused.isEmpty()) {
             FoundationMsgbox(QStringLiteral("Unable to delete the file '") + refused
                                  + QStringLiteral("' from the work area: '") + wa + QStringLiteral("'.")

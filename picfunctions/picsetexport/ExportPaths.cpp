@@ -168,30 +168,22 @@ qsizetype IndexOfOneOfFiles(const QStringList& paths, const QStringList& files)
     return -1;
 }
 
-qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures)
+qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures,
+                           const scripting::FolderIdentity& counted)
 {
-    const int fd = ::open(fsname::encode(withoutClosingSlashes(folder)).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return 0;
-    }
+    const scripting::ClearedFolder opened(folder, counted);
+    if (!opened.isOpen())
+        return -1;
     const QSet<FileIdentity> keep = identitiesOf(pictures);
-    QList<QByteArray> names;
-    while (const dirent* e = ::readdir(d)) {
-        struct stat st {};
-        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && !keep.contains({st.st_dev, st.st_ino}))
-            names << QByteArray(e->d_name);
-    }
+    const QList<QByteArray> names = opened.regularFiles();
     qsizetype deleted = 0;
-    for (const QByteArray& name : names)
-        if (::unlinkat(fd, name.constData(), 0) == 0)
+    for (const QByteArray& name : names) {
+        // Checked again just before it goes: a picture put there meanwhile stays.
+        struct stat st {};
+        if (::fstatat(opened.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && !keep.contains({st.st_dev, st.st_ino}) && opened.removeFile(name) == 0)
             ++deleted;
-    ::closedir(d); // closes fd
+    }
     return deleted;
 }
 

@@ -5,6 +5,7 @@
 // stays under the root, and output file names carry no character Windows refuses.
 
 #include "platform/automation/Export.h"
+#include "platform/scripting/OutputFolders.h"
 
 #include <QSet>
 #include <QString>
@@ -53,9 +54,12 @@ LUMORI_EXPORT ClearRefusal FolderClearRefusal(const QString& folder, const QStri
 LUMORI_EXPORT qsizetype IndexOfOneOfFiles(const QStringList& paths, const QStringList& files);
 // Deletes the regular files directly in `folder` (never a link, a sub-folder or another
 // kind), read-only ones included, except any that is one of `pictures` by identity.
-// The folder is opened without following a link at its name; a folder that is a link
-// there, or that cannot be opened, is left as it is. Returns the number deleted.
-LUMORI_EXPORT qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures);
+// The folder is opened once without following a link at its name and taken only when
+// it is the folder `counted` (its identity when its files were counted for the user):
+// a folder put in its place, at its name or anywhere on its path, is left as it is and
+// the answer is -1. Otherwise the number deleted.
+LUMORI_EXPORT qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures,
+                                         const scripting::FolderIdentity& counted);
 
 // `text` with every character Windows refuses in a file name (\ / : * ? " < > | and
 // the control characters) replaced by "_".

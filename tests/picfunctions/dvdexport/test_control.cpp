@@ -577,6 +577,38 @@ TEST_F(DvdTest, ClearingTheOutputFolderKeepsPicturesAndRefusesLinks)
     }
 }
 
+// The location replaced by a link to another folder after the user answered Yes to
+// deleting the export folder's files: the folder the files would now go from is not the
+// one whose files were counted. Nothing there is deleted, and the log says so.
+TEST_F(DvdTest, FilesAreNeverDeletedFromAFolderPutInPlaceAfterTheQuestion)
+{
+    const QString out = dir + QStringLiteral("/out");
+    ready(out, 2);
+    testsupport::writeFile(out + QStringLiteral("/My Show/0001-O old.jpg"), "old");
+    const QString users = dir + QStringLiteral("/letters");
+    QDir().mkpath(users + QStringLiteral("/My Show"));
+    const QString letter = testsupport::writeFile(users + QStringLiteral("/My Show/letter.txt"), "a letter");
+    const QString old = testsupport::writeFile(users + QStringLiteral("/My Show/0001-O old.jpg"), "the user's");
+    bool swapped = false;
+    host.duringDetails = [&](qint32) {
+        if (swapped)
+            return;
+        swapped = true;
+        EXPECT_TRUE(QDir().rename(out, dir + QStringLiteral("/out before")));
+        EXPECT_TRUE(QFile::link(users, out));
+    };
+    services.msgboxDefault = 6; // delete the earlier files, go on
+    dvd->pressExport();
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(testsupport::readFile(letter), QByteArray("a letter"));
+    EXPECT_EQ(testsupport::readFile(old), QByteArray("the user's"));
+    EXPECT_EQ(testsupport::readFile(dir + QStringLiteral("/out before/My Show/0001-O old.jpg")), QByteArray("old"));
+    EXPECT_EQ(services.logLines.filter(QStringLiteral("is not the folder whose files were counted: nothing has been "
+                                                      "deleted.")).size(),
+              1)
+        << services.logLines.join(u'\n').toStdString();
+}
+
 TEST_F(DvdTest, PermissionDeniedIsToldAsTheCDMessage)
 {
     if (!testsupport::dropFileOverride())
