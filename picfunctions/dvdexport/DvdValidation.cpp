@@ -249,23 +249,6 @@ void ExportForDVD::pressExport()
     }
 }
 
-// The picture files of the set, as the host names them; asked with answers of their own,
-// so the run's current picture details are not touched.
-QStringList ExportForDVD::pictureFilesOfTheSet()
-{
-    QStringList files;
-    if (!listener_)
-        return files;
-    for (qsizetype i = 1; i < pictureIds_.size(); ++i) {
-        qint32 id = pictureIds_[i], rotation = 0, sn = 0, top = 0, left = 0, height = 0, width = 0, position = 0;
-        QString filename, volLab, note;
-        listener_->GetFileDetails(id, filename, rotation, sn, volLab, top, left, height, width, note, position);
-        if (!filename.isEmpty())
-            files << ResolvedPicturePath(filename);
-    }
-    return files;
-}
-
 // Refuses the export folder, with its message, when a link stands at its name, when it
 // lies outside the output location, or when it holds one of `pictures`.
 bool ExportForDVD::refuseExportFolder(const QString& folder, const QString& location, const QStringList& pictures)
@@ -392,7 +375,8 @@ bool ExportForDVD::exportChain()
             // A folder whose files may not go is refused before anything is deleted;
             // the files go only once every later check has passed.
             if (a == 6) {
-                setPictures_ = pictureFilesOfTheSet();
+                // The list's first entry is no picture.
+                setPictures_ = PictureFilesOf(listener_, pictureIds_.mid(1));
                 if (refuseExportFolder(exportFolder, location, setPictures_))
                     return false;
                 pendingDelete_ = true;

@@ -231,7 +231,6 @@ private:
     void previewTest();
     bool exportChain();
     bool refuseExportFolder(const QString& folder, const QString& location, const QStringList& pictures);
-    QStringList pictureFilesOfTheSet();
     void ExportSet(bool& OutputToCD);
     bool GetImage(imaging::ImageControl& target);
     bool numericField(QLineEdit* box, const char* message);
