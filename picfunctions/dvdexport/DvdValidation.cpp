@@ -249,19 +249,16 @@ void ExportForDVD::pressExport()
     }
 }
 
-// Refuses the export folder, with its message, when a link stands at its name, when it
-// lies outside the output location, or when it holds one of `pictures`.
-bool ExportForDVD::refuseExportFolder(const QString& folder, const QString& location, const QStringList& pictures)
+// Refuses the export folder, with its message, when a link stands at its name or when it
+// holds one of `pictures`.
+bool ExportForDVD::refuseExportFolder(const QString& folder, const QStringList& pictures)
 {
     QString why;
-    switch (FolderClearRefusal(folder, location, pictures)) {
+    switch (FolderClearRefusal(folder, pictures)) {
     case ClearRefusal::None:
         return false;
     case ClearRefusal::Link:
         why = QStringLiteral("is a link to another folder.");
-        break;
-    case ClearRefusal::Outside:
-        why = QStringLiteral("lies outside the output location '") + location + QStringLiteral("'.");
         break;
     case ClearRefusal::Picture:
         why = QStringLiteral("holds pictures of the set being exported.");
@@ -377,7 +374,7 @@ bool ExportForDVD::exportChain()
             if (a == 6) {
                 // The list's first entry is no picture.
                 setPictures_ = PictureFilesOf(listener_, pictureIds_.mid(1));
-                if (refuseExportFolder(exportFolder, location, setPictures_))
+                if (refuseExportFolder(exportFolder, setPictures_))
                     return false;
                 pendingDelete_ = true;
             }
@@ -464,7 +461,7 @@ bool ExportForDVD::exportChain()
         }
     // Every check passed: now the earlier files go, if the user asked for it.
     if (pendingDelete_) {
-        if (refuseExportFolder(exportFolder, location, setPictures_))
+        if (refuseExportFolder(exportFolder, setPictures_))
             return false;
         // Only the folder whose files were counted for the question is cleared.
         if (ClearFolderFiles(exportFolder, setPictures_, countedFolder_) < 0)

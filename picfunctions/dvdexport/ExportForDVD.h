@@ -230,7 +230,7 @@ private:
     void blankCaptionRule();
     void previewTest();
     bool exportChain();
-    bool refuseExportFolder(const QString& folder, const QString& location, const QStringList& pictures);
+    bool refuseExportFolder(const QString& folder, const QStringList& pictures);
     void ExportSet(bool& OutputToCD);
     bool GetImage(imaging::ImageControl& target);
     bool numericField(QLineEdit* box, const char* message);

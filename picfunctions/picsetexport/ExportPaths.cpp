@@ -128,13 +128,10 @@ bool IsLinkAtName(const QString& path)
     return ::lstat(fsname::encode(p).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-ClearRefusal FolderClearRefusal(const QString& folder, const QString& location, const QStringList& pictures)
+ClearRefusal FolderClearRefusal(const QString& folder, const QStringList& pictures)
 {
     if (IsLinkAtName(folder))
         return ClearRefusal::Link;
-    const QString f = ResolvedPath(folder), l = ResolvedPath(location);
-    if (!IsAtOrUnder(f, l, Qt::CaseSensitive))
-        return ClearRefusal::Outside;
     const QSet<FileIdentity> ids = identitiesOf(pictures);
     if (ids.isEmpty())
         return ClearRefusal::None;
