@@ -11,6 +11,7 @@
 #include "picfunctions/picsetexport/ExportPaths.h"
 #include "platform/forms/Validation.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/OutputFolders.h"
 #include "platform/automation/FileNames.h"
 #include "platform/scripting/FileSystem.h"
 
@@ -254,13 +255,13 @@ void ExportForDVD::pressExport()
 bool ExportForDVD::refuseExportFolder(const QString& folder, const QStringList& pictures)
 {
     QString why;
-    switch (FolderClearRefusal(folder, pictures)) {
-    case ClearRefusal::None:
+    switch (scripting::FolderClearRefusal(folder, pictures)) {
+    case scripting::ClearRefusal::None:
         return false;
-    case ClearRefusal::Link:
+    case scripting::ClearRefusal::Link:
         why = QStringLiteral("is a link to another folder.");
         break;
-    case ClearRefusal::Picture:
+    case scripting::ClearRefusal::Picture:
         why = QStringLiteral("holds pictures of the set being exported.");
         break;
     }
@@ -464,7 +465,7 @@ bool ExportForDVD::exportChain()
         if (refuseExportFolder(exportFolder, setPictures_))
             return false;
         // Only the folder whose files were counted for the question is cleared.
-        if (ClearFolderFiles(exportFolder, setPictures_, countedFolder_) < 0)
+        if (scripting::ClearFolderFiles(exportFolder, setPictures_, countedFolder_) < 0)
             if (grenlow::IAppServices* f = LibraryFoundation())
                 f->SessionLogAdd(src("btnExport_Click") + QStringLiteral(" The output folder '") + exportFolder
                                  + QStringLiteral("' is not the folder whose files were counted: nothing has been "

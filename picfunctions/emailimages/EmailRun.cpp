@@ -14,6 +14,7 @@
 #include "platform/mail/Clients.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/OutputFolders.h"
 #include "platform/scripting/FileSystem.h"
 
 #include <QCheckBox>
@@ -83,12 +84,12 @@ QString EmailImages::workAreaRefusal(const QString& workArea)
     }
     if (present.isEmpty())
         return {};
-    if (IsLinkAtName(workArea))
+    if (scripting::IsLinkAtName(workArea))
         return QStringLiteral("is a link to another folder.");
     QStringList copies;
     for (const QString& name : present)
         copies << workArea + name;
-    const qsizetype i = IndexOfOneOfFiles(copies, PictureFilesOf(events_, pictureIds_));
+    const qsizetype i = scripting::IndexOfOneOfFiles(copies, PictureFilesOf(events_, pictureIds_));
     if (i >= 0)
         return QStringLiteral("holds a picture being mailed under the name of an earlier copy ('") + present[i]
             + QStringLiteral("').");

@@ -5,7 +5,6 @@
 // stays under the root, and output file names carry no character Windows refuses.
 
 #include "platform/automation/Export.h"
-#include "platform/scripting/OutputFolders.h"
 
 #include <QSet>
 #include <QString>
@@ -32,32 +31,6 @@ LUMORI_EXPORT QString ResolvedPath(const QString& path);
 // making both absolute and removing "." and ".." levels, and, where they exist, after
 // resolving links, so that neither a ".." level nor a link leads out of the root.
 LUMORI_EXPORT bool IsWithinRoot(const QString& root, const QString& path);
-
-// The rule for a step that deletes the files of a folder before an export writes into
-// it: the folder must be a real folder at its own name (no link there) and hold no
-// picture being exported.
-enum class ClearRefusal {
-    None,
-    Link,     // a link stands at the folder's name
-    Picture,  // a file directly in it is one of the pictures (the same file, by identity)
-};
-// True when a link stands at the name of `path` (its last component).
-LUMORI_EXPORT bool IsLinkAtName(const QString& path);
-// Checks `folder` against the picture files `pictures` (names as the host gave them;
-// files that do not exist are passed over). A folder that does not exist yet holds
-// nothing: only the link rule applies.
-LUMORI_EXPORT ClearRefusal FolderClearRefusal(const QString& folder, const QStringList& pictures);
-// The index of the first of `paths` that names a regular file directly (no link at its
-// name) that is one of `files` by identity (the same file under any name); -1 when none.
-LUMORI_EXPORT qsizetype IndexOfOneOfFiles(const QStringList& paths, const QStringList& files);
-// Deletes the regular files directly in `folder` (never a link, a sub-folder or another
-// kind), read-only ones included, except any that is one of `pictures` by identity.
-// The folder is opened once without following a link at its name and taken only when
-// it is the folder `counted` (its identity when its files were counted for the user):
-// a folder put in its place, at its name or anywhere on its path, is left as it is and
-// the answer is -1. Otherwise the number deleted.
-LUMORI_EXPORT qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures,
-                                         const scripting::FolderIdentity& counted);
 
 // `text` with every character Windows refuses in a file name (\ / : * ? " < > | and
 // the control characters) replaced by "_".

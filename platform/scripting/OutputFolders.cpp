@@ -2,6 +2,7 @@
 
 #include "platform/automation/FileNames.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace scripting {
 
@@ -108,6 +111,90 @@ int ClearedFolder::removeFile(const QByteArray& name) const
     if (::unlinkat(fd_, name.constData(), 0) != 0 && errno != ENOENT)
         return errno;
     return 0;
+}
+
+namespace {
+
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// The identities of the picture files that exist (links followed: a picture is its file).
+QSet<FileIdentity> identitiesOf(const QStringList& pictures)
+{
+    QSet<FileIdentity> out;
+    for (const QString& p : pictures) {
+        if (p.isEmpty())
+            continue;
+        struct stat st {};
+        if (::stat(fsname::encode(p).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            out.insert({st.st_dev, st.st_ino});
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsLinkAtName(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st {};
+    return ::lstat(folderBytes(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+ClearRefusal FolderClearRefusal(const QString& folder, const QStringList& pictures)
+{
+    if (IsLinkAtName(folder))
+        return ClearRefusal::Link;
+    const QSet<FileIdentity> ids = identitiesOf(pictures);
+    if (ids.isEmpty())
+        return ClearRefusal::None;
+    DIR* d = ::opendir(folderBytes(folder).constData());
+    if (!d)
+        return ClearRefusal::None;
+    ClearRefusal result = ClearRefusal::None;
+    while (const dirent* e = ::readdir(d)) {
+        struct stat st {};
+        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && ids.contains({st.st_dev, st.st_ino})) {
+            result = ClearRefusal::Picture;
+            break;
+        }
+    }
+    ::closedir(d);
+    return result;
+}
+
+qsizetype IndexOfOneOfFiles(const QStringList& paths, const QStringList& files)
+{
+    const QSet<FileIdentity> ids = identitiesOf(files);
+    if (ids.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        struct stat st {};
+        if (::lstat(fsname::encode(paths[i]).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && ids.contains({st.st_dev, st.st_ino}))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures,
+                           const FolderIdentity& counted)
+{
+    const ClearedFolder opened(folder, counted);
+    if (!opened.isOpen())
+        return -1;
+    const QSet<FileIdentity> keep = identitiesOf(pictures);
+    const QList<QByteArray> names = opened.regularFiles();
+    qsizetype deleted = 0;
+    for (const QByteArray& name : names) {
+        // Checked again just before it goes: a picture put there meanwhile stays.
+        struct stat st {};
+        if (::fstatat(opened.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && !keep.contains({st.st_dev, st.st_ino}) && opened.removeFile(name) == 0)
+            ++deleted;
+    }
+    return deleted;
 }
 
 } // namespace scripting

@@ -1,6 +1,7 @@
 #pragma once
 // The folders the system writes its outputs into and clears of earlier outputs (the
-// e-mailing work area, the DVD export folder, the error report's log copies).
+// e-mailing work area, the DVD export folder, the error report's log copies), and the
+// rules every clearing step keeps.
 //
 // A clearing step deletes only through the folder opened once, without following a link
 // at its name, and only where that folder is the very folder its files were written to
@@ -15,6 +16,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace scripting {
 
@@ -57,5 +59,31 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The rule for a step that deletes the files of a folder before an export writes into
+// it: the folder must be a real folder at its own name (no link there) and hold no
+// picture being exported.
+enum class ClearRefusal {
+    None,
+    Link,     // a link stands at the folder's name
+    Picture,  // a file directly in it is one of the pictures (the same file, by identity)
+};
+// True when a link stands at the name of `path` (its last component).
+LUMORI_EXPORT bool IsLinkAtName(const QString& path);
+// Checks `folder` against the picture files `pictures` (names as the host gave them;
+// files that do not exist are passed over). A folder that does not exist yet holds
+// nothing: only the link rule applies.
+LUMORI_EXPORT ClearRefusal FolderClearRefusal(const QString& folder, const QStringList& pictures);
+// The index of the first of `paths` that names a regular file directly (no link at its
+// name) that is one of `files` by identity (the same file under any name); -1 when none.
+LUMORI_EXPORT qsizetype IndexOfOneOfFiles(const QStringList& paths, const QStringList& files);
+// Deletes the regular files directly in `folder` (never a link, a sub-folder or another
+// kind), read-only ones included, except any that is one of `pictures` by identity.
+// The folder is opened once without following a link at its name and taken only when
+// it is the folder `counted` (its identity when its files were counted for the user):
+// a folder put in its place, at its name or anywhere on its path, is left as it is and
+// the answer is -1. Otherwise the number deleted.
+LUMORI_EXPORT qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures,
+                                         const FolderIdentity& counted);
 
 } // namespace scripting
