@@ -11,7 +11,9 @@
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Export.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 
@@ -74,6 +76,26 @@ LUMORI_EXPORT bool BoxChecked(const QCheckBox* box);
 // is not valid UTF-8 stays intact); an absolute path, a drive name ("C:" and what
 // follows it) and an empty text come back unchanged.
 LUMORI_EXPORT QString ResolvedPicturePath(const QString& path);
+
+// The picture files of `ids` as the host `events` names them (ResolvedPicturePath), for
+// the checks that keep a set's pictures from being deleted. Each picture is asked with
+// answers of its own, so a run's current picture details are not touched; a picture
+// without a file name is passed over. None without a host.
+template <class Events>
+QStringList PictureFilesOf(Events* events, const QList<qint32>& ids)
+{
+    QStringList files;
+    if (!events)
+        return files;
+    for (const qint32 picture : ids) {
+        qint32 id = picture, rotation = 0, sn = 0, top = 0, left = 0, height = 0, width = 0, position = 0;
+        QString filename, volLab, note;
+        events->GetFileDetails(id, filename, rotation, sn, volLab, top, left, height, width, note, position);
+        if (!filename.isEmpty())
+            files << ResolvedPicturePath(filename);
+    }
+    return files;
+}
 
 } // namespace ombrell
 

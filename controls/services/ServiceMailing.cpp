@@ -13,6 +13,8 @@
 #include "platform/forms/Yield.h"
 #include "platform/mail/Clients.h"
 #include "platform/files/ReadFile.h"
+#include "platform/scripting/OutputFolders.h"
+#include "platform/settings/Settings.h"
 #include "platform/system/System.h"
 #include "platform/forms/Fonts.h"
 
@@ -44,6 +46,8 @@ qint64& ownerValue()
 }
 
 const QString Mask = QStringLiteral("********");
+// The per-user record of the log copies made for error reports.
+const QString LogCopiesSection = QStringLiteral("Error Reports");
 
 // The pointer of a control during a sending; restored on every path.
 class BusyPointer {
@@ -106,12 +110,24 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
 
     const QString folder = os::privateDataFolder(QStringLiteral("lumori/error-reports"));
     QDir dir(folder);
-    // The earlier copies go: only from the folder itself, never from one a link at its
-    // name leads to (then no copy is made).
+    // No copy is made where a link stands at the folder's name.
     if (folder.isEmpty() || !dir.exists() || QFileInfo(QDir::cleanPath(folder)).isSymLink())
         return {};
-    for (const QString& old : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        dir.remove(old);
+    // The earlier copies go (the folder holds nothing else), only from the folder they
+    // were written to, opened once: a folder put in its place, at its name or anywhere
+    // on its path, keeps its files.
+    const scripting::ClearedFolder opened(
+        folder, scripting::FolderIdentity::fromText(
+                    settings::getSetting(application, LogCopiesSection, QStringLiteral("Folder Identity"))));
+    if (opened.isOpen()) {
+        for (const QByteArray& old : opened.regularFiles())
+            opened.removeFile(old);
+    } else if (!dir.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) {
+        if (grenlow::IAppServices* f = LibraryFoundation())
+            f->SessionLogAdd(QStringLiteral("Tessaly/EMailErrors/Send The folder '") + folder
+                             + QStringLiteral("' is not the folder the earlier log copies were written to: nothing "
+                                              "has been deleted."));
+    }
     QString name = sessionLogFile.mid(sessionLogFile.lastIndexOf(u'/') + 1);
     if (name.isEmpty())
         name = QStringLiteral("SessionLog.txt");
@@ -129,6 +145,13 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
     // Written whole, as a new private file; a copy that cannot be written is no copy.
     if (!automation::saveWholeNew(path, lines.join(u'\n').toUtf8(), 0600).ok())
         return {};
+    // The folder the copy was written to is recorded; a record that cannot be written
+    // leaves the copies to stay, never another file to go.
+    try {
+        settings::saveSetting(application, LogCopiesSection, QStringLiteral("Folder Identity"),
+                              scripting::folderIdentity(folder).text());
+    } catch (...) {
+    }
     return path;
 }
 

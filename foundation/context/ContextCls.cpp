@@ -455,10 +455,8 @@ void ContextCls::CloneAdd(const QString& Tag, const QString& Id, const QString& 
         item.Id = Id;
         item.Instance = automation::toInt16(Instance);
         item.Value = val;
-        // Every item the file gives back can be cloned; names it could not give back
-        // as they are are refused.
-        if (!contextfile::isElementName(Tag) || !contextfile::isWritableId(Id))
-            automation::raise(ErrIllegalContextParam, QStringLiteral("ContextCls/CloneAdd"), IllegalParamText);
+        // Stored as given, whatever the Tag and Id: a save leaves out, with a line in
+        // the log, an item the file cannot hold.
         t.at(20);
         item.Key = NextContextKey();
         items_.append(item);

@@ -560,9 +560,10 @@ QString ContextCls::buildText(bool maskSecretValues) const
     text += QStringLiteral("<context>");
     for (const ContextItem& item : items_) {
         // An item whose Tag cannot be written so that it is read back (the root's name, a
-        // Tag with a blank, ">" or a line end) is left out: every saved file loads. Every
-        // Id can be written: it goes escaped.
-        if (!isWritableTag(item.Tag))
+        // Tag with a blank, ">" or a line end), or whose Id begins with a blank (the
+        // reader skips it), is left out: every saved file loads as it was saved. Every
+        // other Id can be written: it goes escaped.
+        if (!isWritableTag(item.Tag) || !isWritableId(item.Id))
             continue;
         text += u'<';
         text += item.Tag;
@@ -601,7 +602,7 @@ bool ContextCls::Save(const QString& filename)
         const QByteArray bytes = text.toUtf8();
         // An item the file cannot hold (only CloneAdd stores one) is left out; say so.
         for (const ContextItem& item : items_) {
-            if (!isWritableTag(item.Tag))
+            if (!isWritableTag(item.Tag) || !isWritableId(item.Id))
                 services().log(QStringLiteral("ContextCls SAVE of ") + name_ + QStringLiteral(" Tag: ") + item.Tag
                                + QStringLiteral(" Id: ") + item.Id
                                + QStringLiteral(" Dropped: a name the file cannot hold"));

@@ -11,6 +11,7 @@
 #include "picfunctions/picsetexport/ExportPaths.h"
 #include "platform/forms/Validation.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/OutputFolders.h"
 #include "platform/automation/FileNames.h"
 #include "platform/scripting/FileSystem.h"
 
@@ -249,38 +250,18 @@ void ExportForDVD::pressExport()
     }
 }
 
-// The picture files of the set, as the host names them; asked with answers of their own,
-// so the run's current picture details are not touched.
-QStringList ExportForDVD::pictureFilesOfTheSet()
-{
-    QStringList files;
-    if (!listener_)
-        return files;
-    for (qsizetype i = 1; i < pictureIds_.size(); ++i) {
-        qint32 id = pictureIds_[i], rotation = 0, sn = 0, top = 0, left = 0, height = 0, width = 0, position = 0;
-        QString filename, volLab, note;
-        listener_->GetFileDetails(id, filename, rotation, sn, volLab, top, left, height, width, note, position);
-        if (!filename.isEmpty())
-            files << ResolvedPicturePath(filename);
-    }
-    return files;
-}
-
-// Refuses the export folder, with its message, when a link stands at its name, when it
-// lies outside the output location, or when it holds one of `pictures`.
-bool ExportForDVD::refuseExportFolder(const QString& folder, const QString& location, const QStringList& pictures)
+// Refuses the export folder, with its message, when a link stands at its name or when it
+// holds one of `pictures`.
+bool ExportForDVD::refuseExportFolder(const QString& folder, const QStringList& pictures)
 {
     QString why;
-    switch (FolderClearRefusal(folder, location, pictures)) {
-    case ClearRefusal::None:
+    switch (scripting::FolderClearRefusal(folder, pictures)) {
+    case scripting::ClearRefusal::None:
         return false;
-    case ClearRefusal::Link:
+    case scripting::ClearRefusal::Link:
         why = QStringLiteral("is a link to another folder.");
         break;
-    case ClearRefusal::Outside:
-        why = QStringLiteral("lies outside the output location '") + location + QStringLiteral("'.");
-        break;
-    case ClearRefusal::Picture:
+    case scripting::ClearRefusal::Picture:
         why = QStringLiteral("holds pictures of the set being exported.");
         break;
     }
@@ -295,6 +276,7 @@ bool ExportForDVD::exportChain()
     outputToCD_ = false;
     pendingDelete_ = false;
     setPictures_.clear();
+    countedFolder_ = {};
     const QString CR2 = CRLF + CRLF;
     // 1-4: the text selection and the kinds of slide.
     textRequired_.clear();
@@ -376,13 +358,10 @@ bool ExportForDVD::exportChain()
         return false;
     }
     QString exportFolder = sub.isEmpty() ? location : JoinFolder(location, sub);
-    // The slides go into the location or a folder directly in it, never through a link
-    // at the sub-folder's name.
-    if (!sub.isEmpty() && refuseExportFolder(exportFolder, location, {})) {
-        f_.txtSubfolder->setFocus();
-        return false;
-    }
+    // A link at the sub-folder's name is taken as the user made it, as a location that is
+    // a link is; it is refused only where Yes would delete files through it (below).
     if (scripting::FolderExists(exportFolder)) {
+        countedFolder_ = scripting::folderIdentity(exportFolder);
         const qsizetype n = regularFileCount(exportFolder);
         if (n > 0) {
             const qint16 a = ask(QStringLiteral("The output folder has ") + QString::number(n) +
@@ -394,8 +373,9 @@ bool ExportForDVD::exportChain()
             // A folder whose files may not go is refused before anything is deleted;
             // the files go only once every later check has passed.
             if (a == 6) {
-                setPictures_ = pictureFilesOfTheSet();
-                if (refuseExportFolder(exportFolder, location, setPictures_))
+                // The list's first entry is no picture.
+                setPictures_ = PictureFilesOf(listener_, pictureIds_.mid(1));
+                if (refuseExportFolder(exportFolder, setPictures_))
                     return false;
                 pendingDelete_ = true;
             }
@@ -482,9 +462,14 @@ bool ExportForDVD::exportChain()
         }
     // Every check passed: now the earlier files go, if the user asked for it.
     if (pendingDelete_) {
-        if (refuseExportFolder(exportFolder, location, setPictures_))
+        if (refuseExportFolder(exportFolder, setPictures_))
             return false;
-        ClearFolderFiles(exportFolder, setPictures_);
+        // Only the folder whose files were counted for the question is cleared.
+        if (scripting::ClearFolderFiles(exportFolder, setPictures_, countedFolder_) < 0)
+            if (grenlow::IAppServices* f = LibraryFoundation())
+                f->SessionLogAdd(src("btnExport_Click") + QStringLiteral(" The output folder '") + exportFolder
+                                 + QStringLiteral("' is not the folder whose files were counted: nothing has been "
+                                                  "deleted."));
     }
     exportFolder_ = withSlash(exportFolder);
     // 18-19: the run's sizes, then the face is stored.

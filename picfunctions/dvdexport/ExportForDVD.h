@@ -48,6 +48,7 @@
 #include "platform/automation/Export.h"
 #include "platform/automation/Object.h"
 #include "platform/forms/ColorDialog.h"
+#include "platform/scripting/OutputFolders.h"
 
 #include <QList>
 #include <QPointer>
@@ -229,8 +230,7 @@ private:
     void blankCaptionRule();
     void previewTest();
     bool exportChain();
-    bool refuseExportFolder(const QString& folder, const QString& location, const QStringList& pictures);
-    QStringList pictureFilesOfTheSet();
+    bool refuseExportFolder(const QString& folder, const QStringList& pictures);
     void ExportSet(bool& OutputToCD);
     bool GetImage(imaging::ImageControl& target);
     bool numericField(QLineEdit* box, const char* message);
@@ -279,6 +279,7 @@ private:
     bool outputToCD_ = false;
     bool pendingDelete_ = false;
     QStringList setPictures_; // the set's picture files, asked when earlier files are to go
+    scripting::FolderIdentity countedFolder_; // the export folder whose files the user was asked about
 };
 
 } // namespace ombrell

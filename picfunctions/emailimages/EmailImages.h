@@ -264,7 +264,6 @@ private:
     void chooseBackground(LeadView& sample, const QString& part);
     bool waitForDescription(QString& description);
     QString copiesNote() const;
-    QStringList pictureFilesOfTheSet();
     QString workAreaRefusal(const QString& workArea);
     QString app() const;
 

@@ -4,6 +4,7 @@
 #include "picfunctions/picsetexport/ExportPaths.h"
 #include "platform/automation/FileNames.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/OutputFolders.h"
 #include "platform/settings/Settings.h"
 
 #include <QDir>
@@ -217,24 +218,42 @@ QStringList recordedCopies(const QString& app, const QString& workArea)
 
 void recordCopies(const QString& app, const QString& workArea, const QStringList& names)
 {
-    settings::saveSetting(app, CopiesSection, QStringLiteral("Work Area"), cleanFolder(workArea));
-    settings::saveSetting(app, CopiesSection, QStringLiteral("Copies"), names.join(u'/'));
+    // The folder the copies were just written to, by its identity: a folder put in its
+    // place later (at its name or anywhere on its path) is not cleared of these names.
+    settings::saveSettings(
+        app, {{CopiesSection, QStringLiteral("Work Area"), cleanFolder(workArea)},
+              {CopiesSection, QStringLiteral("Work Area Identity"), scripting::folderIdentity(workArea).text()},
+              {CopiesSection, QStringLiteral("Copies"), names.join(u'/')}});
 }
 
-QString deleteRecordedCopies(const QString& app, const QString& workArea)
+QString deleteRecordedCopies(const QString& app, const QString& workArea, bool* otherFolder)
 {
+    if (otherFolder)
+        *otherFolder = false;
     QStringList left = recordedCopies(app, workArea);
     const QString folder = cleanFolder(workArea);
+    const scripting::ClearedFolder opened(
+        folder,
+        scripting::FolderIdentity::fromText(settings::getSetting(app, CopiesSection, QStringLiteral("Work Area Identity"))));
+    if (!left.isEmpty() && !opened.isOpen()) {
+        // Not the folder the copies were written to: nothing is deleted. Files of those
+        // names there are someone else's.
+        for (const QString& name : left) {
+            struct stat st {};
+            if (::lstat(fsname::encode(folder + QLatin1Char('/') + name).constData(), &st) == 0) {
+                if (otherFolder)
+                    *otherFolder = true;
+                break;
+            }
+        }
+        return {};
+    }
     while (!left.isEmpty()) {
         const QString name = left.first();
-        const QByteArray path = fsname::encode(folder + QLatin1Char('/') + name);
-        struct stat st {};
         // Only a regular file of that name; a link, folder or other kind stays.
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-            if (::unlink(path.constData()) != 0 && errno != ENOENT) {
-                recordCopies(app, workArea, left);
-                return name;
-            }
+        if (opened.removeFile(fsname::encode(name)) != 0) {
+            recordCopies(app, workArea, left);
+            return name;
         }
         left.removeFirst();
     }

@@ -80,13 +80,18 @@ LUMORI_EXPORT bool inSystemFolder(const QString& path);
 LUMORI_EXPORT bool isDriveRoot(const QString& path);
 
 // The per-user record of the copies a control wrote into a work area (application's
-// section "Email Images": "Work Area" and "Copies", names joined by "/").
+// section "Email Images": "Work Area", "Copies", names joined by "/", and "Work Area
+// Identity", the identity of the folder they were written to, taken when recorded).
 LUMORI_EXPORT QStringList recordedCopies(const QString& app, const QString& workArea);
 LUMORI_EXPORT void recordCopies(const QString& app, const QString& workArea, const QStringList& names);
 // Deletes the recorded copies of that work area: plain names directly in it that are
-// regular files (never a link, a folder or anything outside it). Returns the name that
-// could not be deleted, or empty; what was deleted before it stays deleted.
-LUMORI_EXPORT QString deleteRecordedCopies(const QString& app, const QString& workArea);
+// regular files (never a link, a folder or anything outside it), through the work area
+// opened once without following a link at its name, and only when it is the folder the
+// copies were written to (scripting::ClearedFolder). Returns the name that could not be
+// deleted, or empty; what was deleted before it stays deleted. When the work area is
+// another folder and holds a file of a recorded name, nothing is deleted and
+// *otherFolder is set.
+LUMORI_EXPORT QString deleteRecordedCopies(const QString& app, const QString& workArea, bool* otherFolder = nullptr);
 
 // Typed text drawn as text: the markup's angle quotes written as its escapes.
 LUMORI_EXPORT QString plainForMarkup(const QString& text);

@@ -14,6 +14,7 @@
 #include "platform/mail/Clients.h"
 #include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
+#include "platform/scripting/OutputFolders.h"
 #include "platform/scripting/FileSystem.h"
 
 #include <QCheckBox>
@@ -70,22 +71,6 @@ QString EmailImages::copiesNote() const
         + QStringLiteral(" (") + copyNames_.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-// The picture files of the set, as the host names them; asked with answers of their own.
-QStringList EmailImages::pictureFilesOfTheSet()
-{
-    QStringList files;
-    if (!events_)
-        return files;
-    for (const qint32 picture : pictureIds_) {
-        qint32 id = picture, rotation = 0, sn = 0, top = 0, left = 0, height = 0, width = 0, position = 0;
-        QString filename, volLab, note;
-        events_->GetFileDetails(id, filename, rotation, sn, volLab, top, left, height, width, note, position);
-        if (!filename.isEmpty())
-            files << ResolvedPicturePath(filename);
-    }
-    return files;
-}
-
 // Why the earlier copies of the work area may not be deleted (empty when they may, or
 // when none is there to delete): a link stands at the work area's name, or a recorded
 // copy is a picture being mailed. A work area with nothing to clear is used as it is.
@@ -99,12 +84,12 @@ QString EmailImages::workAreaRefusal(const QString& workArea)
     }
     if (present.isEmpty())
         return {};
-    if (IsLinkAtName(workArea))
+    if (scripting::IsLinkAtName(workArea))
         return QStringLiteral("is a link to another folder.");
     QStringList copies;
     for (const QString& name : present)
         copies << workArea + name;
-    const qsizetype i = IndexOfOneOfFiles(copies, pictureFilesOfTheSet());
+    const qsizetype i = scripting::IndexOfOneOfFiles(copies, PictureFilesOf(events_, pictureIds_));
     if (i >= 0)
         return QStringLiteral("holds a picture being mailed under the name of an earlier copy ('") + present[i]
             + QStringLiteral("').");
@@ -182,7 +167,13 @@ void EmailImages::btnEmail_Click()
                              0, QStringLiteral("Clear Email Workarea"), QString(), 0);
             return;
         }
-        const QString refused = deleteRecordedCopies(app(), wa);
+        bool otherFolder = false;
+        const QString refused = deleteRecordedCopies(app(), wa, &otherFolder);
+        if (otherFolder)
+            if (grenlow::IAppServices* f = LibraryFoundation())
+                f->SessionLogAdd(emailSource("btnEmail_Click") + QStringLiteral(" The work area '") + wa
+                                 + QStringLiteral("' is not the folder the earlier copies were written to: nothing "
+                                                  "has been deleted."));
         if (!refused.isEmpty()) {
             FoundationMsgbox(QStringLiteral("Unable to delete the file '") + refused
                                  + QStringLiteral("' from the work area: '") + wa + QStringLiteral("'.")

@@ -32,31 +32,6 @@ LUMORI_EXPORT QString ResolvedPath(const QString& path);
 // resolving links, so that neither a ".." level nor a link leads out of the root.
 LUMORI_EXPORT bool IsWithinRoot(const QString& root, const QString& path);
 
-// The rule for a step that deletes the files of a folder before an export writes into
-// it: the folder must be a real folder at its own name (no link there), the location
-// itself or lie below it once links are resolved, and hold no picture being exported.
-enum class ClearRefusal {
-    None,
-    Link,     // a link stands at the folder's name
-    Outside,  // the folder resolves outside the location
-    Picture,  // a file directly in it is one of the pictures (the same file, by identity)
-};
-// True when a link stands at the name of `path` (its last component).
-LUMORI_EXPORT bool IsLinkAtName(const QString& path);
-// Checks `folder` against `location` and the picture files `pictures` (names as the
-// host gave them; files that do not exist are passed over). A folder that does not
-// exist yet holds nothing: only the link and location rules apply.
-LUMORI_EXPORT ClearRefusal FolderClearRefusal(const QString& folder, const QString& location,
-                                              const QStringList& pictures);
-// The index of the first of `paths` that names a regular file directly (no link at its
-// name) that is one of `files` by identity (the same file under any name); -1 when none.
-LUMORI_EXPORT qsizetype IndexOfOneOfFiles(const QStringList& paths, const QStringList& files);
-// Deletes the regular files directly in `folder` (never a link, a sub-folder or another
-// kind), read-only ones included, except any that is one of `pictures` by identity.
-// The folder is opened without following a link at its name; a folder that is a link
-// there, or that cannot be opened, is left as it is. Returns the number deleted.
-LUMORI_EXPORT qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures);
-
 // `text` with every character Windows refuses in a file name (\ / : * ? " < > | and
 // the control characters) replaced by "_".
 LUMORI_EXPORT QString WindowsSafeName(const QString& text);

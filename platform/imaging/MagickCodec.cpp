@@ -4,6 +4,7 @@
 
 #include "platform/automation/FileNames.h"
 #include "platform/automation/Object.h"
+#include "platform/system/Spawn.h"
 
 #include <QHash>
 
@@ -14,13 +15,10 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace imaging::detail {
 
@@ -301,42 +299,19 @@ qint32 magickDecode(int fd, const QByteArray* bytes, const QString& coder, qint3
     Fd readEnd {pipeFds[0]};
     Fd writeEnd {pipeFds[1]};
 
-    const QByteArray programBytes = fsname::encode(program);
-    const QByteArray args[] = {coder.toLatin1(),
-                               QByteArray::number(qMax(0, pageIndex)),
-                               pingOnly ? QByteArray("ping") : QByteArray("read"),
-                               QByteArray::number(limits.memoryBytes),
-                               QByteArray::number(qMax(1, limits.seconds)),
-                               QByteArray::number(limits.maxPixels)};
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(programBytes.constData()));
-    for (const QByteArray& a : args)
-        argv.push_back(const_cast<char*>(a.constData()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, 0);
-    posix_spawn_file_actions_adddup2(&actions, writeEnd.fd, 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGALRM, SIGXCPU, SIGTERM, SIGINT, SIGCHLD})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, programBytes.constData(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    const QStringList args = {coder, QString::number(qMax(0, pageIndex)),
+                              pingOnly ? QStringLiteral("ping") : QStringLiteral("read"),
+                              QString::number(limits.memoryBytes), QString::number(qMax(1, limits.seconds)),
+                              QString::number(limits.maxPixels)};
+    // The input on 0, the answer's pipe on 1, nothing on 2 and no other descriptor.
+    os::SpawnOptions options;
+    options.input = fd;
+    options.output = writeEnd.fd;
+    options.discardErrors = true;
+    const pid_t pid = os::spawnProgram(program, args, options);
     ::close(writeEnd.fd);
     writeEnd.fd = -1;
-    if (spawned != 0)
+    if (pid <= 0)
         return ErrUnreadable;
 
     // The answer, read against a deadline a little beyond the decoder's own.

@@ -29,10 +29,19 @@ pid_t spawnProgram(const QString& program, const QStringList& args, const SpawnO
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (options.emptyInput)
+    if (options.input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.input, 0);
+    else if (options.emptyInput)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (options.discardOutput)
+    if (options.output >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.output, 1);
+    else if (options.discardOutput)
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (options.discardErrors)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Whatever else the process holds open (a pipe or file of a library that did not
+    // ask for close-on-exec) stays with it.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!folder.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
     posix_spawnattr_t attr;
@@ -40,6 +49,7 @@ pid_t spawnProgram(const QString& program, const QStringList& args, const SpawnO
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
+    // Set back to their default handling: the caller may ignore or catch them.
     for (int sig : {SIGPIPE, SIGALRM, SIGXCPU, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
         sigaddset(&defaults, sig);
     posix_spawnattr_setsigmask(&attr, &none);

@@ -99,7 +99,8 @@ TEST(HostRuns, PrintingPastTheLimitKeepsTheEarlierPdf)
 
 // --dvd-export into the pictures' own folder, or through a link planted at the
 // sub-folder's name: the "delete these" step (answered Yes) is refused before anything
-// is deleted, the run says why and fails, and every file stays.
+// is deleted, the run says why and fails, and every file stays. A link at the
+// sub-folder's name to a folder with nothing to delete is written through.
 TEST(HostRuns, DvdExportNeverClearsPicturesOrAFolderBehindALink)
 {
     const QString pictures = noisyPictures(); // .../pictures, the set "pictures"
@@ -109,28 +110,41 @@ TEST(HostRuns, DvdExportNeverClearsPicturesOrAFolderBehindALink)
     const QString letter = testsupport::writeFile(elsewhere + QStringLiteral("/letter.txt"), "a letter");
     ASSERT_TRUE(QFile::copy(pictures + QStringLiteral("/noise 1.jpg"), elsewhere + QStringLiteral("/kept.jpg")));
     ASSERT_TRUE(QFile::link(elsewhere, out + QStringLiteral("/pictures")));
+    const QString outToEmpty = testsupport::makeFolder(QStringLiteral("dvd-out-empty"));
+    const QString empty = testsupport::makeFolder(QStringLiteral("empty elsewhere"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../empty elsewhere"), outToEmpty + QStringLiteral("/pictures")));
     struct Case {
-        QString to, message;
+        QString to, message; // message: "" for a run that exports
         QStringList kept;
     } cases[] = {
         {base, QStringLiteral("holds pictures of the set being exported."),
          {pictures + QStringLiteral("/noise 1.jpg"), pictures + QStringLiteral("/noise 2.jpg"),
           pictures + QStringLiteral("/noise 3.jpg")}},
         {out, QStringLiteral("is a link to another folder."), {letter, elsewhere + QStringLiteral("/kept.jpg")}},
+        {outToEmpty, QString(), {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.to));
         QList<QByteArray> before;
         for (const QString& k : c.kept)
             before << testsupport::readFile(k);
         const testsupport::ProgramRun run = runHost({QStringLiteral("--dvd-export"), pictures, QStringLiteral("--to"), c.to});
-        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
-        EXPECT_TRUE(run.err.contains(QStringLiteral("--dvd-export failed: The output folder '"))) << qPrintable(run.err);
-        EXPECT_TRUE(run.err.contains(c.message)) << qPrintable(run.err);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(run.exitCode, 0) << qPrintable(run.out) << qPrintable(run.err);
+            EXPECT_TRUE(run.out.contains(QStringLiteral(" slides in "))) << qPrintable(run.out);
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);
+            EXPECT_TRUE(run.err.contains(QStringLiteral("--dvd-export failed: The output folder '"))) << qPrintable(run.err);
+            EXPECT_TRUE(run.err.contains(c.message)) << qPrintable(run.err);
+        }
         for (qsizetype i = 0; i < c.kept.size(); ++i)
             EXPECT_EQ(testsupport::readFile(c.kept[i]), before[i]) << qPrintable(c.kept[i]);
     }
     EXPECT_EQ(QDir(pictures).entryList(QDir::Files).size(), 3);
     EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files).size(), 2);
+    // The slides went where the link leads.
+    EXPECT_FALSE(QDir(empty).entryList(QDir::Files).filter(QStringLiteral("noise 1")).isEmpty())
+        << qPrintable(QDir(empty).entryList(QDir::Files).join(u' '));
 }
 
 // Sets an environment variable for the programs started while it lives.

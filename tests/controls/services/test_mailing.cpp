@@ -173,6 +173,44 @@ TEST_F(Mailing, LogCopiesAreNeverClearedThroughALink)
     EXPECT_EQ(makeMaskedLogCopy(log, services.applicationName), folder + QStringLiteral("/Lumori 1.txt"));
 }
 
+// The data folder above the log copies' folder replaced by a link to a folder of the
+// user's whose "error-reports" holds a file of the earlier copy's name: the folder is not
+// the one the copy was written to, so nothing there is deleted, and the log says so.
+TEST_F(Mailing, LogCopiesAreNeverClearedThroughALinkOnTheFoldersPath)
+{
+    const QString folder = os::privateDataFolder(QStringLiteral("lumori/error-reports"));
+    const QString data = QFileInfo(folder).path();
+    ASSERT_EQ(makeMaskedLogCopy(log, services.applicationName), folder + QStringLiteral("/Lumori 1.txt"));
+    const QString elsewhere = testsupport::makeFolder(QStringLiteral("users data"));
+    QDir().mkpath(elsewhere + QStringLiteral("/error-reports"));
+    const QString letter = testsupport::writeFile(elsewhere + QStringLiteral("/error-reports/Lumori 1.txt"), "a letter");
+    ASSERT_TRUE(QDir().rename(data, data + QStringLiteral(" before")));
+    // The data folder comes back, its log copies' folder empty for the tests after.
+    struct Restore {
+        QString data;
+        ~Restore()
+        {
+            QFile::remove(data);
+            QDir().rename(data + QStringLiteral(" before"), data);
+            QDir(data + QStringLiteral("/error-reports")).removeRecursively();
+            QDir().mkpath(data + QStringLiteral("/error-reports"));
+        }
+    } restore{data};
+    ASSERT_TRUE(QFile::link(elsewhere, data));
+    const QString other = testsupport::writeFile(testsupport::testRoot() + QStringLiteral("/logs/Lumori 2.txt"), "x\r\n");
+    services.clear();
+    EXPECT_EQ(makeMaskedLogCopy(other, services.applicationName), folder + QStringLiteral("/Lumori 2.txt"));
+    EXPECT_EQ(testsupport::readFile(letter), QByteArray("a letter"));
+    EXPECT_EQ(services.logLines.filter(QStringLiteral("is not the folder the earlier log copies were written to: "
+                                                      "nothing has been deleted.")).size(),
+              1)
+        << services.logLines.join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral(" before/error-reports/Lumori 1.txt")));
+    // The copy's own folder, once more, is cleared.
+    EXPECT_EQ(makeMaskedLogCopy(log, services.applicationName), folder + QStringLiteral("/Lumori 1.txt"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Lumori 1.txt")});
+}
+
 TEST_F(Mailing, LogCopyOfALogInAFolderNamedInLatin1)
 {
     // The session log of an application folder whose name is not valid UTF-8 is copied, masked.

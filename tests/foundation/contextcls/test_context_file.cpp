@@ -754,6 +754,30 @@ TEST_F(ContextFile, EveryItemTheReaderReadsIsKeptAndSavedSoThatItLoadsAgain)
     EXPECT_TRUE(filesIn(os::windowsFolder()).filter("Odd.kvx_corrupt").isEmpty());
 }
 
+// CloneAdd stores every name it is given; a save leaves out, each with a line in the log,
+// the items the file cannot hold, so that the saved file loads as it was saved.
+TEST_F(ContextFile, ClonedItemsTheFileCannotHoldAreKeptButLeftOutOfTheSave)
+{
+    fake.reset();
+    const struct {
+        QString tag, id;
+    } cannot[] = {{"a b", "i"}, {"x>y", "i"}, {"line\nbreak", "i"}, {"x</context", "i"}, {"T", " lead"}};
+    ctx.CloneAdd("Kept", "i", "k", 1);
+    for (const auto& c : cannot)
+        ctx.CloneAdd(c.tag, c.id, "v", 1);
+    ASSERT_EQ(ctx.items().size(), qsizetype(1 + std::size(cannot)));
+    for (const auto& c : cannot)
+        EXPECT_EQ(ctx.Item(c.tag, c.id, 1).toString(), "v") << c.tag.toStdString() << "/" << c.id.toStdString();
+    EXPECT_TRUE(fake.errors().isEmpty() && fake.boxes().isEmpty());
+    const QString path = dir + "/Cloned.kvx";
+    ASSERT_TRUE(ctx.Save(path));
+    EXPECT_EQ(fake.logs().filter("Dropped: a name the file cannot hold").size(), qsizetype(std::size(cannot)))
+        << fake.logs().join(u'\n').toStdString();
+    EXPECT_EQ(readFile(path), QByteArray("<context><Kept id=\"i\" instance=\"1\">k</Kept>\r\n</context>"));
+    // The items stay in the context.
+    EXPECT_EQ(ctx.items().size(), qsizetype(1 + std::size(cannot)));
+}
+
 // Tags as the writer writes them (as they stand) come back from the file as they were,
 // however odd; the file holds them as written.
 TEST_F(ContextFile, TagsTheWriterWritesAreReadBackAsTheyWere)

@@ -96,14 +96,13 @@ TEST_F(Store, AddRefusesIllegalAndUnsafeNames)
         EXPECT_EQ(fake.errors()[0].number, 60011);
         EXPECT_EQ(fake.errors()[0].description, "Attempt to make illegal context param.");
         EXPECT_TRUE(fake.errors()[0].putMessage && fake.errors()[0].informative);
-        // CloneAdd refuses the names the file could not give back as well.
-        if (!c.tag.isEmpty() && c.tag.toLower() != "context" && !c.id.isEmpty()) {
-            fake.reset();
-            fresh.CloneAdd(c.tag, c.id, "v", 1);
-            EXPECT_TRUE(fresh.items().isEmpty());
-            ASSERT_EQ(fake.errors().size(), 1);
-            EXPECT_EQ(fake.errors()[0].number, 60011);
-        }
+        // CloneAdd tests neither: it stores what it is given.
+        fake.reset();
+        fresh.CloneAdd(c.tag, c.id, "v", 1);
+        ASSERT_EQ(fresh.items().size(), 1);
+        EXPECT_EQ(fresh.items()[0].Tag, c.tag);
+        EXPECT_EQ(fresh.items()[0].Id, c.id);
+        EXPECT_TRUE(fake.errors().isEmpty() && fake.boxes().isEmpty());
     }
     // Blanks inside an id are fine, and so are names the file gives back as they are:
     // the writer escapes Ids and writes Tags as they stand.

@@ -468,7 +468,8 @@ TEST_F(DvdTest, AFullDiskEndsTheRunAndKeepsTheEarlierSlide)
 // Answering Yes to "Do you wish to delete these before proceeding?" never deletes a
 // picture of the set, never acts through a link at the export folder's name and never
 // outside the location: the folder is refused with its message before anything goes,
-// and no slide is written. An ordinary folder of earlier files is cleared as before.
+// and no slide is written. An ordinary folder of earlier files is cleared as before, and
+// a link to a folder with nothing to delete is written through.
 TEST_F(DvdTest, ClearingTheOutputFolderKeepsPicturesAndRefusesLinks)
 {
     const QString elsewhere = dir + QStringLiteral("/elsewhere");
@@ -526,10 +527,21 @@ TEST_F(DvdTest, ClearingTheOutputFolderKeepsPicturesAndRefusesLinks)
              return QStringList{};
          },
          ""},
+        // Nothing to delete: the question is not asked, and the slides go where the link
+        // leads, as they do for a location that is a link.
+        {"a link to an empty folder",
+         [&] {
+             QDir().mkpath(dir + QStringLiteral("/linked"));
+             QDir().mkpath(dir + QStringLiteral("/out"));
+             EXPECT_TRUE(QFile::link(dir + QStringLiteral("/linked"), dir + QStringLiteral("/out/My Show")));
+             return QStringList{};
+         },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(dir + QStringLiteral("/out")).removeRecursively();
+        QDir(dir + QStringLiteral("/linked")).removeRecursively();
         QDir(elsewhere).removeRecursively();
         delete dvd;
         make();
@@ -563,6 +575,38 @@ TEST_F(DvdTest, ClearingTheOutputFolderKeepsPicturesAndRefusesLinks)
         }
         EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files).filter(QStringLiteral("Slide")), QStringList());
     }
+}
+
+// The location replaced by a link to another folder after the user answered Yes to
+// deleting the export folder's files: the folder the files would now go from is not the
+// one whose files were counted. Nothing there is deleted, and the log says so.
+TEST_F(DvdTest, FilesAreNeverDeletedFromAFolderPutInPlaceAfterTheQuestion)
+{
+    const QString out = dir + QStringLiteral("/out");
+    ready(out, 2);
+    testsupport::writeFile(out + QStringLiteral("/My Show/0001-O old.jpg"), "old");
+    const QString users = dir + QStringLiteral("/letters");
+    QDir().mkpath(users + QStringLiteral("/My Show"));
+    const QString letter = testsupport::writeFile(users + QStringLiteral("/My Show/letter.txt"), "a letter");
+    const QString old = testsupport::writeFile(users + QStringLiteral("/My Show/0001-O old.jpg"), "the user's");
+    bool swapped = false;
+    host.duringDetails = [&](qint32) {
+        if (swapped)
+            return;
+        swapped = true;
+        EXPECT_TRUE(QDir().rename(out, dir + QStringLiteral("/out before")));
+        EXPECT_TRUE(QFile::link(users, out));
+    };
+    services.msgboxDefault = 6; // delete the earlier files, go on
+    dvd->pressExport();
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(testsupport::readFile(letter), QByteArray("a letter"));
+    EXPECT_EQ(testsupport::readFile(old), QByteArray("the user's"));
+    EXPECT_EQ(testsupport::readFile(dir + QStringLiteral("/out before/My Show/0001-O old.jpg")), QByteArray("old"));
+    EXPECT_EQ(services.logLines.filter(QStringLiteral("is not the folder whose files were counted: nothing has been "
+                                                      "deleted.")).size(),
+              1)
+        << services.logLines.join(u'\n').toStdString();
 }
 
 TEST_F(DvdTest, PermissionDeniedIsToldAsTheCDMessage)

@@ -137,8 +137,8 @@ TEST_F(EmailRulesFiles, OnlyRecordedCopiesAreDeleted)
     QFile::link(outside, workArea + "/link.png");
     // A record naming a foreign file's neighbour, a link, a folder, a path and a
     // climbing name: only the regular file of a plain name goes.
-    settings::saveSetting(app, "Email Images", "Work Area", workArea + "/");
-    settings::saveSetting(app, "Email Images", "Copies", "old.png/link.png/sub/../precious.txt/missing.png");
+    recordCopies(app, workArea + "/", {"old.png", "link.png", "sub/../precious.txt", "missing.png"});
+    EXPECT_EQ(settings::getSetting(app, "Email Images", "Copies"), "old.png/link.png/sub/../precious.txt/missing.png");
     EXPECT_EQ(recordedCopies(app, workArea), QStringList({"old.png", "link.png", "sub", "precious.txt", "missing.png"}));
     EXPECT_EQ(deleteRecordedCopies(app, workArea), "");
     EXPECT_EQ(filesIn(workArea), QStringList({"foreign.doc", "link.png"}));
@@ -149,6 +149,14 @@ TEST_F(EmailRulesFiles, OnlyRecordedCopiesAreDeleted)
     testsupport::writeFile(workArea + "/old.png", "copy");
     recordCopies(app, disk + "/elsewhere", {"old.png"});
     EXPECT_EQ(deleteRecordedCopies(app, workArea), "");
+    EXPECT_TRUE(QFileInfo(workArea + "/old.png").exists());
+    // Nor does a record that does not say which folder the copies were written to.
+    settings::saveSetting(app, "Email Images", "Work Area", workArea);
+    settings::saveSetting(app, "Email Images", "Copies", "old.png");
+    settings::deleteSetting(app, "Email Images", "Work Area Identity");
+    bool otherFolder = false;
+    EXPECT_EQ(deleteRecordedCopies(app, workArea, &otherFolder), "");
+    EXPECT_TRUE(otherFolder);
     EXPECT_TRUE(QFileInfo(workArea + "/old.png").exists());
 }
 

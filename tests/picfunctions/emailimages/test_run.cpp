@@ -318,6 +318,43 @@ TEST_F(EmailRun, ClearingTheWorkAreaKeepsPicturesAndRefusesLinks)
     }
 }
 
+// A folder on the work area's path replaced by a link after the copies were written: the
+// work area is now another folder, whose files bear the copies' names. Nothing there is
+// deleted, the log says so, and the new copies take names of their own.
+TEST_F(EmailRun, EarlierCopiesAreNeverDeletedThroughALinkOnTheWorkAreasPath)
+{
+    workArea = disk + "/mail/outbox";
+    QDir().mkpath(workArea);
+    EmailImages& first = make();
+    pictures(2);
+    options();
+    first.btnEmail_Click();
+    ASSERT_EQ(filesIn(workArea), QStringList({"picture 1.png", "picture 2.png"}));
+    ASSERT_TRUE(QDir().rename(disk + "/mail", disk + "/mail before"));
+    const QString users = disk + "/letters";
+    QDir().mkpath(users + "/outbox");
+    const QStringList kept{testsupport::writeFile(users + "/outbox/picture 1.png", "a file of the user's"),
+                           testsupport::writeFile(users + "/outbox/picture 2.png", "another file of the user's")};
+    ASSERT_TRUE(QFile::link(users, disk + "/mail"));
+    make();
+    options();
+    services.clear();
+    path.clearCalls();
+    ctl->btnEmail_Click();
+    EXPECT_EQ(testsupport::readFile(kept[0]), "a file of the user's");
+    EXPECT_EQ(testsupport::readFile(kept[1]), "another file of the user's");
+    EXPECT_EQ(filesIn(disk + "/mail before/outbox"), QStringList({"picture 1.png", "picture 2.png"}));
+    QStringList log;
+    for (const auto& c : services.callsTo("SessionLogAdd"))
+        log << c.args.value(0);
+    EXPECT_EQ(log.filter("is not the folder the earlier copies were written to: nothing has been deleted.").size(), 1)
+        << log.join(u'\n').toStdString();
+    EXPECT_EQ(filesIn(users + "/outbox"),
+              QStringList({"picture 1 (1).png", "picture 1.png", "picture 2 (1).png", "picture 2.png"}));
+    EXPECT_EQ(composerCalls().size(), 1);
+    EXPECT_TRUE(messages().filter("Clear Email Workarea").isEmpty()) << messages().join('|').toStdString();
+}
+
 // A work area reached through a link holds no earlier copy to clear on its first send:
 // nothing is deleted there, so it is used as the user named it.
 TEST_F(EmailRun, ALinkedWorkAreaWithNothingToClearIsUsed)

@@ -1,0 +1,89 @@
+#pragma once
+// The folders the system writes its outputs into and clears of earlier outputs (the
+// e-mailing work area, the DVD export folder, the error report's log copies), and the
+// rules every clearing step keeps.
+//
+// A clearing step deletes only through the folder opened once, without following a link
+// at its name, and only where that folder is the very folder its files were written to
+// (or counted in, where the user is asked first): the folder's identity, its device and
+// inode, is kept then and compared when the files go. A folder put in its place, or a
+// link put anywhere on its path, gives another identity, and nothing there is deleted.
+// Every deletion is by a name relative to the opened folder, so a change of the path
+// after the folder was opened reaches nothing.
+
+#include "platform/automation/Export.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace scripting {
+
+struct LUMORI_EXPORT FolderIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    // No folder has inode 0: the identity of nothing.
+    bool known() const { return inode != 0; }
+    bool operator==(const FolderIdentity&) const = default;
+    // As kept with a record of names: "device:inode"; "" when not known.
+    QString text() const;
+    // The identity a text() gave; not known for any other text.
+    static FolderIdentity fromText(const QString& text);
+};
+
+// The identity of the folder `folder` names, links followed (the folder files written
+// by that name now land in); not known when it names no folder.
+LUMORI_EXPORT FolderIdentity folderIdentity(const QString& folder);
+
+// A folder opened once for deleting some of its files: open only when a folder (not a
+// link) stands at its name and it is the folder `expected`.
+class LUMORI_EXPORT ClearedFolder {
+public:
+    ClearedFolder(const QString& folder, const FolderIdentity& expected);
+    ~ClearedFolder();
+    ClearedFolder(const ClearedFolder&) = delete;
+    ClearedFolder& operator=(const ClearedFolder&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The opened folder's descriptor (for reading its entries); -1 when not open.
+    int fd() const { return fd_; }
+    // The names of the regular files directly in the folder (never a link, a folder or
+    // another kind), as their bytes.
+    QList<QByteArray> regularFiles() const;
+    // Deletes the regular file `name` (one path component) directly in the folder; a
+    // link, folder or other kind of that name stays. 0 when it is gone or no regular
+    // file stood there, else the system's error number (EBADF when not open).
+    int removeFile(const QByteArray& name) const;
+
+private:
+    int fd_ = -1;
+};
+
+// The rule for a step that deletes the files of a folder before an export writes into
+// it: the folder must be a real folder at its own name (no link there) and hold no
+// picture being exported.
+enum class ClearRefusal {
+    None,
+    Link,     // a link stands at the folder's name
+    Picture,  // a file directly in it is one of the pictures (the same file, by identity)
+};
+// True when a link stands at the name of `path` (its last component).
+LUMORI_EXPORT bool IsLinkAtName(const QString& path);
+// Checks `folder` against the picture files `pictures` (names as the host gave them;
+// files that do not exist are passed over). A folder that does not exist yet holds
+// nothing: only the link rule applies.
+LUMORI_EXPORT ClearRefusal FolderClearRefusal(const QString& folder, const QStringList& pictures);
+// The index of the first of `paths` that names a regular file directly (no link at its
+// name) that is one of `files` by identity (the same file under any name); -1 when none.
+LUMORI_EXPORT qsizetype IndexOfOneOfFiles(const QStringList& paths, const QStringList& files);
+// Deletes the regular files directly in `folder` (never a link, a sub-folder or another
+// kind), read-only ones included, except any that is one of `pictures` by identity.
+// The folder is opened once without following a link at its name and taken only when
+// it is the folder `counted` (its identity when its files were counted for the user):
+// a folder put in its place, at its name or anywhere on its path, is left as it is and
+// the answer is -1. Otherwise the number deleted.
+LUMORI_EXPORT qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures,
+                                         const FolderIdentity& counted);
+
+} // namespace scripting
