@@ -171,10 +171,11 @@ bool makePath(const QString& path)
     return ::mkdir(native(path).constData(), 0777) == 0 || (errno == EEXIST && ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
-// Renames from to to only where nothing of that name exists: renameat2 with
-// RENAME_NOREPLACE, so that an item made there meanwhile is never replaced. On a file
-// system without the exclusive rename the name is looked at first and the item then
-// renamed. 0, or the errno (EEXIST: the name is taken; EXDEV: another volume).
+// Renames from to to only where nothing of that name exists (fsname::renameNoReplace), so
+// that an item made there meanwhile is never replaced; on a file system without the
+// exclusive rename a file gets its new name as a hard link, and only a folder, or a file
+// where no hard link can be made, is renamed after its new name was looked at. 0, or the
+// errno (EEXIST: the name is taken; EXDEV: another volume).
 int renameExclusive(const QString& from, const QString& to) { return fsname::renameNoReplace(from, to); }
 
 // ---- copying ----
