@@ -58,20 +58,6 @@ QString folderOf(const QString& path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// The path with every link and "."/".." resolved, through its bytes; empty when it
-// does not exist.
-QString canonicalPath(const QString& path)
-{
-    if (path.isEmpty())
-        return {};
-    char* resolved = ::realpath(native(path).constData(), nullptr);
-    if (!resolved)
-        return {};
-    const QString out = fsname::decode(QByteArray(resolved));
-    std::free(resolved);
-    return out;
-}
-
 // Whether a path names a cache file of this system: "Lum", a hexadecimal number and
 // ".tmp", directly in the temporary folder. Folders are compared as the kernel resolves
 // their bytes, so a temporary folder whose name is not valid UTF-8 is recognised.
@@ -80,8 +66,8 @@ bool isCacheFileName(const QString& path)
     static const QRegularExpression pattern(QStringLiteral("^Lum[0-9A-Fa-f]{1,8}\\.tmp$"));
     if (!path.startsWith(u'/') || !pattern.match(path.mid(path.lastIndexOf(u'/') + 1)).hasMatch())
         return false;
-    const QString folder = canonicalPath(folderOf(path));
-    const QString temp = canonicalPath(temporaryFolder());
+    const QString folder = fsname::realPath(folderOf(path));
+    const QString temp = fsname::realPath(temporaryFolder());
     return !folder.isEmpty() && folder == temp;
 }
 

@@ -56,13 +56,6 @@ bool existsFollowed(const QString& path)
     return ::stat(fsname::encode(path).constData(), &st) == 0;
 }
 
-// The path with every link resolved, or an empty text.
-QString realPath(const QString& path)
-{
-    const std::unique_ptr<char, void (*)(void*)> r(::realpath(fsname::encode(path).constData(), nullptr), ::free);
-    return r ? fsname::decode(QByteArray(r.get())) : QString();
-}
-
 } // namespace
 
 QString ResolvedPath(const QString& path)
@@ -78,7 +71,7 @@ QString ResolvedPath(const QString& path)
         tail = head.mid(cut) + tail;
         head.truncate(cut);
     }
-    const QString canon = realPath(head.isEmpty() ? QStringLiteral("/") : head);
+    const QString canon = fsname::realPath(head.isEmpty() ? QStringLiteral("/") : head);
     if (canon.isEmpty())
         return clean;
     return canon == QLatin1String("/") ? (tail.isEmpty() ? canon : tail) : canon + tail;

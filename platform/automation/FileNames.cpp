@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,6 +223,18 @@ QString absolute(const QString& path)
     if (!folder.endsWith(u'/'))
         folder += u'/';
     return folder + path;
+}
+
+QString realPath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    char* resolved = ::realpath(encode(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString out = decode(QByteArray(resolved));
+    std::free(resolved);
+    return out;
 }
 
 qsizetype nameLimit(const QString& folder)

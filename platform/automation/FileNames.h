@@ -43,6 +43,11 @@ LUMORI_EXPORT QString fromFileUrl(const QByteArray& url);
 // empty path unchanged. Nothing is resolved or cleaned.
 LUMORI_EXPORT QString absolute(const QString& path);
 
+// The path with every link, "." and ".." resolved by the kernel (realpath), read and given
+// back byte for byte; an empty text when it, or a folder on its way, does not exist or
+// cannot be looked at.
+LUMORI_EXPORT QString realPath(const QString& path);
+
 // Renames from to to, never replacing anything at to: renameat2 with RENAME_NOREPLACE; on
 // a file system without it, a file gets its new name as a hard link and loses the old
 // one (both refuse a taken name), and only a folder, or a file where no hard link can be

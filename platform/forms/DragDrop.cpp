@@ -98,11 +98,9 @@ QStringList trustedFileList(const QStringList& paths)
         if (clean != QLatin1String("/")) {
             const qsizetype cut = clean.lastIndexOf(u'/');
             const QString folder = cut == 0 ? QStringLiteral("/") : clean.left(cut);
-            const std::unique_ptr<char, void (*)(void*)> real(::realpath(fsname::encode(folder).constData(), nullptr),
-                                                               ::free);
-            if (!real)
+            const QString parent = fsname::realPath(folder);
+            if (parent.isEmpty())
                 continue;
-            const QString parent = fsname::decode(QByteArray(real.get()));
             clean = (parent == QLatin1String("/") ? QString() : parent) + u'/' + clean.mid(cut + 1);
         }
         if (seen.contains(clean))

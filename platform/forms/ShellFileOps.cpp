@@ -63,13 +63,6 @@ QString parentOf(const QString& path)
 }
 QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
-// The path with every link resolved, "" when it does not exist (names kept byte for byte).
-QString realPath(const QString& path)
-{
-    const std::unique_ptr<char, void (*)(void*)> r(::realpath(native(path).constData(), nullptr), ::free);
-    return r ? fsname::decode(QByteArray(r.get())) : QString();
-}
-
 quint64& resolutions()
 {
     thread_local quint64 count = 0;
@@ -84,7 +77,7 @@ QString canonical(const QString& path)
     QString head = absoluteClean(path);
     QString tail;
     for (;;) {
-        const QString c = realPath(head);
+        const QString c = fsname::realPath(head);
         if (!c.isEmpty())
             return tail.isEmpty() ? c : QDir::cleanPath(c + u'/' + tail);
         const QString parent = parentOf(head);

@@ -23,13 +23,6 @@ QByteArray native(const QString& path) { return fsname::encode(path); }
 
 QString join(const QString& folder, const QByteArray& name) { return folder + QLatin1Char('/') + fsname::decode(name); }
 
-// The path with every link resolved, or an empty text.
-QString realPath(const QString& path)
-{
-    const std::unique_ptr<char, void (*)(void*)> r(::realpath(native(path).constData(), nullptr), ::free);
-    return r ? fsname::decode(QByteArray(r.get())) : QString();
-}
-
 struct Entry {
     QByteArray name;
     mode_t mode = 0;
@@ -111,8 +104,8 @@ void CopyFolder(const QString& source, const QString& destination)
     // A destination inside the source would copy itself without end.
     const qsizetype cut = to.lastIndexOf(QLatin1Char('/'));
     const QString parent = cut < 0 ? QStringLiteral(".") : cut == 0 ? QStringLiteral("/") : to.left(cut);
-    const QString canonFrom = realPath(from);
-    const QString canonParent = realPath(parent);
+    const QString canonFrom = fsname::realPath(from);
+    const QString canonParent = fsname::realPath(parent);
     if (canonFrom == QLatin1String("/") || canonParent == canonFrom || canonParent.startsWith(canonFrom + QLatin1Char('/')))
         automation::raise(automation::ErrPermissionDenied, QString(), QStringLiteral("Permission denied: ") + destination);
     copyTree(from, to);

@@ -137,15 +137,14 @@ qint32 checkLocalDocument(const QString& path)
                    : LaunchPathNotFound;
     }
     // Through links: the file that would be opened.
-    const std::unique_ptr<char, void (*)(void*)> real(::realpath(native.constData(), nullptr), ::free);
-    if (!real)
+    const QString target = fsname::realPath(whole);
+    if (target.isEmpty())
         return LaunchFileNotFound;
-    const QString target = fsname::decode(QByteArray(real.get()));
     if (!S_ISREG(st.st_mode))
         return LaunchAccessDenied;
     if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))
         return LaunchAccessDenied;
-    if (::access(real.get(), R_OK) != 0)
+    if (::access(fsname::encode(target).constData(), R_OK) != 0)
         return LaunchAccessDenied;
     if (isProgramExtension(nameOf(whole)) || isProgramExtension(nameOf(target)))
         return LaunchAccessDenied;

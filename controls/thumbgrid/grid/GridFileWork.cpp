@@ -67,10 +67,10 @@ QString foreignPath(QString path)
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
     const QString parent = cut == 0 ? QStringLiteral("/") : path.left(cut);
-    char resolved[PATH_MAX];
-    if (!::realpath(fsname::encode(parent).constData(), resolved))
+    const QString resolved = fsname::realPath(parent);
+    if (resolved.isEmpty())
         return {};
-    const QString canonical = withSeparator(fsname::decode(QByteArray(resolved))) + name;
+    const QString canonical = withSeparator(resolved) + name;
     return existsAtAll(canonical) ? canonical : QString();
 }
 

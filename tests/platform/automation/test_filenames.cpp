@@ -3,6 +3,10 @@
 #include "platform/automation/FileNames.h"
 
 #include <QList>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,33 @@ TEST(FileNames, FileUrls)
     QString odd = QStringLiteral("a");
     odd.append(QChar(char16_t(0xD800)));
     EXPECT_EQ(fsname::encode(odd), QByteArray("a\xef\xbf\xbd"));
+}
+
+TEST(FileNames, RealPathResolvesByTheBytes)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString root = fsname::realPath(tmp.path());
+    ASSERT_FALSE(root.isEmpty());
+    const QByteArray r = fsname::encode(root);
+    ASSERT_EQ(::mkdir(r + "/caf\xe9", 0700), 0);
+    ASSERT_EQ(::symlink("caf\xe9", r + "/link"), 0);
+    ASSERT_EQ(::symlink("gone", r + "/dangling"), 0);
+    const QString folder = fsname::decode(r + "/caf\xe9");
+    const struct {
+        QByteArray path;
+        QString resolved;
+    } cases[] = {
+        {r + "/link", folder},
+        {r + "/caf\xe9/./", folder},
+        {r + "/link/..", root},
+        {r + "/missing", QString()},
+        {r + "/dangling", QString()},
+        {r + "/missing/..", QString()},
+        {QByteArray(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fsname::realPath(fsname::decode(c.path)), c.resolved) << c.path.constData();
 }
 
 } // namespace
