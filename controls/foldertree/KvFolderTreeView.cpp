@@ -339,7 +339,7 @@ TreeNode* KvFolderTreeView::unlistedFolderOnTheWay(TreeNode* parent, const QStri
     if (!dir)
         return nullptr;
     ::closedir(dir);
-    const QString name = key.mid(key.lastIndexOf(u'/') + 1);
+    const QString name = fsname::nameOf(key);
     TreeNode* node = tree_->Add(parent, key, name, picFolderClosed, picFolderOpen);
     node->setSorted(true);
     return node;

@@ -118,7 +118,7 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
         return {};
     for (const QString& old : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         dir.remove(old);
-    QString name = sessionLogFile.mid(sessionLogFile.lastIndexOf(u'/') + 1);
+    QString name = fsname::nameOf(sessionLogFile);
     if (name.isEmpty())
         name = QStringLiteral("SessionLog.txt");
     const QString path = dir.filePath(name);

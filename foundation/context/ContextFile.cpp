@@ -827,8 +827,8 @@ void ContextCls::RenameAsNextFileCycle(const QString& strFilename, qint16 intRet
         if (slash < 0)
             automation::raise(automation::ErrInvalidCall, QString(),
                               QStringLiteral("No folder in the file name: ") + strFilename);
-        const QString folder = slash == 0 ? QStringLiteral("/") : strFilename.left(slash);
-        const QString fileName = strFilename.mid(slash + 1);
+        const QString folder = fsname::folderOf(strFilename);
+        const QString fileName = fsname::nameOf(strFilename);
         const qsizetype dot = fileName.lastIndexOf(u'.');
         const QString base = dot < 0 ? fileName : fileName.left(dot);
         const QString ext = dot < 0 ? QString() : fileName.mid(dot);

@@ -51,12 +51,7 @@ QByteArray native(const QString& path) { return fsname::encode(path); }
 // The temporary folder with a trailing "/" (empty when there is none).
 QString temporaryFolder() { return utilities::GetWindowsTempFolder().toString(); }
 
-// The folder of a path: the text before its last "/" ("/" for a name in the root).
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
+using fsname::folderOf;
 
 // Whether a path names a cache file of this system: "Lum", a hexadecimal number and
 // ".tmp", directly in the temporary folder. Folders are compared as the kernel resolves
@@ -64,7 +59,7 @@ QString folderOf(const QString& path)
 bool isCacheFileName(const QString& path)
 {
     static const QRegularExpression pattern(QStringLiteral("^Lum[0-9A-Fa-f]{1,8}\\.tmp$"));
-    if (!path.startsWith(u'/') || !pattern.match(path.mid(path.lastIndexOf(u'/') + 1)).hasMatch())
+    if (!path.startsWith(u'/') || !pattern.match(fsname::nameOf(path)).hasMatch())
         return false;
     const QString folder = fsname::realPath(folderOf(path));
     const QString temp = fsname::realPath(temporaryFolder());

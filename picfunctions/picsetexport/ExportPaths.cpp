@@ -201,16 +201,6 @@ QString WindowsSafeName(const QString& text)
 
 namespace {
 
-// The last path element of fileName without its extension.
-QString stemOf(const QString& fileName)
-{
-    QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    return name;
-}
-
 // Longer than limit: the first (length - limit) blanks go, from the left, then the cut.
 QString limited(QString name, qsizetype limit)
 {
@@ -236,7 +226,7 @@ constexpr qsizetype kBaseNameLimit = 55;
 
 QString ExportBaseName(const QString& fileName)
 {
-    return limited(WindowsSafeName(stemOf(fileName)), kBaseNameLimit);
+    return limited(WindowsSafeName(fsname::stemOf(fileName)), kBaseNameLimit);
 }
 
 QString PortableName(const QString& text)
@@ -261,7 +251,7 @@ QString DiscBaseName(const QString& fileName)
 {
     // Shortening removes blanks from the left before it cuts, so no blank is left at
     // the end and no run of blanks appears.
-    return limited(PortableName(stemOf(fileName)), kBaseNameLimit);
+    return limited(PortableName(fsname::stemOf(fileName)), kBaseNameLimit);
 }
 
 bool IsReservedDeviceName(const QString& fileName)

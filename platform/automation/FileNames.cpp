@@ -212,6 +212,23 @@ QString fromFileUrl(const QByteArray& url)
     return decode(bytes);
 }
 
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+QString stemOf(const QString& path)
+{
+    QString name = nameOf(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return name;
+}
+
 QString absolute(const QString& path)
 {
     if (path.isEmpty() || path.startsWith(u'/'))

@@ -38,6 +38,14 @@ LUMORI_EXPORT QByteArray toFileUrl(const QString& path);
 // The path of a "file:" URL, or an empty text for any other URL.
 LUMORI_EXPORT QString fromFileUrl(const QByteArray& url);
 
+// The parts of a path, as text (nothing is looked up): its folder, the text before its
+// last "/" ("/" for an item at the root, "." for a name without a "/"); its name, the
+// text after its last "/" (all of it when there is none); and that name without its
+// extension (the text from its last ".").
+LUMORI_EXPORT QString folderOf(const QString& path);
+LUMORI_EXPORT QString nameOf(const QString& path);
+LUMORI_EXPORT QString stemOf(const QString& path);
+
 // The path as the kernel takes it: a relative path joined to the current folder (read
 // byte for byte, so a folder whose name is not valid UTF-8 keeps it); an absolute or
 // empty path unchanged. Nothing is resolved or cleaned.

@@ -96,12 +96,10 @@ QStringList trustedFileList(const QStringList& paths)
         // so a link is the link and not what it points at.
         QString clean = QDir::cleanPath(p);
         if (clean != QLatin1String("/")) {
-            const qsizetype cut = clean.lastIndexOf(u'/');
-            const QString folder = cut == 0 ? QStringLiteral("/") : clean.left(cut);
-            const QString parent = fsname::realPath(folder);
+            const QString parent = fsname::realPath(fsname::folderOf(clean));
             if (parent.isEmpty())
                 continue;
-            clean = (parent == QLatin1String("/") ? QString() : parent) + u'/' + clean.mid(cut + 1);
+            clean = (parent == QLatin1String("/") ? QString() : parent) + u'/' + fsname::nameOf(clean);
         }
         if (seen.contains(clean))
             continue;

@@ -54,14 +54,7 @@ QString sysFailure(const QString& path, int err = errno)
 // The path made absolute (from the current folder, read as bytes) and clean.
 QString absoluteClean(const QString& path) { return QDir::cleanPath(fsname::absolute(path)); }
 
-// The folder part and the name of a path, as text (the path's bytes are never read
-// through Qt's file names, which would lose a name that is not valid UTF-8).
-QString parentOf(const QString& path)
-{
-    const qsizetype cut = path.lastIndexOf(u'/');
-    return cut < 0 ? QStringLiteral(".") : cut == 0 ? QStringLiteral("/") : path.left(cut);
-}
-QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+using fsname::nameOf;
 
 quint64& resolutions()
 {
@@ -80,7 +73,7 @@ QString canonical(const QString& path)
         const QString c = fsname::realPath(head);
         if (!c.isEmpty())
             return tail.isEmpty() ? c : QDir::cleanPath(c + u'/' + tail);
-        const QString parent = parentOf(head);
+        const QString parent = fsname::folderOf(head);
         if (parent == head)
             return absoluteClean(path);
         const QString name = nameOf(head);
@@ -158,7 +151,7 @@ bool makePath(const QString& path)
     struct stat st {};
     if (::stat(native(path).constData(), &st) == 0)
         return S_ISDIR(st.st_mode);
-    const QString parent = parentOf(path);
+    const QString parent = fsname::folderOf(path);
     if (parent != path && !parent.isEmpty() && !makePath(parent))
         return false;
     return ::mkdir(native(path).constData(), 0777) == 0 || (errno == EEXIST && ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode));
@@ -208,7 +201,7 @@ QString copyTree(const QString& src, const QString& target, bool replace)
 
     // A file: under a temporary name beside the target, then renamed into place. A long
     // name is cut in the temporary one, so that it stays within the file system's limit.
-    const QString folder = parentOf(target);
+    const QString folder = fsname::folderOf(target);
     const QString targetName = nameOf(target);
     const qsizetype limit = fsname::nameLimit(folder);
     QString temp;
@@ -326,7 +319,7 @@ public:
         // another volume; -1: not tried yet).
         int moved = -1;
 
-        if (canonicalFolder(parentOf(src)) == canonicalFolder(destFolder)) {
+        if (canonicalFolder(fsname::folderOf(src)) == canonicalFolder(destFolder)) {
             if (move) {
                 if (topLevel)
                     out_.done.append(src);
@@ -563,7 +556,7 @@ QString volumeTop(const QString& absPath, dev_t device)
 {
     QString top = absPath;
     for (;;) {
-        const QString parent = parentOf(top);
+        const QString parent = fsname::folderOf(top);
         if (parent == top)
             return top;
         struct stat st {};
@@ -612,7 +605,7 @@ TrashOutcome moveToTrash(const QString& path)
     // The home trash, when the item is on its volume.
     QString trash = homeTrashFolder();
     QString recorded = abs;
-    makePath(parentOf(trash));
+    makePath(fsname::folderOf(trash));
     makePrivateFolder(trash);
     struct stat home {};
     const bool homeUsable = ::stat(native(trash).constData(), &home) == 0 && S_ISDIR(home.st_mode);
@@ -645,7 +638,7 @@ TrashOutcome moveToTrash(const QString& path)
     // program takes the same name meanwhile. The name in the trash may be any unique
     // one: a long name is cut so that its info file's name (".trashinfo" added) stays
     // within the file system's limit; the info file's Path keeps the whole name.
-    const QString name = abs.mid(abs.lastIndexOf(u'/') + 1);
+    const QString name = nameOf(abs);
     const qsizetype room = std::min(fsname::nameLimit(files), fsname::nameLimit(info)) - qsizetype(sizeof ".trashinfo" - 1);
     const QByteArray text = "[Trash Info]\nPath=" + native(recorded).toPercentEncoding("/") +
                             "\nDeletionDate=" +

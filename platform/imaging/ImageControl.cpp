@@ -403,7 +403,7 @@ namespace {
 // path is never looked up by name.
 QString suffixOf(const QString& path)
 {
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const QString name = fsname::nameOf(path);
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot + 1);
 }

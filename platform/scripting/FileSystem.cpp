@@ -358,12 +358,9 @@ QString GetParentFolderName(const QString& path)
     const QString p = withoutSlash(path);
     if (p == QLatin1String("/"))
         return {};
-    const qsizetype i = p.lastIndexOf(u'/');
-    if (i < 0)
+    if (!p.contains(u'/'))
         return {};
-    if (i == 0)
-        return QStringLiteral("/");
-    return withoutSlash(p.left(i));
+    return withoutSlash(fsname::folderOf(p));
 }
 
 QString GetFileName(const QString& path)
@@ -371,7 +368,7 @@ QString GetFileName(const QString& path)
     const QString p = withoutSlash(path);
     if (p == QLatin1String("/"))
         return {};
-    return p.mid(p.lastIndexOf(u'/') + 1);
+    return fsname::nameOf(p);
 }
 
 void DeleteFile(const QString& path, bool force)

@@ -102,8 +102,7 @@ void CopyFolder(const QString& source, const QString& destination)
     if (::lstat(native(to).constData(), &st) == 0)
         automation::raise(automation::ErrFileExists, QString(), QStringLiteral("File already exists: ") + destination);
     // A destination inside the source would copy itself without end.
-    const qsizetype cut = to.lastIndexOf(QLatin1Char('/'));
-    const QString parent = cut < 0 ? QStringLiteral(".") : cut == 0 ? QStringLiteral("/") : to.left(cut);
+    const QString parent = fsname::folderOf(to);
     const QString canonFrom = fsname::realPath(from);
     const QString canonParent = fsname::realPath(parent);
     if (canonFrom == QLatin1String("/") || canonParent == canonFrom || canonParent.startsWith(canonFrom + QLatin1Char('/')))

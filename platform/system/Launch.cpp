@@ -79,13 +79,8 @@ bool isProgramExtension(const QString& fileName)
 // clean ("." and ".." gone as text).
 QString wholePath(const QString& path) { return QDir::cleanPath(fsname::absolute(path)); }
 
-// The last part of a path, and the folder before it ("/" for an item at the root).
-QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
+using fsname::folderOf;
+using fsname::nameOf;
 
 QByteArray fileHead(const QString& path, qsizetype size)
 {

@@ -61,6 +61,29 @@ TEST(FileNames, FileUrls)
     EXPECT_EQ(fsname::encode(odd), QByteArray("a\xef\xbf\xbd"));
 }
 
+TEST(FileNames, FolderNameAndStemOfAPath)
+{
+    const struct {
+        QByteArray path, folder, name, stem;
+    } cases[] = {
+        {"/pictures/caf\xe9.jpg", "/pictures", "caf\xe9.jpg", "caf\xe9"},
+        {"/a.b/c", "/a.b", "c", "c"},
+        {"/x.tar.gz", "/", "x.tar.gz", "x.tar"},
+        {"/", "/", "", ""},
+        {"/folder/", "/folder", "", ""},
+        {"name.jpg", ".", "name.jpg", "name"},
+        {".hidden", ".", ".hidden", ""},
+        {"a/b", "a", "b", "b"},
+        {"", ".", "", ""},
+    };
+    for (const auto& c : cases) {
+        const QString path = fsname::decode(c.path);
+        EXPECT_EQ(fsname::folderOf(path), fsname::decode(c.folder)) << c.path.constData();
+        EXPECT_EQ(fsname::nameOf(path), fsname::decode(c.name)) << c.path.constData();
+        EXPECT_EQ(fsname::stemOf(path), fsname::decode(c.stem)) << c.path.constData();
+    }
+}
+
 TEST(FileNames, RealPathResolvesByTheBytes)
 {
     QTemporaryDir tmp;
