@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,21 +108,12 @@ int readBytes(const QString& path, QByteArray& out) { return scripting::readWhol
 QStringList fileNamesIn(const QString& folder)
 {
     QStringList names;
-    DIR* d = ::opendir(fsname::encode(folder).constData());
-    if (!d)
-        return names;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
+    fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0
-            && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (!S_ISDIR(st.st_mode))
-            names.append(fsname::decode(name));
-    }
-    ::closedir(d);
+        if ((e.status(st, true) || e.status(st, false)) && !S_ISDIR(st.st_mode))
+            names.append(fsname::decode(e.bytes()));
+        return true;
+    });
     names.sort();
     return names;
 }

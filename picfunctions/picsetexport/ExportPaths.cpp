@@ -10,7 +10,6 @@
 
 #include <QSet>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,19 +130,13 @@ ClearRefusal FolderClearRefusal(const QString& folder, const QString& location, 
     const QSet<FileIdentity> ids = identitiesOf(pictures);
     if (ids.isEmpty())
         return ClearRefusal::None;
-    DIR* d = ::opendir(fsname::encode(withoutClosingSlashes(folder)).constData());
-    if (!d)
-        return ClearRefusal::None;
     ClearRefusal result = ClearRefusal::None;
-    while (const dirent* e = ::readdir(d)) {
+    fsname::walkFolder(withoutClosingSlashes(folder), [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && ids.contains({st.st_dev, st.st_ino})) {
+        if (e.status(st, false) && S_ISREG(st.st_mode) && ids.contains({st.st_dev, st.st_ino}))
             result = ClearRefusal::Picture;
-            break;
-        }
-    }
-    ::closedir(d);
+        return result == ClearRefusal::None;
+    });
     return result;
 }
 
@@ -167,24 +160,19 @@ qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures)
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        ::close(fd);
-        return 0;
-    }
     const QSet<FileIdentity> keep = identitiesOf(pictures);
     QList<QByteArray> names;
-    while (const dirent* e = ::readdir(d)) {
+    fsname::walkFolderAt(fd, [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && !keep.contains({st.st_dev, st.st_ino}))
-            names << QByteArray(e->d_name);
-    }
+        if (e.status(st, false) && S_ISREG(st.st_mode) && !keep.contains({st.st_dev, st.st_ino}))
+            names << e.bytes();
+        return true;
+    });
     qsizetype deleted = 0;
     for (const QByteArray& name : names)
         if (::unlinkat(fd, name.constData(), 0) == 0)
             ++deleted;
-    ::closedir(d); // closes fd
+    ::close(fd);
     return deleted;
 }
 
@@ -274,11 +262,10 @@ OutputNames::OutputNames(const QString& folder) : folder_(folder)
 {
     if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/')))
         folder_ += QLatin1Char('/');
-    if (DIR* d = ::opendir(fsname::encode(folder_.isEmpty() ? QStringLiteral(".") : folder_).constData())) {
-        while (const dirent* e = ::readdir(d))
-            names_.insert(fsname::decode(QByteArray(e->d_name)).toCaseFolded());
-        ::closedir(d);
-    }
+    fsname::walkFolder(folder_.isEmpty() ? QStringLiteral(".") : folder_, [&](const fsname::FolderEntry& e) {
+        names_.insert(fsname::decode(e.bytes()).toCaseFolded());
+        return true;
+    });
 }
 
 bool OutputNames::taken(const QString& name) const

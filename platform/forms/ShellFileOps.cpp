@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <memory>
 #include <cstring>
 #include <fcntl.h>
@@ -132,15 +131,10 @@ QString freeName(const QString& folder, const QString& name)
 QStringList entriesOf(const QString& folder)
 {
     QStringList names;
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native(folder).constData()), ::closedir);
-    if (!dir)
-        return names;
-    while (const dirent* e = ::readdir(dir.get())) {
-        const char* n = e->d_name;
-        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
-            continue;
-        names.append(fsname::decode(n, qsizetype(std::strlen(n))));
-    }
+    fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
+        names.append(fsname::decode(e.bytes()));
+        return true;
+    });
     std::sort(names.begin(), names.end());
     return names;
 }

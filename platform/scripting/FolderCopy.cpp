@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,25 +29,16 @@ struct Entry {
 
 std::vector<Entry> entriesOf(const QString& folder)
 {
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        raiseFromErrno(errno == ENOTDIR || errno == ELOOP ? ENOENT : errno, folder);
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        const int e = errno;
-        ::close(fd);
-        raiseFromErrno(e, folder);
-    }
     std::vector<Entry> out;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
+    bool openFailed = false;
+    const int err = fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            out.push_back({name, st.st_mode});
-    }
-    ::closedir(d);
+        if (e.status(st, false))
+            out.push_back({e.bytes(), st.st_mode});
+        return true;
+    }, fsname::FolderLink::Refuse, &openFailed);
+    if (openFailed)
+        raiseFromErrno(err == ENOTDIR || err == ELOOP ? ENOENT : err, folder);
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return out;
 }
