@@ -83,7 +83,7 @@ QString pictureDetails(const QString& path)
     imaging::ImageControl probe;
     imaging::FileInfo info;
     const bool known = probe.fileInfo(path, info) == 0 && info.width > 0;
-    QString text = QStringLiteral("«bold»") + fsname::display(path.mid(path.lastIndexOf(u'/') + 1)) +
+    QString text = QStringLiteral("«bold»") + fsname::display(fsname::nameOf(path)) +
                    QStringLiteral("«/bold»«br»Size: ") + QLocale::c().toString(size) + QStringLiteral(" bytes");
     if (known)
         text += QStringLiteral("«br»Dimensions: %1 x %2").arg(info.width).arg(info.height);

@@ -98,7 +98,7 @@ void FolderShowHost::GetTitleInformation(QString& TitleDetails)
 {
     events << QStringLiteral("GetTitleInformation ") + TitleDetails;
     const QString folder = scripting::withoutSlash(folder_);
-    TitleDetails = QStringLiteral("Pictures of ") + fsname::display(folder.mid(folder.lastIndexOf(u'/') + 1));
+    TitleDetails = QStringLiteral("Pictures of ") + fsname::display(fsname::nameOf(folder));
 }
 
 void FolderShowHost::GetSubTitle(qint32& posn, QString& SubTitleInfo)

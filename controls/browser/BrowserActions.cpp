@@ -14,6 +14,7 @@
 #include "controls/foldertree/KvFolderTreeView.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 
 #include <QScopeGuard>
 
@@ -21,7 +22,7 @@ namespace tessaly {
 
 namespace {
 
-QString namePart(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+using fsname::nameOf;
 
 QString withoutTrailingSeparator(QString path)
 {
@@ -63,7 +64,7 @@ void KvTNBrowser::applyGridAction(const QString& item, const QString& Dest, cons
     const qsizetype cut = action.indexOf(u'_');
     const QString kind = cut < 0 ? action : action.left(cut);
     const QString verb = cut < 0 ? QString() : action.mid(cut + 1);
-    const QString name = namePart(item);
+    const QString name = nameOf(item);
     const bool emptyMarker = FileList_.size() == 1 && FileList_.first().isEmpty();
     browser::FileListIndex& index = *nameIndex_;
     auto ensureIndex = [&] {
@@ -135,7 +136,7 @@ void KvTNBrowser::applyGridAction(const QString& item, const QString& Dest, cons
             ensureIndex();
             const QList<qint32> at = index.find(name);
             if (!at.isEmpty()) {
-                const QString newName = namePart(Dest);
+                const QString newName = nameOf(Dest);
                 FileList_[at.first()] = newName;
                 index.renameFirst(name, newName);
             }

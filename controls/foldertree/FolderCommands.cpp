@@ -46,8 +46,7 @@ bool itemExists(const QString& path) { return itemKind(path) != 0; }
 
 QString lastPart(const QString& path)
 {
-    const QString p = scripting::withoutSlash(path);
-    return p.mid(p.lastIndexOf(u'/') + 1);
+    return fsname::nameOf(scripting::withoutSlash(path));
 }
 
 // The parent part of a path, up to and including its last "/" before the final character.

@@ -69,7 +69,7 @@ bool tooLong(const QStringList& files, const QString& target)
         if (!isFolder(f))
             continue;
         const QString p = scripting::withoutSlash(f);
-        if (target.size() + p.mid(p.lastIndexOf(u'/') + 1).size() > 190)
+        if (target.size() + fsname::nameOf(p).size() > 190)
             return true;
     }
     return false;

@@ -31,7 +31,6 @@
 #include <QTimer>
 #include <QWhatsThis>
 
-#include <dirent.h>
 
 namespace tessaly {
 
@@ -335,11 +334,11 @@ TreeNode* KvFolderTreeView::unlistedFolderOnTheWay(TreeNode* parent, const QStri
     const QString path = GetPathFromKey(key);
     if (!path.startsWith(u'/') || !scripting::FolderExists(path))
         return nullptr;
-    DIR* dir = ::opendir(fsname::encode(path).constData());
-    if (!dir)
+    bool unreadable = true;
+    fsname::walkFolder(path, [](const fsname::FolderEntry&) { return false; }, fsname::FolderLink::Follow, &unreadable);
+    if (unreadable)
         return nullptr;
-    ::closedir(dir);
-    const QString name = key.mid(key.lastIndexOf(u'/') + 1);
+    const QString name = fsname::nameOf(key);
     TreeNode* node = tree_->Add(parent, key, name, picFolderClosed, picFolderOpen);
     node->setSorted(true);
     return node;

@@ -3,7 +3,6 @@
 #include "foundation/context/ContextCls.h"
 #include "platform/automation/FileNames.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -64,22 +63,18 @@ QStringList layoutNames(const QString& folder)
     QStringList names;
     if (folder.isEmpty())
         return names;
-    DIR* d = ::opendir(fsname::encode(folder).constData());
-    if (!d)
-        return names;
-    while (const dirent* e = ::readdir(d)) {
-        const QString file = fsname::decode(QByteArray(e->d_name));
+    fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
+        const QString file = fsname::decode(e.bytes());
         struct stat st {};
-        if (!file.startsWith(kPrefix, Qt::CaseSensitive)
-            || ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
+        if (!file.startsWith(kPrefix, Qt::CaseSensitive) || !e.status(st, false) || !S_ISREG(st.st_mode))
+            return true;
         QString name = file.mid(kPrefix.size());
         if (name.endsWith(kExtension, Qt::CaseSensitive))
             name.chop(kExtension.size());
         if (isValidLayoutName(name))
             names << name;
-    }
-    ::closedir(d);
+        return true;
+    });
     names.sort();
     return names;
 }

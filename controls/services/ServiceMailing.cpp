@@ -128,7 +128,7 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
                              + QStringLiteral("' is not the folder the earlier log copies were written to: nothing "
                                               "has been deleted."));
     }
-    QString name = sessionLogFile.mid(sessionLogFile.lastIndexOf(u'/') + 1);
+    QString name = fsname::nameOf(sessionLogFile);
     if (name.isEmpty())
         name = QStringLiteral("SessionLog.txt");
     const QString path = dir.filePath(name);

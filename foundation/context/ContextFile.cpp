@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,21 +112,12 @@ files::SaveStatus readBytes(const QString& path, QByteArray& out)
 QStringList fileNamesIn(const QString& folder)
 {
     QStringList names;
-    DIR* d = ::opendir(fsname::encode(folder).constData());
-    if (!d)
-        return names;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
+    fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0
-            && ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (!S_ISDIR(st.st_mode))
-            names.append(fsname::decode(name));
-    }
-    ::closedir(d);
+        if ((e.status(st, true) || e.status(st, false)) && !S_ISDIR(st.st_mode))
+            names.append(fsname::decode(e.bytes()));
+        return true;
+    });
     names.sort();
     return names;
 }
@@ -835,8 +825,8 @@ void ContextCls::RenameAsNextFileCycle(const QString& strFilename, qint16 intRet
         if (slash < 0)
             automation::raise(automation::ErrInvalidCall, QString(),
                               QStringLiteral("No folder in the file name: ") + strFilename);
-        const QString folder = slash == 0 ? QStringLiteral("/") : strFilename.left(slash);
-        const QString fileName = strFilename.mid(slash + 1);
+        const QString folder = fsname::folderOf(strFilename);
+        const QString fileName = fsname::nameOf(strFilename);
         const qsizetype dot = fileName.lastIndexOf(u'.');
         const QString base = dot < 0 ? fileName : fileName.left(dot);
         const QString ext = dot < 0 ? QString() : fileName.mid(dot);

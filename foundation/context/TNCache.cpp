@@ -51,26 +51,7 @@ QByteArray native(const QString& path) { return fsname::encode(path); }
 // The temporary folder with a trailing "/" (empty when there is none).
 QString temporaryFolder() { return utilities::GetWindowsTempFolder().toString(); }
 
-// The folder of a path: the text before its last "/" ("/" for a name in the root).
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-// The path with every link and "."/".." resolved, through its bytes; empty when it
-// does not exist.
-QString canonicalPath(const QString& path)
-{
-    if (path.isEmpty())
-        return {};
-    char* resolved = ::realpath(native(path).constData(), nullptr);
-    if (!resolved)
-        return {};
-    const QString out = fsname::decode(QByteArray(resolved));
-    std::free(resolved);
-    return out;
-}
+using fsname::folderOf;
 
 // Whether a path names a cache file of this system: "Lum", a hexadecimal number and
 // ".tmp", directly in the temporary folder. Folders are compared as the kernel resolves
@@ -78,10 +59,10 @@ QString canonicalPath(const QString& path)
 bool isCacheFileName(const QString& path)
 {
     static const QRegularExpression pattern(QStringLiteral("^Lum[0-9A-Fa-f]{1,8}\\.tmp$"));
-    if (!path.startsWith(u'/') || !pattern.match(path.mid(path.lastIndexOf(u'/') + 1)).hasMatch())
+    if (!path.startsWith(u'/') || !pattern.match(fsname::nameOf(path)).hasMatch())
         return false;
-    const QString folder = canonicalPath(folderOf(path));
-    const QString temp = canonicalPath(temporaryFolder());
+    const QString folder = fsname::realPath(folderOf(path));
+    const QString temp = fsname::realPath(temporaryFolder());
     return !folder.isEmpty() && folder == temp;
 }
 

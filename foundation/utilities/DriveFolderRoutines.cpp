@@ -2,6 +2,7 @@
 #include "foundation/utilities/LibraryState.h"
 #include "foundation/utilities/ValueRoutines.h"
 #include "platform/automation/Error.h"
+#include "platform/automation/FileNames.h"
 #include "platform/scripting/Paths.h"
 #include "platform/scripting/TextStream.h"
 
@@ -32,10 +33,9 @@ bool FolderIsWritable(const QString& path, bool skipWriteTest)
         if (folder.size() > 1 && folder.endsWith(u'/'))
             folder.chop(1);
         if (scripting::FileExists(folder) || !scripting::FolderExists(folder)) {
-            const qsizetype i = folder.lastIndexOf(u'/');
-            if (i < 0)
+            if (!folder.contains(u'/'))
                 return false;
-            folder = i == 0 ? QStringLiteral("/") : folder.left(i);
+            folder = fsname::folderOf(folder);
         }
 
         const QString driveName = scripting::GetDriveName(folder);
@@ -148,10 +148,9 @@ bool CreateFolderPath(const QString& path)
     QString p = path;
     if (p.size() > 1 && p.endsWith(u'/'))
         p.chop(1);
-    const qsizetype i = p.lastIndexOf(u'/');
-    if (i < 0)
+    if (!p.contains(u'/'))
         raise(ErrInvalidCall, QStringLiteral("Utilities/CreateFolderPath"));
-    const QString parent = i == 0 ? QStringLiteral("/") : p.left(i);
+    const QString parent = fsname::folderOf(p);
     if (!scripting::FolderExists(parent))
         CreateFolderPath(parent);
     scripting::CreateFolder(path);

@@ -8,6 +8,7 @@
 #include "picfunctions/dvdexport/DvdInternal.h"
 #include "picfunctions/dvdexport/DvdRules.h"
 #include "picfunctions/picsetexport/ExportPaths.h"
+#include "platform/automation/FileNames.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
 #include "platform/imaging/Effects.h"
@@ -117,9 +118,7 @@ void ExportForDVD::ExportSet(bool& OutputToCD)
                 if (a == Availability::NoDrive || a == Availability::DriveNotReady || a == Availability::OtherVolume) {
                     ++unavailableCount_; // counted once, as unavailable
                 } else {
-                    QString base = filename_.mid(filename_.lastIndexOf(u'/') + 1);
-                    if (const qsizetype dot = base.lastIndexOf(u'.'); dot >= 0)
-                        base.truncate(dot);
+                    const QString base = fsname::stemOf(filename_);
                     t.at(40, QStringLiteral("ProcessImage: ") + base);
                     if (GetImage(*LEADImage_)) {
                         forms::yield();

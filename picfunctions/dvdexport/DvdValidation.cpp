@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -50,16 +49,13 @@ qint16 formMessage(const QString& prompt)
 // are taken as the folder's own bytes.
 qsizetype regularFileCount(const QString& folder)
 {
-    DIR* d = ::opendir(fsname::encode(folder).constData());
-    if (!d)
-        return 0;
     qsizetype n = 0;
-    while (const dirent* e = ::readdir(d)) {
+    fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (e.status(st, false) && S_ISREG(st.st_mode))
             ++n;
-    }
-    ::closedir(d);
+        return true;
+    });
     return n;
 }
 

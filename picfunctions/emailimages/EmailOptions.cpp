@@ -14,8 +14,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace ombrell {
@@ -27,20 +25,12 @@ const QString ValidationTitle = QStringLiteral("Email Validation");
 // Whether the folder holds an entry that is not a folder (hidden ones and links too).
 bool holdsFiles(const QString& folder)
 {
-    DIR* d = ::opendir(fsname::encode(folder).constData());
-    if (!d)
-        return false;
     bool found = false;
-    while (const dirent* e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
+    fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 || !S_ISDIR(st.st_mode)) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(d);
+        found = !e.status(st, true) || !S_ISDIR(st.st_mode);
+        return !found;
+    });
     return found;
 }
 

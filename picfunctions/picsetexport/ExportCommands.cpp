@@ -27,7 +27,6 @@
 #include <QRadioButton>
 
 #include <algorithm>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace ombrell {
@@ -73,21 +72,12 @@ QString withoutSlash(const QString& path)
 // Whether the folder holds at least one entry that is not a folder.
 bool holdsFiles(const QString& folder)
 {
-    DIR* d = ::opendir(fsname::encode(folder).constData());
-    if (!d)
-        return false;
     bool found = false;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
+    fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && !S_ISDIR(st.st_mode)) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(d);
+        found = e.status(st, true) && !S_ISDIR(st.st_mode);
+        return !found;
+    });
     return found;
 }
 

@@ -10,7 +10,6 @@
 
 #include <QSet>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,13 +55,6 @@ bool existsFollowed(const QString& path)
     return ::stat(fsname::encode(path).constData(), &st) == 0;
 }
 
-// The path with every link resolved, or an empty text.
-QString realPath(const QString& path)
-{
-    const std::unique_ptr<char, void (*)(void*)> r(::realpath(fsname::encode(path).constData(), nullptr), ::free);
-    return r ? fsname::decode(QByteArray(r.get())) : QString();
-}
-
 } // namespace
 
 QString ResolvedPath(const QString& path)
@@ -78,7 +70,7 @@ QString ResolvedPath(const QString& path)
         tail = head.mid(cut) + tail;
         head.truncate(cut);
     }
-    const QString canon = realPath(head.isEmpty() ? QStringLiteral("/") : head);
+    const QString canon = fsname::realPath(head.isEmpty() ? QStringLiteral("/") : head);
     if (canon.isEmpty())
         return clean;
     return canon == QLatin1String("/") ? (tail.isEmpty() ? canon : tail) : canon + tail;
@@ -105,16 +97,6 @@ QString WindowsSafeName(const QString& text)
 
 namespace {
 
-// The last path element of fileName without its extension.
-QString stemOf(const QString& fileName)
-{
-    QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    return name;
-}
-
 // Longer than limit: the first (length - limit) blanks go, from the left, then the cut.
 QString limited(QString name, qsizetype limit)
 {
@@ -140,7 +122,7 @@ constexpr qsizetype kBaseNameLimit = 55;
 
 QString ExportBaseName(const QString& fileName)
 {
-    return limited(WindowsSafeName(stemOf(fileName)), kBaseNameLimit);
+    return limited(WindowsSafeName(fsname::stemOf(fileName)), kBaseNameLimit);
 }
 
 QString PortableName(const QString& text)
@@ -165,7 +147,7 @@ QString DiscBaseName(const QString& fileName)
 {
     // Shortening removes blanks from the left before it cuts, so no blank is left at
     // the end and no run of blanks appears.
-    return limited(PortableName(stemOf(fileName)), kBaseNameLimit);
+    return limited(PortableName(fsname::stemOf(fileName)), kBaseNameLimit);
 }
 
 bool IsReservedDeviceName(const QString& fileName)
@@ -188,11 +170,10 @@ OutputNames::OutputNames(const QString& folder) : folder_(folder)
 {
     if (!folder_.isEmpty() && !folder_.endsWith(QLatin1Char('/')))
         folder_ += QLatin1Char('/');
-    if (DIR* d = ::opendir(fsname::encode(folder_.isEmpty() ? QStringLiteral(".") : folder_).constData())) {
-        while (const dirent* e = ::readdir(d))
-            names_.insert(fsname::decode(QByteArray(e->d_name)).toCaseFolded());
-        ::closedir(d);
-    }
+    fsname::walkFolder(folder_.isEmpty() ? QStringLiteral(".") : folder_, [&](const fsname::FolderEntry& e) {
+        names_.insert(fsname::decode(e.bytes()).toCaseFolded());
+        return true;
+    });
 }
 
 bool OutputNames::taken(const QString& name) const

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,19 +42,16 @@ struct Entry {
 
 std::vector<Entry> entries(const QString& folder)
 {
-    DIR* d = ::opendir(native(folder).constData());
-    if (!d)
-        scripting::raiseFromErrno(errno, folder);
     std::vector<Entry> out;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
+    bool openFailed = false;
+    const int err = fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            out.push_back({name, st.st_mode});
-    }
-    ::closedir(d);
+        if (e.status(st, false))
+            out.push_back({e.bytes(), st.st_mode});
+        return true;
+    }, fsname::FolderLink::Follow, &openFailed);
+    if (openFailed)
+        scripting::raiseFromErrno(err, folder);
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return out;
 }

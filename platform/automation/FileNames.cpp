@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -211,6 +215,23 @@ QString fromFileUrl(const QByteArray& url)
     return decode(bytes);
 }
 
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+QString stemOf(const QString& path)
+{
+    QString name = nameOf(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return name;
+}
+
 QString absolute(const QString& path)
 {
     if (path.isEmpty() || path.startsWith(u'/'))
@@ -222,6 +243,80 @@ QString absolute(const QString& path)
     if (!folder.endsWith(u'/'))
         folder += u'/';
     return folder + path;
+}
+
+QString realPath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    char* resolved = ::realpath(encode(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString out = decode(QByteArray(resolved));
+    std::free(resolved);
+    return out;
+}
+
+bool FolderEntry::status(struct ::stat& st, bool followLinks) const
+{
+    return ::fstatat(folder, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+mode_t FolderEntry::kind(bool followLinks) const
+{
+    if (type != DT_UNKNOWN && !(followLinks && type == DT_LNK))
+        return DTTOIF(type);
+    struct ::stat st {};
+    return status(st, followLinks) ? st.st_mode & S_IFMT : 0;
+}
+
+namespace {
+
+// Reads the folder open at fd from its first entry (the walk owns fd and closes it, also
+// when each throws), giving each entry with `at` as its folder. *openFailed is cleared
+// once the folder can be read.
+int walkOwned(int fd, int at, const std::function<bool(const FolderEntry&)>& each, bool* openFailed)
+{
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(d, ::closedir);
+    ::rewinddir(d);
+    if (openFailed)
+        *openFailed = false;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e)
+            return errno;
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        if (!each(FolderEntry{n, e->d_type, at}))
+            return 0;
+    }
+}
+
+} // namespace
+
+int walkFolderAt(int fd, const std::function<bool(const FolderEntry&)>& each)
+{
+    // Read through a copy of the descriptor, so that the caller's stays open.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return own < 0 ? errno : walkOwned(own, fd, each, nullptr);
+}
+
+int walkFolder(const QString& folder, const std::function<bool(const FolderEntry&)>& each, FolderLink link,
+               bool* openFailed)
+{
+    if (openFailed)
+        *openFailed = true;
+    const int fd = ::open(encode(folder).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC |
+                                                          (link == FolderLink::Refuse ? O_NOFOLLOW : 0));
+    return fd < 0 ? errno : walkOwned(fd, fd, each, openFailed);
 }
 
 qsizetype nameLimit(const QString& folder)

@@ -96,14 +96,10 @@ QStringList trustedFileList(const QStringList& paths)
         // so a link is the link and not what it points at.
         QString clean = QDir::cleanPath(p);
         if (clean != QLatin1String("/")) {
-            const qsizetype cut = clean.lastIndexOf(u'/');
-            const QString folder = cut == 0 ? QStringLiteral("/") : clean.left(cut);
-            const std::unique_ptr<char, void (*)(void*)> real(::realpath(fsname::encode(folder).constData(), nullptr),
-                                                               ::free);
-            if (!real)
+            const QString parent = fsname::realPath(fsname::folderOf(clean));
+            if (parent.isEmpty())
                 continue;
-            const QString parent = fsname::decode(QByteArray(real.get()));
-            clean = (parent == QLatin1String("/") ? QString() : parent) + u'/' + clean.mid(cut + 1);
+            clean = (parent == QLatin1String("/") ? QString() : parent) + u'/' + fsname::nameOf(clean);
         }
         if (seen.contains(clean))
             continue;

@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <memory>
 #include <cstring>
 #include <fcntl.h>
@@ -54,21 +53,7 @@ QString sysFailure(const QString& path, int err = errno)
 // The path made absolute (from the current folder, read as bytes) and clean.
 QString absoluteClean(const QString& path) { return QDir::cleanPath(fsname::absolute(path)); }
 
-// The folder part and the name of a path, as text (the path's bytes are never read
-// through Qt's file names, which would lose a name that is not valid UTF-8).
-QString parentOf(const QString& path)
-{
-    const qsizetype cut = path.lastIndexOf(u'/');
-    return cut < 0 ? QStringLiteral(".") : cut == 0 ? QStringLiteral("/") : path.left(cut);
-}
-QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-
-// The path with every link resolved, "" when it does not exist (names kept byte for byte).
-QString realPath(const QString& path)
-{
-    const std::unique_ptr<char, void (*)(void*)> r(::realpath(native(path).constData(), nullptr), ::free);
-    return r ? fsname::decode(QByteArray(r.get())) : QString();
-}
+using fsname::nameOf;
 
 quint64& resolutions()
 {
@@ -84,10 +69,10 @@ QString canonical(const QString& path)
     QString head = absoluteClean(path);
     QString tail;
     for (;;) {
-        const QString c = realPath(head);
+        const QString c = fsname::realPath(head);
         if (!c.isEmpty())
             return tail.isEmpty() ? c : QDir::cleanPath(c + u'/' + tail);
-        const QString parent = parentOf(head);
+        const QString parent = fsname::folderOf(head);
         if (parent == head)
             return absoluteClean(path);
         const QString name = nameOf(head);
@@ -146,15 +131,10 @@ QString freeName(const QString& folder, const QString& name)
 QStringList entriesOf(const QString& folder)
 {
     QStringList names;
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native(folder).constData()), ::closedir);
-    if (!dir)
-        return names;
-    while (const dirent* e = ::readdir(dir.get())) {
-        const char* n = e->d_name;
-        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
-            continue;
-        names.append(fsname::decode(n, qsizetype(std::strlen(n))));
-    }
+    fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
+        names.append(fsname::decode(e.bytes()));
+        return true;
+    });
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -165,16 +145,17 @@ bool makePath(const QString& path)
     struct stat st {};
     if (::stat(native(path).constData(), &st) == 0)
         return S_ISDIR(st.st_mode);
-    const QString parent = parentOf(path);
+    const QString parent = fsname::folderOf(path);
     if (parent != path && !parent.isEmpty() && !makePath(parent))
         return false;
     return ::mkdir(native(path).constData(), 0777) == 0 || (errno == EEXIST && ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
-// Renames from to to only where nothing of that name exists: renameat2 with
-// RENAME_NOREPLACE, so that an item made there meanwhile is never replaced. On a file
-// system without the exclusive rename the name is looked at first and the item then
-// renamed. 0, or the errno (EEXIST: the name is taken; EXDEV: another volume).
+// Renames from to to only where nothing of that name exists (fsname::renameNoReplace), so
+// that an item made there meanwhile is never replaced; on a file system without the
+// exclusive rename a file gets its new name as a hard link, and only a folder, or a file
+// where no hard link can be made, is renamed after its new name was looked at. 0, or the
+// errno (EEXIST: the name is taken; EXDEV: another volume).
 int renameExclusive(const QString& from, const QString& to) { return fsname::renameNoReplace(from, to); }
 
 // ---- copying ----
@@ -214,7 +195,7 @@ QString copyTree(const QString& src, const QString& target, bool replace)
 
     // A file: under a temporary name beside the target, then renamed into place. A long
     // name is cut in the temporary one, so that it stays within the file system's limit.
-    const QString folder = parentOf(target);
+    const QString folder = fsname::folderOf(target);
     const QString targetName = nameOf(target);
     const qsizetype limit = fsname::nameLimit(folder);
     QString temp;
@@ -332,7 +313,7 @@ public:
         // another volume; -1: not tried yet).
         int moved = -1;
 
-        if (canonicalFolder(parentOf(src)) == canonicalFolder(destFolder)) {
+        if (canonicalFolder(fsname::folderOf(src)) == canonicalFolder(destFolder)) {
             if (move) {
                 if (topLevel)
                     out_.done.append(src);
@@ -569,7 +550,7 @@ QString volumeTop(const QString& absPath, dev_t device)
 {
     QString top = absPath;
     for (;;) {
-        const QString parent = parentOf(top);
+        const QString parent = fsname::folderOf(top);
         if (parent == top)
             return top;
         struct stat st {};
@@ -618,7 +599,7 @@ TrashOutcome moveToTrash(const QString& path)
     // The home trash, when the item is on its volume.
     QString trash = homeTrashFolder();
     QString recorded = abs;
-    makePath(parentOf(trash));
+    makePath(fsname::folderOf(trash));
     makePrivateFolder(trash);
     struct stat home {};
     const bool homeUsable = ::stat(native(trash).constData(), &home) == 0 && S_ISDIR(home.st_mode);
@@ -651,7 +632,7 @@ TrashOutcome moveToTrash(const QString& path)
     // program takes the same name meanwhile. The name in the trash may be any unique
     // one: a long name is cut so that its info file's name (".trashinfo" added) stays
     // within the file system's limit; the info file's Path keeps the whole name.
-    const QString name = abs.mid(abs.lastIndexOf(u'/') + 1);
+    const QString name = nameOf(abs);
     const qsizetype room = std::min(fsname::nameLimit(files), fsname::nameLimit(info)) - qsizetype(sizeof ".trashinfo" - 1);
     const QByteArray text = "[Trash Info]\nPath=" + native(recorded).toPercentEncoding("/") +
                             "\nDeletionDate=" +

@@ -69,13 +69,6 @@ bool statIs(const QString& path, mode_t type)
     return !path.isEmpty() && ::stat(fsname::encode(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
-// The path with every link resolved, or an empty text.
-QString realPath(const QString& path)
-{
-    const std::unique_ptr<char, void (*)(void*)> real(::realpath(fsname::encode(path).constData(), nullptr), ::free);
-    return real ? fsname::decode(QByteArray(real.get())) : QString();
-}
-
 // The whole content of a regular file of at most 16 MiB, or nothing when it cannot be
 // read.
 bool readWhole(const QString& path, QByteArray& out)
@@ -156,8 +149,8 @@ QString pageFile(const QString& helpFile, const QString& topic)
         return {};
     if (!statIs(candidate, S_IFREG))
         return {};
-    const QString realFolder = realPath(folder);
-    const QString realPage = realPath(candidate);
+    const QString realFolder = fsname::realPath(folder);
+    const QString realPage = fsname::realPath(candidate);
     if (realFolder.isEmpty() || !realPage.startsWith(realFolder + u'/'))
         return {};
     return candidate;

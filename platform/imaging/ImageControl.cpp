@@ -399,16 +399,16 @@ void ImageControl::setPicture(const QImage& picture) { assign(picture); }
 
 namespace {
 
-// The first bytes of the input, for the signatures of the formats ImageMagick reads.
 // The extension of the file name at the end of path (after its last "."), as text: the
 // path is never looked up by name.
 QString suffixOf(const QString& path)
 {
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const QString name = fsname::nameOf(path);
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
+// The first bytes of the input, for the signatures of the formats ImageMagick reads.
 QByteArray headOf(const QByteArray* bytes, int fd)
 {
     constexpr qsizetype HeadSize = 4096;

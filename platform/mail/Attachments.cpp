@@ -27,7 +27,7 @@ QString attachmentName(const QString& path)
     QString p = path;
     while (p.size() > 1 && p.endsWith(u'/'))
         p.chop(1);
-    return fsname::display(p.mid(p.lastIndexOf(u'/') + 1));
+    return fsname::display(fsname::nameOf(p));
 }
 
 QByteArray attachmentType(const QString& path)

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,18 +40,14 @@ namespace {
 void removeEarlierFiles(const QString& folder)
 {
     static const QRegularExpression pattern(QStringLiteral("^Lum[0-9A-F]{1,8}\\.msg$"));
-    DIR* d = ::opendir(fsname::encode(folder).constData());
-    if (!d)
-        return;
-    while (const dirent* e = ::readdir(d)) {
-        if (!pattern.match(QString::fromLatin1(e->d_name)).hasMatch())
-            continue;
+    fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
+        if (!pattern.match(QString::fromLatin1(e.name)).hasMatch())
+            return true;
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::getuid())
-            ::unlinkat(::dirfd(d), e->d_name, 0);
-    }
-    ::closedir(d);
+        if (e.status(st, false) && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
+            ::unlinkat(e.folder, e.name, 0);
+        return true;
+    });
 }
 
 } // namespace

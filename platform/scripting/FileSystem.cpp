@@ -7,12 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -250,37 +250,32 @@ bool readCreationTimes(int fd, std::vector<FolderEntry>& entries, const std::fun
 std::vector<FolderEntry> readFolderEntries(const QString& folder, bool creationTimes,
                                           const std::function<bool()>& proceed)
 {
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native(folder).constData()), ::closedir);
-    if (!dir) {
+    // Kept open after the walk for the creation times, looked up beside each entry.
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR)
             raise(ErrPathNotFound);
         raiseFromErrno(err, folder);
     }
-    const int fd = ::dirfd(dir.get());
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     std::vector<FolderEntry> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(dir.get());
-        if (!e) {
-            if (errno != 0)
-                raiseFromErrno(errno, folder);
-            break;
+    bool stopped = false;
+    const int err = fsname::walkFolderAt(fd, [&](const fsname::FolderEntry& e) {
+        if (proceed && !entries.empty() && entries.size() % 256 == 0 && !proceed()) {
+            stopped = true;
+            return false;
         }
-        const char* n = e->d_name;
-        if ((n[0] == '.' && n[1] == 0) || (n[0] == '.' && n[1] == '.' && n[2] == 0))
-            continue;
-        if (proceed && !entries.empty() && entries.size() % 256 == 0 && !proceed())
-            return entries;
         FolderEntry entry;
-        entry.name = fsname::decode(n, qsizetype(std::strlen(n)));
-        entry.folder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st {};
-            entry.folder = ::fstatat(fd, n, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
+        entry.name = fsname::decode(e.bytes());
+        entry.folder = e.kind(true) == S_IFDIR;
         entries.push_back(std::move(entry));
-    }
+        return true;
+    });
+    if (stopped)
+        return entries;
+    if (err != 0)
+        raiseFromErrno(err, folder);
     if (creationTimes)
         readCreationTimes(fd, entries, proceed);
     return entries;
@@ -358,12 +353,9 @@ QString GetParentFolderName(const QString& path)
     const QString p = withoutSlash(path);
     if (p == QLatin1String("/"))
         return {};
-    const qsizetype i = p.lastIndexOf(u'/');
-    if (i < 0)
+    if (!p.contains(u'/'))
         return {};
-    if (i == 0)
-        return QStringLiteral("/");
-    return withoutSlash(p.left(i));
+    return withoutSlash(fsname::folderOf(p));
 }
 
 QString GetFileName(const QString& path)
@@ -371,7 +363,7 @@ QString GetFileName(const QString& path)
     const QString p = withoutSlash(path);
     if (p == QLatin1String("/"))
         return {};
-    return p.mid(p.lastIndexOf(u'/') + 1);
+    return fsname::nameOf(p);
 }
 
 void DeleteFile(const QString& path, bool force)

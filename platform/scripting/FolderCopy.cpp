@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,13 +22,6 @@ QByteArray native(const QString& path) { return fsname::encode(path); }
 
 QString join(const QString& folder, const QByteArray& name) { return folder + QLatin1Char('/') + fsname::decode(name); }
 
-// The path with every link resolved, or an empty text.
-QString realPath(const QString& path)
-{
-    const std::unique_ptr<char, void (*)(void*)> r(::realpath(native(path).constData(), nullptr), ::free);
-    return r ? fsname::decode(QByteArray(r.get())) : QString();
-}
-
 struct Entry {
     QByteArray name;
     mode_t mode = 0;
@@ -37,25 +29,16 @@ struct Entry {
 
 std::vector<Entry> entriesOf(const QString& folder)
 {
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        raiseFromErrno(errno == ENOTDIR || errno == ELOOP ? ENOENT : errno, folder);
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        const int e = errno;
-        ::close(fd);
-        raiseFromErrno(e, folder);
-    }
     std::vector<Entry> out;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
+    bool openFailed = false;
+    const int err = fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            out.push_back({name, st.st_mode});
-    }
-    ::closedir(d);
+        if (e.status(st, false))
+            out.push_back({e.bytes(), st.st_mode});
+        return true;
+    }, fsname::FolderLink::Refuse, &openFailed);
+    if (openFailed)
+        raiseFromErrno(err == ENOTDIR || err == ELOOP ? ENOENT : err, folder);
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return out;
 }
@@ -109,10 +92,9 @@ void CopyFolder(const QString& source, const QString& destination)
     if (::lstat(native(to).constData(), &st) == 0)
         automation::raise(automation::ErrFileExists, QString(), QStringLiteral("File already exists: ") + destination);
     // A destination inside the source would copy itself without end.
-    const qsizetype cut = to.lastIndexOf(QLatin1Char('/'));
-    const QString parent = cut < 0 ? QStringLiteral(".") : cut == 0 ? QStringLiteral("/") : to.left(cut);
-    const QString canonFrom = realPath(from);
-    const QString canonParent = realPath(parent);
+    const QString parent = fsname::folderOf(to);
+    const QString canonFrom = fsname::realPath(from);
+    const QString canonParent = fsname::realPath(parent);
     if (canonFrom == QLatin1String("/") || canonParent == canonFrom || canonParent.startsWith(canonFrom + QLatin1Char('/')))
         automation::raise(automation::ErrPermissionDenied, QString(), QStringLiteral("Permission denied: ") + destination);
     copyTree(from, to);

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,21 +78,14 @@ ClearedFolder::~ClearedFolder()
 QList<QByteArray> ClearedFolder::regularFiles() const
 {
     QList<QByteArray> names;
-    // The entries are read through a descriptor of their own, the folder's stays open.
-    const int fd = fd_ < 0 ? -1 : ::dup(fd_);
-    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (!d) {
-        if (fd >= 0)
-            ::close(fd);
+    if (fd_ < 0)
         return names;
-    }
-    ::rewinddir(d);
-    while (const dirent* e = ::readdir(d)) {
+    fsname::walkFolderAt(fd_, [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            names << QByteArray(e->d_name);
-    }
-    ::closedir(d); // closes fd
+        if (e.status(st, false) && S_ISREG(st.st_mode))
+            names << e.bytes();
+        return true;
+    });
     return names;
 }
 
@@ -148,19 +140,13 @@ ClearRefusal FolderClearRefusal(const QString& folder, const QStringList& pictur
     const QSet<FileIdentity> ids = identitiesOf(pictures);
     if (ids.isEmpty())
         return ClearRefusal::None;
-    DIR* d = ::opendir(folderBytes(folder).constData());
-    if (!d)
-        return ClearRefusal::None;
     ClearRefusal result = ClearRefusal::None;
-    while (const dirent* e = ::readdir(d)) {
+    fsname::walkFolder(fsname::decode(folderBytes(folder)), [&](const fsname::FolderEntry& e) {
         struct stat st {};
-        if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && ids.contains({st.st_dev, st.st_ino})) {
+        if (e.status(st, false) && S_ISREG(st.st_mode) && ids.contains({st.st_dev, st.st_ino}))
             result = ClearRefusal::Picture;
-            break;
-        }
-    }
-    ::closedir(d);
+        return result == ClearRefusal::None;
+    });
     return result;
 }
 

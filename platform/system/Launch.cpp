@@ -79,13 +79,8 @@ bool isProgramExtension(const QString& fileName)
 // clean ("." and ".." gone as text).
 QString wholePath(const QString& path) { return QDir::cleanPath(fsname::absolute(path)); }
 
-// The last part of a path, and the folder before it ("/" for an item at the root).
-QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
+using fsname::folderOf;
+using fsname::nameOf;
 
 QByteArray fileHead(const QString& path, qsizetype size)
 {
@@ -137,15 +132,14 @@ qint32 checkLocalDocument(const QString& path)
                    : LaunchPathNotFound;
     }
     // Through links: the file that would be opened.
-    const std::unique_ptr<char, void (*)(void*)> real(::realpath(native.constData(), nullptr), ::free);
-    if (!real)
+    const QString target = fsname::realPath(whole);
+    if (target.isEmpty())
         return LaunchFileNotFound;
-    const QString target = fsname::decode(QByteArray(real.get()));
     if (!S_ISREG(st.st_mode))
         return LaunchAccessDenied;
     if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))
         return LaunchAccessDenied;
-    if (::access(real.get(), R_OK) != 0)
+    if (::access(fsname::encode(target).constData(), R_OK) != 0)
         return LaunchAccessDenied;
     if (isProgramExtension(nameOf(whole)) || isProgramExtension(nameOf(target)))
         return LaunchAccessDenied;

@@ -71,14 +71,7 @@ QString tempFolder()
     // TMPDIR as its bytes (Qt's own reading turns a byte that is not UTF-8 into U+FFFD),
     // made whole and with its links resolved, as Qt gives it; Qt's answer where TMPDIR is
     // unset or names no folder.
-    QString t;
-    const QByteArray env = qgetenv("TMPDIR");
-    if (!env.isEmpty()) {
-        if (char* real = ::realpath(env.constData(), nullptr)) {
-            t = fsname::decode(QByteArray(real));
-            std::free(real);
-        }
-    }
+    QString t = fsname::realPath(fsname::decode(qgetenv("TMPDIR")));
     if (t.isEmpty())
         t = QDir::tempPath();
     if (!t.endsWith(u'/'))

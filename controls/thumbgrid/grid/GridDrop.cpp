@@ -30,15 +30,6 @@ constexpr qint16 StateLeave = 1;
 
 float timeOfDay() { return static_cast<float>(QTime::currentTime().msecsSinceStartOfDay() / 1000.0); }
 
-// The folder with every link resolved, found by its bytes; as given when it cannot be.
-QString canonicalFolder(const QString& folder)
-{
-    if (folder.isEmpty())
-        return folder;
-    const std::unique_ptr<char, void (*)(void*)> real(::realpath(fsname::encode(folder).constData(), nullptr), ::free);
-    return real ? fsname::decode(QByteArray(real.get())) : folder;
-}
-
 } // namespace
 
 // ---- auto-scroll ----
@@ -232,9 +223,13 @@ void KvTNContainer::surfaceRules(const QMimeData* data, qint32& Effect, qint16 S
     t.section(QStringLiteral("C1"));
     Effect = droprules::surfaceKeyRule(Effect, Shift, files, folder);
     t.section(QStringLiteral("C2"));
-    // Files from the current folder or below it are not taken.
-    if (!files.isEmpty() && droprules::below(files.first(), canonicalFolder(folder)))
-        Effect = 0;
+    // Files from the current folder or below it are not taken (the folder with its links
+    // resolved; as given when they cannot be).
+    if (!files.isEmpty()) {
+        const QString real = fsname::realPath(folder);
+        if (droprules::below(files.first(), real.isEmpty() ? folder : real))
+            Effect = 0;
+    }
     if (atDrop && files.isEmpty())
         Effect = 0;
 }

@@ -46,7 +46,7 @@ bool existsAtAll(const QString& path)
     return ::lstat(fsname::encode(path).constData(), &st) == 0;
 }
 
-QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+using fsname::nameOf;
 
 QString withSeparator(const QString& folder)
 {
@@ -62,15 +62,14 @@ QString foreignPath(QString path)
         path.chop(1);
     if (!path.startsWith(u'/') || path == QLatin1String("/") || path.contains(QChar(0)))
         return {};
-    const qsizetype cut = path.lastIndexOf(u'/');
-    const QString name = path.mid(cut + 1);
+    const QString name = nameOf(path);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
-    const QString parent = cut == 0 ? QStringLiteral("/") : path.left(cut);
-    char resolved[PATH_MAX];
-    if (!::realpath(fsname::encode(parent).constData(), resolved))
+    const QString parent = fsname::folderOf(path);
+    const QString resolved = fsname::realPath(parent);
+    if (resolved.isEmpty())
         return {};
-    const QString canonical = withSeparator(fsname::decode(QByteArray(resolved))) + name;
+    const QString canonical = withSeparator(resolved) + name;
     return existsAtAll(canonical) ? canonical : QString();
 }
 
