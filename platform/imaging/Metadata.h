@@ -124,9 +124,11 @@ inline constexpr qint32 MetadataMaxPictureHeadBytes = 1 << 20; // MetadataBlocks
 // exif: a TIFF structure (the file's byte order) of IFD0, Exif and GPS directories that
 // hold only the tags the control numbers, with values within the bytes present, cut to
 // the limits above (a list of RATIONAL or DOUBLE values to 8192 of them, 64 KiB); of a
-// tag repeated in a directory the first entry only; a value whose bytes overlap those
-// of a value taken before it, or that would take the values past MetadataMaxExifBytes,
-// is left out (so the block is never larger than about 1 MiB whatever the file says);
+// tag repeated in a directory the first entry only; values over the very same bytes
+// (the same place and length) are held once and named by each entry; a value whose
+// bytes overlap those of a value taken before it without being the same, or that would
+// take the values past MetadataMaxExifBytes, is left out (so the block is never larger
+// than about 1 MiB whatever the file says);
 // empty when there are none. iptc: the numbered datasets (1:90, the
 // character set, and those of record 2) in file order, each cut to 64 KiB, within the
 // IPTC limits. makerNote: the maker note's bytes (cut to 64 KiB), never parsed.

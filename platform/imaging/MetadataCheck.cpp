@@ -289,13 +289,28 @@ public:
         const quint64 gpsAt = exifAt + (exif.isEmpty() ? 0 : dirBytes(exif.size()));
         quint64 dataAt = gpsAt + (gps.isEmpty() ? 0 : dirBytes(gps.size()));
 
+        // A value whose bytes are those of a value written before it (the same place
+        // and length in the source) is written once and named by each entry.
+        struct Written {
+            quint64 from, bytes, at;
+        };
+        QVarLengthArray<Written, 80> written;
+        const auto writtenAt = [&written](const Kept& k) -> const Written* {
+            for (const Written& x : written)
+                if (x.from == k.from.valueAt && x.bytes == k.bytes())
+                    return &x;
+            return nullptr;
+        };
         quint64 dataBytes = 0;
         for (const List* dir : {&ifd0, &exif, &gps})
             for (const Kept& k : *dir) {
                 const quint64 bytes = k.bytes();
-                if (bytes > 4)
+                if (bytes > 4 && !writtenAt(k)) {
+                    written.append({k.from.valueAt, bytes, 0});
                     dataBytes += bytes + (bytes & 1);
+                }
             }
+        written.clear();
         // Written in place: the directories, then the values that do not fit an entry.
         QByteArray out(qsizetype(dataAt + dataBytes), Qt::Uninitialized);
         char* const base = out.data();
@@ -323,7 +338,10 @@ public:
                     std::memcpy(field, k.from.field, size_t(bytes));
                     std::memcpy(w, field, 4);
                     w += 4;
+                } else if (const Written* same = writtenAt(k)) {
+                    put32(w, quint32(same->at));
                 } else {
+                    written.append({k.from.valueAt, bytes, quint64(d - base)});
                     put32(w, quint32(d - base));
                     read = read && in_.read(k.from.valueAt, bytes, d);
                     d += bytes;
@@ -387,11 +405,14 @@ void keepFirst(TiffOut::List& list, const Entry& e)
     list.append({e, TiffOut::keptCount(e)});
 }
 
-// Leaves out the values whose bytes overlap those of another value, and those beyond
-// MetadataMaxExifBytes of values in all: each byte of the source is given to Exiv2 at
-// most once, and the block stays bounded whatever the directories say. The values are
-// taken smallest first, so that one entry whose count was damaged (and whose value now
-// runs over its neighbours') is the one left out, not the ordinary values it covers.
+// Leaves out the values whose bytes overlap those of another value without being the
+// very same bytes, and those beyond MetadataMaxExifBytes of values in all: a value
+// whose place and length are those of a value kept is kept too and costs nothing more
+// (the block holds its bytes once, named by both entries), so each byte of the source
+// is given to Exiv2 at most once and the block stays bounded whatever the directories
+// say. The values are taken smallest first, so that one entry whose count was damaged
+// (and whose value now runs over its neighbours') is the one left out, not the ordinary
+// values it covers.
 void leaveOutShared(TiffOut::List& ifd0, TiffOut::List& exif, TiffOut::List& gps)
 {
     TiffOut::List* const dirs[3] = {&ifd0, &exif, &gps};
@@ -414,6 +435,8 @@ void leaveOutShared(TiffOut::List& ifd0, TiffOut::List& exif, TiffOut::List& gps
     quint64 total = 0;
     for (const Value& v : values) {
         const quint64 bytes = v.to - v.from;
+        if (std::any_of(taken.cbegin(), taken.cend(), [&](const auto& r) { return r.first == v.from && r.second == v.to; }))
+            continue; // the very bytes of a value kept
         const bool shared = std::any_of(taken.cbegin(), taken.cend(),
                                         [&](const auto& r) { return v.from < r.second && r.first < v.to; });
         if (shared || total + bytes > quint64(MetadataMaxExifBytes)) {

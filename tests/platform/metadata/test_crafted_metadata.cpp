@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include <unistd.h>
@@ -568,4 +569,115 @@ TEST(CraftedMetadata, ASparseJpegOfLongCommentsIsReadByItsHead)
         EXPECT_LT(r.peak, 4 * MiB) << "peak heap " << r.peak / 1024 << " KiB";
     }
     QFile::remove(path);
+}
+
+namespace {
+
+// A 1x1 grey TIFF whose Exif directory holds `exif` (value places counted from the start
+// of `data`, which follows the directories).
+QByteArray exifTiff(const QList<crafted::detail::Entry>& exif, const QByteArray& data)
+{
+    using namespace crafted::detail;
+    const quint32 exifAt = 8 + 2 + 12 * 10 + 4;
+    const quint32 dataAt = exifAt + 2 + 12 * quint32(exif.size()) + 4;
+    const quint32 pixelAt = dataAt + quint32(data.size());
+    QByteArray b("II*\0", 4);
+    le32(b, 8);
+    b += ifd({{0x0100, 3, 1, 1}, {0x0101, 3, 1, 1}, {0x0102, 3, 1, 8}, {0x0103, 3, 1, 1}, {0x0106, 3, 1, 1},
+              {0x0111, 4, 1, pixelAt}, {0x0115, 3, 1, 1}, {0x0116, 3, 1, 1}, {0x0117, 4, 1, 1},
+              {0x8769, 4, 1, exifAt}});
+    QList<Entry> placed = exif;
+    for (Entry& e : placed)
+        if (quint64(e.count) * (e.type == 5 ? 8 : 1) > 4)
+            e.value += dataAt;
+    b += ifd(placed);
+    b += data;
+    b.append("\x80\0", 2);
+    return b;
+}
+
+// The same structure as a JPEG's EXIF.
+QByteArray inJpeg(const QByteArray& tiff)
+{
+    QByteArray jpeg = crafted::detail::smallJpeg();
+    QByteArray app1("\xFF\xE1", 2);
+    crafted::detail::be16(app1, quint32(2 + 6 + tiff.size()));
+    app1 += QByteArray("Exif\0\0", 6) + tiff;
+    jpeg.insert(2, app1);
+    return jpeg;
+}
+
+} // namespace
+
+TEST(CraftedMetadata, ValuesOverTheSameBytesAreEachRead)
+{
+    // DateTimeOriginal and DateTimeDigitized naming one text, FocalPlaneXResolution and
+    // FocalPlaneYResolution one rational: each entry gets the value. Where the second
+    // only overlaps the first, it is left out.
+    QByteArray data("2003:04:13 16:45:12\0\0\0", 22);
+    crafted::detail::le32(data, 3000);
+    crafted::detail::le32(data, 1);
+    crafted::detail::le32(data, 7);
+    const QList<qint32> rational{3000, 1};
+    const struct {
+        const char* name;
+        quint32 digitizedAt, yAt;
+        bool both;
+    } cases[] = {
+        {"the same bytes", 0, 22, true},
+        {"overlapping bytes", 2, 26, false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray tiff = exifTiff({{0x9003, 2, 20, 0}, {0x9004, 2, 20, c.digitizedAt},
+                                          {0xa20e, 5, 1, 22}, {0xa20f, 5, 1, c.yAt}},
+                                         data);
+        for (const QByteArray& file : {tiff, inJpeg(tiff)}) {
+            SCOPED_TRACE(std::string(c.name) + (file.startsWith("II") ? " (TIFF)" : " (JPEG)"));
+            const Read r = readBytes(file);
+            ASSERT_EQ(r.code, imaging::Ok);
+            EXPECT_EQ(r.values[22].toString(), "2003:04:13 16:45:12");
+            EXPECT_EQ(r.values[167].value<QList<qint32>>(), rational);
+            if (c.both) {
+                EXPECT_EQ(r.values[23].toString(), "2003:04:13 16:45:12");
+                EXPECT_EQ(r.values[168].value<QList<qint32>>(), rational);
+            } else {
+                EXPECT_FALSE(r.values[23].isValid());
+                EXPECT_FALSE(r.values[168].isValid());
+            }
+        }
+    }
+}
+
+TEST(CraftedMetadata, HundredsOfEntriesOverOneRangeHoldItOnce)
+{
+    // 256 entries, every numbered Exif tag over and over, each 8,192 rationals (64 KiB) at
+    // one place: every tag gets the value, while the block holds its bytes once.
+    static const quint16 tags[] = {0x9000, 0x9003, 0x9004, 0x9201, 0x9202, 0x9203, 0x9204, 0x9205, 0x9206,
+                                   0x9207, 0x9208, 0x9209, 0x920a, 0x829a, 0x829d, 0x9286, 0x9290, 0x9291,
+                                   0x9292, 0xa000, 0xa001, 0x8822, 0x8824, 0x8827, 0x8828, 0xa004, 0xa20b,
+                                   0xa20c, 0xa20e, 0xa20f, 0xa214, 0xa215, 0xa217, 0xa300, 0xa301, 0xa302};
+    const int numbered = int(std::size(tags));
+    QList<crafted::detail::Entry> entries;
+    for (int i = 0; i < 256; ++i)
+        entries.append({tags[i % numbered], 5, 8192, 0});
+    QByteArray data;
+    for (int k = 0; k < 8192; ++k) {
+        crafted::detail::le32(data, quint32(k + 1));
+        crafted::detail::le32(data, 2);
+    }
+    const QByteArray tiff = exifTiff(entries, data);
+    imaging::MetadataBlocks blocks;
+    ASSERT_EQ(imaging::checkMetadataBlocks(reinterpret_cast<const uchar*>(tiff.constData()), tiff.size(), blocks),
+              imaging::Ok);
+    EXPECT_LT(blocks.exif.size(), 64 * 1024 + 4096);
+    const Read r = readBytes(tiff);
+    ASSERT_EQ(r.code, imaging::Ok);
+    EXPECT_HEAP_BELOW(r, 16 * MiB);
+    for (const qint32 index : {21, 22, 23, 24, 35, 37, 40, 158, 167, 168, 174}) {
+        SCOPED_TRACE(index);
+        const QList<qint32> value = r.values[size_t(index)].value<QList<qint32>>();
+        ASSERT_EQ(value.size(), 2 * 8192);
+        EXPECT_EQ(value.first(), 1);
+        EXPECT_EQ(value.last(), 2);
+    }
 }
