@@ -64,7 +64,10 @@
 //   that walk gathers (MetadataBlocks::pictureHead), never the file.
 // - TIFF: IFD0, its Exif and GPS directories; IPTC from the IPTC-NAA value, else from
 //   the Photoshop resources (of each the first 4 MiB). A directory of more than 256
-//   entries is not read.
+//   entries is not read. fileInfo of a TIFF (and the facts readMetadata gives) come
+//   from checkTiffPictureFacts, never from a reader handed the file; a TIFF is loaded
+//   through checkTiffPictureView, so its reader reads the picture and not the private
+//   tags beside it.
 // - Texts: UTF-8 when the bytes are valid UTF-8, else Windows-1252. An IPTC text is
 //   UTF-8 also when dataset 1:90 names UTF-8 (ESC % G).
 // - A repeated IPTC dataset (2:25 keywords and the like) is one value: its entries
@@ -159,6 +162,37 @@ LUMORI_EXPORT qint32 checkMetadataFile(int fd, qint64 size, MetadataBlocks& out)
 // bytes, by the same bounded walk, read with pread (and nothing else of the file).
 // ErrUnreadable (head null) when the file is no JPEG or its segments cannot be walked.
 LUMORI_EXPORT qint32 checkJpegPictureHead(int fd, qint64 size, QByteArray& head);
+
+// The facts of a TIFF's first picture (classic or BigTIFF, either byte order), by a
+// checked walk of its header and first directory and the chain of directories after
+// it: ImageWidth and ImageLength; BitsPerSample (its first element, 1 when absent)
+// times SamplesPerPixel (1 when absent); the directories as pages (each counted once,
+// at most 65535). Only those entries' values and the directories' counts and links are
+// read, whatever else the directory holds. ErrUnreadable when the source is no TIFF,
+// its first directory cannot be read whole or holds more than 4096 entries, or it
+// gives no width and height of at least 1.
+struct TiffPictureFacts {
+    qint32 width = 0;
+    qint32 height = 0;
+    qint32 bitsPerPixel = 0;
+    qint32 pages = 0;
+};
+LUMORI_EXPORT qint32 checkTiffPictureFacts(int fd, qint64 size, TiffPictureFacts& facts);
+LUMORI_EXPORT qint32 checkTiffPictureFacts(const uchar* data, qint64 size, TiffPictureFacts& facts);
+
+// What a picture reader is handed of a TIFF: the source as it is, but for its first
+// directory, which the view replaces (at the same place) by one that holds only the
+// entries the reader needs for the picture (size, samples, compression, strips or
+// tiles, colours, resolution), each as it stands, with the same link to the next
+// directory; a value other than the strip and tile tables longer than 4 MiB is left
+// out too. So the reader never reads a private tag (a layered picture's layers, a long
+// description, XMP, a Photoshop or EXIF block) whatever its length.
+struct TiffPictureView {
+    quint64 directoryAt = 0;
+    QByteArray directory; // its bytes, in place of the source's from directoryAt on
+};
+LUMORI_EXPORT qint32 checkTiffPictureView(int fd, qint64 size, TiffPictureView& view);
+LUMORI_EXPORT qint32 checkTiffPictureView(const uchar* data, qint64 size, TiffPictureView& view);
 
 // The entries of a block that checkMetadataBlocks built (its own layout, in the file's
 // byte order), directory by directory in block order: each entry's tag, TIFF type,

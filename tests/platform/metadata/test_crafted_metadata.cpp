@@ -681,3 +681,145 @@ TEST(CraftedMetadata, HundredsOfEntriesOverOneRangeHoldItOnce)
         EXPECT_EQ(value.last(), 2);
     }
 }
+
+namespace {
+
+// What Qt's reader tells of the whole TIFF, and the picture it reads from it. The
+// pages are asked first: asked after the size, Qt's reader counts one.
+imaging::FileInfo qtTiffFacts(const QString& path, QImage* picture = nullptr)
+{
+    QImageReader r(path, "tiff");
+    r.setAutoTransform(false);
+    const qint32 pages = qMax(1, r.imageCount());
+    const QSize size = r.size();
+    if (size.width() <= 0 || size.height() <= 0)
+        return {};
+    const QImage::Format f = r.imageFormat();
+    const qint32 bits = f == QImage::Format_RGB32     ? 24
+                        : f <= QImage::Format_Invalid || f >= QImage::NImageFormats ? 0
+                                                      : qint32(QImage::toPixelFormat(f).bitsPerPixel());
+    if (picture)
+        *picture = r.read();
+    return {imaging::FormatTiff, size.width(), size.height(), bits, pages};
+}
+
+} // namespace
+
+TEST(CraftedMetadata, TiffFactsComeFromItsDirectories)
+{
+    // TIFFs of the kinds Qt reads: their facts are Qt's facts of the whole file, and the
+    // picture loaded through the reduced directory is the picture Qt reads from the file.
+    const QString dir = folder() + "/tiff-facts";
+    QDir().mkpath(dir);
+    struct Case {
+        const char* name;
+        QStringList args; // convert's; the file last (with a coder prefix when given)
+        const char* prefix;
+    };
+    const QList<Case> cases = {
+        {"rgb.tif", {"-size", "37x21", "gradient:red-blue"}, ""},
+        {"gray.tif", {"-size", "40x7", "gradient:", "-colorspace", "Gray"}, ""},
+        {"palette.tif", {"-size", "23x30", "gradient:red-blue", "-type", "Palette"}, ""},
+        {"rgba.tif", {"-size", "20x10", "xc:rgba(255,0,0,0.5)"}, ""},
+        {"mono.tif", {"-size", "33x17", "pattern:checkerboard", "-monochrome"}, ""},
+        {"lzw.tif", {"-size", "64x48", "gradient:yellow-navy", "-compress", "LZW"}, ""},
+        {"tiled.tif", {"-size", "70x50", "gradient:", "-define", "tiff:tile-geometry=16x16"}, ""},
+        {"pages.tif", {"-size", "12x9", "xc:red", "xc:blue", "xc:green"}, ""},
+        {"described.tif", {"-size", "16x16", "xc:orange", "-set", "comment", "a description"}, ""},
+        {"big.tif", {"-size", "31x19", "gradient:green-white"}, "TIFF64:"},
+        {"motorola.tif", {"-size", "17x13", "gradient:", "-endian", "MSB"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + u'/' + QLatin1String(c.name);
+        const QStringList depth = QLatin1String(c.name) == QLatin1String("mono.tif") ? QStringList()
+                                                                                    : QStringList{"-depth", "8"};
+        ASSERT_TRUE(convert(QStringList(c.args) << depth << QLatin1String(c.prefix) + path));
+        QImage want;
+        const imaging::FileInfo facts = qtTiffFacts(path, &want);
+        ASSERT_GT(facts.width, 0);
+        imaging::ImageControl control;
+        imaging::FileInfo info;
+        EXPECT_EQ(control.fileInfo(path, info), imaging::Ok);
+        EXPECT_FACTS_EQ(info, facts);
+        const MetadataRead r = readMetadata(path);
+        if (r.kind == imaging::MetadataTiff && r.code == imaging::Ok) {
+            EXPECT_EQ(r.infoCode, imaging::Ok);
+            EXPECT_FACTS_EQ(r.info, facts);
+        }
+        ASSERT_EQ(control.load(path), imaging::Ok);
+        EXPECT_EQ(control.picture(), want);
+        EXPECT_EQ(control.infoTotalPages(), facts.pageCount);
+    }
+}
+
+TEST(CraftedMetadata, ALongTagCostsATiffNothing)
+{
+    // One-pixel TIFFs with one long value: a private tag (layered pictures keep their
+    // layers in one), a description, a table of strip lengths, left as holes or written
+    // out, or placed beyond the end of the file. Their facts, values and picture are read
+    // in a small heap, whatever the value's length (a reader handed the file reads it
+    // whole).
+    constexpr quint64 Big = quint64(256) << 20;
+    QByteArray one;
+    crafted::detail::le32(one, 1);
+    const struct {
+        const char* name;
+        quint16 tag, type;
+        quint64 count;
+        QByteArray lead;
+        bool sparse, pastEnd;
+        const char* description;
+    } cases[] = {
+        {"private-256MiB.tif", 37724, 7, Big, "layers", true, false, nullptr},
+        {"private-32MiB-written.tif", 37724, 7, 32 << 20, "layers", false, false, nullptr},
+        {"description-256MiB.tif", 270, 2, Big, QByteArray("A long description\0", 19), true, false,
+         "A long description"},
+        {"strip-lengths-256MiB.tif", 279, 4, Big / 4, one, true, false, nullptr},
+        {"private-past-end.tif", 37724, 7, quint64(1) << 30, {}, false, true, nullptr},
+        {"description-past-end.tif", 270, 2, quint64(1) << 30, {}, false, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder() + u'/' + QLatin1String(c.name);
+        ASSERT_TRUE(crafted::writeLongTagTiff(path, c.tag, c.type, c.count, c.lead, c.sparse, c.pastEnd));
+        const imaging::FileInfo want{imaging::FormatTiff, 1, 1, 8, 1};
+
+        imaging::ImageControl reading;
+        std::shared_ptr<const imaging::CommentValues> values;
+        qint32 code = -1, kind = -1, infoCode = -1;
+        imaging::FileInfo facts;
+        const qint64 readHeap =
+            peakHeap([&] { code = reading.readMetadata(path, kind, infoCode, facts, values); });
+        EXPECT_EQ(code, imaging::Ok);
+        EXPECT_EQ(infoCode, imaging::Ok);
+        EXPECT_FACTS_EQ(facts, want);
+        ASSERT_TRUE(values);
+        EXPECT_EQ((*values)[5].toString(), "Kesto");
+        EXPECT_EQ((*values)[3].toString(), c.description ? QString::fromLatin1(c.description) : QString());
+        if (readHeap >= 0) {
+            EXPECT_LT(readHeap, 4 * MiB) << "peak heap " << readHeap / 1024 << " KiB";
+        }
+
+        imaging::ImageControl probe;
+        imaging::FileInfo info;
+        qint32 infoOnly = -1;
+        const qint64 infoHeap = peakHeap([&] { infoOnly = probe.fileInfo(path, info); });
+        EXPECT_EQ(infoOnly, imaging::Ok);
+        EXPECT_FACTS_EQ(info, want);
+        if (infoHeap >= 0) {
+            EXPECT_LT(infoHeap, MiB) << "peak heap " << infoHeap / 1024 << " KiB";
+        }
+
+        imaging::ImageControl shown;
+        qint32 loaded = -1;
+        const qint64 loadHeap = peakHeap([&] { loaded = shown.load(path); });
+        EXPECT_EQ(loaded, imaging::Ok);
+        EXPECT_EQ(shown.bitmapWidth(), 1);
+        EXPECT_EQ(shown.picture().pixelColor(0, 0), QColor(0x80, 0x80, 0x80));
+        if (loadHeap >= 0) {
+            EXPECT_LT(loadHeap, 16 * MiB) << "peak heap " << loadHeap / 1024 << " KiB";
+        }
+        QFile::remove(path);
+    }
+}
