@@ -470,10 +470,19 @@ protected:
             }
             n = got;
         }
-        const qint64 dirAt = qint64(view_.directoryAt), dirEnd = dirAt + view_.directory.size();
-        const qint64 from = std::max(at, dirAt), until = std::min(at + n, dirEnd);
-        if (from < until)
-            std::memcpy(to + (from - at), view_.directory.constData() + (from - dirAt), size_t(until - from));
+        // The directories of the view over what was read: from the last one that starts
+        // at or before `at` on.
+        const auto& dirs = view_.directories;
+        auto d = std::upper_bound(dirs.cbegin(), dirs.cend(), quint64(at),
+                                  [](quint64 x, const TiffPictureView::Directory& y) { return x < y.at; });
+        if (d != dirs.cbegin())
+            --d;
+        for (; d != dirs.cend() && qint64(d->at) < at + n; ++d) {
+            const qint64 dirAt = qint64(d->at), dirEnd = dirAt + d->bytes.size();
+            const qint64 from = std::max(at, dirAt), until = std::min(at + n, dirEnd);
+            if (from < until)
+                std::memcpy(to + (from - at), d->bytes.constData() + (from - dirAt), size_t(until - from));
+        }
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }

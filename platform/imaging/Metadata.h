@@ -166,9 +166,9 @@ LUMORI_EXPORT qint32 checkJpegPictureHead(int fd, qint64 size, QByteArray& head)
 // The facts of a TIFF's first picture (classic or BigTIFF, either byte order), by a
 // checked walk of its header and first directory and the chain of directories after
 // it: ImageWidth and ImageLength; BitsPerSample (its first element, 1 when absent)
-// times SamplesPerPixel (1 when absent); the directories as pages (each counted once,
-// at most 65535). Only those entries' values and the directories' counts and links are
-// read, whatever else the directory holds. ErrUnreadable when the source is no TIFF,
+// times SamplesPerPixel (1 when absent); the directories as pages. Only those entries'
+// values and the directories' tables are read, whatever else the directory holds; the pages are the directories of the chain
+// checkTiffPictureView hands the reader. ErrUnreadable when the source is no TIFF,
 // its first directory cannot be read whole or holds more than 4096 entries, or it
 // gives no width and height of at least 1.
 struct TiffPictureFacts {
@@ -180,16 +180,22 @@ struct TiffPictureFacts {
 LUMORI_EXPORT qint32 checkTiffPictureFacts(int fd, qint64 size, TiffPictureFacts& facts);
 LUMORI_EXPORT qint32 checkTiffPictureFacts(const uchar* data, qint64 size, TiffPictureFacts& facts);
 
-// What a picture reader is handed of a TIFF: the source as it is, but for its first
-// directory, which the view replaces (at the same place) by one that holds only the
-// entries the reader needs for the picture (size, samples, compression, strips or
+// What a picture reader is handed of a TIFF: the source as it is, but for its
+// directories, which the view replaces (each at its own place) by ones that hold only
+// the entries the reader needs for the picture (size, samples, compression, strips or
 // tiles, colours, resolution), each as it stands, with the same link to the next
 // directory; a value other than the strip and tile tables longer than 4 MiB is left
 // out too. So the reader never reads a private tag (a layered picture's layers, a long
-// description, XMP, a Photoshop or EXIF block) whatever its length.
+// description, XMP, a Photoshop or EXIF block) of any page, whatever its length. The
+// chain ends at a directory met before or overlapping one taken, after 65535
+// directories, or where their tables would pass 16 MiB in all.
 struct TiffPictureView {
-    quint64 directoryAt = 0;
-    QByteArray directory; // its bytes, in place of the source's from directoryAt on
+    struct Directory {
+        quint64 at = 0;   // its place in the source
+        quint64 span = 0; // the bytes it takes there (count, entries and link)
+        QByteArray bytes; // what the view holds from `at` on in its place (no longer than span)
+    };
+    QList<Directory> directories; // by place
 };
 LUMORI_EXPORT qint32 checkTiffPictureView(int fd, qint64 size, TiffPictureView& view);
 LUMORI_EXPORT qint32 checkTiffPictureView(const uchar* data, qint64 size, TiffPictureView& view);

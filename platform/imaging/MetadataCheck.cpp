@@ -585,8 +585,10 @@ bool tiffHeader(const Source& s, TiffHeader& h)
 
 // A picture reader's directory holds at most this many entries (more: no directory).
 constexpr quint64 MaxPictureEntries = 4096;
-// Directories counted as pages, at most.
+// Directories counted as pages, at most, and the bytes of their tables read in all:
+// a chain beyond either ends there.
 constexpr qint32 MaxPicturePages = 65535;
+constexpr quint64 MaxPictureTableBytes = 16 << 20;
 // The bytes of one value a picture reader is handed, but for the strip and tile tables
 // (which the reader reads only as far as the picture's own strips and tiles go).
 constexpr quint64 MaxPictureValueBytes = 4 << 20;
@@ -665,6 +667,93 @@ bool firstNumber(const Source& s, const TiffHeader& h, const PictureEntry& e, qu
     return true;
 }
 
+// The tags of a directory a picture reader needs for the picture: its size, its
+// samples and their layout, compression and prediction, the strips or tiles, colours
+// (palette, transfer, white point, colour profile) and resolution.
+bool pictureTag(quint16 tag)
+{
+    switch (tag) {
+    case 254: case 255: case 256: case 257: case 258: case 259: case 262: case 263: case 266:
+    case 273: case 274: case 277: case 278: case 279: case 280: case 281: case 282: case 283:
+    case 284: case 292: case 293: case 296: case 301: case 317: case 318: case 319: case 320:
+    case 321: case 322: case 323: case 324: case 325: case 332: case 334: case 338: case 339:
+    case 340: case 341: case 347: case 512: case 513: case 514: case 515: case 517: case 518:
+    case 519: case 520: case 521: case 529: case 530: case 531: case 532: case 32995: case 32996:
+    case 32997: case 32998: case 34675:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool stripTable(quint16 tag) { return tag == 273 || tag == 279 || tag == 324 || tag == 325; }
+
+// The directories of the chain from the first one on, each replaced by one that holds
+// only its entries in pictureTag (a value other than the strip and tile tables longer
+// than MaxPictureValueBytes left out too), with the same link to the next. The chain
+// ends (its last directory linking to none) at a directory already met or overlapping
+// one taken, after MaxPicturePages directories, or where the tables read would pass
+// MaxPictureTableBytes; a directory that cannot be read is left linked, as the file
+// has it, for the reader to refuse. The number of directories taken (0: the first
+// cannot be read).
+qint32 pictureChain(const Source& s, const TiffHeader& h, TiffPictureView& view)
+{
+    view = {};
+    const auto put = [&h](char* to, quint64 v, quint64 width) {
+        for (quint64 i = 0; i < width; ++i)
+            to[i] = char((v >> (8 * (h.little ? i : width - 1 - i))) & 0xFF);
+    };
+    // Ends the chain at the last directory taken.
+    const auto end = [&] {
+        if (view.directories.isEmpty())
+            return;
+        QByteArray& last = view.directories.last().bytes;
+        put(last.data() + last.size() - qsizetype(h.placeBytes()), 0, h.placeBytes());
+    };
+    quint64 tables = 0;
+    QByteArray table;
+    for (quint64 at = h.first; at != 0;) {
+        const qsizetype taken = view.directories.size();
+        quint64 count = 0, next = 0;
+        if (taken >= MaxPicturePages
+            || (pictureDirectoryCount(s, h, at, count) && tables + count * h.entryBytes() > MaxPictureTableBytes)) {
+            end();
+            break;
+        }
+        if (!pictureDirectory(s, h, at, table, count, next))
+            break;
+        tables += quint64(table.size());
+        const quint64 span = h.countBytes() + quint64(table.size()) + h.placeBytes();
+        const bool met = std::any_of(view.directories.cbegin(), view.directories.cend(), [&](const auto& d) {
+            return at < d.at + d.span && d.at < at + span;
+        });
+        if (met) {
+            end();
+            break;
+        }
+        QByteArray out;
+        out.reserve(qsizetype(span));
+        out.resize(qsizetype(h.countBytes()));
+        quint64 kept = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            const char* raw = table.constData() + i * h.entryBytes();
+            const PictureEntry e = pictureEntry(h, reinterpret_cast<const uchar*>(raw));
+            if (!pictureTag(e.tag) || (!stripTable(e.tag) && e.bytes > MaxPictureValueBytes))
+                continue;
+            out.append(raw, qsizetype(h.entryBytes()));
+            ++kept;
+        }
+        put(out.data(), kept, h.countBytes());
+        out.resize(out.size() + qsizetype(h.placeBytes()));
+        put(out.data() + out.size() - qsizetype(h.placeBytes()), next, h.placeBytes());
+        view.directories.append({at, span, out});
+        at = next;
+    }
+    std::sort(view.directories.begin(), view.directories.end(),
+              [](const auto& a, const auto& b) { return a.at < b.at; });
+    return qint32(view.directories.size());
+}
+
 qint32 pictureFacts(const Source& s, TiffPictureFacts& facts)
 {
     facts = {};
@@ -692,17 +781,9 @@ qint32 pictureFacts(const Source& s, TiffPictureFacts& facts)
     if (!haveWidth || !haveHeight || width < 1 || height < 1 || width > Largest || height > Largest || bits < 1
         || bits > 64 || samples < 1 || samples > 64)
         return ErrUnreadable;
-    // The pages: the directories along the chain, each counted once.
-    qint32 pages = 1;
-    QSet<quint64> seen{h.first};
-    for (quint64 at = next; at != 0 && pages < MaxPicturePages && !seen.contains(at); ++pages) {
-        seen.insert(at);
-        uchar b[8];
-        if (!pictureDirectoryCount(s, h, at, count)
-            || !s.read(at + h.countBytes() + count * h.entryBytes(), h.placeBytes(), b))
-            break;
-        at = h.big ? get64(b, h.little) : get32(b, h.little);
-    }
+    // The pages: the directories of the chain a picture reader is handed.
+    TiffPictureView view;
+    const qint32 pages = pictureChain(s, h, view);
     facts.width = qint32(width);
     facts.height = qint32(height);
     facts.bitsPerPixel = qint32(bits * samples);
@@ -710,57 +791,12 @@ qint32 pictureFacts(const Source& s, TiffPictureFacts& facts)
     return Ok;
 }
 
-// The tags of a directory a picture reader needs for the picture: its size, its
-// samples and their layout, compression and prediction, the strips or tiles, colours
-// (palette, transfer, white point, colour profile) and resolution.
-bool pictureTag(quint16 tag)
-{
-    switch (tag) {
-    case 254: case 255: case 256: case 257: case 258: case 259: case 262: case 263: case 266:
-    case 273: case 274: case 277: case 278: case 279: case 280: case 281: case 282: case 283:
-    case 284: case 292: case 293: case 296: case 301: case 317: case 318: case 319: case 320:
-    case 321: case 322: case 323: case 324: case 325: case 332: case 334: case 338: case 339:
-    case 340: case 341: case 347: case 512: case 513: case 514: case 515: case 517: case 518:
-    case 519: case 520: case 521: case 529: case 530: case 531: case 532: case 32995: case 32996:
-    case 32997: case 32998: case 34675:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool stripTable(quint16 tag) { return tag == 273 || tag == 279 || tag == 324 || tag == 325; }
 
 qint32 pictureView(const Source& s, TiffPictureView& view)
 {
     view = {};
     TiffHeader h;
-    QByteArray table;
-    quint64 count = 0, next = 0;
-    if (!tiffHeader(s, h) || !pictureDirectory(s, h, h.first, table, count, next))
-        return ErrUnreadable;
-    QByteArray out;
-    out.reserve(qsizetype(h.countBytes() + count * h.entryBytes() + h.placeBytes()));
-    out.resize(qsizetype(h.countBytes()));
-    quint64 kept = 0;
-    for (quint64 i = 0; i < count; ++i) {
-        const char* raw = table.constData() + i * h.entryBytes();
-        const PictureEntry e = pictureEntry(h, reinterpret_cast<const uchar*>(raw));
-        if (!pictureTag(e.tag) || (!stripTable(e.tag) && e.bytes > MaxPictureValueBytes))
-            continue;
-        out.append(raw, qsizetype(h.entryBytes()));
-        ++kept;
-    }
-    const auto put = [&h](char* to, quint64 v, quint64 width) {
-        for (quint64 i = 0; i < width; ++i)
-            to[i] = char((v >> (8 * (h.little ? i : width - 1 - i))) & 0xFF);
-    };
-    put(out.data(), kept, h.countBytes());
-    out.resize(out.size() + qsizetype(h.placeBytes()));
-    put(out.data() + out.size() - qsizetype(h.placeBytes()), next, h.placeBytes());
-    view.directoryAt = h.first;
-    view.directory = out;
-    return Ok;
+    return tiffHeader(s, h) && pictureChain(s, h, view) > 0 ? qint32(Ok) : qint32(ErrUnreadable);
 }
 
 // ---- IPTC ----

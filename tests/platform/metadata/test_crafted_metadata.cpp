@@ -770,6 +770,7 @@ TEST(CraftedMetadata, ALongTagCostsATiffNothing)
         QByteArray lead;
         bool sparse, pastEnd;
         const char* description;
+        bool secondPage = false;
     } cases[] = {
         {"private-256MiB.tif", 37724, 7, Big, "layers", true, false, nullptr},
         {"private-32MiB-written.tif", 37724, 7, 32 << 20, "layers", false, false, nullptr},
@@ -778,12 +779,14 @@ TEST(CraftedMetadata, ALongTagCostsATiffNothing)
         {"strip-lengths-256MiB.tif", 279, 4, Big / 4, one, true, false, nullptr},
         {"private-past-end.tif", 37724, 7, quint64(1) << 30, {}, false, true, nullptr},
         {"description-past-end.tif", 270, 2, quint64(1) << 30, {}, false, true, nullptr},
+        {"page-two-private-256MiB.tif", 37724, 7, Big, "layers", true, false, nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = folder() + u'/' + QLatin1String(c.name);
-        ASSERT_TRUE(crafted::writeLongTagTiff(path, c.tag, c.type, c.count, c.lead, c.sparse, c.pastEnd));
-        const imaging::FileInfo want{imaging::FormatTiff, 1, 1, 8, 1};
+        ASSERT_TRUE(
+            crafted::writeLongTagTiff(path, c.tag, c.type, c.count, c.lead, c.sparse, c.pastEnd, c.secondPage));
+        const imaging::FileInfo want{imaging::FormatTiff, 1, 1, 8, c.secondPage ? 2 : 1};
 
         imaging::ImageControl reading;
         std::shared_ptr<const imaging::CommentValues> values;
@@ -816,6 +819,7 @@ TEST(CraftedMetadata, ALongTagCostsATiffNothing)
         const qint64 loadHeap = peakHeap([&] { loaded = shown.load(path); });
         EXPECT_EQ(loaded, imaging::Ok);
         EXPECT_EQ(shown.bitmapWidth(), 1);
+        EXPECT_EQ(shown.infoTotalPages(), want.pageCount);
         EXPECT_EQ(shown.picture().pixelColor(0, 0), QColor(0x80, 0x80, 0x80));
         if (loadHeap >= 0) {
             EXPECT_LT(loadHeap, 16 * MiB) << "peak heap " << loadHeap / 1024 << " KiB";
