@@ -264,12 +264,15 @@ Blocks blocksOfFile(const QString& path)
     return b;
 }
 
-// What Qt's reader tells of the whole file (the facts fileInfo gave when it handed Qt
-// the file): a JPEG's size, and its bits from the pixel format Qt reads it into.
-imaging::FileInfo qtFacts(const QString& path)
+// What Qt's reader of `format` ("jpeg" or "tiff") tells of the whole file (the facts
+// fileInfo gave when it handed Qt the file): its size, its bits from the pixel format
+// Qt reads it into, its pages (asked first: asked after the size, Qt's TIFF reader
+// counts one); `picture`, when given, gets the picture Qt reads from it.
+imaging::FileInfo qtFacts(const QString& path, const char* format = "jpeg", QImage* picture = nullptr)
 {
-    QImageReader r(path, "jpeg");
+    QImageReader r(path, format);
     r.setAutoTransform(false);
+    const qint32 pages = qMax(1, r.imageCount());
     const QSize size = r.size();
     if (size.width() <= 0 || size.height() <= 0)
         return {};
@@ -277,7 +280,10 @@ imaging::FileInfo qtFacts(const QString& path)
     const qint32 bits = f == QImage::Format_RGB32     ? 24
                         : f <= QImage::Format_Invalid || f >= QImage::NImageFormats ? 0
                                                       : qint32(QImage::toPixelFormat(f).bitsPerPixel());
-    return {imaging::FormatJpeg, size.width(), size.height(), bits, 1};
+    if (picture)
+        *picture = r.read();
+    return {qstrcmp(format, "tiff") == 0 ? imaging::FormatTiff : imaging::FormatJpeg, size.width(), size.height(),
+            bits, pages};
 }
 
 // The code and facts of path as a fresh control's readMetadata gives them.
@@ -682,29 +688,6 @@ TEST(CraftedMetadata, HundredsOfEntriesOverOneRangeHoldItOnce)
     }
 }
 
-namespace {
-
-// What Qt's reader tells of the whole TIFF, and the picture it reads from it. The
-// pages are asked first: asked after the size, Qt's reader counts one.
-imaging::FileInfo qtTiffFacts(const QString& path, QImage* picture = nullptr)
-{
-    QImageReader r(path, "tiff");
-    r.setAutoTransform(false);
-    const qint32 pages = qMax(1, r.imageCount());
-    const QSize size = r.size();
-    if (size.width() <= 0 || size.height() <= 0)
-        return {};
-    const QImage::Format f = r.imageFormat();
-    const qint32 bits = f == QImage::Format_RGB32     ? 24
-                        : f <= QImage::Format_Invalid || f >= QImage::NImageFormats ? 0
-                                                      : qint32(QImage::toPixelFormat(f).bitsPerPixel());
-    if (picture)
-        *picture = r.read();
-    return {imaging::FormatTiff, size.width(), size.height(), bits, pages};
-}
-
-} // namespace
-
 TEST(CraftedMetadata, TiffFactsComeFromItsDirectories)
 {
     // TIFFs of the kinds Qt reads: their facts are Qt's facts of the whole file, and the
@@ -736,7 +719,7 @@ TEST(CraftedMetadata, TiffFactsComeFromItsDirectories)
                                                                                     : QStringList{"-depth", "8"};
         ASSERT_TRUE(convert(QStringList(c.args) << depth << QLatin1String(c.prefix) + path));
         QImage want;
-        const imaging::FileInfo facts = qtTiffFacts(path, &want);
+        const imaging::FileInfo facts = qtFacts(path, "tiff", &want);
         ASSERT_GT(facts.width, 0);
         imaging::ImageControl control;
         imaging::FileInfo info;
