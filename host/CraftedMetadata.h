@@ -16,6 +16,9 @@
 //   those alone between its start and end), or a long run of fill bytes, before its
 //   frame; writeSparseCommentsJpeg: a sparse file of full-length comment segments whose
 //   contents are holes, then the picture.
+// - writeLongTagTiff: a one-pixel TIFF with one long value (a private tag, a
+//   description, a table of strip lengths), written out, left as a hole, or placed
+//   beyond the end of the file.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -381,6 +384,77 @@ inline bool writeSparseCommentsJpeg(const QString& path, qint64 count)
             return false;
     const QByteArray rest = detail::smallJpeg().mid(2);
     return f.resize(2 + count * Segment) && f.seek(2 + count * Segment) && f.write(rest) == rest.size();
+}
+
+// Writes to path a 1x1 grey TIFF (Make "Kesto", DateTime 2003:04:13 16:45:12) with one
+// more entry, `tag` of `type` and `count` elements, whose value follows the picture and
+// starts with `lead`: the rest of it a hole when `sparse`, else written out (bytes
+// counting up). When `pastEnd`, the value's place lies 1 GiB beyond the end of the file
+// and nothing of it is written. The entry may be StripByteCounts (279): it then stands
+// for the picture's own, its first element the pixel's 1 byte. With `secondPage` the
+// entry is on a second page (the same pixel again). False when it cannot be written.
+inline bool writeLongTagTiff(const QString& path, quint16 tag, quint16 type, quint64 count, const QByteArray& lead,
+                             bool sparse, bool pastEnd = false, bool secondPage = false)
+{
+    using namespace detail;
+    static const quint64 unit[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    const quint64 bytes = (type < 13 ? unit[type] : 1) * count;
+    const QByteArray make("Kesto\0", 6), when("2003:04:13 16:45:12\0", 20);
+    // The picture's own entries, Make and DateTime, and the long one (unless it is on the
+    // second page, a picture of the same pixel whose directory follows it).
+    const int entries = tag == 279 || secondPage ? 11 : 12;
+    const int pageEntries = tag == 279 ? 9 : 10;
+    const quint32 textsAt = 8 + 2 + 12 * quint32(entries) + 4;
+    const quint32 makeAt = textsAt, whenAt = makeAt + quint32(make.size()), pixelAt = whenAt + quint32(when.size());
+    const quint32 pageAt = pixelAt + 2;
+    const quint64 end = pageAt + (secondPage ? 2 + 12 * quint32(pageEntries) + 4 : 0);
+    const quint64 valueAt = pastEnd ? end + (quint64(1) << 30) : end;
+    const Entry longOne{tag, type, quint32(count), bytes <= 4 ? quint32(0) : quint32(valueAt)};
+    const auto byTag = [](const Entry& a, const Entry& x) { return a.tag < x.tag; };
+    QList<Entry> list = {{0x0100, 3, 1, 1},      {0x0101, 3, 1, 1},  {0x0102, 3, 1, 8},
+                         {0x0103, 3, 1, 1},      {0x0106, 3, 1, 1},  {0x010f, 2, quint32(make.size()), makeAt},
+                         {0x0111, 4, 1, pixelAt}, {0x0115, 3, 1, 1}, {0x0116, 3, 1, 1},
+                         {0x0117, 4, 1, 1},      {0x0132, 2, 20, whenAt}};
+    QList<Entry> page = {{0x0100, 3, 1, 1}, {0x0101, 3, 1, 1}, {0x0102, 3, 1, 8},
+                         {0x0103, 3, 1, 1}, {0x0106, 3, 1, 1}, {0x0111, 4, 1, pixelAt},
+                         {0x0115, 3, 1, 1}, {0x0116, 3, 1, 1}, {0x0117, 4, 1, 1}};
+    QList<Entry>& holder = secondPage ? page : list;
+    if (tag == 279)
+        holder.removeIf([](const Entry& e) { return e.tag == 0x0117; });
+    holder.append(longOne);
+    std::sort(holder.begin(), holder.end(), byTag);
+    QByteArray b("II*\0", 4);
+    le32(b, 8);
+    b += ifd(list);
+    b += make;
+    b += when;
+    b.append("\x80\0", 2);
+    if (secondPage) {
+        // IFD0 links to the page's directory.
+        const qsizetype link = 8 + 2 + 12 * entries;
+        b[link] = char(pageAt & 0xFF);
+        b[link + 1] = char((pageAt >> 8) & 0xFF);
+        b += ifd(page);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size())
+        return false;
+    if (pastEnd)
+        return true;
+    if (sparse)
+        return f.write(lead) == lead.size() && f.resize(qint64(end + bytes));
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (quint64 done = 0; done < bytes;) {
+        const quint64 n = std::min<quint64>(quint64(chunk.size()), bytes - done);
+        for (quint64 i = 0; i < n; ++i)
+            chunk[qsizetype(i)] = char((done + i) & 0xFF);
+        if (done == 0)
+            std::copy(lead.cbegin(), lead.cbegin() + std::min<qsizetype>(lead.size(), qsizetype(n)), chunk.begin());
+        if (f.write(chunk.constData(), qint64(n)) != qint64(n))
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 } // namespace lumorihost::crafted

@@ -35,7 +35,13 @@
 // read K times by a child process (this program with --read-one) doing the whole lumori
 // read above plus ExifTimestampFromFile, and reports its read time and its own peak
 // resident memory (the first line: an ordinary sample, for the child's own size). Goal:
-// every file answers in under 1 s and 256 MB. Bare
+// every file answers in under 1 s and 256 MB. The crafted TIFFs: one-pixel pictures
+// with one long value, a private tag of 256 MiB and 1 GiB (holes) and of 32 MiB (written
+// out; layered pictures keep their layers in such a tag), a 256 MiB description and a
+// 256 MiB table of strip lengths (holes), and a private tag placed beyond the end of the
+// file. Then the host itself on each file (--host PATH, else lumori-host beside this
+// program): `lumori-host --exif FILE` and `--info FILE`, timed whole with their peak
+// resident memory (GNU time); the same goal. Bare
 // Exiv2 is not run on them (1 MiB of maker note took it 8 s and 1.4 GB).
 // Nothing here passes or fails.
 
@@ -61,6 +67,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -420,6 +427,27 @@ QStringList ensureCrafted(const QString& dir)
         {"sparse-2GiB-comments.jpg", {}, [=](const QString& path) {
              return c::writeSparseCommentsJpeg(path, ((qint64(2) << 30) - 2) / 65537);
          }},
+        // One-pixel TIFFs with one long value: a private tag (as layered pictures keep
+        // their layers), left as a hole or written out, a description, a table of strip
+        // lengths, and a private tag placed beyond the end of the file.
+        {"tag-256MiB-sparse.tif", {}, [=](const QString& path) {
+             return c::writeLongTagTiff(path, 37724, 7, 256 * MiB, "layers", true);
+         }},
+        {"tag-1GiB-sparse.tif", {}, [=](const QString& path) {
+             return c::writeLongTagTiff(path, 37724, 7, 1024 * MiB, "layers", true);
+         }},
+        {"tag-32MiB.tif", {}, [=](const QString& path) {
+             return c::writeLongTagTiff(path, 37724, 7, 32 * MiB, "layers", false);
+         }},
+        {"description-256MiB-sparse.tif", {}, [=](const QString& path) {
+             return c::writeLongTagTiff(path, 270, 2, 256 * MiB, QByteArray("A long description\0", 19), true);
+         }},
+        {"strip-lengths-256MiB-sparse.tif", {}, [=](const QString& path) {
+             return c::writeLongTagTiff(path, 279, 4, 64 * MiB, QByteArray("\1\0\0\0", 4), true);
+         }},
+        {"tag-past-end.tif", {}, [=](const QString& path) {
+             return c::writeLongTagTiff(path, 37724, 7, 1024 * MiB, {}, false, true);
+         }},
     };
     QDir().mkpath(dir);
     QStringList files;
@@ -553,6 +581,72 @@ void measureCrafted(const QString& self, const QStringList& crafted, const QStri
                 largest, !failed && slowest < 1000 && largest < 256 ? "met" : "not met");
 }
 
+// The host's own runs on each file: `lumori-host --exif FILE` and `lumori-host --info
+// FILE` (into an album of its own in `scratch`, made anew for every run), each timed
+// whole and measured by GNU time (the host's own peak resident memory).
+void measureHost(const QString& host, const QStringList& crafted, const QString& ordinary, const QString& scratch,
+                 int runs)
+{
+    const QString time = QStringLiteral("/usr/bin/time");
+    if (host.isEmpty() || !QFileInfo(host).isExecutable() || !QFileInfo(time).isExecutable()) {
+        std::printf("(lumori-host --exif / --info: no host program or no /usr/bin/time)\n");
+        return;
+    }
+    if (scratch.isEmpty())
+        return;
+    QDir().mkpath(scratch);
+    const QString album = scratch + QStringLiteral("/album.mdb");
+    const QString measured = scratch + QStringLiteral("/time.txt");
+    std::printf("lumori-host runs, %d each: wall time median (range) in ms, peak resident memory (largest) in MB\n",
+                runs);
+    double slowest = 0, largest = 0;
+    bool failed = false;
+    const auto measure = [&](const QString& file, bool counts) {
+        QString line = QStringLiteral("  %1").arg(QFileInfo(file).fileName(), -32);
+        for (const char* mode : {"--exif", "--info"}) {
+            std::vector<double> ms;
+            double peak = 0;
+            for (int r = 0; r < runs; ++r) {
+                QFile::remove(album);
+                QFile::remove(measured);
+                QProcess p;
+                p.setStandardOutputFile(QProcess::nullDevice());
+                p.setStandardErrorFile(QProcess::nullDevice());
+                QStringList args{"-f", "%e %M", "-o", measured, host, QString::fromLatin1(mode), file};
+                if (std::strcmp(mode, "--info") == 0)
+                    args << QStringLiteral("--album") << album;
+                p.start(time, args);
+                QFile out(measured);
+                if (!p.waitForFinished(600000) || !out.open(QIODevice::ReadOnly)) {
+                    failed = true;
+                    continue;
+                }
+                const QList<QByteArray> parts = out.readAll().trimmed().split('\n').last().split(' ');
+                if (parts.size() != 2) {
+                    failed = true;
+                    continue;
+                }
+                ms.push_back(parts[0].toDouble() * 1000);
+                peak = std::max(peak, parts[1].toDouble() / 1024);
+            }
+            const Spread sp = spread(ms);
+            line += QStringLiteral("  %1 %2 ms %3 MB").arg(QLatin1String(mode)).arg(shown(sp, 0), 18).arg(peak, 6, 'f', 1);
+            if (counts) {
+                slowest = std::max(slowest, sp.high);
+                largest = std::max(largest, peak);
+            }
+        }
+        std::printf("%s\n", qPrintable(line));
+    };
+    measure(ordinary, false);
+    for (const QString& f : crafted)
+        measure(f, true);
+    QFile::remove(album);
+    QFile::remove(measured);
+    std::printf("  crafted files: slowest %.0f ms, largest %.1f MB (goal: under 1000 ms and 256 MB: %s)\n", slowest,
+                largest, !failed && slowest < 1000 && largest < 256 ? "met" : "not met");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -568,6 +662,7 @@ int main(int argc, char** argv)
     QString dir = QDir::tempPath() + QStringLiteral("/lumori-bench-metadata");
     int count = 1000, rounds = 7, craftedRuns = 5;
     bool peers = true, crafted = true;
+    QString host = QCoreApplication::applicationDirPath() + QStringLiteral("/lumori-host");
     QString profile;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--profile") && i + 1 < args.size())
@@ -584,6 +679,8 @@ int main(int argc, char** argv)
             crafted = false;
         else if (args[i] == QLatin1String("--no-peers"))
             peers = false;
+        else if (args[i] == QLatin1String("--host") && i + 1 < args.size())
+            host = args[++i];
     }
     const QStringList samples = ensureSamples(dir, QStringLiteral("meta"), count, false);
     if (!profile.isEmpty()) {
@@ -615,10 +712,11 @@ int main(int argc, char** argv)
         const QStringList files = ensureCrafted(dir + QStringLiteral("/crafted"));
         QStringList dense; // the sparse file is not read into the cache: its hole is the point
         for (const QString& f : files)
-            if (!QFileInfo(f).fileName().startsWith(QLatin1String("sparse-")))
+            if (!QFileInfo(f).fileName().contains(QLatin1String("sparse")))
                 dense << f;
         bench::readAll(dense);
         measureCrafted(QCoreApplication::applicationFilePath(), files, samples.first(), craftedRuns);
+        measureHost(host, files, samples.first(), dir + QStringLiteral("/host-runs"), craftedRuns);
     }
     return 0;
 }

@@ -428,6 +428,72 @@ QByteArray headOf(const QByteArray* bytes, int fd)
     return head;
 }
 
+// Whether the first bytes are a TIFF's (classic or BigTIFF, either byte order).
+bool tiffHead(const QByteArray& head)
+{
+    return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))
+           || head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4));
+}
+
+// A TIFF as its picture reader is handed it (checkTiffPictureView): the bytes in memory,
+// or the file's read with pread (never mapped: a file shortened meanwhile ends the read,
+// not the program), with its first directory replaced by the view's.
+class TiffViewDevice : public QIODevice {
+public:
+    TiffViewDevice(const QByteArray* bytes, int fd, qint64 size, TiffPictureView view)
+        : bytes_(bytes), fd_(fd), size_(size), view_(std::move(view))
+    {
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return size_; }
+
+protected:
+    qint64 readData(char* to, qint64 max) override
+    {
+        const qint64 at = pos();
+        if (at < 0 || at >= size_ || max <= 0)
+            return 0;
+        qint64 n = std::min(max, size_ - at);
+        if (bytes_) {
+            std::memcpy(to, bytes_->constData() + at, size_t(n));
+        } else {
+            qint64 got = 0;
+            while (got < n) {
+                const ssize_t r = ::pread(fd_, to + got, size_t(n - got), off_t(at + got));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r < 0)
+                    return -1;
+                if (r == 0)
+                    break; // the file is shorter than it was
+                got += r;
+            }
+            n = got;
+        }
+        // The directories of the view over what was read: from the last one that starts
+        // at or before `at` on.
+        const auto& dirs = view_.directories;
+        auto d = std::upper_bound(dirs.cbegin(), dirs.cend(), quint64(at),
+                                  [](quint64 x, const TiffPictureView::Directory& y) { return x < y.at; });
+        if (d != dirs.cbegin())
+            --d;
+        for (; d != dirs.cend() && qint64(d->at) < at + n; ++d) {
+            const qint64 dirAt = qint64(d->at), dirEnd = dirAt + d->bytes.size();
+            const qint64 from = std::max(at, dirAt), until = std::min(at + n, dirEnd);
+            if (from < until)
+                std::memcpy(to + (from - at), d->bytes.constData() + (from - dirAt), size_t(until - from));
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray* bytes_;
+    int fd_;
+    qint64 size_;
+    TiffPictureView view_;
+};
+
 // A descriptor closed when it goes.
 struct OpenFile {
     int fd = -1;
@@ -512,8 +578,25 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
 
     QBuffer buffer;
     QFile file;
+    std::unique_ptr<TiffViewDevice> tiff;
     QIODevice* device = nullptr;
-    if (bytes) {
+    const bool isTiff = tiffHead(headOf(bytes, fd));
+    if (isTiff) {
+        // A TIFF: its reader is handed the picture's view, never the file, so that its
+        // private tags (however long) are not read. Where there is no view, no reader of
+        // Qt's is tried.
+        struct stat st {};
+        const qint64 size = bytes ? bytes->size() : ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+        TiffPictureView view;
+        const qint32 viewed =
+            bytes ? checkTiffPictureView(reinterpret_cast<const uchar*>(bytes->constData()), size, view)
+                  : checkTiffPictureView(fd, size, view);
+        if (viewed == Ok) {
+            tiff = std::make_unique<TiffViewDevice>(bytes, fd, size, std::move(view));
+            if (tiff->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                device = tiff.get();
+        }
+    } else if (bytes) {
         buffer.setData(*bytes);
         device = &buffer;
         if (!device->open(QIODevice::ReadOnly))
@@ -527,8 +610,8 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
     bool started = false;
     // The extension is the readers' first guess, as for a file opened by name; the
     // content decides where it does not fit.
-    const std::unique_ptr<QImageReader> fitting = readerFor(device, extension);
-    QByteArray qtFormat;
+    const std::unique_ptr<QImageReader> fitting = device ? readerFor(device, extension) : nullptr;
+    QByteArray qtFormat = isTiff ? QByteArray("tiff") : QByteArray();
     if (fitting) {
         QImageReader& reader = *fitting;
         qtFormat = reader.format();
@@ -676,6 +759,20 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
     info = {};
     initReaders();
     QByteArray qtFormat;
+    // A TIFF's facts come from the checked walk of its directories, never from a reader
+    // handed the file (which would read every tag of its first directory whole).
+    const auto tiffFacts = [&info](qint32 code, const TiffPictureFacts& facts) {
+        if (code == Ok)
+            info = {FormatTiff, facts.width, facts.height, facts.bitsPerPixel, facts.pages};
+        return code == Ok;
+    };
+    if (kept && tiffHead(*kept)) {
+        TiffPictureFacts facts;
+        if (tiffFacts(checkTiffPictureFacts(reinterpret_cast<const uchar*>(kept->constData()), kept->size(), facts),
+                      facts))
+            return Ok;
+        kept = nullptr; // the file itself then, as below
+    }
     if (kept) {
         QBuffer buffer;
         buffer.setData(*kept);
@@ -715,6 +812,18 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
             return Ok;
         info = {};
         return magickFileInfo(-1, &head, head) ? Ok : result(ErrUnreadable);
+    }
+    if (tiffHead(start)) {
+        // Where the walk gives no facts, ImageMagick's size check (in its own process,
+        // under limits) has its turn.
+        struct stat st {};
+        TiffPictureFacts facts;
+        if (::fstat(open.fd, &st) == 0
+            && tiffFacts(checkTiffPictureFacts(open.fd, qint64(st.st_size), facts), facts))
+            return Ok;
+        info = {};
+        qtFormat = "tiff";
+        return magickFileInfo(open.fd, nullptr, start) ? Ok : result(ErrUnreadable);
     }
     QFile file;
     if (!file.open(open.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))

@@ -64,7 +64,10 @@
 //   that walk gathers (MetadataBlocks::pictureHead), never the file.
 // - TIFF: IFD0, its Exif and GPS directories; IPTC from the IPTC-NAA value, else from
 //   the Photoshop resources (of each the first 4 MiB). A directory of more than 256
-//   entries is not read.
+//   entries is not read. fileInfo of a TIFF (and the facts readMetadata gives) come
+//   from checkTiffPictureFacts, never from a reader handed the file; a TIFF is loaded
+//   through checkTiffPictureView, so its reader reads the picture and not the private
+//   tags beside it.
 // - Texts: UTF-8 when the bytes are valid UTF-8, else Windows-1252. An IPTC text is
 //   UTF-8 also when dataset 1:90 names UTF-8 (ESC % G).
 // - A repeated IPTC dataset (2:25 keywords and the like) is one value: its entries
@@ -124,9 +127,11 @@ inline constexpr qint32 MetadataMaxPictureHeadBytes = 1 << 20; // MetadataBlocks
 // exif: a TIFF structure (the file's byte order) of IFD0, Exif and GPS directories that
 // hold only the tags the control numbers, with values within the bytes present, cut to
 // the limits above (a list of RATIONAL or DOUBLE values to 8192 of them, 64 KiB); of a
-// tag repeated in a directory the first entry only; a value whose bytes overlap those
-// of a value taken before it, or that would take the values past MetadataMaxExifBytes,
-// is left out (so the block is never larger than about 1 MiB whatever the file says);
+// tag repeated in a directory the first entry only; values over the very same bytes
+// (the same place and length) are held once and named by each entry; a value whose
+// bytes overlap those of a value taken before it without being the same, or that would
+// take the values past MetadataMaxExifBytes, is left out (so the block is never larger
+// than about 1 MiB whatever the file says);
 // empty when there are none. iptc: the numbered datasets (1:90, the
 // character set, and those of record 2) in file order, each cut to 64 KiB, within the
 // IPTC limits. makerNote: the maker note's bytes (cut to 64 KiB), never parsed.
@@ -157,6 +162,43 @@ LUMORI_EXPORT qint32 checkMetadataFile(int fd, qint64 size, MetadataBlocks& out)
 // bytes, by the same bounded walk, read with pread (and nothing else of the file).
 // ErrUnreadable (head null) when the file is no JPEG or its segments cannot be walked.
 LUMORI_EXPORT qint32 checkJpegPictureHead(int fd, qint64 size, QByteArray& head);
+
+// The facts of a TIFF's first picture (classic or BigTIFF, either byte order), by a
+// checked walk of its header and first directory and the chain of directories after
+// it: ImageWidth and ImageLength; BitsPerSample (its first element, 1 when absent)
+// times SamplesPerPixel (1 when absent); the directories as pages. Only those entries'
+// values and the directories' tables are read, whatever else the directory holds; the pages are the directories of the chain
+// checkTiffPictureView hands the reader. ErrUnreadable when the source is no TIFF,
+// its first directory cannot be read whole or holds more than 4096 entries, or it
+// gives no width and height of at least 1.
+struct TiffPictureFacts {
+    qint32 width = 0;
+    qint32 height = 0;
+    qint32 bitsPerPixel = 0;
+    qint32 pages = 0;
+};
+LUMORI_EXPORT qint32 checkTiffPictureFacts(int fd, qint64 size, TiffPictureFacts& facts);
+LUMORI_EXPORT qint32 checkTiffPictureFacts(const uchar* data, qint64 size, TiffPictureFacts& facts);
+
+// What a picture reader is handed of a TIFF: the source as it is, but for its
+// directories, which the view replaces (each at its own place) by ones that hold only
+// the entries the reader needs for the picture (size, samples, compression, strips or
+// tiles, colours, resolution), each as it stands, with the same link to the next
+// directory; a value other than the strip and tile tables longer than 4 MiB is left
+// out too. So the reader never reads a private tag (a layered picture's layers, a long
+// description, XMP, a Photoshop or EXIF block) of any page, whatever its length. The
+// chain ends at a directory met before or overlapping one taken, after 65535
+// directories, or where their tables would pass 16 MiB in all.
+struct TiffPictureView {
+    struct Directory {
+        quint64 at = 0;   // its place in the source
+        quint64 span = 0; // the bytes it takes there (count, entries and link)
+        QByteArray bytes; // what the view holds from `at` on in its place (no longer than span)
+    };
+    QList<Directory> directories; // by place
+};
+LUMORI_EXPORT qint32 checkTiffPictureView(int fd, qint64 size, TiffPictureView& view);
+LUMORI_EXPORT qint32 checkTiffPictureView(const uchar* data, qint64 size, TiffPictureView& view);
 
 // The entries of a block that checkMetadataBlocks built (its own layout, in the file's
 // byte order), directory by directory in block order: each entry's tag, TIFF type,

@@ -4,6 +4,7 @@
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/Metadata.h"
 
+#include <QSet>
 #include <QVarLengthArray>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace imaging {
 
@@ -289,13 +291,28 @@ public:
         const quint64 gpsAt = exifAt + (exif.isEmpty() ? 0 : dirBytes(exif.size()));
         quint64 dataAt = gpsAt + (gps.isEmpty() ? 0 : dirBytes(gps.size()));
 
+        // A value whose bytes are those of a value written before it (the same place
+        // and length in the source) is written once and named by each entry.
+        struct Written {
+            quint64 from, bytes, at;
+        };
+        QVarLengthArray<Written, 80> written;
+        const auto writtenAt = [&written](const Kept& k) -> const Written* {
+            for (const Written& x : written)
+                if (x.from == k.from.valueAt && x.bytes == k.bytes())
+                    return &x;
+            return nullptr;
+        };
         quint64 dataBytes = 0;
         for (const List* dir : {&ifd0, &exif, &gps})
             for (const Kept& k : *dir) {
                 const quint64 bytes = k.bytes();
-                if (bytes > 4)
+                if (bytes > 4 && !writtenAt(k)) {
+                    written.append({k.from.valueAt, bytes, 0});
                     dataBytes += bytes + (bytes & 1);
+                }
             }
+        written.clear();
         // Written in place: the directories, then the values that do not fit an entry.
         QByteArray out(qsizetype(dataAt + dataBytes), Qt::Uninitialized);
         char* const base = out.data();
@@ -323,7 +340,10 @@ public:
                     std::memcpy(field, k.from.field, size_t(bytes));
                     std::memcpy(w, field, 4);
                     w += 4;
+                } else if (const Written* same = writtenAt(k)) {
+                    put32(w, quint32(same->at));
                 } else {
+                    written.append({k.from.valueAt, bytes, quint64(d - base)});
                     put32(w, quint32(d - base));
                     read = read && in_.read(k.from.valueAt, bytes, d);
                     d += bytes;
@@ -387,11 +407,14 @@ void keepFirst(TiffOut::List& list, const Entry& e)
     list.append({e, TiffOut::keptCount(e)});
 }
 
-// Leaves out the values whose bytes overlap those of another value, and those beyond
-// MetadataMaxExifBytes of values in all: each byte of the source is given to Exiv2 at
-// most once, and the block stays bounded whatever the directories say. The values are
-// taken smallest first, so that one entry whose count was damaged (and whose value now
-// runs over its neighbours') is the one left out, not the ordinary values it covers.
+// Leaves out the values whose bytes overlap those of another value without being the
+// very same bytes, and those beyond MetadataMaxExifBytes of values in all: a value
+// whose place and length are those of a value kept is kept too and costs nothing more
+// (the block holds its bytes once, named by both entries), so each byte of the source
+// is given to Exiv2 at most once and the block stays bounded whatever the directories
+// say. The values are taken smallest first, so that one entry whose count was damaged
+// (and whose value now runs over its neighbours') is the one left out, not the ordinary
+// values it covers.
 void leaveOutShared(TiffOut::List& ifd0, TiffOut::List& exif, TiffOut::List& gps)
 {
     TiffOut::List* const dirs[3] = {&ifd0, &exif, &gps};
@@ -414,6 +437,8 @@ void leaveOutShared(TiffOut::List& ifd0, TiffOut::List& exif, TiffOut::List& gps
     quint64 total = 0;
     for (const Value& v : values) {
         const quint64 bytes = v.to - v.from;
+        if (std::any_of(taken.cbegin(), taken.cend(), [&](const auto& r) { return r.first == v.from && r.second == v.to; }))
+            continue; // the very bytes of a value kept
         const bool shared = std::any_of(taken.cbegin(), taken.cend(),
                                         [&](const auto& r) { return v.from < r.second && r.first < v.to; });
         if (shared || total + bytes > quint64(MetadataMaxExifBytes)) {
@@ -511,6 +536,267 @@ bool checkTiff(const Source& s, MetadataBlocks& out, TiffIptc* iptc)
             return false;
     }
     return true;
+}
+
+// ---- the picture of a TIFF ----
+
+quint64 get64(const uchar* p, bool little)
+{
+    const quint64 a = get32(p, little), b = get32(p + 4, little);
+    return little ? a | (b << 32) : (a << 32) | b;
+}
+
+// A TIFF's header: its byte order, whether it is a BigTIFF (8-byte counts and places,
+// 20-byte entries), and the place of its first directory.
+struct TiffHeader {
+    bool little = true;
+    bool big = false;
+    quint64 first = 0;
+    quint64 countBytes() const { return big ? 8 : 2; }
+    quint64 entryBytes() const { return big ? 20 : 12; }
+    quint64 placeBytes() const { return big ? 8 : 4; }
+};
+
+// False when the source starts with no TIFF header or cannot be read.
+bool tiffHeader(const Source& s, TiffHeader& h)
+{
+    uchar b[16];
+    if (s.size() < 8 || !s.read(0, 8, b))
+        return false;
+    if (b[0] == 'I' && b[1] == 'I')
+        h.little = true;
+    else if (b[0] == 'M' && b[1] == 'M')
+        h.little = false;
+    else
+        return false;
+    const quint16 version = get16(b + 2, h.little);
+    if (version == 42) {
+        h.big = false;
+        h.first = get32(b + 4, h.little);
+        return true;
+    }
+    if (version != 43 || get16(b + 4, h.little) != 8 || get16(b + 6, h.little) != 0 || s.size() < 16
+        || !s.read(8, 8, b + 8))
+        return false;
+    h.big = true;
+    h.first = get64(b + 8, h.little);
+    return true;
+}
+
+// A picture reader's directory holds at most this many entries (more: no directory).
+constexpr quint64 MaxPictureEntries = 4096;
+// Directories counted as pages, at most, and the bytes of their tables read in all:
+// a chain beyond either ends there.
+constexpr qint32 MaxPicturePages = 65535;
+constexpr quint64 MaxPictureTableBytes = 16 << 20;
+// The bytes of one value a picture reader is handed, but for the strip and tile tables
+// (which the reader reads only as far as the picture's own strips and tiles go).
+constexpr quint64 MaxPictureValueBytes = 4 << 20;
+
+// The count of entries of the directory at `at`; false when it cannot be read or holds
+// more entries than a picture reader takes.
+bool pictureDirectoryCount(const Source& s, const TiffHeader& h, quint64 at, quint64& count)
+{
+    uchar b[8];
+    if (at < (h.big ? 16 : 8) || !s.read(at, h.countBytes(), b))
+        return false;
+    count = h.big ? get64(b, h.little) : get16(b, h.little);
+    return count <= MaxPictureEntries;
+}
+
+// The directory at `at`, its entries' bytes as they stand, and the place of the next
+// one (0 when none, or when its place cannot be read). False when the directory's count
+// or table cannot be read whole.
+bool pictureDirectory(const Source& s, const TiffHeader& h, quint64 at, QByteArray& table, quint64& count,
+                      quint64& next)
+{
+    next = 0;
+    if (!pictureDirectoryCount(s, h, at, count))
+        return false;
+    table = QByteArray(qsizetype(count * h.entryBytes()), Qt::Uninitialized);
+    if (count > 0 && !s.read(at + h.countBytes(), quint64(table.size()), table.data()))
+        return false;
+    uchar b[8];
+    if (s.read(at + h.countBytes() + quint64(table.size()), h.placeBytes(), b))
+        next = h.big ? get64(b, h.little) : get32(b, h.little);
+    return true;
+}
+
+quint64 pictureTypeSize(quint16 type)
+{
+    return type >= 16 && type <= 18 ? 8 : typeSize(type); // LONG8, SLONG8, IFD8
+}
+
+// One entry of a picture directory (`e` its bytes): tag, type, count, the bytes its
+// value takes (saturated) and whether they lie in the entry itself.
+struct PictureEntry {
+    quint16 tag = 0, type = 0;
+    quint64 count = 0, bytes = 0;
+    bool inEntry = false;
+    quint64 valueAt = 0; // the value's place in the source, when not in the entry
+    const uchar* field = nullptr;
+};
+
+PictureEntry pictureEntry(const TiffHeader& h, const uchar* e)
+{
+    PictureEntry x;
+    x.tag = get16(e, h.little);
+    x.type = get16(e + 2, h.little);
+    x.count = h.big ? get64(e + 4, h.little) : get32(e + 4, h.little);
+    x.field = e + (h.big ? 12 : 8);
+    const quint64 unit = pictureTypeSize(x.type);
+    x.bytes = unit == 0 ? 0 : x.count > ~quint64(0) / unit ? ~quint64(0) : x.count * unit;
+    x.inEntry = x.bytes <= h.placeBytes();
+    x.valueAt = x.inEntry ? 0 : h.big ? get64(x.field, h.little) : get32(x.field, h.little);
+    return x;
+}
+
+// The first element of an entry of unsigned whole numbers (BYTE, SHORT, LONG, LONG8);
+// false for another type, no element, or a value that cannot be read.
+bool firstNumber(const Source& s, const TiffHeader& h, const PictureEntry& e, quint64& v)
+{
+    const quint64 unit = pictureTypeSize(e.type);
+    if (e.count < 1 || !(e.type == 1 || e.type == 3 || e.type == 4 || e.type == 16))
+        return false;
+    uchar b[8];
+    if (e.inEntry)
+        std::memcpy(b, e.field, size_t(unit));
+    else if (!s.read(e.valueAt, unit, b))
+        return false;
+    v = unit == 1 ? b[0] : unit == 2 ? get16(b, h.little) : unit == 4 ? get32(b, h.little) : get64(b, h.little);
+    return true;
+}
+
+// The tags of a directory a picture reader needs for the picture: its size, its
+// samples and their layout, compression and prediction, the strips or tiles, colours
+// (palette, transfer, white point, colour profile) and resolution.
+bool pictureTag(quint16 tag)
+{
+    switch (tag) {
+    case 254: case 255: case 256: case 257: case 258: case 259: case 262: case 263: case 266:
+    case 273: case 274: case 277: case 278: case 279: case 280: case 281: case 282: case 283:
+    case 284: case 292: case 293: case 296: case 301: case 317: case 318: case 319: case 320:
+    case 321: case 322: case 323: case 324: case 325: case 332: case 334: case 338: case 339:
+    case 340: case 341: case 347: case 512: case 513: case 514: case 515: case 517: case 518:
+    case 519: case 520: case 521: case 529: case 530: case 531: case 532: case 32995: case 32996:
+    case 32997: case 32998: case 34675:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool stripTable(quint16 tag) { return tag == 273 || tag == 279 || tag == 324 || tag == 325; }
+
+// The directories of the chain from the first one on, each replaced by one that holds
+// only its entries in pictureTag (a value other than the strip and tile tables longer
+// than MaxPictureValueBytes left out too), with the same link to the next. The chain
+// ends (its last directory linking to none) at a directory already met or overlapping
+// one taken, after MaxPicturePages directories, or where the tables read would pass
+// MaxPictureTableBytes; a directory that cannot be read is left linked, as the file
+// has it, for the reader to refuse. The number of directories taken (0: the first
+// cannot be read).
+qint32 pictureChain(const Source& s, const TiffHeader& h, TiffPictureView& view)
+{
+    view = {};
+    const auto put = [&h](char* to, quint64 v, quint64 width) {
+        for (quint64 i = 0; i < width; ++i)
+            to[i] = char((v >> (8 * (h.little ? i : width - 1 - i))) & 0xFF);
+    };
+    // Ends the chain at the last directory taken.
+    const auto end = [&] {
+        if (view.directories.isEmpty())
+            return;
+        QByteArray& last = view.directories.last().bytes;
+        put(last.data() + last.size() - qsizetype(h.placeBytes()), 0, h.placeBytes());
+    };
+    quint64 tables = 0;
+    QByteArray table;
+    for (quint64 at = h.first; at != 0;) {
+        const qsizetype taken = view.directories.size();
+        quint64 count = 0, next = 0;
+        if (taken >= MaxPicturePages
+            || (pictureDirectoryCount(s, h, at, count) && tables + count * h.entryBytes() > MaxPictureTableBytes)) {
+            end();
+            break;
+        }
+        if (!pictureDirectory(s, h, at, table, count, next))
+            break;
+        tables += quint64(table.size());
+        const quint64 span = h.countBytes() + quint64(table.size()) + h.placeBytes();
+        const bool met = std::any_of(view.directories.cbegin(), view.directories.cend(), [&](const auto& d) {
+            return at < d.at + d.span && d.at < at + span;
+        });
+        if (met) {
+            end();
+            break;
+        }
+        QByteArray out;
+        out.reserve(qsizetype(span));
+        out.resize(qsizetype(h.countBytes()));
+        quint64 kept = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            const char* raw = table.constData() + i * h.entryBytes();
+            const PictureEntry e = pictureEntry(h, reinterpret_cast<const uchar*>(raw));
+            if (!pictureTag(e.tag) || (!stripTable(e.tag) && e.bytes > MaxPictureValueBytes))
+                continue;
+            out.append(raw, qsizetype(h.entryBytes()));
+            ++kept;
+        }
+        put(out.data(), kept, h.countBytes());
+        out.resize(out.size() + qsizetype(h.placeBytes()));
+        put(out.data() + out.size() - qsizetype(h.placeBytes()), next, h.placeBytes());
+        view.directories.append({at, span, out});
+        at = next;
+    }
+    std::sort(view.directories.begin(), view.directories.end(),
+              [](const auto& a, const auto& b) { return a.at < b.at; });
+    return qint32(view.directories.size());
+}
+
+qint32 pictureFacts(const Source& s, TiffPictureFacts& facts)
+{
+    facts = {};
+    TiffHeader h;
+    QByteArray table;
+    quint64 count = 0, next = 0;
+    if (!tiffHeader(s, h) || !pictureDirectory(s, h, h.first, table, count, next))
+        return ErrUnreadable;
+    quint64 width = 0, height = 0, bits = 1, samples = 1;
+    bool haveWidth = false, haveHeight = false, haveBits = false, haveSamples = false;
+    for (quint64 i = 0; i < count; ++i) {
+        const PictureEntry e = pictureEntry(h, reinterpret_cast<const uchar*>(table.constData()) + i * h.entryBytes());
+        // Of a tag given twice the first counts.
+        quint64 v = 0;
+        if (e.tag == 256 && !haveWidth)
+            haveWidth = firstNumber(s, h, e, width);
+        else if (e.tag == 257 && !haveHeight)
+            haveHeight = firstNumber(s, h, e, height);
+        else if (e.tag == 258 && !haveBits && firstNumber(s, h, e, v))
+            haveBits = true, bits = v;
+        else if (e.tag == 277 && !haveSamples && firstNumber(s, h, e, v))
+            haveSamples = true, samples = v;
+    }
+    constexpr quint64 Largest = quint64(std::numeric_limits<qint32>::max());
+    if (!haveWidth || !haveHeight || width < 1 || height < 1 || width > Largest || height > Largest || bits < 1
+        || bits > 64 || samples < 1 || samples > 64)
+        return ErrUnreadable;
+    // The pages: the directories of the chain a picture reader is handed.
+    TiffPictureView view;
+    const qint32 pages = pictureChain(s, h, view);
+    facts.width = qint32(width);
+    facts.height = qint32(height);
+    facts.bitsPerPixel = qint32(bits * samples);
+    facts.pages = pages;
+    return Ok;
+}
+
+
+qint32 pictureView(const Source& s, TiffPictureView& view)
+{
+    view = {};
+    TiffHeader h;
+    return tiffHeader(s, h) && pictureChain(s, h, view) > 0 ? qint32(Ok) : qint32(ErrUnreadable);
 }
 
 // ---- IPTC ----
@@ -836,6 +1122,38 @@ qint32 checkJpegPictureHead(int fd, qint64 size, QByteArray& head)
     QByteArray exif(""); // not null: the walk leaves the EXIF unread
     quint64 photoshopSize = quint64(MetadataMaxPhotoshopBytes); // and the Photoshop data
     return walkJpeg(s, exif, nullptr, photoshopSize, &head);
+}
+
+qint32 checkTiffPictureFacts(int fd, qint64 size, TiffPictureFacts& facts)
+{
+    facts = {};
+    if (fd < 0 || size <= 0)
+        return ErrUnreadable;
+    return pictureFacts(Source(fd, quint64(size)), facts);
+}
+
+qint32 checkTiffPictureFacts(const uchar* data, qint64 size, TiffPictureFacts& facts)
+{
+    facts = {};
+    if (!data || size <= 0)
+        return ErrUnreadable;
+    return pictureFacts(Source(data, quint64(size)), facts);
+}
+
+qint32 checkTiffPictureView(int fd, qint64 size, TiffPictureView& view)
+{
+    view = {};
+    if (fd < 0 || size <= 0)
+        return ErrUnreadable;
+    return pictureView(Source(fd, quint64(size)), view);
+}
+
+qint32 checkTiffPictureView(const uchar* data, qint64 size, TiffPictureView& view)
+{
+    view = {};
+    if (!data || size <= 0)
+        return ErrUnreadable;
+    return pictureView(Source(data, quint64(size)), view);
 }
 
 } // namespace imaging

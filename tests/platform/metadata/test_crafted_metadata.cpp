@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include <unistd.h>
@@ -273,12 +274,15 @@ Blocks blocksOfFile(const QString& path)
     return b;
 }
 
-// What Qt's reader tells of the whole file (the facts fileInfo gave when it handed Qt
-// the file): a JPEG's size, and its bits from the pixel format Qt reads it into.
-imaging::FileInfo qtFacts(const QString& path)
+// What Qt's reader of `format` ("jpeg" or "tiff") tells of the whole file (the facts
+// fileInfo gave when it handed Qt the file): its size, its bits from the pixel format
+// Qt reads it into, its pages (asked first: asked after the size, Qt's TIFF reader
+// counts one); `picture`, when given, gets the picture Qt reads from it.
+imaging::FileInfo qtFacts(const QString& path, const char* format = "jpeg", QImage* picture = nullptr)
 {
-    QImageReader r(path, "jpeg");
+    QImageReader r(path, format);
     r.setAutoTransform(false);
+    const qint32 pages = qMax(1, r.imageCount());
     const QSize size = r.size();
     if (size.width() <= 0 || size.height() <= 0)
         return {};
@@ -286,7 +290,10 @@ imaging::FileInfo qtFacts(const QString& path)
     const qint32 bits = f == QImage::Format_RGB32     ? 24
                         : f <= QImage::Format_Invalid || f >= QImage::NImageFormats ? 0
                                                       : qint32(QImage::toPixelFormat(f).bitsPerPixel());
-    return {imaging::FormatJpeg, size.width(), size.height(), bits, 1};
+    if (picture)
+        *picture = r.read();
+    return {qstrcmp(format, "tiff") == 0 ? imaging::FormatTiff : imaging::FormatJpeg, size.width(), size.height(),
+            bits, pages};
 }
 
 // The code and facts of path as a fresh control's readMetadata gives them.
@@ -586,4 +593,238 @@ TEST(CraftedMetadata, ASparseJpegOfLongCommentsIsReadByItsHead)
         heapBoundNotMeasured();
     }
     QFile::remove(path);
+}
+
+namespace {
+
+// A 1x1 grey TIFF whose Exif directory holds `exif` (value places counted from the start
+// of `data`, which follows the directories).
+QByteArray exifTiff(const QList<crafted::detail::Entry>& exif, const QByteArray& data)
+{
+    using namespace crafted::detail;
+    const quint32 exifAt = 8 + 2 + 12 * 10 + 4;
+    const quint32 dataAt = exifAt + 2 + 12 * quint32(exif.size()) + 4;
+    const quint32 pixelAt = dataAt + quint32(data.size());
+    QByteArray b("II*\0", 4);
+    le32(b, 8);
+    b += ifd({{0x0100, 3, 1, 1}, {0x0101, 3, 1, 1}, {0x0102, 3, 1, 8}, {0x0103, 3, 1, 1}, {0x0106, 3, 1, 1},
+              {0x0111, 4, 1, pixelAt}, {0x0115, 3, 1, 1}, {0x0116, 3, 1, 1}, {0x0117, 4, 1, 1},
+              {0x8769, 4, 1, exifAt}});
+    QList<Entry> placed = exif;
+    for (Entry& e : placed)
+        if (quint64(e.count) * (e.type == 5 ? 8 : 1) > 4)
+            e.value += dataAt;
+    b += ifd(placed);
+    b += data;
+    b.append("\x80\0", 2);
+    return b;
+}
+
+// The same structure as a JPEG's EXIF.
+QByteArray inJpeg(const QByteArray& tiff)
+{
+    QByteArray jpeg = crafted::detail::smallJpeg();
+    QByteArray app1("\xFF\xE1", 2);
+    crafted::detail::be16(app1, quint32(2 + 6 + tiff.size()));
+    app1 += QByteArray("Exif\0\0", 6) + tiff;
+    jpeg.insert(2, app1);
+    return jpeg;
+}
+
+} // namespace
+
+TEST(CraftedMetadata, ValuesOverTheSameBytesAreEachRead)
+{
+    // DateTimeOriginal and DateTimeDigitized naming one text, FocalPlaneXResolution and
+    // FocalPlaneYResolution one rational: each entry gets the value. Where the second
+    // only overlaps the first, it is left out.
+    QByteArray data("2003:04:13 16:45:12\0\0\0", 22);
+    crafted::detail::le32(data, 3000);
+    crafted::detail::le32(data, 1);
+    crafted::detail::le32(data, 7);
+    const QList<qint32> rational{3000, 1};
+    const struct {
+        const char* name;
+        quint32 digitizedAt, yAt;
+        bool both;
+    } cases[] = {
+        {"the same bytes", 0, 22, true},
+        {"overlapping bytes", 2, 26, false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray tiff = exifTiff({{0x9003, 2, 20, 0}, {0x9004, 2, 20, c.digitizedAt},
+                                          {0xa20e, 5, 1, 22}, {0xa20f, 5, 1, c.yAt}},
+                                         data);
+        for (const QByteArray& file : {tiff, inJpeg(tiff)}) {
+            SCOPED_TRACE(std::string(c.name) + (file.startsWith("II") ? " (TIFF)" : " (JPEG)"));
+            const Read r = readBytes(file);
+            ASSERT_EQ(r.code, imaging::Ok);
+            EXPECT_EQ(r.values[22].toString(), "2003:04:13 16:45:12");
+            EXPECT_EQ(r.values[167].value<QList<qint32>>(), rational);
+            if (c.both) {
+                EXPECT_EQ(r.values[23].toString(), "2003:04:13 16:45:12");
+                EXPECT_EQ(r.values[168].value<QList<qint32>>(), rational);
+            } else {
+                EXPECT_FALSE(r.values[23].isValid());
+                EXPECT_FALSE(r.values[168].isValid());
+            }
+        }
+    }
+}
+
+TEST(CraftedMetadata, HundredsOfEntriesOverOneRangeHoldItOnce)
+{
+    // 256 entries, every numbered Exif tag over and over, each 8,192 rationals (64 KiB) at
+    // one place: every tag gets the value, while the block holds its bytes once.
+    static const quint16 tags[] = {0x9000, 0x9003, 0x9004, 0x9201, 0x9202, 0x9203, 0x9204, 0x9205, 0x9206,
+                                   0x9207, 0x9208, 0x9209, 0x920a, 0x829a, 0x829d, 0x9286, 0x9290, 0x9291,
+                                   0x9292, 0xa000, 0xa001, 0x8822, 0x8824, 0x8827, 0x8828, 0xa004, 0xa20b,
+                                   0xa20c, 0xa20e, 0xa20f, 0xa214, 0xa215, 0xa217, 0xa300, 0xa301, 0xa302};
+    const int numbered = int(std::size(tags));
+    QList<crafted::detail::Entry> entries;
+    for (int i = 0; i < 256; ++i)
+        entries.append({tags[i % numbered], 5, 8192, 0});
+    QByteArray data;
+    for (int k = 0; k < 8192; ++k) {
+        crafted::detail::le32(data, quint32(k + 1));
+        crafted::detail::le32(data, 2);
+    }
+    const QByteArray tiff = exifTiff(entries, data);
+    imaging::MetadataBlocks blocks;
+    ASSERT_EQ(imaging::checkMetadataBlocks(reinterpret_cast<const uchar*>(tiff.constData()), tiff.size(), blocks),
+              imaging::Ok);
+    EXPECT_LT(blocks.exif.size(), 64 * 1024 + 4096);
+    const Read r = readBytes(tiff);
+    ASSERT_EQ(r.code, imaging::Ok);
+    EXPECT_HEAP_BELOW(r, 16 * MiB);
+    for (const qint32 index : {21, 22, 23, 24, 35, 37, 40, 158, 167, 168, 174}) {
+        SCOPED_TRACE(index);
+        const QList<qint32> value = r.values[size_t(index)].value<QList<qint32>>();
+        ASSERT_EQ(value.size(), 2 * 8192);
+        EXPECT_EQ(value.first(), 1);
+        EXPECT_EQ(value.last(), 2);
+    }
+}
+
+TEST(CraftedMetadata, TiffFactsComeFromItsDirectories)
+{
+    // TIFFs of the kinds Qt reads: their facts are Qt's facts of the whole file, and the
+    // picture loaded through the reduced directory is the picture Qt reads from the file.
+    const QString dir = folder() + "/tiff-facts";
+    QDir().mkpath(dir);
+    struct Case {
+        const char* name;
+        QStringList args; // convert's; the file last (with a coder prefix when given)
+        const char* prefix;
+    };
+    const QList<Case> cases = {
+        {"rgb.tif", {"-size", "37x21", "gradient:red-blue"}, ""},
+        {"gray.tif", {"-size", "40x7", "gradient:", "-colorspace", "Gray"}, ""},
+        {"palette.tif", {"-size", "23x30", "gradient:red-blue", "-type", "Palette"}, ""},
+        {"rgba.tif", {"-size", "20x10", "xc:rgba(255,0,0,0.5)"}, ""},
+        {"mono.tif", {"-size", "33x17", "pattern:checkerboard", "-monochrome"}, ""},
+        {"lzw.tif", {"-size", "64x48", "gradient:yellow-navy", "-compress", "LZW"}, ""},
+        {"tiled.tif", {"-size", "70x50", "gradient:", "-define", "tiff:tile-geometry=16x16"}, ""},
+        {"pages.tif", {"-size", "12x9", "xc:red", "xc:blue", "xc:green"}, ""},
+        {"described.tif", {"-size", "16x16", "xc:orange", "-set", "comment", "a description"}, ""},
+        {"big.tif", {"-size", "31x19", "gradient:green-white"}, "TIFF64:"},
+        {"motorola.tif", {"-size", "17x13", "gradient:", "-endian", "MSB"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + u'/' + QLatin1String(c.name);
+        const QStringList depth = QLatin1String(c.name) == QLatin1String("mono.tif") ? QStringList()
+                                                                                    : QStringList{"-depth", "8"};
+        ASSERT_TRUE(convert(QStringList(c.args) << depth << QLatin1String(c.prefix) + path));
+        QImage want;
+        const imaging::FileInfo facts = qtFacts(path, "tiff", &want);
+        ASSERT_GT(facts.width, 0);
+        imaging::ImageControl control;
+        imaging::FileInfo info;
+        EXPECT_EQ(control.fileInfo(path, info), imaging::Ok);
+        EXPECT_FACTS_EQ(info, facts);
+        const MetadataRead r = readMetadata(path);
+        if (r.kind == imaging::MetadataTiff && r.code == imaging::Ok) {
+            EXPECT_EQ(r.infoCode, imaging::Ok);
+            EXPECT_FACTS_EQ(r.info, facts);
+        }
+        ASSERT_EQ(control.load(path), imaging::Ok);
+        EXPECT_EQ(control.picture(), want);
+        EXPECT_EQ(control.infoTotalPages(), facts.pageCount);
+    }
+}
+
+TEST(CraftedMetadata, ALongTagCostsATiffNothing)
+{
+    // One-pixel TIFFs with one long value: a private tag (layered pictures keep their
+    // layers in one), a description, a table of strip lengths, left as holes or written
+    // out, or placed beyond the end of the file. Their facts, values and picture are read
+    // in a small heap, whatever the value's length (a reader handed the file reads it
+    // whole).
+    constexpr quint64 Big = quint64(256) << 20;
+    QByteArray one;
+    crafted::detail::le32(one, 1);
+    const struct {
+        const char* name;
+        quint16 tag, type;
+        quint64 count;
+        QByteArray lead;
+        bool sparse, pastEnd;
+        const char* description;
+        bool secondPage = false;
+    } cases[] = {
+        {"private-256MiB.tif", 37724, 7, Big, "layers", true, false, nullptr},
+        {"private-32MiB-written.tif", 37724, 7, 32 << 20, "layers", false, false, nullptr},
+        {"description-256MiB.tif", 270, 2, Big, QByteArray("A long description\0", 19), true, false,
+         "A long description"},
+        {"strip-lengths-256MiB.tif", 279, 4, Big / 4, one, true, false, nullptr},
+        {"private-past-end.tif", 37724, 7, quint64(1) << 30, {}, false, true, nullptr},
+        {"description-past-end.tif", 270, 2, quint64(1) << 30, {}, false, true, nullptr},
+        {"page-two-private-256MiB.tif", 37724, 7, Big, "layers", true, false, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder() + u'/' + QLatin1String(c.name);
+        ASSERT_TRUE(
+            crafted::writeLongTagTiff(path, c.tag, c.type, c.count, c.lead, c.sparse, c.pastEnd, c.secondPage));
+        const imaging::FileInfo want{imaging::FormatTiff, 1, 1, 8, c.secondPage ? 2 : 1};
+
+        imaging::ImageControl reading;
+        std::shared_ptr<const imaging::CommentValues> values;
+        qint32 code = -1, kind = -1, infoCode = -1;
+        imaging::FileInfo facts;
+        const qint64 readHeap =
+            peakHeap([&] { code = reading.readMetadata(path, kind, infoCode, facts, values); });
+        EXPECT_EQ(code, imaging::Ok);
+        EXPECT_EQ(infoCode, imaging::Ok);
+        EXPECT_FACTS_EQ(facts, want);
+        ASSERT_TRUE(values);
+        EXPECT_EQ((*values)[5].toString(), "Kesto");
+        EXPECT_EQ((*values)[3].toString(), c.description ? QString::fromLatin1(c.description) : QString());
+        if (readHeap >= 0) {
+            EXPECT_LT(readHeap, 4 * MiB) << "peak heap " << readHeap / 1024 << " KiB";
+        }
+
+        imaging::ImageControl probe;
+        imaging::FileInfo info;
+        qint32 infoOnly = -1;
+        const qint64 infoHeap = peakHeap([&] { infoOnly = probe.fileInfo(path, info); });
+        EXPECT_EQ(infoOnly, imaging::Ok);
+        EXPECT_FACTS_EQ(info, want);
+        if (infoHeap >= 0) {
+            EXPECT_LT(infoHeap, MiB) << "peak heap " << infoHeap / 1024 << " KiB";
+        }
+
+        imaging::ImageControl shown;
+        qint32 loaded = -1;
+        const qint64 loadHeap = peakHeap([&] { loaded = shown.load(path); });
+        EXPECT_EQ(loaded, imaging::Ok);
+        EXPECT_EQ(shown.bitmapWidth(), 1);
+        EXPECT_EQ(shown.infoTotalPages(), want.pageCount);
+        EXPECT_EQ(shown.picture().pixelColor(0, 0), QColor(0x80, 0x80, 0x80));
+        if (loadHeap >= 0) {
+            EXPECT_LT(loadHeap, 16 * MiB) << "peak heap " << loadHeap / 1024 << " KiB";
+        }
+        QFile::remove(path);
+    }
 }
