@@ -9,6 +9,7 @@
 #include "host/ExifSample.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/Metadata.h"
+#include "tests/common/Allowance.h"
 #include "tests/common/TestSupport.h"
 
 #include <QBuffer>
@@ -320,7 +321,8 @@ bool convert(const QStringList& args)
             program = QString::fromLatin1(p);
     QProcess p;
     p.start(program, args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(testsupport::ChildProgramAllowanceMs) && p.exitStatus() == QProcess::NormalExit
+           && p.exitCode() == 0;
 }
 
 #define EXPECT_FACTS_EQ(got, want)                                                                                     \
