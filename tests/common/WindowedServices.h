@@ -4,6 +4,7 @@
 // services show them): the box takes the focus while it is open, and the window it came
 // from is active again afterwards, as a window manager makes it.
 
+#include "tests/common/Allowance.h"
 #include "platform/forms/Modal.h"
 #include "tests/common/RecordingServices.h"
 
@@ -21,7 +22,7 @@ inline bool showActive(QWidget* window)
     window->show();
     window->activateWindow();
     QApplication::setActiveWindow(window);
-    return QTest::qWaitForWindowActive(window);
+    return QTest::qWaitForWindowActive(window, testsupport::ChildProgramAllowanceMs);
 }
 
 struct WindowedServices : RecordingServices {

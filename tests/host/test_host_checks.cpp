@@ -2,6 +2,7 @@
 // separator the selector refuses is checked first; the window stays open and the refused
 // text never reaches the settings file.
 
+#include "tests/common/Allowance.h"
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/textsel/KvTextLine.h"
 #include "controls/textsel/KvTextSel.h"
@@ -31,7 +32,7 @@ TEST(TextSelHostChecks, ClosingWithARefusedSeparatorKeepsTheWindowAndTheFile)
         ASSERT_NE(sel, nullptr);
         main.activateWindow();
         QApplication::setActiveWindow(&main);
-        QTest::qWaitForWindowActive(&main);
+        QTest::qWaitForWindowActive(&main, testsupport::ChildProgramAllowanceMs);
         QLineEdit* box = sel->row(0)->txtText;
         QTest::mouseClick(box, Qt::LeftButton);
         box->selectAll();

@@ -543,7 +543,7 @@ TEST_F(PrManagerTest, ARefusedCheckCancelsTheClickThatCausedIt)
     form->show();
     form->activateWindow();
     QApplication::setActiveWindow(form.get());
-    if (!QTest::qWaitForWindowActive(form.get()))
+    if (!QTest::qWaitForWindowActive(form.get(), testsupport::ChildProgramAllowanceMs))
         GTEST_SKIP() << "the platform activates no window";
     // Margins off the sheet are refused as a loaded layout's are: below 0, or beyond the
     // sheet's side (the internal margin beyond its shorter side). The bound named is the
@@ -596,7 +596,7 @@ TEST_F(PrManagerTest, SpinArrowsAndTheWheelActOnlyAfterTheBoxIsChecked)
     form->show();
     form->activateWindow();
     QApplication::setActiveWindow(form.get());
-    if (!QTest::qWaitForWindowActive(form.get()))
+    if (!QTest::qWaitForWindowActive(form.get(), testsupport::ChildProgramAllowanceMs))
         GTEST_SKIP() << "the platform activates no window";
     const auto arrow = [](tessaly::UpDown* u) { return u->findChild<QToolButton*>(QStringLiteral("up")); };
     struct Case {
@@ -652,7 +652,7 @@ TEST_F(PrManagerTest, PagingWithAMarginThatIsNoNumberUsesTheLastGoodOne)
     form->show();
     form->activateWindow();
     QApplication::setActiveWindow(form.get());
-    if (!QTest::qWaitForWindowActive(form.get()))
+    if (!QTest::qWaitForWindowActive(form.get(), testsupport::ChildProgramAllowanceMs))
         GTEST_SKIP() << "the platform activates no window";
     pm->btnPreview_Click();
     ASSERT_TRUE(pm->btnPreviewNext->isEnabled());
@@ -818,7 +818,7 @@ TEST_F(PrManagerTest, AQuickTabOutOfTheSelectorIsNotPulledBack)
     form->show();
     form->activateWindow();
     QApplication::setActiveWindow(form.get());
-    if (!QTest::qWaitForWindowActive(form.get()))
+    if (!QTest::qWaitForWindowActive(form.get(), testsupport::ChildProgramAllowanceMs))
         GTEST_SKIP() << "the platform activates no window";
     tessaly::KvTextSel* sel = pm->KvTextSel1;
     ASSERT_EQ(sel->filledRows(), 3);

@@ -1,5 +1,6 @@
 // A click that a row's check refuses reaches nothing: the row clicked is not
 // highlighted, and the formatting buttons keep acting on the row being checked.
+#include "tests/common/Allowance.h"
 #include "TextSelFixture.h"
 #include "tests/common/WindowedServices.h"
 
@@ -33,7 +34,7 @@ TEST_F(TextSelWindowedTest, ARefusedClickOnAnotherRowLeavesTheHighlightAndTheBut
     KvTextLine* row0 = sel->row(0);
     KvTextLine* row1 = sel->row(1);
     QTest::mouseClick(row0->txtText, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sel->CurrentRow() == 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sel->CurrentRow() == 0; }, testsupport::ChildProgramAllowanceMs));
     row0->txtText->selectAll();
     QTest::keyClicks(row0->txtText, QStringLiteral("123456"));
     const QString codes0 = row0->Formatting(), codes1 = row1->Formatting();
@@ -46,7 +47,7 @@ TEST_F(TextSelWindowedTest, ARefusedClickOnAnotherRowLeavesTheHighlightAndTheBut
         EXPECT_TRUE(row0->txtText->hasFocus());
         // The row's report of the focus would come 100 ms after the focus came: it never does.
         EXPECT_FALSE(row1->tmrFocus->isActive());
-        QTest::qWaitFor([&] { return !row1->tmrFocus->isActive(); }, 60000);
+        QTest::qWaitFor([&] { return !row1->tmrFocus->isActive(); }, testsupport::ChildProgramAllowanceMs);
         EXPECT_EQ(sel->CurrentRow(), 0);
         EXPECT_TRUE(row0->Selected());
         EXPECT_FALSE(row1->Selected());

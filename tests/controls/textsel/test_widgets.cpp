@@ -37,7 +37,7 @@ void activate(QWidget* w)
     w->show();
     w->activateWindow();
     QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, testsupport::ChildProgramAllowanceMs));
 }
 
 } // namespace
@@ -256,7 +256,7 @@ TEST_F(TextSelTest, ARefreshGivesTheFocusBackToTheSelector)
     activate(&other);
     sel->row(0)->txtPrefix->setText(QStringLiteral("Caption - "));
     sel->imgRestoreDefaultPrefix_Click(); // an edit: the preview renders again
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get(), testsupport::ChildProgramAllowanceMs));
     EXPECT_TRUE(sel->row(0)->txtPrefix->hasFocus());
     outside->setFocus();
     ASSERT_EQ(sel->preview(), nullptr);

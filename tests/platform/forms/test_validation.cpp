@@ -1,4 +1,5 @@
 // Validation when the focus leaves a control, control arrays, and the foreground answer.
+#include "tests/common/Allowance.h"
 #include "platform/forms/ControlArray.h"
 #include "platform/forms/Foreground.h"
 #include "platform/forms/UpDown.h"
@@ -23,7 +24,7 @@ void activate(QWidget* w)
     w->show();
     w->activateWindow();
     QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, testsupport::ChildProgramAllowanceMs));
 }
 } // namespace
 
