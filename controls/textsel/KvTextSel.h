@@ -182,6 +182,9 @@ private:
     qint32 whatsThisStart_ = 0, helpBase_ = 0;
     QString applicationName_;
     double widthTw_ = 4605, heightTw_ = 1845;
+    // The last size given in twips: a host's resize back to its pixels finds it again.
+    double givenWidthTw_ = 4605, givenHeightTw_ = 1845;
+    void adoptPixels();
     bool resizeGuard_ = false;
     double minWidth_ = -1, minHeight_ = -1;
     double pitch_ = 288;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -24,7 +25,7 @@ constexpr double py = forms::TwipsPerPixel;
 // The first row's design height: the creation's sizing counts rows of it. Once laid
 // out, a row is as high as its own layout makes it (rowHeight()).
 constexpr double DesignRowHeight = 288;
-double rowHeight() { return tessaly::KvTextLine::layoutHeight() * py; }
+double rowHeight(const QWidget* selector) { return tessaly::KvTextLine::layoutHeight(selector->font()) * py; }
 constexpr double ButtonGap = 150;
 constexpr double Border = 2 * py; // picContainer's sunken border, each side
 constexpr const char* TwipsProperty = "twipsRect";
@@ -45,8 +46,8 @@ double KvTextSel::innerHeight() const { return twips(picContainer).height() - 2 
 
 void KvTextSel::setSizeTwips(double width, double height)
 {
-    widthTw_ = width;
-    heightTw_ = height;
+    widthTw_ = givenWidthTw_ = width;
+    heightTw_ = givenHeightTw_ = height;
     resizeGuard_ = true;
     resize(forms::twipsToPixels(width), forms::twipsToPixels(height));
     resizeGuard_ = false;
@@ -58,11 +59,17 @@ void KvTextSel::resizeEvent(QResizeEvent*)
     if (resizeGuard_)
         return;
     // A resize by the host: its pixels are the new size, unless they are the stored size's.
-    if (width() != forms::twipsToPixels(widthTw_) || height() != forms::twipsToPixels(heightTw_)) {
-        widthTw_ = width() * px;
-        heightTw_ = height() * py;
-    }
+    if (width() != forms::twipsToPixels(widthTw_) || height() != forms::twipsToPixels(heightTw_))
+        adoptPixels();
     layoutPass();
+}
+
+void KvTextSel::adoptPixels()
+{
+    // Back at the pixels of the size last given in twips, the selector takes that size
+    // again (the same pixels lay the rows out the same way).
+    widthTw_ = width() == forms::twipsToPixels(givenWidthTw_) ? givenWidthTw_ : width() * px;
+    heightTw_ = height() == forms::twipsToPixels(givenHeightTw_) ? givenHeightTw_ : height() * py;
 }
 
 void KvTextSel::adoptHostSize()
@@ -71,8 +78,7 @@ void KvTextSel::adoptHostSize()
     // are laid out for the size it is given, not the one it was created with.
     if (resizeGuard_ || (width() == forms::twipsToPixels(widthTw_) && height() == forms::twipsToPixels(heightTw_)))
         return;
-    widthTw_ = width() * px;
-    heightTw_ = height() * py;
+    adoptPixels();
     layoutPass();
 }
 
@@ -92,6 +98,8 @@ void KvTextSel::initialSizing()
     const double n = std::floor((heightTw_ - P.top() - buttonH - px) / DesignRowHeight);
     heightTw_ = buttonH + DesignRowHeight * n + P.top() + px;
     widthTw_ = std::nearbyint(widthTw_);
+    givenWidthTw_ = widthTw_;
+    givenHeightTw_ = heightTw_;
     resize(forms::twipsToPixels(widthTw_), forms::twipsToPixels(heightTw_));
     resizeGuard_ = false;
     layoutPass();
@@ -115,7 +123,7 @@ void KvTextSel::layoutPass()
               sepRect.height());
         const double buttonH = twips(buttons_[0]).height();
         // At least one row fits the row area.
-        P.setHeight(std::max(rowHeight() + 2 * Border, H - buttonH - P.top() - py));
+        P.setHeight(std::max(rowHeight(this) + 2 * Border, H - buttonH - P.top() - py));
         V.moveTop(P.top() + (P.height() - V.height()) / 2);
         place(picContainer, P.left(), P.top(), P.width(), P.height());
         place(vscPosition, V.left(), V.top(), V.width(), V.height());
@@ -143,7 +151,9 @@ void KvTextSel::layoutPass()
             }
         }
         double x = n == 1 ? P.left() + P.width() - T : P.left() + (P.width() - T - (n - 1) * ButtonGap);
-        x = std::nearbyint(x);
+        // A strip wider than the rows (captions in a larger face) starts at their left
+        // edge; the selector then grows for what sticks out.
+        x = std::nearbyint(std::max(x, P.left()));
         for (int i = 0; i <= 5; ++i) {
             const QRectF b = twips(buttons_[i]);
             if (buttons_[i]->Enabled()) {
@@ -169,7 +179,7 @@ void KvTextSel::layoutPass()
         place(imgRestoreDefaultPrefix, P.left() + P.width() + px, b + ((P.top() + P.height() - b) - side) / 2, side,
               side);
 
-        place(rows_[0], 0, 0, twips(rows_[0]).width(), rowHeight());
+        place(rows_[0], 0, 0, twips(rows_[0]).width(), rowHeight(this));
         const double rowH = twips(rows_[0]).height();
         const qint64 r = std::max<qint64>(1, static_cast<qint64>(std::floor((inner - 0) / rowH)));
         lblRowCount->setText(QStringLiteral("Number of rows: ") + QString::number(r));

@@ -209,7 +209,7 @@ KvTextLine* KvTextSel::AddTextRow()
         const QRectF first = twips(rows_[0]);
         const double top = first.top() + pitch_ * n;
         place(picScroll, twips(picScroll).left(), twips(picScroll).top(), twips(picScroll).width(), top + pitch_);
-        place(row, first.left(), top, first.width(), KvTextLine::layoutHeight() * double(forms::TwipsPerPixel));
+        place(row, first.left(), top, first.width(), KvTextLine::layoutHeight(font()) * double(forms::TwipsPerPixel));
     } catch (...) {
         const automation::Error e = t.capture();
         if (e.number == automation::ErrOutOfMemory)

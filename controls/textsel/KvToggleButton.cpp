@@ -35,6 +35,9 @@ KvToggleButton::KvToggleButton(QWidget* parent, int index) : QWidget(parent), in
     lblButton->setAutoFillBackground(true);
     lblButton->setFrameShape(QFrame::Box);
     lblButton->setFrameShadow(QFrame::Plain);
+    // The raised edge's inner lines lie one pixel inside the label's box at its left,
+    // right and bottom (SetButtonState): the caption keeps clear of them.
+    lblButton->setContentsMargins(1, 0, 1, 1);
     lblButton->installEventFilter(this);
     setDesignWhatsThis(lblButton, 0);
     for (auto& l : LineTop)
