@@ -162,6 +162,8 @@ private:
 
     forms::ControlArray<KvTextLine> rows_;
     KvToggleButton* buttons_[8];
+    double buttonDesignWidth_[8] = {}; // twips
+    double buttonDesignHeight_ = 270;
     QString tag_ = QStringLiteral("SS");
     qint32 options_ = 8;
     qint32 allowance_ = 0;
@@ -186,6 +188,7 @@ private:
     double givenWidthTw_ = 4605, givenHeightTw_ = 1845;
     void adoptPixels();
     bool resizeGuard_ = false;
+    bool refitting_ = false; // the pass runs again after a fit grew captions
     double minWidth_ = -1, minHeight_ = -1;
     double pitch_ = 288;
     qint32 tabIndex_ = 0;

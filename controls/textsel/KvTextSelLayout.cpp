@@ -7,6 +7,7 @@
 #include "controls/fundamentals/Trapping.h"
 #include "controls/textsel/frmTextSample.h"
 #include "platform/automation/Error.h"
+#include "platform/forms/CaptionFit.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Validation.h"
 
@@ -27,6 +28,7 @@ constexpr double py = forms::TwipsPerPixel;
 constexpr double DesignRowHeight = 288;
 double rowHeight(const QWidget* selector) { return tessaly::KvTextLine::layoutHeight(selector->font()) * py; }
 constexpr double ButtonGap = 150;
+constexpr double SeparatorDesignWidth = 825; // lblSeparator's
 constexpr double Border = 2 * py; // picContainer's sunken border, each side
 constexpr const char* TwipsProperty = "twipsRect";
 } // namespace
@@ -85,7 +87,7 @@ void KvTextSel::adoptHostSize()
 void KvTextSel::initialSizing()
 {
     const QRectF P = twips(picContainer), V = twips(vscPosition);
-    const double buttonH = twips(buttons_[0]).height();
+    const double buttonH = buttonDesignHeight_;
     if (minWidth_ < 0)
         minWidth_ = V.left() + V.width() + px;
     if (minHeight_ < 0)
@@ -118,10 +120,20 @@ void KvTextSel::layoutPass()
         const double g = V.left() - (P.left() + P.width());
         P.setWidth(std::max(2 * Border + px, W - P.left() - V.width() - g));
         V.moveLeft(W - V.width());
+        // The heading stands by its design width from the rows' right edge; a caption in
+        // a larger face has made it wider to the right.
         const QRectF sepRect = twips(lblSeparator);
-        place(lblSeparator, P.left() + P.width() - 1.15 * sepRect.width(), sepRect.top(), sepRect.width(),
+        place(lblSeparator, P.left() + P.width() - 1.15 * SeparatorDesignWidth, sepRect.top(), sepRect.width(),
               sepRect.height());
-        const double buttonH = twips(buttons_[0]).height();
+        // The buttons have their design sizes, or what their captions need in the face
+        // of this machine where that is more (one height for all).
+        double buttonW[8];
+        double buttonH = buttonDesignHeight_;
+        for (int i = 0; i < 8; ++i) {
+            const QSize need = buttons_[i]->neededSize();
+            buttonW[i] = std::max(buttonDesignWidth_[i], need.width() * px);
+            buttonH = std::max(buttonH, need.height() * py);
+        }
         // At least one row fits the row area.
         P.setHeight(std::max(rowHeight(this) + 2 * Border, H - buttonH - P.top() - py));
         V.moveTop(P.top() + (P.height() - V.height()) / 2);
@@ -147,25 +159,28 @@ void KvTextSel::layoutPass()
             buttons_[i]->state(false);
             if (buttons_[i]->Enabled()) {
                 ++n;
-                T += twips(buttons_[i]).width();
+                T += buttonW[i];
             }
         }
-        double x = n == 1 ? P.left() + P.width() - T : P.left() + (P.width() - T - (n - 1) * ButtonGap);
-        // A strip wider than the rows (captions in a larger face) starts at their left
-        // edge; the selector then grows for what sticks out.
+        // Wider buttons (captions in a larger face) close the gaps down to two pixels; a
+        // strip wider than the rows still starts at their left edge, and the selector
+        // grows for what then sticks out.
+        double gap = ButtonGap;
+        if (n > 1 && T + (n - 1) * gap > P.width())
+            gap = std::max(2 * px, (P.width() - T) / (n - 1));
+        double x = n == 1 ? P.left() + P.width() - T : P.left() + (P.width() - T - (n - 1) * gap);
         x = std::nearbyint(std::max(x, P.left()));
         for (int i = 0; i <= 5; ++i) {
             const QRectF b = twips(buttons_[i]);
             if (buttons_[i]->Enabled()) {
-                place(buttons_[i], x, y, b.width(), b.height());
-                x = std::nearbyint(x + b.width() + ButtonGap);
+                place(buttons_[i], x, y, buttonW[i], buttonH);
+                x = std::nearbyint(x + buttonW[i] + gap);
             } else {
-                place(buttons_[i], b.left(), y, b.width(), b.height());
+                place(buttons_[i], b.left(), y, buttonW[i], buttonH);
             }
         }
-        const QRectF b6 = twips(buttons_[6]), b7 = twips(buttons_[7]);
-        place(buttons_[6], P.left(), y, b6.width(), b6.height());
-        place(buttons_[7], P.left() + b6.width() + ButtonGap, y, b7.width(), b7.height());
+        place(buttons_[6], P.left(), y, buttonW[6], buttonH);
+        place(buttons_[7], P.left() + buttonW[6] + ButtonGap, y, buttonW[7], buttonH);
         for (int i : {6, 7}) {
             buttons_[i]->state(false);
             buttons_[i]->hide();
@@ -201,6 +216,14 @@ void KvTextSel::layoutPass()
             showRowFocus(currentRow_);
     } catch (...) {
         reportTrapped(t);
+        return;
+    }
+    // A caption that needs more room than its design size gets it now, and the pass
+    // runs once more with the grown sizes: every pass ends in the same arrangement.
+    if (!refitting_ && isVisible() && !forms::fitCaptions(this).isEmpty()) {
+        refitting_ = true;
+        layoutPass();
+        refitting_ = false;
     }
 }
 

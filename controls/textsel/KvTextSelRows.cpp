@@ -117,7 +117,8 @@ KvTextSel::KvTextSel(QWidget* parent)
         b->Enabled(false);
         b->state(false);
         setDesignWhatsThis(b, 0);
-        place(b, 0, 0, Buttons[i].width, 270);
+        place(b, 0, 0, Buttons[i].width, buttonDesignHeight_);
+        buttonDesignWidth_[i] = Buttons[i].width;
         buttons_[i] = b;
     }
 

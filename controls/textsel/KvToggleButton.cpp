@@ -6,6 +6,7 @@
 #include "foundation/utilities/LibraryState.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -123,6 +124,15 @@ void KvToggleButton::readProperties(const QVariantMap& bag)
     if (f.canConvert<QFont>() && f.isValid())
         LabelFont(f.value<QFont>());
     lblButton->setText(caption_);
+}
+
+QSize KvToggleButton::neededSize() const
+{
+    // The label stands a pixel down; inside its box line come the edge's inner lines.
+    const QMargins m = lblButton->contentsMargins();
+    const int frame = 2 * lblButton->frameWidth();
+    const QSize text = QFontMetrics(lblButton->font()).size(0, lblButton->text());
+    return QSize(text.width() + frame + m.left() + m.right(), 1 + text.height() + frame + m.top() + m.bottom());
 }
 
 void KvToggleButton::resizeEvent(QResizeEvent*)

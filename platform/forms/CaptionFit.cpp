@@ -325,7 +325,7 @@ public:
                         w->setProperty(DesignSizeProperty, w->size());
                     grow(w, lack.width(), lack.height(), measure(w).align);
                     changed = true;
-                } else if (uncut(w)) {
+                } else if (uncut(w) || uncover(w)) {
                     changed = true;
                 }
             }
@@ -356,8 +356,10 @@ private:
             return out;
         QList<QWidget*> all = form_->findChildren<QWidget*>();
         all.prepend(form_);
+        // (A dialog of the form and its controls are its own keeper's.)
         for (QWidget* w : all)
-            if ((!w->isWindow() || w == form_) && w->isVisible() && measure(w).valid && !inLayout(w))
+            if ((!w->isWindow() || w == form_) && w->window() == form_->window() && w->isVisible()
+                && measure(w).valid && !inLayout(w))
                 out << w;
         return out;
     }
@@ -369,7 +371,8 @@ private:
         if (!form_->isVisible())
             return out;
         for (QWidget* w : form_->findChildren<QWidget*>())
-            if (!w->isWindow() && w->isVisible() && !inLayout(w) && !growthOf(w).isNull())
+            if (!w->isWindow() && w->window() == form_->window() && w->isVisible() && !inLayout(w)
+                && !growthOf(w).isNull())
                 out << w;
         return out;
     }
@@ -533,6 +536,81 @@ private:
         return false;
     }
 
+    // Whether s paints over what lies under it (its background, a box, or letters).
+    static bool paintsOver(const QWidget* s)
+    {
+        if (const auto* l = qobject_cast<const QLabel*>(s))
+            return l->autoFillBackground() || !l->pixmap().isNull();
+        return s->autoFillBackground() || qobject_cast<const QLineEdit*>(s) || qobject_cast<const QAbstractButton*>(s)
+            || qobject_cast<const QComboBox*>(s) || qobject_cast<const QAbstractSpinBox*>(s);
+    }
+
+    // A caption whose letters a sibling drawn above it covers, where the two overlap by
+    // design (a check box reaching a pixel into the one below it): the sibling and what
+    // stands below it (right of it) move off the letters, and the container grows by
+    // what then sticks out of it. True when something changed.
+    bool uncover(QWidget* w)
+    {
+        QWidget* p = w->parentWidget();
+        if (!p || w == form_ || w->isWindow() || inLayout(w))
+            return false;
+        const QRect r = w->geometry();
+        const QRect ink = measure(w).ink.translated(r.topLeft());
+        const QObjectList& kids = p->children();
+        for (qsizetype i = kids.indexOf(w) + 1; i < kids.size(); ++i) {
+            auto* s = qobject_cast<QWidget*>(kids[i]);
+            if (!s || s->isWindow() || !s->isVisibleTo(p) || inLayout(s))
+                continue;
+            const QRect g = s->geometry();
+            const Measure sm = measure(s);
+            const bool covers = (paintsOver(s) && g.intersects(ink))
+                || (sm.valid && sm.ink.translated(g.topLeft()).intersects(ink));
+            if (!covers)
+                continue;
+            if (g.top() > r.top() && g.top() <= r.bottom())
+                return pushDown(w, p, g.top(), ink.bottom() - g.top() + 1);
+            if (g.left() > r.left() && g.left() <= r.right())
+                return pushAcross(w, p, g.left(), ink.right() - g.left() + 1);
+        }
+        return false;
+    }
+
+    // The siblings of w from row `from` down move down by dy; the container grows by
+    // what then sticks out of it.
+    bool pushDown(QWidget* w, QWidget* p, int from, int dy)
+    {
+        const QRect area = innerArea(p);
+        int reach = area.bottom();
+        for (QObject* o : p->children()) {
+            auto* s = qobject_cast<QWidget*>(o);
+            if (!s || s == w || s->isWindow() || inLayout(s) || s->geometry().top() < from)
+                continue;
+            setGeometry(s, s->geometry().translated(0, dy));
+            if (!s->isHidden())
+                reach = std::max(reach, s->geometry().bottom());
+        }
+        if (reach > area.bottom())
+            growContainer(p, 0, reach - area.bottom());
+        return true;
+    }
+
+    bool pushAcross(QWidget* w, QWidget* p, int from, int dx)
+    {
+        const QRect area = innerArea(p);
+        int reach = area.right();
+        for (QObject* o : p->children()) {
+            auto* s = qobject_cast<QWidget*>(o);
+            if (!s || s == w || s->isWindow() || inLayout(s) || s->geometry().left() < from)
+                continue;
+            setGeometry(s, s->geometry().translated(dx, 0));
+            if (!s->isHidden())
+                reach = std::max(reach, s->geometry().right());
+        }
+        if (reach > area.right())
+            growContainer(p, reach - area.right(), 0);
+        return true;
+    }
+
     // Grows w by dx, dy. Its container finds the room, or makes it.
     void grow(QWidget* w, int dx, int dy, Qt::Alignment align)
     {
@@ -675,6 +753,18 @@ protected:
             if (dirty_ && o == window_)
                 fit();
             break;
+        case QEvent::Show:
+            // A window paints first when it is exposed, without asking for an update:
+            // a form that is a window (a dialog) is fitted as it is shown, its controls
+            // shown and its size set.
+            if (o == form_ && form_->isWindow() && !fitting_) {
+                dirty_ = true;
+                fit();
+                break;
+            }
+            if (!fitting_)
+                dirty_ = true;
+            break;
 
         case QEvent::ChildAdded:
             if (auto* c = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()))
@@ -687,7 +777,6 @@ protected:
             dirty_ = true;
             break;
         case QEvent::LayoutRequest:
-        case QEvent::Show:
         case QEvent::Hide:
         case QEvent::Resize:
         case QEvent::Move:
@@ -705,13 +794,15 @@ protected:
 private:
     QWidget* form_;
     QPointer<QWidget> window_;
+    const QByteArray mark_ = "captionKeeperWatched" + QByteArray::number(quintptr(this), 16);
     bool dirty_ = false;
     bool fitting_ = false;
 
     void watch(QWidget* w)
     {
-        if (w && w->property("captionKeeperWatched").isNull()) {
-            w->setProperty("captionKeeperWatched", true);
+        // Marked for this keeper: a dialog of the form has a keeper of its own as well.
+        if (w && w->property(mark_.constData()).isNull()) {
+            w->setProperty(mark_.constData(), true);
             w->installEventFilter(this);
         }
     }

@@ -127,7 +127,9 @@ QMap<QString, QRect> placesIn(const QWidget* form)
     QMap<QString, QRect> out;
     for (const QWidget* w : form->findChildren<const QWidget*>())
         if (w->isVisible())
-            out.insert(captions::pathOf(w) + u'#' + QString::number(quintptr(w), 16), w->geometry());
+            out.insert(captions::pathOf(w) + QStringLiteral(" \"") + captions::textOf(w).left(20) + QStringLiteral("\" #")
+                           + QString::number(quintptr(w), 16),
+                       w->geometry());
     out.insert(captions::pathOf(form), form->geometry());
     return out;
 }
@@ -155,8 +157,15 @@ void expectSettled(QWidget* form)
     QCoreApplication::processEvents();
     forms::fitCaptions(form);
     const QMap<QString, QRect> after = placesIn(form);
+    // (QRect prints as bytes: the places as numbers.)
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        if (after.value(it.key()) != it.value()) {
+            const QRect a = after.value(it.key()), b = it.value();
+            ADD_FAILURE() << it.key().toStdString() << QStringLiteral(": %1,%2 %3x%4 became %5,%6 %7x%8")
+                                                            .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height())
+                                                            .arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())
+                                                            .toStdString();
+        }
     EXPECT_EQ(after.size(), before.size());
 }
 
