@@ -98,6 +98,11 @@ void KvPRManager::UserControl_Resize()
             const double short_ = T(frameIncludedText) + H(frameIncludedText) + 60 - T(btnPreview);
             if (short_ > 0.5)
                 lack.setHeight(forms::twipsToPixels(short_ * 5 / 2) + 1);
+            // The gaps between the frames of the column keep 60 twips (the Margins frame
+            // stands two gaps below the Text Information frame): each twip of height
+            // gives a gap a fifth of a twip.
+            if (G < 60)
+                lack.setHeight(std::max(lack.height(), forms::twipsToPixels((60 - G) * 5) + 1));
         } else {
             // Landscape: three frames at the right above the buttons, the printer and
             // text frames side by side at the bottom left over a one-row header frame.

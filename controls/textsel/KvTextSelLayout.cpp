@@ -11,6 +11,7 @@
 #include "platform/forms/Twips.h"
 #include "platform/forms/Validation.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollBar>
@@ -186,9 +187,13 @@ void KvTextSel::layoutPass()
             buttons_[i]->hide();
         }
 
+        // "Prefix" heads the prefix column, clear of the first heading's letters where a
+        // larger face makes them reach into that column.
         const QRectF pre = twips(lblPrefix);
-        place(lblPrefix, std::nearbyint(rows_[0]->PrefixFieldLeft()) + 0 + P.left(), twips(lblSeparator).top(),
-              pre.width(), pre.height());
+        const double infoEnd = twips(lblInfo).left()
+            + (QFontMetrics(lblInfo->font()).horizontalAdvance(lblInfo->text()) + 4) * px;
+        place(lblPrefix, std::max(std::nearbyint(rows_[0]->PrefixFieldLeft()) + 0 + P.left(), std::ceil(infoEnd)),
+              twips(lblSeparator).top(), pre.width(), pre.height());
         const double side = std::max(px, W - P.left() - P.width() - px);
         const double b = V.top() + V.height();
         place(imgRestoreDefaultPrefix, P.left() + P.width() + px, b + ((P.top() + P.height() - b) - side) / 2, side,

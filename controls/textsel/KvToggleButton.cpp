@@ -143,6 +143,10 @@ void KvToggleButton::resizeEvent(QResizeEvent*)
 
 bool KvToggleButton::eventFilter(QObject* o, QEvent* e)
 {
+    // The raised edge follows the label wherever it is placed (a caption's fit may
+    // move or widen it before the button itself grows).
+    if (o == lblButton && (e->type() == QEvent::Resize || e->type() == QEvent::Move) && !state_)
+        SetButtonState(false);
     if (o == lblButton && e->type() == QEvent::MouseButtonRelease && lblButton->isEnabled()) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (lblButton->rect().contains(me->position().toPoint()) && events_)

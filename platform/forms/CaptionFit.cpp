@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QAbstractScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -448,7 +450,7 @@ private:
             tw.setHeight(tw.height() + (r.height() - prev.height()) * double(TwipsPerPixel));
             w->setProperty(TwipsRectProperty, tw);
         }
-        if (w == form_ || w->isWindow()) {
+        if (w->isWindow()) {
             if (w->minimumSize() == w->maximumSize())
                 w->setFixedSize(r.size());
             else
@@ -502,18 +504,21 @@ private:
     bool uncut(QWidget* w)
     {
         QRect t = measure(w).ink;
-        for (QWidget* c = w; c != form_ && !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
+        for (QWidget* c = w; !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
             QWidget* p = c->parentWidget();
             QRect inP = t.translated(c->pos());
             const QRect area = p->rect();
-            if (c->width() > p->width() || c->height() > p->height()) {
-                // c is a canvas scrolled inside p: what lies outside p is scrolled out
-                // of view, not cut.
-                inP = inP.intersected(area);
+            // c is a canvas scrolled inside p (larger than p in a direction p scrolls
+            // it): what lies outside p that way is scrolled out of view, not cut.
+            const bool across = c->width() > p->width() && scrolls(p, Qt::Horizontal);
+            const bool down = c->height() > p->height() && scrolls(p, Qt::Vertical);
+            if (across || down) {
+                if (across)
+                    inP = inP.intersected(QRect(area.left(), inP.top(), area.width(), inP.height()));
+                if (down)
+                    inP = inP.intersected(QRect(inP.left(), area.top(), inP.width(), area.height()));
                 if (inP.isEmpty())
                     return false;
-                t = inP;
-                continue;
             }
             const int left = area.left() - inP.left();
             const int top = area.top() - inP.top();
@@ -567,48 +572,86 @@ private:
                 || (sm.valid && sm.ink.translated(g.topLeft()).intersects(ink));
             if (!covers)
                 continue;
+            // As for a growth given again, the container grows for this once per
+            // control: a pass that places the sibling over the letters again at the
+            // larger size is not answered by growing at every pass.
+            const bool mayGrow = !w->property(RegrewProperty).toBool();
+            grewContainer_ = false;
+            bool moved = false;
             if (g.top() > r.top() && g.top() <= r.bottom())
-                return pushDown(w, p, g.top(), ink.bottom() - g.top() + 1);
-            if (g.left() > r.left() && g.left() <= r.right())
-                return pushAcross(w, p, g.left(), ink.right() - g.left() + 1);
+                moved = pushDown(w, p, g.top(), ink.bottom() - g.top() + 1, mayGrow);
+            else if (g.left() > r.left() && g.left() <= r.right())
+                moved = pushAcross(w, p, g.left(), ink.right() - g.left() + 1, mayGrow);
+            if (grewContainer_)
+                w->setProperty(RegrewProperty, true);
+            if (moved)
+                return true;
         }
         return false;
     }
 
     // The siblings of w from row `from` down move down by dy; the container grows by
     // what then sticks out of it.
-    bool pushDown(QWidget* w, QWidget* p, int from, int dy)
+    bool pushDown(QWidget* w, QWidget* p, int from, int dy, bool mayGrowContainer)
     {
         const QRect area = innerArea(p);
         int reach = area.bottom();
+        QList<QWidget*> moving;
         for (QObject* o : p->children()) {
             auto* s = qobject_cast<QWidget*>(o);
             if (!s || s == w || s->isWindow() || inLayout(s) || s->geometry().top() < from)
                 continue;
-            setGeometry(s, s->geometry().translated(0, dy));
+            moving << s;
             if (!s->isHidden())
-                reach = std::max(reach, s->geometry().bottom());
+                reach = std::max(reach, s->geometry().bottom() + dy);
         }
-        if (reach > area.bottom())
+        if (reach > area.bottom() && !mayGrowContainer)
+            return false;
+        for (QWidget* s : moving)
+            setGeometry(s, s->geometry().translated(0, dy));
+        if (reach > area.bottom()) {
+            grewContainer_ = true;
             growContainer(p, 0, reach - area.bottom());
+        }
         return true;
     }
 
-    bool pushAcross(QWidget* w, QWidget* p, int from, int dx)
+    bool pushAcross(QWidget* w, QWidget* p, int from, int dx, bool mayGrowContainer)
     {
         const QRect area = innerArea(p);
         int reach = area.right();
+        QList<QWidget*> moving;
         for (QObject* o : p->children()) {
             auto* s = qobject_cast<QWidget*>(o);
             if (!s || s == w || s->isWindow() || inLayout(s) || s->geometry().left() < from)
                 continue;
-            setGeometry(s, s->geometry().translated(dx, 0));
+            moving << s;
             if (!s->isHidden())
-                reach = std::max(reach, s->geometry().right());
+                reach = std::max(reach, s->geometry().right() + dx);
         }
-        if (reach > area.right())
+        if (reach > area.right() && !mayGrowContainer)
+            return false;
+        for (QWidget* s : moving)
+            setGeometry(s, s->geometry().translated(dx, 0));
+        if (reach > area.right()) {
+            grewContainer_ = true;
             growContainer(p, reach - area.right(), 0);
+        }
         return true;
+    }
+
+    // Whether p scrolls its children in direction o: the viewport of a scroll area, or a
+    // container with a scroll bar of that direction of its own.
+    static bool scrolls(const QWidget* p, Qt::Orientation o)
+    {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()))
+            if (area->viewport() == p)
+                return true;
+        for (const QObject* c : p->children())
+            if (const auto* bar = qobject_cast<const QScrollBar*>(c))
+                if (bar->orientation() == o)
+                    return true;
+        return false;
     }
 
     // Grows w by dx, dy. Its container finds the room, or makes it.
@@ -717,7 +760,9 @@ private:
 
     void growContainer(QWidget* c, int dx, int dy)
     {
-        if (c == form_ || c->isWindow() || !c->parentWidget() || inLayout(c)) {
+        // Up to the window: a form inside another control or window makes its holder
+        // grow as a control does.
+        if (c->isWindow() || !c->parentWidget() || inLayout(c)) {
             const QRect r = c->geometry();
             setGeometry(c, QRect(r.topLeft(), r.size() + QSize(dx, dy)));
             return;

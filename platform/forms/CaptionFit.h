@@ -14,7 +14,8 @@
 //   2. Where there is no such space, the container makes it: the siblings that stand
 //      wholly right of (below) the control move over by the shortfall and the
 //      container grows by as much, which in turn is room its own container must find
-//      by the same rules, up to the form, which grows.
+//      by the same rules, up to the window, which grows (a form inside another
+//      control or window makes its holder grow as a control does).
 //   3. A control that a fit grew and that now covers a visible sibling which it would
 //      leave clear at its size before the growth (a form's own pass placed the grown
 //      control by the rules of its design size: right-aligned, it now reaches left
@@ -26,8 +27,10 @@
 //      the neighbour again at the larger size, the growth goes only where there is
 //      room, and the form's pass is what must keep the two apart.
 //   4. A caption that fits its control but whose letters are cut off by the edge of
-//      a container the control sticks out of moves in by the cut (top and left
-//      edges) or makes the container grow by it (right and bottom edges). A canvas
+//      a container the control sticks out of (up to the window) moves in by the cut
+//      (top and left edges) or makes the container grow by it (right and bottom
+//      edges). A caption whose letters a sibling drawn above it covers, where the two
+//      overlap by design, has the sibling and what stands beyond it moved off them. A canvas
 //      larger than its container (the rows of a list scrolled inside a frame) is no
 //      cut: what lies outside is scrolled out of view.
 //
