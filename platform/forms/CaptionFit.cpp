@@ -579,9 +579,9 @@ private:
             grewContainer_ = false;
             bool moved = false;
             if (g.top() > r.top() && g.top() <= r.bottom())
-                moved = pushDown(w, p, g.top(), ink.bottom() - g.top() + 1, mayGrow);
+                moved = push(w, p, Qt::Vertical, g.top(), ink.bottom() - g.top() + 1, mayGrow);
             else if (g.left() > r.left() && g.left() <= r.right())
-                moved = pushAcross(w, p, g.left(), ink.right() - g.left() + 1, mayGrow);
+                moved = push(w, p, Qt::Horizontal, g.left(), ink.right() - g.left() + 1, mayGrow);
             if (grewContainer_)
                 w->setProperty(RegrewProperty, true);
             if (moved)
@@ -590,52 +590,31 @@ private:
         return false;
     }
 
-    // The siblings of w from row `from` down move down by dy; the container grows by
-    // what then sticks out of it.
-    bool pushDown(QWidget* w, QWidget* p, int from, int dy, bool mayGrowContainer)
+    // The siblings of w from row (column) `from` on move down (right) by d; the
+    // container grows by what then sticks out of it, unless mayGrowContainer is false
+    // (then nothing moves and the answer is false).
+    bool push(QWidget* w, QWidget* p, Qt::Orientation o, int from, int d, bool mayGrowContainer)
     {
+        const bool down = o == Qt::Vertical;
         const QRect area = innerArea(p);
-        int reach = area.bottom();
+        const int end = down ? area.bottom() : area.right();
+        int reach = end;
         QList<QWidget*> moving;
-        for (QObject* o : p->children()) {
-            auto* s = qobject_cast<QWidget*>(o);
-            if (!s || s == w || s->isWindow() || inLayout(s) || s->geometry().top() < from)
+        for (QObject* c : p->children()) {
+            auto* s = qobject_cast<QWidget*>(c);
+            if (!s || s == w || s->isWindow() || inLayout(s) || (down ? s->y() : s->x()) < from)
                 continue;
             moving << s;
             if (!s->isHidden())
-                reach = std::max(reach, s->geometry().bottom() + dy);
+                reach = std::max(reach, (down ? s->geometry().bottom() : s->geometry().right()) + d);
         }
-        if (reach > area.bottom() && !mayGrowContainer)
+        if (reach > end && !mayGrowContainer)
             return false;
         for (QWidget* s : moving)
-            setGeometry(s, s->geometry().translated(0, dy));
-        if (reach > area.bottom()) {
+            setGeometry(s, s->geometry().translated(down ? 0 : d, down ? d : 0));
+        if (reach > end) {
             grewContainer_ = true;
-            growContainer(p, 0, reach - area.bottom());
-        }
-        return true;
-    }
-
-    bool pushAcross(QWidget* w, QWidget* p, int from, int dx, bool mayGrowContainer)
-    {
-        const QRect area = innerArea(p);
-        int reach = area.right();
-        QList<QWidget*> moving;
-        for (QObject* o : p->children()) {
-            auto* s = qobject_cast<QWidget*>(o);
-            if (!s || s == w || s->isWindow() || inLayout(s) || s->geometry().left() < from)
-                continue;
-            moving << s;
-            if (!s->isHidden())
-                reach = std::max(reach, s->geometry().right() + dx);
-        }
-        if (reach > area.right() && !mayGrowContainer)
-            return false;
-        for (QWidget* s : moving)
-            setGeometry(s, s->geometry().translated(dx, 0));
-        if (reach > area.right()) {
-            grewContainer_ = true;
-            growContainer(p, reach - area.right(), 0);
+            growContainer(p, down ? 0 : reach - end, down ? reach - end : 0);
         }
         return true;
     }

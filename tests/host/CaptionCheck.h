@@ -421,7 +421,12 @@ inline QString unreadable(const QWidget* w, const QImage& shot)
     TextPlace t;
     if (!w->isEnabled() || !placeOf(w, t) || textOf(w).trimmed().isEmpty())
         return QString();
-    const QRect box = visibleInWindow(w, t.ink).intersected(shot.rect());
+    // (The picture has the window's device pixels.)
+    const qreal dpr = shot.devicePixelRatio();
+    const QRect ink = visibleInWindow(w, t.ink);
+    const QRect box = QRect(QPoint(int(std::floor(ink.left() * dpr)), int(std::floor(ink.top() * dpr))),
+                            QPoint(int(std::ceil((ink.right() + 1) * dpr)) - 1, int(std::ceil((ink.bottom() + 1) * dpr)) - 1))
+                          .intersected(shot.rect());
     if (box.width() < 2 || box.height() < 2)
         return QString();
     QHash<QRgb, int> count;

@@ -39,6 +39,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTimer>
 #include <functional>
@@ -130,7 +131,8 @@ QMap<QString, QRect> placesIn(const QWidget* form)
             out.insert(captions::pathOf(w) + QStringLiteral(" \"") + captions::textOf(w).left(20) + QStringLiteral("\" #")
                            + QString::number(quintptr(w), 16),
                        w->geometry());
-    out.insert(captions::pathOf(form), form->geometry());
+    // The form's own place is its holder's (a host's layout may move it).
+    out.insert(captions::pathOf(form), QRect(QPoint(0, 0), form->size()));
     return out;
 }
 
@@ -530,5 +532,46 @@ const Damage Damages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Captions, DamagedForms, ::testing::ValuesIn(Damages),
                          [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+
+// The forms at larger text sizes, with Qt's scaling whole-numbered or off: each size
+// runs the form tests in a test process of its own (the text size is set as the
+// process starts).
+struct TextSize {
+    const char* name;
+    const char* dpi;
+    bool scalingOff; // else scale factors are rounded to whole numbers
+};
+
+class CaptionsAtTextSize : public ::testing::TestWithParam<TextSize> {};
+
+TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
+{
+    const TextSize& t = GetParam();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_FONT_DPI"), QLatin1String(t.dpi));
+    if (t.scalingOff)
+        env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+    else
+        env.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
+                                "Captions.Emailing*")});
+    ASSERT_TRUE(child.waitForFinished(-1));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 5 tests"))) << out.toStdString();
+}
+
+const TextSize TextSizes[] = {
+    {"Dpi110ScalingOff", "110", true}, {"Dpi110Rounded", "110", false}, {"Dpi120ScalingOff", "120", true},
+    {"Dpi120Rounded", "120", false},   {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Captions, CaptionsAtTextSize, ::testing::ValuesIn(TextSizes),
+                         [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
 
 } // namespace
