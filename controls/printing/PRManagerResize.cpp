@@ -56,6 +56,7 @@ void KvPRManager::UserControl_Resize()
         picPreview->clear();
         picPreview->setPixmap(QPixmap());
 
+        QSize lack(0, 0); // what the arrangement lacks in this size, pixels
         const double cw = width() * double(forms::TwipsPerPixel);
         const double ch = height() * double(forms::TwipsPerPixel);
         float PW = 0, PH = 0;
@@ -91,6 +92,17 @@ void KvPRManager::UserControl_Resize()
             place(btnPreview, L(btnPreview), T(btnPrint) - 60 - H(btnPreview));
             PH = float(T(frameHdrFtr) - 60);
             PW = float(X - 100);
+            // The Text Information frame ends 60 twips above the button column; frames a
+            // larger face made higher take the gaps first, then the control grows (each
+            // twip of height gives the frame's bottom and the column's top 2/5 twip).
+            const double short_ = T(frameIncludedText) + H(frameIncludedText) + 60 - T(btnPreview);
+            if (short_ > 0.5)
+                lack.setHeight(forms::twipsToPixels(short_ * 5 / 2) + 1);
+            // The gaps between the frames of the column keep 60 twips (the Margins frame
+            // stands two gaps below the Text Information frame): each twip of height
+            // gives a gap a fifth of a twip.
+            if (G < 60)
+                lack.setHeight(std::max(lack.height(), forms::twipsToPixels((60 - G) * 5) + 1));
         } else {
             // Landscape: three frames at the right above the buttons, the printer and
             // text frames side by side at the bottom left over a one-row header frame.
@@ -138,6 +150,17 @@ void KvPRManager::UserControl_Resize()
             place(framePrinterSetup, L(framePrinterSetup), T(frameIncludedText));
             PW = float(L(FrameImageLayout) - 60);
             PH = float(T(framePrinterSetup) - 60);
+            // The two frames at the left keep 60 twips from the button column, and the
+            // Margins frame 60 twips above it; where a larger face made them larger than
+            // the gaps, the control grows by what they lack (a third of each twip of
+            // width goes to each gap beside the frames; the right column's gaps give
+            // 2/5 of each twip of height).
+            const double wide = L(frameIncludedText) + W(frameIncludedText) + 60 - column;
+            if (wide > 0.5)
+                lack.setWidth(forms::twipsToPixels(wide * 3) + 1);
+            const double high = T(frameMargins) + H(frameMargins) + 60 - T(btnPreview);
+            if (high > 0.5)
+                lack.setHeight(forms::twipsToPixels(high * 5 / 2) + 1);
         }
 
         // The preview box takes the page's proportions (Letter when the printer cannot be read).
@@ -174,6 +197,12 @@ void KvPRManager::UserControl_Resize()
         // The selector's place, measured from the control's outer corner.
         KvTextSel1->LeftOffset(qint32(std::nearbyint(L(KvTextSel1) + L(frameIncludedText))));
         KvTextSel1->TopOffset(qint32(std::nearbyint(T(KvTextSel1) + T(frameIncludedText))));
+        // Too small for its frames: the control grows, and the pass runs again in the
+        // new size (the frames' sizes do not depend on it, so it settles there).
+        if (!lack.isNull()) {
+            resize(size() + lack);
+            return;
+        }
     } catch (...) {
         if (t.capture().number == printing::ErrPrinterInformation) {
             showPrinterMessage();

@@ -3,6 +3,8 @@
 // [min, max] and then report the change; the box itself stays free text (the print
 // manager's checks judge it when the user leaves it).
 
+#include "platform/forms/CaptionFit.h"
+
 #include <QLineEdit>
 #include <QLocale>
 #include <QToolButton>
@@ -25,10 +27,11 @@ public:
         down_->setObjectName(QStringLiteral("down"));
         QObject::connect(up_, &QToolButton::clicked, this, [this] { step(1); });
         QObject::connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
+        showWhole();
     }
-    void setRange(int min, int max) { min_ = min, max_ = max; }
-    void setMin(int v) { min_ = v; }
-    void setMax(int v) { max_ = v; }
+    void setRange(int min, int max) { min_ = min, max_ = max, showWhole(); }
+    void setMin(int v) { min_ = v, showWhole(); }
+    void setMax(int v) { max_ = v, showWhole(); }
     int min() const { return min_; }
     int max() const { return max_; }
     QLineEdit* buddy() const { return buddy_; }
@@ -56,6 +59,13 @@ protected:
     }
 
 private:
+    // The box shows every number the arrows give whole, as a spin box does.
+    void showWhole()
+    {
+        const QString a = QString::number(min_), b = QString::number(max_);
+        buddy_->setProperty(forms::WholeValueProperty, a.size() > b.size() ? a : b);
+    }
+
     QLineEdit* buddy_;
     int min_, max_;
     QToolButton* up_;

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -278,7 +279,7 @@ void KvTextLine::resizeEvent(QResizeEvent*)
 {
     // In pixels: X2 two pixels across, Y1 one pixel down.
     const int X2 = 2, Y1 = 1, W = width();
-    const int boxH = 210 / px;
+    const int boxH = boxHeight(font());
     const int top = 2 * Y1;
     txtText->setGeometry(W - 465 / px - X2, top, 465 / px, boxH);
     txtPrefix->show();
@@ -292,15 +293,20 @@ void KvTextLine::resizeEvent(QResizeEvent*)
     const int y = top + boxH + 2 * Y1;
     Line1->setGeometry(0, y, W, 1);
     // The row is as high as its boxes, the rule and a pixel below it: 300 twips.
-    const int H = layoutHeight();
+    const int H = layoutHeight(font());
     if (height() != H)
         resize(W, H);
 }
 
-int KvTextLine::layoutHeight()
+int KvTextLine::boxHeight(const QFont& font)
 {
-    const int Y1 = 1, boxH = 210 / px;
-    return 2 * Y1 + boxH + 2 * Y1 + 2 * Y1;
+    return std::max(210 / px, QFontMetrics(font).height() + 2);
+}
+
+int KvTextLine::layoutHeight(const QFont& font)
+{
+    const int Y1 = 1;
+    return 2 * Y1 + boxHeight(font) + 2 * Y1 + 2 * Y1;
 }
 
 } // namespace tessaly

@@ -59,9 +59,12 @@ public:
     int index() const { return index_; }
 
     qint32 PrefixFieldLeft() const; // twips
+    // The height of the row's boxes in pixels: 210 twips, or a line of the row's face
+    // and the boxes' one-pixel borders where that is more.
+    static int boxHeight(const QFont& font);
     // The height the row's layout gives it, in pixels: its boxes, the rule under them and
-    // a pixel below (300 twips at 15 twips per pixel).
-    static int layoutHeight();
+    // a pixel below (300 twips at 15 twips per pixel with the boxes' design height).
+    static int layoutHeight(const QFont& font);
     void Enabled(bool on);
     bool Enabled() const;
     void SetContext(grenlow::IAppServices* FoundationApp, qint32 WhatsThisStartingID, qint32 HelpContextBaseId,

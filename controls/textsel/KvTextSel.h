@@ -162,6 +162,8 @@ private:
 
     forms::ControlArray<KvTextLine> rows_;
     KvToggleButton* buttons_[8];
+    double buttonDesignWidth_[8] = {}; // twips
+    double buttonDesignHeight_ = 270;
     QString tag_ = QStringLiteral("SS");
     qint32 options_ = 8;
     qint32 allowance_ = 0;
@@ -182,7 +184,11 @@ private:
     qint32 whatsThisStart_ = 0, helpBase_ = 0;
     QString applicationName_;
     double widthTw_ = 4605, heightTw_ = 1845;
+    // The last size given in twips: a host's resize back to its pixels finds it again.
+    double givenWidthTw_ = 4605, givenHeightTw_ = 1845;
+    void adoptPixels();
     bool resizeGuard_ = false;
+    bool refitting_ = false; // the pass runs again after a fit grew captions
     double minWidth_ = -1, minHeight_ = -1;
     double pitch_ = 288;
     qint32 tabIndex_ = 0;

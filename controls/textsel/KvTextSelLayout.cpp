@@ -7,13 +7,16 @@
 #include "controls/fundamentals/Trapping.h"
 #include "controls/textsel/frmTextSample.h"
 #include "platform/automation/Error.h"
+#include "platform/forms/CaptionFit.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Validation.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -24,8 +27,9 @@ constexpr double py = forms::TwipsPerPixel;
 // The first row's design height: the creation's sizing counts rows of it. Once laid
 // out, a row is as high as its own layout makes it (rowHeight()).
 constexpr double DesignRowHeight = 288;
-double rowHeight() { return tessaly::KvTextLine::layoutHeight() * py; }
+double rowHeight(const QWidget* selector) { return tessaly::KvTextLine::layoutHeight(selector->font()) * py; }
 constexpr double ButtonGap = 150;
+constexpr double SeparatorDesignWidth = 825; // lblSeparator's
 constexpr double Border = 2 * py; // picContainer's sunken border, each side
 constexpr const char* TwipsProperty = "twipsRect";
 } // namespace
@@ -45,8 +49,8 @@ double KvTextSel::innerHeight() const { return twips(picContainer).height() - 2 
 
 void KvTextSel::setSizeTwips(double width, double height)
 {
-    widthTw_ = width;
-    heightTw_ = height;
+    widthTw_ = givenWidthTw_ = width;
+    heightTw_ = givenHeightTw_ = height;
     resizeGuard_ = true;
     resize(forms::twipsToPixels(width), forms::twipsToPixels(height));
     resizeGuard_ = false;
@@ -58,11 +62,17 @@ void KvTextSel::resizeEvent(QResizeEvent*)
     if (resizeGuard_)
         return;
     // A resize by the host: its pixels are the new size, unless they are the stored size's.
-    if (width() != forms::twipsToPixels(widthTw_) || height() != forms::twipsToPixels(heightTw_)) {
-        widthTw_ = width() * px;
-        heightTw_ = height() * py;
-    }
+    if (width() != forms::twipsToPixels(widthTw_) || height() != forms::twipsToPixels(heightTw_))
+        adoptPixels();
     layoutPass();
+}
+
+void KvTextSel::adoptPixels()
+{
+    // Back at the pixels of the size last given in twips, the selector takes that size
+    // again (the same pixels lay the rows out the same way).
+    widthTw_ = width() == forms::twipsToPixels(givenWidthTw_) ? givenWidthTw_ : width() * px;
+    heightTw_ = height() == forms::twipsToPixels(givenHeightTw_) ? givenHeightTw_ : height() * py;
 }
 
 void KvTextSel::adoptHostSize()
@@ -71,15 +81,14 @@ void KvTextSel::adoptHostSize()
     // are laid out for the size it is given, not the one it was created with.
     if (resizeGuard_ || (width() == forms::twipsToPixels(widthTw_) && height() == forms::twipsToPixels(heightTw_)))
         return;
-    widthTw_ = width() * px;
-    heightTw_ = height() * py;
+    adoptPixels();
     layoutPass();
 }
 
 void KvTextSel::initialSizing()
 {
     const QRectF P = twips(picContainer), V = twips(vscPosition);
-    const double buttonH = twips(buttons_[0]).height();
+    const double buttonH = buttonDesignHeight_;
     if (minWidth_ < 0)
         minWidth_ = V.left() + V.width() + px;
     if (minHeight_ < 0)
@@ -92,6 +101,8 @@ void KvTextSel::initialSizing()
     const double n = std::floor((heightTw_ - P.top() - buttonH - px) / DesignRowHeight);
     heightTw_ = buttonH + DesignRowHeight * n + P.top() + px;
     widthTw_ = std::nearbyint(widthTw_);
+    givenWidthTw_ = widthTw_;
+    givenHeightTw_ = heightTw_;
     resize(forms::twipsToPixels(widthTw_), forms::twipsToPixels(heightTw_));
     resizeGuard_ = false;
     layoutPass();
@@ -110,12 +121,22 @@ void KvTextSel::layoutPass()
         const double g = V.left() - (P.left() + P.width());
         P.setWidth(std::max(2 * Border + px, W - P.left() - V.width() - g));
         V.moveLeft(W - V.width());
+        // The heading stands by its design width from the rows' right edge; a caption in
+        // a larger face has made it wider to the right.
         const QRectF sepRect = twips(lblSeparator);
-        place(lblSeparator, P.left() + P.width() - 1.15 * sepRect.width(), sepRect.top(), sepRect.width(),
+        place(lblSeparator, P.left() + P.width() - 1.15 * SeparatorDesignWidth, sepRect.top(), sepRect.width(),
               sepRect.height());
-        const double buttonH = twips(buttons_[0]).height();
+        // The buttons have their design sizes, or what their captions need in the face
+        // of this machine where that is more (one height for all).
+        double buttonW[8];
+        double buttonH = buttonDesignHeight_;
+        for (int i = 0; i < 8; ++i) {
+            const QSize need = buttons_[i]->neededSize();
+            buttonW[i] = std::max(buttonDesignWidth_[i], need.width() * px);
+            buttonH = std::max(buttonH, need.height() * py);
+        }
         // At least one row fits the row area.
-        P.setHeight(std::max(rowHeight() + 2 * Border, H - buttonH - P.top() - py));
+        P.setHeight(std::max(rowHeight(this) + 2 * Border, H - buttonH - P.top() - py));
         V.moveTop(P.top() + (P.height() - V.height()) / 2);
         place(picContainer, P.left(), P.top(), P.width(), P.height());
         place(vscPosition, V.left(), V.top(), V.width(), V.height());
@@ -139,37 +160,46 @@ void KvTextSel::layoutPass()
             buttons_[i]->state(false);
             if (buttons_[i]->Enabled()) {
                 ++n;
-                T += twips(buttons_[i]).width();
+                T += buttonW[i];
             }
         }
-        double x = n == 1 ? P.left() + P.width() - T : P.left() + (P.width() - T - (n - 1) * ButtonGap);
-        x = std::nearbyint(x);
+        // Wider buttons (captions in a larger face) close the gaps down to two pixels; a
+        // strip wider than the rows still starts at their left edge, and the selector
+        // grows for what then sticks out.
+        double gap = ButtonGap;
+        if (n > 1 && T + (n - 1) * gap > P.width())
+            gap = std::max(2 * px, (P.width() - T) / (n - 1));
+        double x = n == 1 ? P.left() + P.width() - T : P.left() + (P.width() - T - (n - 1) * gap);
+        x = std::nearbyint(std::max(x, P.left()));
         for (int i = 0; i <= 5; ++i) {
             const QRectF b = twips(buttons_[i]);
             if (buttons_[i]->Enabled()) {
-                place(buttons_[i], x, y, b.width(), b.height());
-                x = std::nearbyint(x + b.width() + ButtonGap);
+                place(buttons_[i], x, y, buttonW[i], buttonH);
+                x = std::nearbyint(x + buttonW[i] + gap);
             } else {
-                place(buttons_[i], b.left(), y, b.width(), b.height());
+                place(buttons_[i], b.left(), y, buttonW[i], buttonH);
             }
         }
-        const QRectF b6 = twips(buttons_[6]), b7 = twips(buttons_[7]);
-        place(buttons_[6], P.left(), y, b6.width(), b6.height());
-        place(buttons_[7], P.left() + b6.width() + ButtonGap, y, b7.width(), b7.height());
+        place(buttons_[6], P.left(), y, buttonW[6], buttonH);
+        place(buttons_[7], P.left() + buttonW[6] + ButtonGap, y, buttonW[7], buttonH);
         for (int i : {6, 7}) {
             buttons_[i]->state(false);
             buttons_[i]->hide();
         }
 
+        // "Prefix" heads the prefix column, clear of the first heading's letters where a
+        // larger face makes them reach into that column.
         const QRectF pre = twips(lblPrefix);
-        place(lblPrefix, std::nearbyint(rows_[0]->PrefixFieldLeft()) + 0 + P.left(), twips(lblSeparator).top(),
-              pre.width(), pre.height());
+        const double infoEnd = twips(lblInfo).left()
+            + (QFontMetrics(lblInfo->font()).horizontalAdvance(lblInfo->text()) + 4) * px;
+        place(lblPrefix, std::max(std::nearbyint(rows_[0]->PrefixFieldLeft()) + 0 + P.left(), std::ceil(infoEnd)),
+              twips(lblSeparator).top(), pre.width(), pre.height());
         const double side = std::max(px, W - P.left() - P.width() - px);
         const double b = V.top() + V.height();
         place(imgRestoreDefaultPrefix, P.left() + P.width() + px, b + ((P.top() + P.height() - b) - side) / 2, side,
               side);
 
-        place(rows_[0], 0, 0, twips(rows_[0]).width(), rowHeight());
+        place(rows_[0], 0, 0, twips(rows_[0]).width(), rowHeight(this));
         const double rowH = twips(rows_[0]).height();
         const qint64 r = std::max<qint64>(1, static_cast<qint64>(std::floor((inner - 0) / rowH)));
         lblRowCount->setText(QStringLiteral("Number of rows: ") + QString::number(r));
@@ -191,6 +221,14 @@ void KvTextSel::layoutPass()
             showRowFocus(currentRow_);
     } catch (...) {
         reportTrapped(t);
+        return;
+    }
+    // A caption that needs more room than its design size gets it now, and the pass
+    // runs once more with the grown sizes: every pass ends in the same arrangement.
+    if (!refitting_ && isVisible() && !forms::fitCaptions(this).isEmpty()) {
+        refitting_ = true;
+        layoutPass();
+        refitting_ = false;
     }
 }
 

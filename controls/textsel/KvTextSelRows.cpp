@@ -117,7 +117,8 @@ KvTextSel::KvTextSel(QWidget* parent)
         b->Enabled(false);
         b->state(false);
         setDesignWhatsThis(b, 0);
-        place(b, 0, 0, Buttons[i].width, 270);
+        place(b, 0, 0, Buttons[i].width, buttonDesignHeight_);
+        buttonDesignWidth_[i] = Buttons[i].width;
         buttons_[i] = b;
     }
 
@@ -209,7 +210,7 @@ KvTextLine* KvTextSel::AddTextRow()
         const QRectF first = twips(rows_[0]);
         const double top = first.top() + pitch_ * n;
         place(picScroll, twips(picScroll).left(), twips(picScroll).top(), twips(picScroll).width(), top + pitch_);
-        place(row, first.left(), top, first.width(), KvTextLine::layoutHeight() * double(forms::TwipsPerPixel));
+        place(row, first.left(), top, first.width(), KvTextLine::layoutHeight(font()) * double(forms::TwipsPerPixel));
     } catch (...) {
         const automation::Error e = t.capture();
         if (e.number == automation::ErrOutOfMemory)

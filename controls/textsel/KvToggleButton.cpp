@@ -6,6 +6,7 @@
 #include "foundation/utilities/LibraryState.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,6 +36,9 @@ KvToggleButton::KvToggleButton(QWidget* parent, int index) : QWidget(parent), in
     lblButton->setAutoFillBackground(true);
     lblButton->setFrameShape(QFrame::Box);
     lblButton->setFrameShadow(QFrame::Plain);
+    // The raised edge's inner lines lie one pixel inside the label's box at its left,
+    // right and bottom (SetButtonState): the caption keeps clear of them.
+    lblButton->setContentsMargins(1, 0, 1, 1);
     lblButton->installEventFilter(this);
     setDesignWhatsThis(lblButton, 0);
     for (auto& l : LineTop)
@@ -122,6 +126,15 @@ void KvToggleButton::readProperties(const QVariantMap& bag)
     lblButton->setText(caption_);
 }
 
+QSize KvToggleButton::neededSize() const
+{
+    // The label stands a pixel down; inside its box line come the edge's inner lines.
+    const QMargins m = lblButton->contentsMargins();
+    const int frame = 2 * lblButton->frameWidth();
+    const QSize text = QFontMetrics(lblButton->font()).size(0, lblButton->text());
+    return QSize(text.width() + frame + m.left() + m.right(), 1 + text.height() + frame + m.top() + m.bottom());
+}
+
 void KvToggleButton::resizeEvent(QResizeEvent*)
 {
     lblButton->setGeometry(0, 1, width(), std::max(0, height() - 1));
@@ -130,6 +143,10 @@ void KvToggleButton::resizeEvent(QResizeEvent*)
 
 bool KvToggleButton::eventFilter(QObject* o, QEvent* e)
 {
+    // The raised edge follows the label wherever it is placed (a caption's fit may
+    // move or widen it before the button itself grows).
+    if (o == lblButton && (e->type() == QEvent::Resize || e->type() == QEvent::Move) && !state_)
+        SetButtonState(false);
     if (o == lblButton && e->type() == QEvent::MouseButtonRelease && lblButton->isEnabled()) {
         auto* me = static_cast<QMouseEvent*>(e);
         if (lblButton->rect().contains(me->position().toPoint()) && events_)

@@ -49,6 +49,8 @@ public:
     QFont LabelFont() const { return font(); }
     void LabelFont(const QFont& f);
     QString caption() const { return caption_; }
+    // The least size (pixels) at which the caption stands whole inside the raised edge.
+    QSize neededSize() const;
     void caption(const QString& text);
     bool state() const { return state_; }
     void state(bool pressed);

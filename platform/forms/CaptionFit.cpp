@@ -5,18 +5,26 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QChildEvent>
+#include <QComboBox>
+#include <QAbstractSpinBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QAbstractScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QStyleOptionSpinBox>
 #include <QStyleOptionGroupBox>
 #include <QTextDocument>
 #include <QWidget>
@@ -166,10 +174,92 @@ Measure measureGroupBox(const QGroupBox* g)
     return m;
 }
 
+// How far a text box draws its line in from each side of its text's part.
+constexpr int LineMargin = 2;
+
+// A text box: its line must stand in the box's height; a box that shows a value whole
+// (WholeValueProperty) also needs the width of that value and of its text.
+Measure measureLineEdit(const QLineEdit* e)
+{
+    Measure m;
+    // The box of a drop-down list or a spin box is placed by its owner, which is fitted.
+    const QWidget* p = e->parentWidget();
+    if (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p))
+        return m;
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QRect room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+    const QFontMetrics fm(e->font());
+    // A text box draws its line two pixels in from each side of that part.
+    int width = 0;
+    const QVariant whole = e->property(WholeValueProperty);
+    if (whole.isValid() && e->echoMode() == QLineEdit::Normal)
+        width = std::max(fm.horizontalAdvance(whole.toString()), fm.horizontalAdvance(e->text())) + 2 * LineMargin;
+    m.room = room;
+    m.text = QSize(width, fm.height());
+    m.align = Qt::AlignLeft;
+    m.ink = QRect(room.left(), room.top() + (room.height() - fm.height()) / 2, std::max(width, room.width()),
+                  fm.height());
+    m.valid = true;
+    return m;
+}
+
+// A drop-down list shows its chosen entry in its field; an editable one has its text
+// box there. Either must be as high as a line, and a list that is not editable as wide
+// as the entry shown.
+Measure measureComboBox(const QComboBox* c)
+{
+    Measure m;
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    opt.frame = c->hasFrame();
+    opt.currentText = c->currentText();
+    opt.subControls = QStyle::SC_All;
+    const QRect room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    const QFontMetrics fm(c->font());
+    const int width = c->isEditable() ? 0 : fm.horizontalAdvance(c->currentText());
+    m.room = room;
+    m.text = QSize(width, fm.height());
+    m.align = Qt::AlignLeft;
+    m.ink = QRect(room.left(), room.top() + (room.height() - fm.height()) / 2, std::max(width, room.width()),
+                  fm.height());
+    m.valid = true;
+    return m;
+}
+
+// A spin box shows its value whole in its field.
+Measure measureSpinBox(const QAbstractSpinBox* s)
+{
+    Measure m;
+    QStyleOptionSpinBox opt;
+    opt.initFrom(s);
+    opt.frame = s->hasFrame();
+    opt.subControls = QStyle::SC_All;
+    opt.buttonSymbols = s->buttonSymbols();
+    const QRect room = s->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, s);
+    const QFontMetrics fm(s->font());
+    const int width = fm.horizontalAdvance(s->text()) + 2 * LineMargin;
+    m.room = room;
+    m.text = QSize(width, fm.height());
+    m.align = Qt::AlignLeft;
+    m.ink = QRect(room.left(), room.top() + (room.height() - fm.height()) / 2, std::max(width, room.width()),
+                  fm.height());
+    m.valid = true;
+    return m;
+}
+
 Measure measure(const QWidget* w)
 {
     if (w->property(ClippedContentProperty).toBool())
         return Measure();
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return measureLineEdit(e);
+    if (const auto* c = qobject_cast<const QComboBox*>(w))
+        return measureComboBox(c);
+    if (const auto* s = qobject_cast<const QAbstractSpinBox*>(w))
+        return measureSpinBox(s);
     if (const auto* l = qobject_cast<const QLabel*>(w))
         return measureLabel(l);
     if (const auto* b = qobject_cast<const QAbstractButton*>(w))
@@ -200,8 +290,22 @@ QRect innerArea(const QWidget* container)
     return container->rect();
 }
 
-// What fits added to a control's size (QSize, pixels).
-constexpr const char* GrowthProperty = "captionGrowth";
+// A control's size before any fit grew it (QSize, pixels), kept once: what the fits
+// added to it is its size now less this, never a sum of the growths given.
+constexpr const char* DesignSizeProperty = "captionDesignSize";
+// Set on a control whose growth, given again clear of a neighbour, once made its
+// container grow: a pass that places it over the neighbour again at the larger size
+// shows that more room does not help, and the container grows for it no more.
+constexpr const char* RegrewProperty = "captionRegrew";
+
+QSize growthOf(const QWidget* w)
+{
+    const QVariant d = w->property(DesignSizeProperty);
+    if (!d.isValid())
+        return QSize(0, 0);
+    const QSize g = w->size() - d.toSize();
+    return QSize(std::max(0, g.width()), std::max(0, g.height()));
+}
 
 class Fitter {
 public:
@@ -216,13 +320,14 @@ public:
             for (QWidget* w : all) {
                 const QSize lack = captionShortfall(w);
                 if (lack.width() > 0 || lack.height() > 0) {
-                    // What the caption added to its control's size is kept for the next
-                    // fits: a form's own pass may place the control where it covers a
-                    // neighbour.
-                    w->setProperty(GrowthProperty, w->property(GrowthProperty).toSize() + lack);
+                    // The size before the first growth is kept for the next fits: a
+                    // form's own pass may place the grown control where it covers a
+                    // neighbour, and its growth is then what it has beyond that size.
+                    if (!w->property(DesignSizeProperty).isValid())
+                        w->setProperty(DesignSizeProperty, w->size());
                     grow(w, lack.width(), lack.height(), measure(w).align);
                     changed = true;
-                } else if (uncut(w)) {
+                } else if (uncut(w) || uncover(w)) {
                     changed = true;
                 }
             }
@@ -242,6 +347,7 @@ public:
 private:
     QWidget* form_;
     QHash<QWidget*, QRect> before_;
+    bool grewContainer_ = false; // set by a growth that made a container grow
 
     QList<QWidget*> controls() const
     {
@@ -252,8 +358,10 @@ private:
             return out;
         QList<QWidget*> all = form_->findChildren<QWidget*>();
         all.prepend(form_);
+        // (A dialog of the form and its controls are its own keeper's.)
         for (QWidget* w : all)
-            if ((!w->isWindow() || w == form_) && w->isVisible() && measure(w).valid && !inLayout(w))
+            if ((!w->isWindow() || w == form_) && w->window() == form_->window() && w->isVisible()
+                && measure(w).valid && !inLayout(w))
                 out << w;
         return out;
     }
@@ -265,7 +373,8 @@ private:
         if (!form_->isVisible())
             return out;
         for (QWidget* w : form_->findChildren<QWidget*>())
-            if (!w->isWindow() && w->isVisible() && !inLayout(w) && !w->property(GrowthProperty).toSize().isNull())
+            if (!w->isWindow() && w->window() == form_->window() && w->isVisible() && !inLayout(w)
+                && !growthOf(w).isNull())
                 out << w;
         return out;
     }
@@ -280,21 +389,33 @@ private:
         const QWidget* p = w->parentWidget();
         if (!p)
             return false;
-        const QSize g = w->property(GrowthProperty).toSize();
+        const QSize g = growthOf(w);
         const QRect r = w->geometry();
         for (const QObject* o : p->children()) {
             const auto* s = qobject_cast<const QWidget*>(o);
             if (!s || s == w || s->isWindow() || !s->isVisibleTo(p) || !s->geometry().intersects(r))
                 continue;
             const QRect sg = s->geometry();
+            // The container grows for the growth given again once at most: a form whose
+            // pass places the control over its neighbour again at the larger size is not
+            // made larger at every pass; then the growth goes only where the container
+            // has the room (free, or made by moving the siblings beyond the control).
+            const bool mayGrow = !w->property(RegrewProperty).toBool();
+            grewContainer_ = false;
+            const auto regrown = [&] {
+                if (grewContainer_)
+                    w->setProperty(RegrewProperty, true);
+                return true;
+            };
             if (g.width() > 0) {
                 const bool onLeft = sg.center().x() < r.center().x();
                 const QRect before = onLeft ? r.adjusted(g.width(), 0, 0, 0) : r.adjusted(0, 0, -g.width(), 0);
                 if (!before.intersects(sg)) {
                     setGeometry(w, before);
                     // Away from the neighbour first.
-                    growAcross(w, w->parentWidget(), g.width(), onLeft ? Qt::AlignLeft : Qt::AlignRight);
-                    return true;
+                    if (growAcross(w, w->parentWidget(), g.width(), onLeft ? Qt::AlignLeft : Qt::AlignRight, mayGrow))
+                        return regrown();
+                    setGeometry(w, r);
                 }
             }
             if (g.height() > 0) {
@@ -302,8 +423,9 @@ private:
                 const QRect before = above ? r.adjusted(0, g.height(), 0, 0) : r.adjusted(0, 0, 0, -g.height());
                 if (!before.intersects(sg)) {
                     setGeometry(w, before);
-                    growDown(w, w->parentWidget(), g.height());
-                    return true;
+                    if (growDown(w, w->parentWidget(), g.height(), mayGrow))
+                        return regrown();
+                    setGeometry(w, r);
                 }
             }
         }
@@ -313,17 +435,12 @@ private:
     void setGeometry(QWidget* w, const QRect& r)
     {
         const QRect prev = w->geometry();
+        if (r == prev)
+            return;
         if (!before_.contains(w))
             before_.insert(w, prev);
-        if (w == form_ || w->isWindow()) {
-            if (w->minimumSize() == w->maximumSize())
-                w->setFixedSize(r.size());
-            else
-                w->resize(r.size());
-        } else {
-            w->setGeometry(r);
-        }
-        // The designed place in twips follows by the same amounts.
+        // The designed place in twips follows by the same amounts, before the control
+        // moves: a pass its move sets off already finds it.
         const QVariant t = w->property(TwipsRectProperty);
         if (t.isValid()) {
             QRectF tw = t.toRectF();
@@ -333,6 +450,18 @@ private:
             tw.setHeight(tw.height() + (r.height() - prev.height()) * double(TwipsPerPixel));
             w->setProperty(TwipsRectProperty, tw);
         }
+        if (w->isWindow()) {
+            if (w->minimumSize() == w->maximumSize())
+                w->setFixedSize(r.size());
+            else
+                w->resize(r.size());
+        } else {
+            w->setGeometry(r);
+        }
+        // A form or container that a Qt layout places is given its room by the layout:
+        // the least size it asks for takes the growth.
+        if (inLayout(w))
+            w->setMinimumSize(w->minimumSize().expandedTo(r.size()));
     }
 
     // The gap between two rectangles that do not overlap (0 when they touch).
@@ -357,8 +486,12 @@ private:
             if (!s || s == w || s->isWindow() || !s->isVisibleTo(p))
                 continue;
             const QRect g = s->geometry();
-            if (g.intersects(from))
+            if (g.intersects(from)) {
+                // One it overlapped already (by design): no further over it.
+                if (!from.intersected(g).contains(to.intersected(g)))
+                    return false;
                 continue;
+            }
             if (g.intersects(to) || gapBetween(to, g) < std::min(gapBetween(from, g), keepApart))
                 return false;
         }
@@ -371,18 +504,21 @@ private:
     bool uncut(QWidget* w)
     {
         QRect t = measure(w).ink;
-        for (QWidget* c = w; c != form_ && !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
+        for (QWidget* c = w; !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
             QWidget* p = c->parentWidget();
             QRect inP = t.translated(c->pos());
             const QRect area = p->rect();
-            if (c->width() > p->width() || c->height() > p->height()) {
-                // c is a canvas scrolled inside p: what lies outside p is scrolled out
-                // of view, not cut.
-                inP = inP.intersected(area);
+            // c is a canvas scrolled inside p (larger than p in a direction p scrolls
+            // it): what lies outside p that way is scrolled out of view, not cut.
+            const bool across = c->width() > p->width() && scrolls(p, Qt::Horizontal);
+            const bool down = c->height() > p->height() && scrolls(p, Qt::Vertical);
+            if (across || down) {
+                if (across)
+                    inP = inP.intersected(QRect(area.left(), inP.top(), area.width(), inP.height()));
+                if (down)
+                    inP = inP.intersected(QRect(inP.left(), area.top(), inP.width(), area.height()));
                 if (inP.isEmpty())
                     return false;
-                t = inP;
-                continue;
             }
             const int left = area.left() - inP.left();
             const int top = area.top() - inP.top();
@@ -405,6 +541,98 @@ private:
         return false;
     }
 
+    // Whether s paints over what lies under it (its background, a box, or letters).
+    static bool paintsOver(const QWidget* s)
+    {
+        if (const auto* l = qobject_cast<const QLabel*>(s))
+            return l->autoFillBackground() || !l->pixmap().isNull();
+        return s->autoFillBackground() || qobject_cast<const QLineEdit*>(s) || qobject_cast<const QAbstractButton*>(s)
+            || qobject_cast<const QComboBox*>(s) || qobject_cast<const QAbstractSpinBox*>(s);
+    }
+
+    // A caption whose letters a sibling drawn above it covers, where the two overlap by
+    // design (a check box reaching a pixel into the one below it): the sibling and what
+    // stands below it (right of it) move off the letters, and the container grows by
+    // what then sticks out of it. True when something changed.
+    bool uncover(QWidget* w)
+    {
+        QWidget* p = w->parentWidget();
+        if (!p || w == form_ || w->isWindow() || inLayout(w))
+            return false;
+        const QRect r = w->geometry();
+        const QRect ink = measure(w).ink.translated(r.topLeft());
+        const QObjectList& kids = p->children();
+        for (qsizetype i = kids.indexOf(w) + 1; i < kids.size(); ++i) {
+            auto* s = qobject_cast<QWidget*>(kids[i]);
+            if (!s || s->isWindow() || !s->isVisibleTo(p) || inLayout(s))
+                continue;
+            const QRect g = s->geometry();
+            const Measure sm = measure(s);
+            const bool covers = (paintsOver(s) && g.intersects(ink))
+                || (sm.valid && sm.ink.translated(g.topLeft()).intersects(ink));
+            if (!covers)
+                continue;
+            // As for a growth given again, the container grows for this once per
+            // control: a pass that places the sibling over the letters again at the
+            // larger size is not answered by growing at every pass.
+            const bool mayGrow = !w->property(RegrewProperty).toBool();
+            grewContainer_ = false;
+            bool moved = false;
+            if (g.top() > r.top() && g.top() <= r.bottom())
+                moved = push(w, p, Qt::Vertical, g.top(), ink.bottom() - g.top() + 1, mayGrow);
+            else if (g.left() > r.left() && g.left() <= r.right())
+                moved = push(w, p, Qt::Horizontal, g.left(), ink.right() - g.left() + 1, mayGrow);
+            if (grewContainer_)
+                w->setProperty(RegrewProperty, true);
+            if (moved)
+                return true;
+        }
+        return false;
+    }
+
+    // The siblings of w from row (column) `from` on move down (right) by d; the
+    // container grows by what then sticks out of it, unless mayGrowContainer is false
+    // (then nothing moves and the answer is false).
+    bool push(QWidget* w, QWidget* p, Qt::Orientation o, int from, int d, bool mayGrowContainer)
+    {
+        const bool down = o == Qt::Vertical;
+        const QRect area = innerArea(p);
+        const int end = down ? area.bottom() : area.right();
+        int reach = end;
+        QList<QWidget*> moving;
+        for (QObject* c : p->children()) {
+            auto* s = qobject_cast<QWidget*>(c);
+            if (!s || s == w || s->isWindow() || inLayout(s) || (down ? s->y() : s->x()) < from)
+                continue;
+            moving << s;
+            if (!s->isHidden())
+                reach = std::max(reach, (down ? s->geometry().bottom() : s->geometry().right()) + d);
+        }
+        if (reach > end && !mayGrowContainer)
+            return false;
+        for (QWidget* s : moving)
+            setGeometry(s, s->geometry().translated(down ? 0 : d, down ? d : 0));
+        if (reach > end) {
+            grewContainer_ = true;
+            growContainer(p, down ? 0 : reach - end, down ? reach - end : 0);
+        }
+        return true;
+    }
+
+    // Whether p scrolls its children in direction o: the viewport of a scroll area, or a
+    // container with a scroll bar of that direction of its own.
+    static bool scrolls(const QWidget* p, Qt::Orientation o)
+    {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()))
+            if (area->viewport() == p)
+                return true;
+        for (const QObject* c : p->children())
+            if (const auto* bar = qobject_cast<const QScrollBar*>(c))
+                if (bar->orientation() == o)
+                    return true;
+        return false;
+    }
+
     // Grows w by dx, dy. Its container finds the room, or makes it.
     void grow(QWidget* w, int dx, int dy, Qt::Alignment align)
     {
@@ -420,7 +648,9 @@ private:
             growDown(w, p, dy);
     }
 
-    void growAcross(QWidget* w, QWidget* p, int dx, Qt::Alignment align)
+    // True when w grew; false when it would take the container growing and
+    // mayGrowContainer is false (then nothing changed).
+    bool growAcross(QWidget* w, QWidget* p, int dx, Qt::Alignment align, bool mayGrowContainer = true)
     {
         const QRect r = w->geometry();
         const QRect area = innerArea(p);
@@ -437,30 +667,38 @@ private:
         for (const QRect& t : tries)
             if (area.contains(t) && clearOfSiblings(w, r, t, 4)) {
                 setGeometry(w, t);
-                return;
+                return true;
             }
-        // No free room: the siblings right of w move over and the container grows by
-        // what then sticks out of it.
+        // No free room: the siblings right of w move over (one touching it as well) and
+        // the container grows by what then sticks out of it.
         const int edge = r.right();
         int reach = right.right();
+        QList<QWidget*> beyond;
         for (QObject* o : p->children()) {
             auto* s = qobject_cast<QWidget*>(o);
             if (!s || s == w || s->isWindow() || inLayout(s))
                 continue;
             const QRect g = s->geometry();
             if (g.left() > edge) {
-                setGeometry(s, g.translated(dx, 0));
+                beyond << s;
                 if (!s->isHidden())
                     reach = std::max(reach, g.right() + dx);
             }
         }
-        setGeometry(w, right);
         const int overflow = reach - area.right();
-        if (overflow > 0)
+        if (overflow > 0 && !mayGrowContainer)
+            return false;
+        for (QWidget* s : beyond)
+            setGeometry(s, s->geometry().translated(dx, 0));
+        setGeometry(w, right);
+        if (overflow > 0) {
+            grewContainer_ = true;
             growContainer(p, overflow, 0);
+        }
+        return true;
     }
 
-    void growDown(QWidget* w, QWidget* p, int dy)
+    bool growDown(QWidget* w, QWidget* p, int dy, bool mayGrowContainer = true)
     {
         const QRect r = w->geometry();
         const QRect area = innerArea(p);
@@ -470,30 +708,40 @@ private:
         for (const QRect& t : {down, both, up})
             if (area.contains(t) && clearOfSiblings(w, r, t)) {
                 setGeometry(w, t);
-                return;
+                return true;
             }
         const int edge = r.bottom();
         int reach = down.bottom();
+        QList<QWidget*> beyond;
         for (QObject* o : p->children()) {
             auto* s = qobject_cast<QWidget*>(o);
             if (!s || s == w || s->isWindow() || inLayout(s))
                 continue;
             const QRect g = s->geometry();
             if (g.top() > edge) {
-                setGeometry(s, g.translated(0, dy));
+                beyond << s;
                 if (!s->isHidden())
                     reach = std::max(reach, g.bottom() + dy);
             }
         }
-        setGeometry(w, down);
         const int overflow = reach - area.bottom();
-        if (overflow > 0)
+        if (overflow > 0 && !mayGrowContainer)
+            return false;
+        for (QWidget* s : beyond)
+            setGeometry(s, s->geometry().translated(0, dy));
+        setGeometry(w, down);
+        if (overflow > 0) {
+            grewContainer_ = true;
             growContainer(p, 0, overflow);
+        }
+        return true;
     }
 
     void growContainer(QWidget* c, int dx, int dy)
     {
-        if (c == form_ || c->isWindow() || !c->parentWidget() || inLayout(c)) {
+        // Up to the window: a form inside another control or window makes its holder
+        // grow as a control does.
+        if (c->isWindow() || !c->parentWidget() || inLayout(c)) {
             const QRect r = c->geometry();
             setGeometry(c, QRect(r.topLeft(), r.size() + QSize(dx, dy)));
             return;
@@ -529,6 +777,18 @@ protected:
             if (dirty_ && o == window_)
                 fit();
             break;
+        case QEvent::Show:
+            // A window paints first when it is exposed, without asking for an update:
+            // a form that is a window (a dialog) is fitted as it is shown, its controls
+            // shown and its size set.
+            if (o == form_ && form_->isWindow() && !fitting_) {
+                dirty_ = true;
+                fit();
+                break;
+            }
+            if (!fitting_)
+                dirty_ = true;
+            break;
 
         case QEvent::ChildAdded:
             if (auto* c = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()))
@@ -541,7 +801,6 @@ protected:
             dirty_ = true;
             break;
         case QEvent::LayoutRequest:
-        case QEvent::Show:
         case QEvent::Hide:
         case QEvent::Resize:
         case QEvent::Move:
@@ -559,13 +818,15 @@ protected:
 private:
     QWidget* form_;
     QPointer<QWidget> window_;
+    const QByteArray mark_ = "captionKeeperWatched" + QByteArray::number(quintptr(this), 16);
     bool dirty_ = false;
     bool fitting_ = false;
 
     void watch(QWidget* w)
     {
-        if (w && w->property("captionKeeperWatched").isNull()) {
-            w->setProperty("captionKeeperWatched", true);
+        // Marked for this keeper: a dialog of the form has a keeper of its own as well.
+        if (w && w->property(mark_.constData()).isNull()) {
+            w->setProperty(mark_.constData(), true);
             w->installEventFilter(this);
         }
     }
@@ -609,13 +870,19 @@ QSize captionShortfall(const QWidget* control)
 
 QList<Grown> fitCaptions(QWidget* form)
 {
-    // A form that grows runs its own pass, which may fit again; a few levels settle it.
-    static int depth = 0;
-    if (!form || depth >= 4)
+    // A form that grows runs its own layout pass, which may ask for a fit: the fit under
+    // way sees what the pass placed in its next round, so a fit asked for meanwhile has
+    // nothing to do (the pass and the fit never set each other off).
+    // (A form of another window, a dialog the pass opened, is fitted by itself.)
+    static QList<QPointer<QWidget>> fitting;
+    if (!form)
         return {};
-    ++depth;
+    for (const QPointer<QWidget>& f : fitting)
+        if (f && (f == form || f->isAncestorOf(form) || form->isAncestorOf(f)))
+            return {};
+    fitting << QPointer<QWidget>(form);
     struct Leave {
-        ~Leave() { --depth; }
+        ~Leave() { fitting.removeLast(); }
     } leave;
     return Fitter(form).run();
 }

@@ -14,7 +14,8 @@
 //   2. Where there is no such space, the container makes it: the siblings that stand
 //      wholly right of (below) the control move over by the shortfall and the
 //      container grows by as much, which in turn is room its own container must find
-//      by the same rules, up to the form, which grows.
+//      by the same rules, up to the window, which grows (a form inside another
+//      control or window makes its holder grow as a control does).
 //   3. A control that a fit grew and that now covers a visible sibling which it would
 //      leave clear at its size before the growth (a form's own pass placed the grown
 //      control by the rules of its design size: right-aligned, it now reaches left
@@ -22,11 +23,28 @@
 //      rules 1 and 2: into free room, away from the neighbour first, else the
 //      siblings right of (below) it move over and the container grows, up to the
 //      form, whose own pass then places its controls with the room it has gained.
+//      The containers grow for this once per control: where the pass places it over
+//      the neighbour again at the larger size, the growth goes only where there is
+//      room, and the form's pass is what must keep the two apart.
 //   4. A caption that fits its control but whose letters are cut off by the edge of
-//      a container the control sticks out of moves in by the cut (top and left
-//      edges) or makes the container grow by it (right and bottom edges). A canvas
+//      a container the control sticks out of (up to the window) moves in by the cut
+//      (top and left edges) or makes the container grow by it (right and bottom
+//      edges). A caption whose letters a sibling drawn above it covers, where the two
+//      overlap by design, has the sibling and what stands beyond it moved off them. A canvas
 //      larger than its container (the rows of a list scrolled inside a frame) is no
 //      cut: what lies outside is scrolled out of view.
+//
+// A fit is a fixed point. A control's size before the first growth is kept once, and
+// its growth is its size beyond that, never a sum of growths: a pass that sets it back
+// to its design size and a fit after it give it the same size again, and a fit run twice
+// changes nothing the second time. A fit asked for while one runs (the form grew, and
+// its own pass asks for one) does nothing: the running fit sees what the pass placed.
+// A form or container that a Qt layout places asks it for the room (its least size).
+//
+// Besides captions, text boxes, drop-down lists and spin boxes are fitted to the
+// height of a line of their face; a drop-down list that is not editable also to the
+// width of its entry, a spin box and a text box that shows a value whole
+// (WholeValueProperty) to the width of their value.
 //
 // Only what is shown is fitted: a hidden control has not had its pending resize and
 // its form's layout pass yet.
@@ -53,6 +71,12 @@ inline constexpr const char* TwipsRectProperty = "twipsRect";
 // (a grid cell's description in the number of lines the grid gives it): such a label
 // is no caption, and fitCaptions leaves it as it is.
 inline constexpr const char* ClippedContentProperty = "clippedContent";
+
+// Set (QString) on a text box whose value must show whole, as a spin box shows its
+// value (a number box with arrows beside it): the widest value it takes. fitCaptions
+// gives the box the room of that value and of its text. Other text boxes scroll their
+// text and are fitted to the height of a line only.
+inline constexpr const char* WholeValueProperty = "wholeValue";
 
 // How much room a control's caption lacks (0 by 0 when it fits or has no caption):
 // the measured text against the part of the control its style draws text into.

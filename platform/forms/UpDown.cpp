@@ -1,5 +1,7 @@
 #include "platform/forms/UpDown.h"
 
+#include "platform/forms/CaptionFit.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,6 +37,7 @@ void UpDown::setBuddy(QLineEdit* buddy)
     if (!buddy)
         return;
     buddy->installEventFilter(this);
+    showWhole();
     connect(buddy, &QLineEdit::textChanged, this, [this] {
         if (!writing_)
             followBuddy();
@@ -47,6 +50,16 @@ void UpDown::setRange(qint32 min, qint32 max)
     min_ = std::min(min, max);
     max_ = std::max(min, max);
     value_ = std::clamp(value_, min_, max_);
+    showWhole();
+}
+
+void UpDown::showWhole()
+{
+    // The buddy shows every value of the range whole, as a spin box does.
+    if (QLineEdit* b = buddy()) {
+        const QString a = QString::number(min_), z = QString::number(max_);
+        b->setProperty(WholeValueProperty, a.size() > z.size() ? a : z);
+    }
 }
 
 void UpDown::setValue(qint32 v)

@@ -40,6 +40,7 @@ protected:
 
 private:
     void followBuddy();
+    void showWhole();
 
     QPointer<QObject> buddy_; // the buddy while it lives (cast on use)
     QToolButton* up_;

@@ -6,8 +6,10 @@
 // into; its letters (a text box's whole box) are neither cut off by the control's
 // containers nor covered by any control drawn above them (a sibling, or a control of
 // another container); a frame is not overlapped by a control of another container;
-// and, where the window's pixels are looked at (checkNow), the letters of an enabled
-// caption stand out from what is drawn behind them.
+// no two captions' letters are drawn over each other; and the letters of an enabled
+// caption stand out from what is drawn behind them in the window's pixels. A text box
+// with arrows beside it (a number box of the form's own, or a spin box) shows its value
+// whole, as a caption.
 //
 // A child larger than its container is taken as scrolled only in a direction in which
 // the container scrolls it (a scroll bar of that direction in the container, or the
@@ -42,10 +44,17 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include "controls/printing/UpDown.h"
+#include "platform/forms/UpDown.h"
 #include "platform/imaging/ImageControl.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <typeinfo>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace captions {
 
@@ -68,6 +77,22 @@ inline QRect inkOf(const QFont& font, const QString& text, const QRect& box, int
     if (shown.contains(u'\n') || shown.trimmed().isEmpty())
         return box;
     return fm.tightBoundingRect(shown).translated(box.left(), box.top() + fm.ascent());
+}
+
+// Whether the text box has arrows of its own beside it that step its number (the
+// form's number boxes): it shows its value whole, as a spin box does.
+inline bool hasArrows(const QLineEdit* e)
+{
+    const QWidget* p = e->parentWidget();
+    if (!p)
+        return false;
+    for (const QObject* o : p->children()) {
+        if (const auto* u = dynamic_cast<const tessaly::UpDown*>(o); u && u->buddy() == e)
+            return true;
+        if (const auto* u = dynamic_cast<const forms::UpDown*>(o); u && u->buddy() == e)
+            return true;
+    }
+    return false;
 }
 
 inline bool placeOf(const QWidget* w, TextPlace& out)
@@ -193,8 +218,11 @@ inline bool placeOf(const QWidget* w, TextPlace& out)
             // The box's whole line must show; a neighbour drawn over the box's empty
             // end (a spin button attached to it) covers no letter.
             out.letters = line.intersected(out.drawn);
-            if (qobject_cast<const QAbstractSpinBox*>(e->parentWidget())) {
-                out.drawn = line;
+            if (qobject_cast<const QAbstractSpinBox*>(e->parentWidget()) || hasArrows(e)) {
+                // Its line is drawn two pixels in from each side of that part.
+                out.room = room.adjusted(2, 0, -2, 0);
+                out.drawn = QStyle::alignedRect(e->layoutDirection(), e->alignment() | Qt::AlignVCenter, text, out.room);
+                out.letters = out.drawn.intersected(room);
                 out.checkWidth = true;
             }
         }
@@ -241,9 +269,23 @@ inline bool scrolls(const QWidget* p, Qt::Orientation o)
     return false;
 }
 
+// Whether s is a picture that paints itself: a control of this program's own (its
+// class lives in one of the program's namespaces, Qt's do not) that holds no controls.
+inline bool paintsItself(const QWidget* s)
+{
+    if (typeid(*s).name()[0] != 'N')
+        return false;
+    for (const QObject* c : s->children())
+        if (c->isWidgetType())
+            return false;
+    return true;
+}
+
 // Whether s paints over what lies under it.
 inline bool opaque(const QWidget* s)
 {
+    if (paintsItself(s))
+        return true;
     if (s->testAttribute(Qt::WA_TranslucentBackground))
         return false;
     if (const auto* l = qobject_cast<const QLabel*>(s))
@@ -328,9 +370,21 @@ inline QString misfit(const QWidget* w)
     QRect whole; // a frame below its title's band: its border and what it holds
     if (qobject_cast<const QGroupBox*>(w))
         whole = visibleInWindow(w, w->rect().adjusted(0, t.drawn.bottom() + 1, 0, 0));
+    const bool hasLetters =
+        !textOf(w).trimmed().isEmpty() && (!qobject_cast<const QLineEdit*>(w) || t.letters.isValid());
     QList<const QWidget*> others = window->findChildren<const QWidget*>();
     for (const QWidget* s : others) {
-        if (s == w || s->isWindow() || !s->isVisible() || !opaque(s) || w->isAncestorOf(s) || s->isAncestorOf(w))
+        if (s == w || s->window() != window || !s->isVisible() || w->isAncestorOf(s) || s->isAncestorOf(w))
+            continue;
+        // Another caption's letters on these letters, whichever is drawn above.
+        TextPlace st;
+        if (hasLetters && !textOf(s).trimmed().isEmpty() && placeOf(s, st)) {
+            const QRect sl = visibleInWindow(s, st.letters.isValid() ? st.letters : st.ink);
+            if (!qobject_cast<const QLineEdit*>(s) || st.letters.isValid())
+                if (sl.intersects(ink))
+                    return what + QStringLiteral("drawn over by the letters of %1").arg(pathOf(s));
+        }
+        if (!opaque(s))
             continue;
         const QRect sr = visibleInWindow(s, s->rect());
         const bool overInk = sr.intersects(ink);
@@ -367,7 +421,12 @@ inline QString unreadable(const QWidget* w, const QImage& shot)
     TextPlace t;
     if (!w->isEnabled() || !placeOf(w, t) || textOf(w).trimmed().isEmpty())
         return QString();
-    const QRect box = visibleInWindow(w, t.ink).intersected(shot.rect());
+    // (The picture has the window's device pixels.)
+    const qreal dpr = shot.devicePixelRatio();
+    const QRect ink = visibleInWindow(w, t.ink);
+    const QRect box = QRect(QPoint(int(std::floor(ink.left() * dpr)), int(std::floor(ink.top() * dpr))),
+                            QPoint(int(std::ceil((ink.right() + 1) * dpr)) - 1, int(std::ceil((ink.bottom() + 1) * dpr)) - 1))
+                          .intersected(shot.rect());
     if (box.width() < 2 || box.height() < 2)
         return QString();
     QHash<QRgb, int> count;
@@ -432,7 +491,11 @@ public:
         imaging::watchTextDrawn({});
         qApp->removeEventFilter(this);
     }
-    QStringList misfits() const { return seen_.values(); }
+    QStringList misfits()
+    {
+        lookAtPainted();
+        return seen_.values();
+    }
     int checked() const { return checked_.size(); }
     // Checks a window and its controls now (a dialog about to be answered).
     // and looks at its pixels: every enabled caption readable on what is behind it.
@@ -458,23 +521,50 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint && o->isWidgetType()) {
-            const auto* w = static_cast<const QWidget*>(o);
+        if (e->type() == QEvent::Paint && o->isWidgetType() && !grabbing_) {
+            auto* w = static_cast<QWidget*>(o);
             TextPlace t;
             if (w->isVisible() && placeOf(w, t)) {
                 checked_.insert(seenAs(w));
                 const QString m = misfit(w);
                 if (!m.isEmpty())
                     seen_.insert(m);
+                // Its pixels are looked at once the window has painted.
+                painted_ << QPointer<QWidget>(w);
+                if (painted_.size() == 1)
+                    QTimer::singleShot(0, this, [this] { lookAtPainted(); });
             }
         }
         return false;
     }
 
 private:
+    // Whether the captions painted since the last look stand out from what is drawn
+    // behind them: each window's picture is taken once for all its captions.
+    void lookAtPainted()
+    {
+        const QList<QPointer<QWidget>> painted = std::exchange(painted_, {});
+        QHash<QWidget*, QImage> shots;
+        for (const QPointer<QWidget>& w : painted) {
+            if (!w || !w->isVisible())
+                continue;
+            QWidget* window = w->window();
+            if (!shots.contains(window)) {
+                grabbing_ = true;
+                shots.insert(window, window->grab().toImage());
+                grabbing_ = false;
+            }
+            const QString m = unreadable(w, shots.value(window));
+            if (!m.isEmpty())
+                seen_.insert(m);
+        }
+    }
+
     static QString seenAs(const QWidget* w) { return pathOf(w) + QStringLiteral(" \"") + textOf(w) + u'"'; }
     QSet<QString> seen_;
     QSet<QString> checked_;
+    QList<QPointer<QWidget>> painted_;
+    bool grabbing_ = false;
 };
 
 } // namespace captions

@@ -26,6 +26,8 @@
 #include "host/SlideShowHost.h"
 #include "host/TextSelHost.h"
 #include "picfunctions/emailimages/EmailImages.h"
+#include "platform/forms/CaptionFit.h"
+#include "platform/forms/DrawSurface.h"
 #include "platform/forms/Fonts.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
@@ -37,8 +39,10 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTimer>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -116,6 +120,55 @@ T* childOf(QWidget& window)
         if (auto* t = dynamic_cast<T*>(w))
             return t;
     return nullptr;
+}
+
+// Every shown control of a form and its place.
+QMap<QString, QRect> placesIn(const QWidget* form)
+{
+    QMap<QString, QRect> out;
+    for (const QWidget* w : form->findChildren<const QWidget*>())
+        if (w->isVisible())
+            out.insert(captions::pathOf(w) + QStringLiteral(" \"") + captions::textOf(w).left(20) + QStringLiteral("\" #")
+                           + QString::number(quintptr(w), 16),
+                       w->geometry());
+    // The form's own place is its holder's (a host's layout may move it).
+    out.insert(captions::pathOf(form), QRect(QPoint(0, 0), form->size()));
+    return out;
+}
+
+QString namesOf(const QList<forms::Grown>& grown)
+{
+    QStringList out;
+    for (const forms::Grown& g : grown)
+        out << g.name;
+    return out.join(QStringLiteral(", "));
+}
+
+// A fitted form is a fixed point: fitting it again changes nothing, and its own layout
+// pass after a resize (larger, then back) gives every control the place it had.
+void expectSettled(QWidget* form)
+{
+    QCoreApplication::processEvents();
+    const QList<forms::Grown> again = forms::fitCaptions(form);
+    EXPECT_THAT(again, IsEmpty()) << "a second fit moved " << namesOf(again).toStdString();
+    const QMap<QString, QRect> before = placesIn(form);
+    const QSize size = form->size();
+    // (Not painted at the larger size, which its window need not have room for.)
+    form->resize(size + QSize(60, 40));
+    form->resize(size);
+    QCoreApplication::processEvents();
+    forms::fitCaptions(form);
+    const QMap<QString, QRect> after = placesIn(form);
+    // (QRect prints as bytes: the places as numbers.)
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (after.value(it.key()) != it.value()) {
+            const QRect a = after.value(it.key()), b = it.value();
+            ADD_FAILURE() << it.key().toStdString() << QStringLiteral(": %1,%2 %3x%4 became %5,%6 %7x%8")
+                                                            .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height())
+                                                            .arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())
+                                                            .toStdString();
+        }
+    EXPECT_EQ(after.size(), before.size());
 }
 
 TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
@@ -360,5 +413,165 @@ TEST_F(Captions, VantrelDialog)
     EXPECT_FALSE(vantrel::makeDialogPresenter()->present(question));
     expectWhole({QStringLiteral("\"&No\""), QStringLiteral("setup")});
 }
+
+TEST_F(Captions, PrintManagerFitIsAFixedPoint)
+{
+    QTimer poll;
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* pm = childOf<tessaly::KvPRManager>(main);
+        if (done || !pm || pm->picPreview->toolTip().isEmpty())
+            return;
+        done = true;
+        for (int orientation : {0, 1}) {
+            SCOPED_TRACE(orientation == 0 ? "portrait" : "landscape");
+            pm->optOrientation[orientation]->click();
+            expectSettled(pm);
+            watch.checkNow(&main);
+        }
+    });
+    poll.start(20);
+    EXPECT_EQ(lumorihost::runPrintManager(*qApp, main, *fundamentals, pictures, QString(), true), 0);
+    EXPECT_TRUE(done);
+    expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("\"Landscape\"")});
+}
+
+TEST_F(Captions, TextSelectorFitIsAFixedPoint)
+{
+    QTimer poll;
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* sel = childOf<tessaly::KvTextSel>(main);
+        if (done || !sel || !sel->isVisible())
+            return;
+        done = true;
+        expectSettled(sel);
+        watch.checkNow(&main);
+    });
+    poll.start(20);
+    EXPECT_EQ(lumorihost::runTextSel(*qApp, main, *fundamentals, QString(), true), 0);
+    EXPECT_TRUE(done);
+    expectWhole({QStringLiteral("KvToggleButton1_0/lblButton")});
+}
+
+// The check finds each kind of fault in a damaged copy of a real form: the damage is
+// done once the form is shown and fitted, and the next paint is looked at.
+struct Damage {
+    const char* name;
+    std::function<void(QWidget& form)> damage; // on the form shown
+    const char* found;                         // in the misfit seen
+};
+
+class DamagedForms : public Captions, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedForms, AreFound)
+{
+    const Damage& d = GetParam();
+    QTimer poll;
+    bool done = false;
+    const bool printManager = QByteArray(d.name).startsWith("PrintManager");
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        QWidget* form = printManager ? static_cast<QWidget*>(childOf<tessaly::KvPRManager>(main))
+                                     : static_cast<QWidget*>(childOf<tessaly::KvTextSel>(main));
+        if (done || !form || !form->isVisible())
+            return;
+        if (auto* pm = dynamic_cast<tessaly::KvPRManager*>(form); pm && pm->picPreview->toolTip().isEmpty())
+            return;
+        done = true;
+        // The form as shown passes; then the damage.
+        QCoreApplication::processEvents();
+        EXPECT_THAT(watch.misfits(), IsEmpty());
+        d.damage(*form);
+        form->window()->repaint();
+        QCoreApplication::processEvents();
+    });
+    poll.start(20);
+    if (printManager)
+        EXPECT_EQ(lumorihost::runPrintManager(*qApp, main, *fundamentals, pictures, QString(), true), 0);
+    else
+        EXPECT_EQ(lumorihost::runTextSel(*qApp, main, *fundamentals, QString(), true), 0);
+    EXPECT_TRUE(done);
+    const QString seen = watch.misfits().join(u'\n');
+    EXPECT_TRUE(seen.contains(QLatin1String(d.found))) << seen.toStdString();
+}
+
+const Damage Damages[] = {
+    {"LabelOverLabel",
+     [](QWidget& form) {
+         auto& sel = static_cast<tessaly::KvTextSel&>(form);
+         sel.lblPrefix->move(sel.lblInfo->pos());
+     },
+     "drawn over by the letters of"},
+    {"PictureOverCaption",
+     [](QWidget& form) {
+         auto& sel = static_cast<tessaly::KvTextSel&>(form);
+         auto* picture = new forms::PictureBox(&sel);
+         picture->setObjectName(QStringLiteral("picture"));
+         picture->setGeometry(sel.lblInfo->geometry().adjusted(0, 0, -sel.lblInfo->width() / 2, 0));
+         picture->show();
+     },
+     "covered by QMainWindow/QWidget/KvTextSel/picture"},
+    {"FaintCaption",
+     [](QWidget& form) {
+         auto& sel = static_cast<tessaly::KvTextSel&>(form);
+         QPalette pal = sel.lblInfo->palette();
+         pal.setColor(QPalette::WindowText, sel.palette().color(QPalette::Window));
+         sel.lblInfo->setPalette(pal);
+     },
+     "letters stand out"},
+    {"PrintManagerNumberCut",
+     [](QWidget& form) {
+         auto& pm = static_cast<tessaly::KvPRManager&>(form);
+         QLineEdit* rows = pm.txtRows[0];
+         rows->setProperty(forms::WholeValueProperty, QVariant());
+         rows->setText(QStringLiteral("20"));
+         rows->resize(QFontMetrics(rows->font()).horizontalAdvance(QStringLiteral("2")) + 6, rows->height());
+     },
+     "txtRows(0) \"20\": text"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Captions, DamagedForms, ::testing::ValuesIn(Damages),
+                         [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+
+// The forms at larger text sizes, with Qt's scaling whole-numbered or off: each size
+// runs the form tests in a test process of its own (the text size is set as the
+// process starts).
+struct TextSize {
+    const char* name;
+    const char* dpi;
+    bool scalingOff; // else scale factors are rounded to whole numbers
+};
+
+class CaptionsAtTextSize : public ::testing::TestWithParam<TextSize> {};
+
+TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
+{
+    const TextSize& t = GetParam();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_FONT_DPI"), QLatin1String(t.dpi));
+    if (t.scalingOff)
+        env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+    else
+        env.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
+                                "Captions.Emailing*")});
+    ASSERT_TRUE(child.waitForFinished(-1));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 5 tests"))) << out.toStdString();
+}
+
+const TextSize TextSizes[] = {
+    {"Dpi110ScalingOff", "110", true}, {"Dpi110Rounded", "110", false}, {"Dpi120ScalingOff", "120", true},
+    {"Dpi120Rounded", "120", false},   {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Captions, CaptionsAtTextSize, ::testing::ValuesIn(TextSizes),
+                         [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
 
 } // namespace

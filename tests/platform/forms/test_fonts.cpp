@@ -254,3 +254,105 @@ TEST(CaptionFit, AGrownButtonAPassPlacesOverItsNeighbourGrowsAgainClearOfIt)
         EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
     }
 }
+
+namespace {
+
+// A form with a layout pass of its own, run on every resize as the forms' passes are:
+// the button keeps its right edge 5 pixels in from the form's and the caption its design
+// width (the pass sets both from its design places, the button's width from what the
+// caption's fit gave it), and the pass asks for a fit at its end.
+class PassingForm : public QWidget {
+public:
+    QGroupBox* frame;
+    QPushButton* button;
+    QLabel* caption;
+    int passes = 0;
+    PassingForm()
+    {
+        useFormFont(this);
+        frame = new QGroupBox(QStringLiteral("Text"), this);
+        frame->setGeometry(5, 5, 205, 70);
+        button = new QPushButton(QStringLiteral("Update Preview"), this);
+        button->setGeometry(221, 40, 40, 25);
+        caption = new QLabel(QStringLiteral("Internal Margin"), frame);
+        caption->setGeometry(8, 20, 30, 16);
+        resize(268, 80);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        ++passes;
+        button->move(width() - 5 - button->width(), 40);
+        caption->setGeometry(8, 20, 30, 16);
+        fitCaptions(this);
+    }
+};
+
+} // namespace
+
+TEST(CaptionFit, AFormsPassAndTheFitSettleAtAFixedPoint)
+{
+    PassingForm f;
+    f.show();
+    QCoreApplication::processEvents();
+    const int lack = captionShortfall(f.caption).width();
+    ASSERT_GT(lack, 0);
+    fitCaptions(&f);
+    const QSize size = f.size();
+    // A pass that sets the caption back to its design width: the fit gives it the same
+    // growth again, not the growth on top of the last.
+    f.resize(size);
+    f.caption->setGeometry(8, 20, 30, 16);
+    fitCaptions(&f);
+    EXPECT_EQ(f.caption->width(), 30 + lack);
+    EXPECT_EQ(captionShortfall(f.button), QSize(0, 0));
+    // The form grew at most once for the button's growth, however often its pass put
+    // the button back over the frame.
+    EXPECT_LE(f.width(), 268 + f.button->width());
+    const int passes = f.passes;
+    const QRect button = f.button->geometry(), caption = f.caption->geometry();
+    // A fit run twice changes nothing the second time.
+    EXPECT_TRUE(fitCaptions(&f).isEmpty());
+    EXPECT_EQ(f.size(), size);
+    EXPECT_EQ(f.button->geometry(), button);
+    EXPECT_EQ(f.caption->geometry(), caption);
+    EXPECT_EQ(f.passes, passes);
+}
+
+TEST(CaptionFit, ANeighbourTouchingTheControlMovesOverWithIt)
+{
+    // A number box with its arrows touching it at the right, and a caption touching the
+    // box at its left: each grows clear of what touches it.
+    Form f(200, 60);
+    auto* caption = f.add(new QLabel(QStringLiteral("Frame Width")), QRect(10, 10, 30, 20));
+    auto* box = f.add(new QLineEdit(QStringLiteral("0")), QRect(40, 10, 24, 20));
+    auto* arrows = f.add(new QWidget, QRect(64, 10, 16, 20));
+    box->setProperty(WholeValueProperty, QStringLiteral("72000"));
+    f.show();
+    ASSERT_GT(captionShortfall(caption).width(), 0);
+    ASSERT_GT(captionShortfall(box).width(), 0);
+    fitCaptions(&f.w);
+    EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
+    EXPECT_EQ(captionShortfall(box), QSize(0, 0));
+    EXPECT_FALSE(caption->geometry().intersects(box->geometry()));
+    EXPECT_FALSE(box->geometry().intersects(arrows->geometry()));
+    EXPECT_EQ(arrows->x(), box->geometry().right() + 1); // still attached
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+}
+
+TEST(CaptionFit, TextBoxesAndListsGetTheHeightOfALine)
+{
+    Form f(200, 100);
+    auto* box = f.add(new QLineEdit(QStringLiteral("0.25")), QRect(10, 10, 80, 6));
+    auto* list = f.add(new QComboBox, QRect(10, 40, 80, 6));
+    list->addItem(QStringLiteral("inches"));
+    f.show();
+    ASSERT_GT(captionShortfall(box).height(), 0);
+    ASSERT_GT(captionShortfall(list).height(), 0);
+    fitCaptions(&f.w);
+    EXPECT_EQ(captionShortfall(box), QSize(0, 0));
+    EXPECT_EQ(captionShortfall(list), QSize(0, 0));
+    EXPECT_EQ(box->width(), 80); // its text scrolls across
+    EXPECT_FALSE(box->geometry().intersects(list->geometry()));
+}
