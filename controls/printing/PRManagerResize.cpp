@@ -201,6 +201,10 @@ void KvPRManager::UserControl_Resize()
         // new size (the frames' sizes do not depend on it, so it settles there).
         if (!lack.isNull()) {
             resize(size() + lack);
+            // A hidden control has its resize event only when it is shown: the pass in
+            // the new size runs now.
+            if (!isVisible())
+                UserControl_Resize();
             return;
         }
     } catch (...) {
