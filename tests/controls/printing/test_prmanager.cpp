@@ -801,8 +801,10 @@ TEST_F(PrManagerTest, TheTextPreviewLivesOnlyWhileTheSelectorHasTheFocus)
     pm->txtCopies->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(pm->KvTextSel1->preview(), nullptr);
-    // The watch stops at its next tick and writes its verbose line.
-    EXPECT_TRUE(testsupport::fire(pm->tmrPreviewWatch));
+    // The watch stops at its next tick and writes its verbose line (on a busy machine
+    // that tick may already have come while the focus moved).
+    if (pm->tmrPreviewWatch->isActive())
+        EXPECT_TRUE(testsupport::fire(pm->tmrPreviewWatch));
     EXPECT_FALSE(pm->tmrPreviewWatch->isActive());
     EXPECT_FALSE(services.linesOf("SessionLogAddVerbose").filter("Tessaly/KvPRManager/tmrPreviewWatch_Timer").isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "controls/textsel/KvTextLine.h"
 #include "controls/textsel/KvToggleButton.h"
 #include "controls/textsel/frmTextSample.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/Foreground.h"
 #include "tests/common/Allowance.h"
 
@@ -81,6 +82,7 @@ TEST(TextLine, ReceivedFocusAfter100msButNotAfterAQuickCheckBoxClick)
 TEST(TextLine, LayoutMakesTheRow300TwipsHigh)
 {
     QWidget form;
+    forms::useFormFont(&form); // the selector's face, as the selector gives its rows
     auto* row = new KvTextLine(&form);
     for (int h : {19, 40}) {
         row->setGeometry(0, 0, 3132 / 15, h);
