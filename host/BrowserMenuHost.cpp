@@ -100,6 +100,8 @@ const char* const Milestones[] = {"MenuFldHit",      "MenuTNHit", "New_Album_Don
 int runBrowserMenu(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals,
                    const QString& folderArg, const QString& menu, const QString& screenshot, bool offscreen)
 {
+    // The context of the run's timers: one still pending when the run ends goes with it.
+    QObject runScope;
     if (menu != QLatin1String("grid") && menu != QLatin1String("tree")) {
         std::fprintf(stderr, "lumori-host: --menu takes grid or tree\n");
         return 2;
@@ -139,7 +141,7 @@ int runBrowserMenu(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
             if (started || browser->PictureCount() <= 0)
                 return;
             started = true;
-            QTimer::singleShot(0, &app, [&, first] {
+            QTimer::singleShot(0, &runScope, [&, first] {
                 tessaly::KvTNContainer* grid = browser->TNContainer1();
                 qint32 index = -1;
                 if (first != 0 || !grid->isVisible(0, index)) {
@@ -160,7 +162,7 @@ int runBrowserMenu(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
             if (started)
                 return;
             started = true;
-            QTimer::singleShot(300, &app, [&] {
+            QTimer::singleShot(300, &runScope, [&] {
                 tessaly::KvFolderTreeView* tree = browser->fldView();
                 // As after a right click on the folder's node: the request, then the
                 // tree's own menu.
@@ -171,7 +173,7 @@ int runBrowserMenu(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
             });
         });
     }
-    QTimer::singleShot(120000, &app, [&] {
+    QTimer::singleShot(120000, &runScope, [&] {
         if (headless) {
             std::fprintf(stderr, "lumori-host: the folder was not shown in time\n");
             app.exit(1);
@@ -196,6 +198,8 @@ int runBrowserMenu(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
 int runBrowserHint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, int milestones,
                    const QString& screenshot, bool offscreen)
 {
+    // The context of the run's timers: one still pending when the run ends goes with it.
+    QObject runScope;
     // A scratch settings folder and an empty scratch folder to show.
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
@@ -217,7 +221,7 @@ int runBrowserHint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
         headless = std::make_unique<HeadlessRun>(app, main, screenshot, 120000);
         QObject::connect(browser, &tessaly::KvTNBrowser::folderListed, browser, [&](qint32) {
             // Once the picture has faded in.
-            QTimer::singleShot(600, &app, [&] {
+            QTimer::singleShot(600, &runScope, [&] {
                 if (!headless->finish())
                     return;
                 const int chosen = browser->chosenHint();

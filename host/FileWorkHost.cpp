@@ -76,6 +76,8 @@ int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
                     const QString& folderArg, qint32 menuPicture, bool sizeDialog, const QString& screenshot,
                     bool offscreen)
 {
+    // The context of the run's timers: one still pending when the run ends goes with it.
+    QObject runScope;
     const QString folder = folderOf(folderArg);
     if (folder.isEmpty()) {
         std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(fsname::display(folderArg)));
@@ -115,7 +117,7 @@ int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
             return;
         }
         const qint32 index = picture - first;
-        QTimer::singleShot(0, &app, [&, index, picture] {
+        QTimer::singleShot(0, &runScope, [&, index, picture] {
             if (tessaly::KvTN* c = grid->cell(index))
                 QCursor::setPos(c->mapToGlobal(c->rect().center()));
             if (headlessRun) {
@@ -149,6 +151,8 @@ int runGridFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
 
 int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folderArg)
 {
+    // The context of the run's timers: one still pending when the run ends goes with it.
+    QObject runScope;
     const QString folder = folderOf(folderArg);
     if (folder.isEmpty()) {
         std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(fsname::display(folderArg)));
@@ -177,7 +181,7 @@ int runFileWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fun
         if (started)
             return;
         started = true;
-        QTimer::singleShot(0, &app, [&] {
+        QTimer::singleShot(0, &runScope, [&] {
             // Each step is checked before the next one acts; the first that did not
             // work ends the demo with a message.
             // Every check looks at the disk by the names' bytes.

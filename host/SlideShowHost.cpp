@@ -120,6 +120,8 @@ void FolderShowHost::Show() { events << QStringLiteral("Show"); }
 int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
                  const QString& transition, const QString& screenshot, bool offscreen)
 {
+    // The context of the run's timers: one still pending when the run ends goes with it.
+    QObject runScope;
     FolderShowHost host(folder);
     if (host.files().isEmpty()) {
         std::fprintf(stderr, "lumori-host: no pictures in %s\n", qPrintable(folder));
@@ -168,7 +170,7 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     form.resize(show->size());
 
     int exitCode = 0;
-    host.onFinished = [&] { QTimer::singleShot(0, &app, [&] { app.quit(); }); };
+    host.onFinished = [&] { QTimer::singleShot(0, &runScope, [&] { app.quit(); }); };
 
     tessaly::ShowView* screen = show->screenControl();
     bool firstSaved = false, shotSaved = false, midSaved = false;
@@ -227,7 +229,7 @@ int runSlideShow(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fu
     }
     QTimer::singleShot(0, &form, [show] { show->Vantrel(); });
     if (automatic)
-        QTimer::singleShot(60000, &app, [&] {
+        QTimer::singleShot(60000, &runScope, [&] {
             std::fprintf(stderr, "lumori-host: the slide show did not end in time\n");
             exitCode = 1;
             app.quit();
