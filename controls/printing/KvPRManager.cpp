@@ -212,7 +212,7 @@ void KvPRManager::buildForm()
     tag(txtFrameWidth, QStringLiteral("FrameWidth"));
     UpDown2 = placed(new UpDown(p, txtFrameWidth, 0, 72), 1450, 870, 240, 285);
     UpDown2->setObjectName(QStringLiteral("UpDown2"));
-    label(p, "lblPoints", QStringLiteral("Points"), 1720, 900, 560);
+    UpDown2->keepBeside(label(p, "lblPoints", QStringLiteral("Points"), 1720, 900, 560));
     optDropShadow = placed(new QCheckBox(QStringLiteral("Drop Shadow"), p), 100, 1190, 2150, 220);
     optDropShadow->setObjectName(QStringLiteral("optDropShadow"));
     optDropShadow->setEnabled(false);
@@ -282,7 +282,8 @@ void KvPRManager::buildForm()
         lblUnits[i + 1] = label(p, "lblUnits", QString(), 1550, y + 30, 650);
         lblUnits[i + 1]->setObjectName(indexed("lblUnits", i + 1));
     }
-    Label17 = label(p, "Label17", QStringLiteral("Internal Margin"), 100, 1620, 700, 270);
+    // (690 wide: at 15 twips per pixel a 700 twips label would reach a pixel into its box.)
+    Label17 = label(p, "Label17", QStringLiteral("Internal Margin"), 100, 1620, 690, 270);
     Label17->setWordWrap(true);
     txtInternalMargin = box(p, QStringLiteral("txtInternalMargin"), QString(), 800, 1590, 700, 255);
     tag(txtInternalMargin, QStringLiteral("InternalMargin"));

@@ -38,6 +38,10 @@ double T(const QWidget* w) { return KvPRManager::twips(w).top(); }
 double W(const QWidget* w) { return KvPRManager::twips(w).width(); }
 double H(const QWidget* w) { return KvPRManager::twips(w).height(); }
 
+// The designed gap between the Image Layout and Text Orientation frames, which stand
+// side by side in the portrait column.
+constexpr double SideBySideGap = 180;
+
 } // namespace
 
 void KvPRManager::UserControl_Resize()
@@ -61,11 +65,20 @@ void KvPRManager::UserControl_Resize()
         const double ch = height() * double(forms::TwipsPerPixel);
         float PW = 0, PH = 0;
         if (optOrientation[0]->isChecked()) {
-            // Portrait: one column of frames at the right.
-            const double X = cw - W(framePrinterSetup) - 100;
+            // Portrait: one column of frames at the right, as wide as the printer frame,
+            // or as the Image Layout and Text Orientation frames side by side with their
+            // designed gap, or as the Margins frame beside the buttons, whichever a larger
+            // face made widest (in the design face it is the printer frame's width).
+            const double buttonsW = std::max({W(btnPrint), W(btnPreview), W(btnClose)});
+            const double colW = std::max({W(framePrinterSetup), W(FrameImageLayout) + SideBySideGap
+                                              + W(frameTextOrientation),
+                                          W(frameIncludedText), W(frameMargins) + 60 + buttonsW});
+            const double X = cw - colW - 100;
+            // The two frames side by side are as high as the higher of them.
+            const double rowH = std::max(H(FrameImageLayout), H(frameTextOrientation));
             place(framePrinterSetup, X, T(framePrinterSetup));
             place(FrameImageLayout, X, T(FrameImageLayout));
-            place(frameTextOrientation, X + W(framePrinterSetup) - W(frameTextOrientation), T(frameTextOrientation));
+            place(frameTextOrientation, X + colW - W(frameTextOrientation), T(frameTextOrientation));
             place(frameIncludedText, X, T(frameIncludedText));
             place(frameMargins, X, ch - H(frameMargins) - 60);
             const double fh = 2 * H(txtHFDisplay[0]) + 180 + 300;
@@ -81,12 +94,11 @@ void KvPRManager::UserControl_Resize()
             place(btnHeader[1], fw - 100 - W(btnHeader[1]), T(txtHFDisplay[1]));
             for (QPushButton* b : {btnPrint, btnPreview, btnClose})
                 place(b, cw - W(b) - 100, T(b));
-            const float G = float(ch - H(framePrinterSetup) - H(FrameImageLayout) - H(frameIncludedText)
-                                  - H(frameMargins)) / 5.0f;
+            const float G = float(ch - H(framePrinterSetup) - rowH - H(frameIncludedText) - H(frameMargins)) / 5.0f;
             place(framePrinterSetup, L(framePrinterSetup), G);
             place(FrameImageLayout, L(FrameImageLayout), T(framePrinterSetup) + H(framePrinterSetup) + G);
             place(frameTextOrientation, L(frameTextOrientation), T(FrameImageLayout));
-            place(frameIncludedText, L(frameIncludedText), T(FrameImageLayout) + H(FrameImageLayout) + G);
+            place(frameIncludedText, L(frameIncludedText), T(FrameImageLayout) + rowH + G);
             place(btnClose, L(btnClose), ch - H(btnClose) - 60);
             place(btnPrint, L(btnPrint), T(btnClose) - 60 - H(btnPrint));
             place(btnPreview, L(btnPreview), T(btnPrint) - 60 - H(btnPreview));
@@ -106,7 +118,12 @@ void KvPRManager::UserControl_Resize()
         } else {
             // Landscape: three frames at the right above the buttons, the printer and
             // text frames side by side at the bottom left over a one-row header frame.
-            const double X = cw - W(FrameImageLayout) - 100;
+            // The right column is as wide as its widest frame (the Image Layout frame in
+            // the design face); the frames keep its left edge.
+            const double X = cw - std::max({W(FrameImageLayout), W(frameTextOrientation), W(frameMargins)}) - 100;
+            // The printer and text frames stand on one line above the header frame, their
+            // bottoms 60 twips above it: the higher of the two sets the line's top.
+            const double lowH = std::max(H(frameIncludedText), H(framePrinterSetup));
             place(FrameImageLayout, X, T(FrameImageLayout));
             place(frameTextOrientation, X, T(frameTextOrientation));
             place(frameMargins, X, T(frameMargins));
@@ -114,7 +131,7 @@ void KvPRManager::UserControl_Resize()
                 place(b, cw - W(b) - 100, T(b));
             // The gap is measured to the top the printer frame takes below (above the text
             // frame over the header frame), so that the arrangement depends on the size alone.
-            const double printerTop = ch - (H(txtHFDisplay[0]) + 120 + 300) - 60 - H(frameIncludedText) - 60;
+            const double printerTop = ch - (H(txtHFDisplay[0]) + 120 + 300) - 60 - lowH - 60;
             float G = float(printerTop - 60 - H(FrameImageLayout) - H(frameTextOrientation) - H(frameMargins)
                             - H(btnPrint)) / 5.0f;
             if (G < 0)
@@ -146,7 +163,7 @@ void KvPRManager::UserControl_Resize()
             left = L(lblFooter) + W(lblFooter) + 100;
             place(txtHFDisplay[1], left, T(lblFooter), F - left - 200 - W(btnHeader[1]));
             place(btnHeader[1], F - 100 - W(btnHeader[1]), T(txtHFDisplay[1]));
-            place(frameIncludedText, L(frameIncludedText), T(frameHdrFtr) - H(frameIncludedText) - 60);
+            place(frameIncludedText, L(frameIncludedText), T(frameHdrFtr) - lowH - 60);
             place(framePrinterSetup, L(framePrinterSetup), T(frameIncludedText));
             PW = float(L(FrameImageLayout) - 60);
             PH = float(T(framePrinterSetup) - 60);
@@ -161,6 +178,11 @@ void KvPRManager::UserControl_Resize()
             const double high = T(frameMargins) + H(frameMargins) + 60 - T(btnPreview);
             if (high > 0.5)
                 lack.setHeight(forms::twipsToPixels(high * 5 / 2) + 1);
+            // Where the text frame reaches under the right column, the Margins frame also
+            // ends 60 twips above it (each twip of height gives the two 2/5 twip apart).
+            const double under = T(frameMargins) + H(frameMargins) + 60 - T(frameIncludedText);
+            if (L(frameIncludedText) + W(frameIncludedText) > X && under > 0.5)
+                lack.setHeight(std::max(lack.height(), forms::twipsToPixels(under * 5 / 2) + 1));
         }
 
         // The preview box takes the page's proportions (Letter when the printer cannot be read).

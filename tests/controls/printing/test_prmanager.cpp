@@ -9,6 +9,7 @@
 #include "controls/printing/UpDown.h"
 
 #include "platform/automation/Error.h"
+#include "platform/forms/Twips.h"
 #include "tests/common/Allowance.h"
 
 #include <QApplication>
@@ -783,6 +784,115 @@ TEST_F(PrManagerTest, PortraitLayoutPlacesTheColumnAndFitsThePreview)
     const QRectF wide = KvPRManager::twips(pm->picPreview);
     EXPECT_NEAR(wide.top(), 0, 1);
 }
+
+// The arrows stand at their box's right edge, as high as the box, wherever the box is
+// moved or grown and wherever they are moved themselves (a fit moves a frame's controls
+// by columns); "Points" keeps its distance from the Frame Width arrows.
+TEST_F(PrManagerTest, SpinArrowsStayBesideTheirBox)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    form->show();
+    QApplication::processEvents();
+    auto* points = pm->FrameImageLayout->findChild<QLabel*>(QStringLiteral("lblPoints"));
+    ASSERT_NE(points, nullptr);
+    const int gap = points->x() - pm->UpDown2->geometry().right();
+    struct Case {
+        tessaly::UpDown* spin;
+        QLineEdit* box;
+    } cases[] = {{pm->UpDownRows[0], pm->txtRows[0]}, {pm->UpDownRows[1], pm->txtRows[1]},
+                 {pm->UpDown2, pm->txtFrameWidth}, {pm->UpDownRowsText, pm->txtLines},
+                 {pm->UpDownRows[3], pm->txtFontSize}};
+    for (const Case& c : cases) {
+        const std::string name = c.spin->objectName().toStdString();
+        // As designed, the arrows touch the box.
+        EXPECT_EQ(c.spin->geometry().topLeft(), c.box->geometry().topRight() + QPoint(1, 0)) << name;
+        c.box->setGeometry(c.box->geometry().adjusted(20, 2, 30, 6));
+        EXPECT_EQ(c.spin->geometry().topLeft(), c.box->geometry().topRight() + QPoint(1, 0)) << name;
+        EXPECT_EQ(c.spin->height(), c.box->height()) << name;
+        c.spin->move(c.spin->pos() + QPoint(40, 0));
+        EXPECT_EQ(c.spin->geometry().topLeft(), c.box->geometry().topRight() + QPoint(1, 0)) << name;
+    }
+    EXPECT_EQ(points->x() - pm->UpDown2->geometry().right(), gap);
+    points->move(points->pos() + QPoint(50, 0));
+    EXPECT_EQ(points->x() - pm->UpDown2->geometry().right(), gap);
+}
+
+// As placed from the design, no label of a frame reaches into a box (a label touching
+// its box in twips does not reach a pixel into it, where a fit would take it for one
+// the box covers).
+TEST_F(PrManagerTest, NoLabelReachesIntoABox)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    for (QGroupBox* frame : pm->findChildren<QGroupBox*>()) {
+        for (QLabel* label : frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            for (QObject* o : frame->children())
+                if (auto* box = qobject_cast<QWidget*>(o);
+                    box && !box->isHidden() && (qobject_cast<QLineEdit*>(box) || qobject_cast<QComboBox*>(box)))
+                    EXPECT_FALSE(label->geometry().intersects(box->geometry()))
+                        << label->objectName().toStdString() << " on " << box->objectName().toStdString();
+    }
+}
+
+// Frames a larger face made larger (as the caption fit grows them, in their twips as
+// well): the pass stacks them by the sizes they have, so none stands on another, on the
+// button column or off the control, in either orientation.
+struct FrameGrowth {
+    const char* name;
+    bool landscape;
+    QGroupBox* tessaly::KvPRManager::*frame;
+    double wider, higher; // twips
+};
+
+class GrownFrames : public PrManagerTest, public ::testing::WithParamInterface<FrameGrowth> {};
+
+TEST_P(GrownFrames, StandClearOfEachOther)
+{
+    const FrameGrowth& g = GetParam();
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    if (g.landscape)
+        pm->optOrientation[1]->setChecked(true);
+    QWidget* grown = pm->*g.frame;
+    QRectF r = KvPRManager::twips(grown);
+    r.setSize(r.size() + QSizeF(g.wider, g.higher));
+    grown->setProperty(forms::TwipsRectProperty, r);
+    grown->resize(forms::twipsToPixels(r.width()), forms::twipsToPixels(r.height()));
+    pm->UserControl_Resize();
+    const QList<QWidget*> parts = {pm->framePrinterSetup, pm->FrameImageLayout, pm->frameTextOrientation,
+                                   pm->frameIncludedText,  pm->frameMargins,     pm->frameHdrFtr,
+                                   pm->btnPreview,         pm->btnPrint,         pm->btnClose};
+    const QRectF control(0, 0, pm->width() * double(forms::TwipsPerPixel), pm->height() * double(forms::TwipsPerPixel));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QRectF a = KvPRManager::twips(parts[i]);
+        EXPECT_TRUE(control.contains(a)) << parts[i]->objectName().toStdString();
+        for (qsizetype j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(a.intersects(KvPRManager::twips(parts[j])))
+                << parts[i]->objectName().toStdString() << " on " << parts[j]->objectName().toStdString();
+    }
+    EXPECT_EQ(KvPRManager::twips(grown).size(), r.size());
+    // A second pass changes nothing.
+    QList<QRectF> placedOnce;
+    for (QWidget* w : parts)
+        placedOnce << KvPRManager::twips(w);
+    pm->UserControl_Resize();
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        EXPECT_EQ(KvPRManager::twips(parts[i]), placedOnce[i]) << parts[i]->objectName().toStdString();
+}
+
+const FrameGrowth FrameGrowths[] = {
+    {"PortraitImageLayoutWider", false, &tessaly::KvPRManager::FrameImageLayout, 900, 0},
+    {"PortraitTextOrientationHigher", false, &tessaly::KvPRManager::frameTextOrientation, 0, 600},
+    {"PortraitTextOrientationWider", false, &tessaly::KvPRManager::frameTextOrientation, 600, 0},
+    {"PortraitMarginsWider", false, &tessaly::KvPRManager::frameMargins, 1800, 0},
+    {"LandscapePrinterSetupHigher", true, &tessaly::KvPRManager::framePrinterSetup, 0, 600},
+    {"LandscapeTextOrientationWider", true, &tessaly::KvPRManager::frameTextOrientation, 600, 0},
+    {"LandscapeMarginsWider", true, &tessaly::KvPRManager::frameMargins, 600, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(PrManager, GrownFrames, ::testing::ValuesIn(FrameGrowths),
+                         [](const ::testing::TestParamInfo<FrameGrowth>& i) { return std::string(i.param.name); });
 
 TEST_F(PrManagerTest, TheTextPreviewLivesOnlyWhileTheSelectorHasTheFocus)
 {
