@@ -217,7 +217,10 @@ Measure measureComboBox(const QComboBox* c)
     opt.frame = c->hasFrame();
     opt.currentText = c->currentText();
     opt.subControls = QStyle::SC_All;
-    const QRect room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    QRect room = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    // The entry of a list that is not editable is drawn a pixel in from each side of the field.
+    if (!c->isEditable())
+        room.adjust(1, 0, -1, 0);
     const QFontMetrics fm(c->font());
     const int width = c->isEditable() ? 0 : fm.horizontalAdvance(c->currentText());
     m.room = room;
@@ -705,8 +708,12 @@ private:
         const QRect down = r.adjusted(0, 0, 0, dy);
         const QRect up = r.adjusted(0, -dy, 0, 0);
         const QRect both = r.adjusted(0, -dy / 2, 0, dy - dy / 2);
+        // A frame's title keeps its band: a child grows up into it no further than it reaches.
+        int top = area.top();
+        if (const auto* g = qobject_cast<const QGroupBox*>(p); g && !g->title().isEmpty())
+            top = std::min(r.top(), measure(g).room.bottom() + 1);
         for (const QRect& t : {down, both, up})
-            if (area.contains(t) && clearOfSiblings(w, r, t)) {
+            if (area.contains(t) && t.top() >= top && clearOfSiblings(w, r, t)) {
                 setGeometry(w, t);
                 return true;
             }

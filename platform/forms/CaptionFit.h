@@ -10,7 +10,8 @@
 //      space of its container: to the right (to the left for right-aligned text,
 //      both ways for centred text), down for height. Free means inside the
 //      container's inner area and clear of every visible sibling it did not already
-//      overlap (growing across, also no closer to one than it was or four pixels).
+//      overlap (growing across, also no closer to one than it was or four pixels;
+//      growing up, a frame's child stays out of the band of the frame's title).
 //   2. Where there is no such space, the container makes it: the siblings that stand
 //      wholly right of (below) the control move over by the shortfall and the
 //      container grows by as much, which in turn is room its own container must find
@@ -43,8 +44,8 @@
 //
 // Besides captions, text boxes, drop-down lists and spin boxes are fitted to the
 // height of a line of their face; a drop-down list that is not editable also to the
-// width of its entry, a spin box and a text box that shows a value whole
-// (WholeValueProperty) to the width of their value.
+// width of its entry (drawn a pixel in from each side of its field), a spin box and a
+// text box that shows a value whole (WholeValueProperty) to the width of their value.
 //
 // Only what is shown is fitted: a hidden control has not had its pending resize and
 // its form's layout pass yet.

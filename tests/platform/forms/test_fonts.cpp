@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 
 #include <gtest/gtest.h>
 
@@ -355,4 +358,56 @@ TEST(CaptionFit, TextBoxesAndListsGetTheHeightOfALine)
     EXPECT_EQ(captionShortfall(list), QSize(0, 0));
     EXPECT_EQ(box->width(), 80); // its text scrolls across
     EXPECT_FALSE(box->geometry().intersects(list->geometry()));
+}
+
+// A list that is not editable draws its entry a pixel in from each side of its field:
+// the fit gives the field that much more than the entry's width.
+TEST(CaptionFit, AListsEntryIsWholeInsideItsField)
+{
+    Form f(300, 60);
+    auto* list = f.add(new QComboBox, QRect(10, 10, 80, 22));
+    list->addItem(QStringLiteral("Times New Roman"));
+    QStyleOptionComboBox opt;
+    opt.initFrom(list);
+    opt.subControls = QStyle::SC_All;
+    const auto field = [&] {
+        opt.rect = list->rect();
+        return list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
+    };
+    const int entry = QFontMetrics(list->font()).horizontalAdvance(list->currentText());
+    // The field exactly as wide as the entry: still a pixel short on each side.
+    list->resize(list->width() + entry - field().width(), list->height());
+    ASSERT_EQ(field().width(), entry);
+    f.show();
+    EXPECT_EQ(captionShortfall(list).width(), 2);
+    fitCaptions(&f.w);
+    EXPECT_EQ(field().width(), entry + 2);
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+}
+
+// A frame's title keeps its band: a caption that needs another line, with a control
+// right below it, does not grow up into the title; the control below moves down and
+// the frame grows.
+TEST(CaptionFit, ACaptionGrowsDownPastItsNeighbourNotIntoItsFramesTitle)
+{
+    Form f(300, 200);
+    auto* frame = f.add(new QGroupBox(QStringLiteral("Text Orientation")), QRect(5, 5, 200, 80));
+    QStyleOptionGroupBox opt;
+    opt.initFrom(frame);
+    opt.text = frame->title();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect title = frame->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, frame);
+    const int line = QFontMetrics(frame->font()).height();
+    const int top = title.bottom() + 2;
+    ASSERT_GE(top, line); // room enough above to grow up into the title
+    auto* caption = f.add(new QLabel(QStringLiteral("Text position\nrelative to image")), QRect(8, top, 150, line), frame);
+    auto* below = f.add(new QCheckBox(QStringLiteral("Above")), QRect(8, top + line, 100, line), frame);
+    f.show();
+    ASSERT_GT(captionShortfall(caption).height(), 0);
+    fitCaptions(&f.w);
+    EXPECT_EQ(caption->y(), top);
+    EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
+    EXPECT_GT(below->y(), caption->geometry().bottom());
+    EXPECT_GE(frame->height(), below->geometry().bottom() + 1);
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
 }
