@@ -558,12 +558,12 @@ TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
-                                "Captions.Emailing*")});
+                                "Captions.Emailing*:Captions.PrintManagerFitIsAFixedPoint")});
     ASSERT_TRUE(child.waitForFinished(-1));
     const QString out = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 5 tests"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 6 tests"))) << out.toStdString();
 }
 
 const TextSize TextSizes[] = {
