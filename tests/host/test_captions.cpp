@@ -8,8 +8,10 @@
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/printing/KvPRManager.h"
+#include "controls/printing/frmHdrFtr.h"
 #include "controls/slideshow/KvPicShow.h"
 #include "controls/textsel/KvTextSel.h"
+#include "controls/textsel/KvToggleButton.h"
 #include "foundation/context/ContextCls.h"
 #include "host/BrowserHost.h"
 #include "host/BrowserMenuHost.h"
@@ -454,6 +456,98 @@ TEST_F(Captions, TextSelectorFitIsAFixedPoint)
     expectWhole({QStringLiteral("KvToggleButton1_0/lblButton")});
 }
 
+// Where a raised toggle button's letters touch its edge: the pixels just inside its
+// light lines (top, left) and its shadow lines (bottom, right) in the window's picture
+// `shot` must all show the button's face. Empty when they do.
+QString lettersOnTheEdge(const tessaly::KvToggleButton* b, const QImage& shot)
+{
+    const QLabel* face = b->label();
+    const QRgb plain = face->palette().color(QPalette::Window).rgb();
+    const QPoint o = face->mapTo(face->window(), QPoint(0, 0));
+    const int W = face->width(), H = face->height();
+    const int d = std::max(1, int(std::lround(shot.devicePixelRatio()))); // device pixels a side
+    // Inside the lines: columns 2 and W - 3, rows 1 and H - 3 of the label.
+    QStringList out;
+    const auto look = [&](const char* side, int x, int y) {
+        const QPoint p = o + QPoint(x, y);
+        for (int i = 0; i < d * d; ++i) {
+            const QPoint q(p.x() * d + i % d, p.y() * d + i / d);
+            if (shot.rect().contains(q) && shot.pixel(q) != plain) {
+                out << QStringLiteral("%1 at %2,%3").arg(QLatin1String(side)).arg(x).arg(y);
+                return;
+            }
+        }
+    };
+    for (int y = 1; y <= H - 3; ++y) {
+        look("left", 2, y);
+        look("right", W - 3, y);
+    }
+    for (int x = 2; x <= W - 3; ++x) {
+        look("top", x, 1);
+        look("bottom", x, H - 3);
+    }
+    return out.isEmpty() ? QString() : b->caption() + QStringLiteral(": ") + out.mid(0, 6).join(QStringLiteral(", "));
+}
+
+TEST_F(Captions, HeaderEditorFieldButtonsStandClearOfTheirEdges)
+{
+    // The editor as the print manager's header button opens it.
+    QTimer poll;
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* pm = childOf<tessaly::KvPRManager>(main);
+        if (done || !pm || pm->picPreview->toolTip().isEmpty())
+            return;
+        done = true;
+        bool answered = false;
+        forms::queueAnswer([&](QWidget& w) {
+            answered = true;
+            auto& dlg = static_cast<tessaly::frmHdrFtr&>(w);
+            QCoreApplication::processEvents();
+            watch.checkNow(&dlg);
+            const QImage shot = dlg.grab().toImage();
+            QRect last;
+            for (const tessaly::KvToggleButton* b : dlg.KvToggleButton1) {
+                ASSERT_FALSE(b->state());
+                EXPECT_EQ(lettersOnTheEdge(b, shot), QString()) << b->width() << 'x' << b->height();
+                // One row, each button clear of the one before it and inside the window.
+                const QRect g = b->geometry();
+                if (!last.isNull()) {
+                    EXPECT_GT(g.left(), last.right()) << b->caption().toStdString();
+                    EXPECT_EQ(g.top(), last.top()) << b->caption().toStdString();
+                }
+                EXPECT_TRUE(dlg.rect().contains(g)) << b->caption().toStdString();
+                last = g;
+            }
+            // A region's sample in its own font (the centre's "My Picture Set" in 24
+            // points) is cut at its preview's edges, as on the page: the preview keeps
+            // its place inside its focus rectangle.
+            dlg.txtHdr[1]->setText(QStringLiteral("{PS}"));
+            dlg.txtFontSize->setText(QStringLiteral("24"));
+            dlg.repaint();
+            QCoreApplication::processEvents();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(dlg.shpFocusRect[i]->geometry().contains(dlg.lblSample[i]->geometry()))
+                    << dlg.lblSample[i]->text().toStdString();
+            EXPECT_THAT(forms::fitCaptions(&dlg), IsEmpty());
+            dlg.btnCancel->click();
+        });
+        pm->btnHeader[1]->click();
+        EXPECT_TRUE(answered);
+    });
+    poll.start(20);
+    EXPECT_EQ(lumorihost::runPrintManager(*qApp, main, *fundamentals, pictures, QString(), true), 0);
+    EXPECT_TRUE(done);
+    // (The print manager under it is another test's.)
+    QStringList editor;
+    for (const QString& m : watch.misfits())
+        if (m.startsWith(QLatin1String("frmHdrFtr")))
+            editor << m;
+    EXPECT_THAT(editor, IsEmpty()) << editor.join(u'\n').toStdString();
+    const QStringList seen = watch.checkedPaths().values();
+    EXPECT_FALSE(seen.filter(QStringLiteral("frmHdrFtr/KvToggleButton1(1)/lblButton")).isEmpty());
+}
+
 // The check finds each kind of fault in a damaged copy of a real form: the damage is
 // done once the form is shown and fitted, and the next paint is looked at.
 struct Damage {
@@ -566,12 +660,44 @@ TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 5 tests"))) << out.toStdString();
 }
 
+// Runs the tests `filter` of this program at the text size t, in a process of its own,
+// and expects `passed` (the summary's "N tests") to pass.
+void runAtTextSize(const TextSize& t, const QString& filter, const QString& passed)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_FONT_DPI"), QLatin1String(t.dpi));
+    if (t.scalingOff)
+        env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+    else
+        env.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    ASSERT_TRUE(child.waitForFinished(-1));
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] ") + passed)) << out.toStdString();
+}
+
+// The header editor at the same text sizes, each in a process of its own.
+class HeaderEditorAtTextSize : public CaptionsAtTextSize {};
+
+TEST_P(HeaderEditorAtTextSize, FieldButtonsStandClearOfTheirEdges)
+{
+    runAtTextSize(GetParam(), QStringLiteral("Captions.HeaderEditorFieldButtonsStandClearOfTheirEdges"),
+                  QStringLiteral("1 test"));
+}
+
 const TextSize TextSizes[] = {
     {"Dpi110ScalingOff", "110", true}, {"Dpi110Rounded", "110", false}, {"Dpi120ScalingOff", "120", true},
     {"Dpi120Rounded", "120", false},   {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Captions, CaptionsAtTextSize, ::testing::ValuesIn(TextSizes),
+                         [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captions, HeaderEditorAtTextSize, ::testing::ValuesIn(TextSizes),
                          [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
 
 } // namespace
