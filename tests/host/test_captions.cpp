@@ -124,6 +124,26 @@ T* childOf(QWidget& window)
     return nullptr;
 }
 
+// Runs the print manager as lumori-host shows it (the pictures of `folder`, the window
+// saved to `shot` when one is named) and, once its first preview is drawn, acts on it as
+// a user would. True when it acted and the run ended well.
+bool withPrintManagerShown(QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
+                           const QString& shot, const std::function<void(tessaly::KvPRManager&)>& act)
+{
+    QTimer poll;
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* pm = childOf<tessaly::KvPRManager>(main);
+        if (done || !pm || pm->picPreview->toolTip().isEmpty())
+            return;
+        done = true;
+        act(*pm);
+    });
+    poll.start(20);
+    const int rc = lumorihost::runPrintManager(*qApp, main, fundamentals, folder, shot, true);
+    return rc == 0 && done;
+}
+
 // Every shown control of a form and its place.
 QMap<QString, QRect> placesIn(const QWidget* form)
 {
@@ -177,13 +197,8 @@ TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
 {
     // Once the first preview is drawn, as a user would: the header editor, then the
     // landscape arrangement and back.
-    QTimer poll;
-    bool done = false;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* pm = childOf<tessaly::KvPRManager>(main);
-        if (done || !pm || pm->picPreview->toolTip().isEmpty())
-            return;
-        done = true;
+    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, pictures, shot("pm"), [&](tessaly::KvPRManager& control) {
+        tessaly::KvPRManager* pm = &control;
         // The Margins frame keeps its 60 twips above the control's bottom edge, also
         // when a caption in it made it higher.
         EXPECT_GE(pm->height() - pm->frameMargins->geometry().bottom() - 1, forms::twipsToPixels(60) - 1)
@@ -204,10 +219,7 @@ TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
         watch.checkNow(&main);
         pm->optOrientation[0]->click();
         QCoreApplication::processEvents();
-    });
-    poll.start(20);
-    EXPECT_EQ(lumorihost::runPrintManager(*qApp, main, *fundamentals, pictures, shot("pm"), true), 0);
-    EXPECT_TRUE(done);
+    }));
     expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("btnPreview"), QStringLiteral("\"Landscape\""),
                  QStringLiteral("frmHdrFtr/Label21"),
                  QStringLiteral("frmHdrFtr/Shape1"), QStringLiteral("KvTextSel1/QLabel \"Separator\"")});
@@ -418,23 +430,14 @@ TEST_F(Captions, VantrelDialog)
 
 TEST_F(Captions, PrintManagerFitIsAFixedPoint)
 {
-    QTimer poll;
-    bool done = false;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* pm = childOf<tessaly::KvPRManager>(main);
-        if (done || !pm || pm->picPreview->toolTip().isEmpty())
-            return;
-        done = true;
+    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, pictures, QString(), [&](tessaly::KvPRManager& pm) {
         for (int orientation : {0, 1}) {
             SCOPED_TRACE(orientation == 0 ? "portrait" : "landscape");
-            pm->optOrientation[orientation]->click();
-            expectSettled(pm);
+            pm.optOrientation[orientation]->click();
+            expectSettled(&pm);
             watch.checkNow(&main);
         }
-    });
-    poll.start(20);
-    EXPECT_EQ(lumorihost::runPrintManager(*qApp, main, *fundamentals, pictures, QString(), true), 0);
-    EXPECT_TRUE(done);
+    }));
     expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("\"Landscape\"")});
 }
 
@@ -492,13 +495,7 @@ QString lettersOnTheEdge(const tessaly::KvToggleButton* b, const QImage& shot)
 TEST_F(Captions, HeaderEditorFieldButtonsStandClearOfTheirEdges)
 {
     // The editor as the print manager's header button opens it.
-    QTimer poll;
-    bool done = false;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* pm = childOf<tessaly::KvPRManager>(main);
-        if (done || !pm || pm->picPreview->toolTip().isEmpty())
-            return;
-        done = true;
+    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, pictures, QString(), [&](tessaly::KvPRManager& pm) {
         bool answered = false;
         forms::queueAnswer([&](QWidget& w) {
             answered = true;
@@ -532,12 +529,9 @@ TEST_F(Captions, HeaderEditorFieldButtonsStandClearOfTheirEdges)
             EXPECT_THAT(forms::fitCaptions(&dlg), IsEmpty());
             dlg.btnCancel->click();
         });
-        pm->btnHeader[1]->click();
+        pm.btnHeader[1]->click();
         EXPECT_TRUE(answered);
-    });
-    poll.start(20);
-    EXPECT_EQ(lumorihost::runPrintManager(*qApp, main, *fundamentals, pictures, QString(), true), 0);
-    EXPECT_TRUE(done);
+    }));
     // (The print manager under it is another test's.)
     QStringList editor;
     for (const QString& m : watch.misfits())
@@ -638,28 +632,6 @@ struct TextSize {
 
 class CaptionsAtTextSize : public ::testing::TestWithParam<TextSize> {};
 
-TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
-{
-    const TextSize& t = GetParam();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_FONT_DPI"), QLatin1String(t.dpi));
-    if (t.scalingOff)
-        env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
-    else
-        env.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
-                                "Captions.Emailing*")});
-    ASSERT_TRUE(child.waitForFinished(-1));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 5 tests"))) << out.toStdString();
-}
-
 // Runs the tests `filter` of this program at the text size t, in a process of its own,
 // and expects `passed` (the summary's "N tests") to pass.
 void runAtTextSize(const TextSize& t, const QString& filter, const QString& passed)
@@ -679,6 +651,13 @@ void runAtTextSize(const TextSize& t, const QString& filter, const QString& pass
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] ") + passed)) << out.toStdString();
+}
+
+TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
+{
+    runAtTextSize(GetParam(),
+                  QStringLiteral("Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:Captions.Emailing*"),
+                  QStringLiteral("5 tests"));
 }
 
 // The header editor at the same text sizes, each in a process of its own.
