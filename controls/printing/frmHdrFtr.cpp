@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QWhatsThis>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #ifndef TESSALY_VERSION_MAJOR
@@ -94,14 +96,14 @@ frmHdrFtr::frmHdrFtr(QWidget* parent) : QDialog(parent)
 
     band(this, "Shape4", QStringLiteral("Click to Insert Predefined Fields"), 288);
     const char* captions[5] = {"Page Number", "Picture Set Name", "Lumori Vn.nn", "Date", "Time"};
-    const double lefts[5] = {135, 1803, 3471, 5139, 6810};
     for (int i = 0; i < 5; ++i) {
-        KvToggleButton1[i] = placed(new KvToggleButton(this, i), lefts[i], 820, 1380, 285);
+        KvToggleButton1[i] = new KvToggleButton(this, i);
         KvToggleButton1[i]->setObjectName(QStringLiteral("KvToggleButton1(%1)").arg(i));
         KvToggleButton1[i]->caption(QLatin1String(captions[i]));
         KvToggleButton1[i]->Enabled(true);
         KvToggleButton1[i]->setEvents(this);
     }
+    placeFieldButtons();
 
     band(this, "Shape3", QStringLiteral("Font Selection"), 1224);
     auto* l21 = placed(new QLabel(QStringLiteral("Region Font:"), this), 135, 1760, 1000, 240);
@@ -146,6 +148,9 @@ frmHdrFtr::frmHdrFtr(QWidget* parent) : QDialog(parent)
         setPaletteColour(lblSample[i], QPalette::Window, toQColor(forms::SysWindow));
         setPaletteColour(lblSample[i], QPalette::WindowText, toQColor(forms::SysWindowText));
         lblSample[i]->setFont(forms::designFont(QStringLiteral("Times New Roman"), 7.5));
+        // The sample of the region in the region's own font, cut at the preview's edges
+        // as the printed band is at the page's: no caption to make room for.
+        lblSample[i]->setProperty(forms::ClippedContentProperty, true);
         lblSample[i]->installEventFilter(this);
         connect(txtHdr[i], &QLineEdit::textChanged, this, [this, i] { txtHdr_Change(i); });
     }
@@ -198,6 +203,38 @@ frmHdrFtr::frmHdrFtr(QWidget* parent) : QDialog(parent)
 }
 
 frmHdrFtr::~frmHdrFtr() = default;
+
+void frmHdrFtr::placeFieldButtons()
+{
+    // Each field button has its design size, or the size its caption needs in the face of
+    // this machine (with a pixel clear of the raised edge all round, as in the design)
+    // where that is more, the row one height. Wider buttons close the gaps between them
+    // (down to two pixels), so that the row keeps its designed span and the buttons'
+    // edges never run over their letters or over each other.
+    constexpr double Lefts[5] = {135, 1803, 3471, 5139, 6810};
+    constexpr double Top = 820, Width = 1380, Height = 285;
+    int widths[5];
+    int height = forms::twipsToPixels(Height);
+    int total = 0;
+    bool grown = false;
+    for (int i = 0; i < 5; ++i) {
+        const QSize need = KvToggleButton1[i]->neededSize() + QSize(2, 2);
+        widths[i] = std::max(forms::twipsToPixels(Width), need.width());
+        height = std::max(height, need.height());
+        grown = grown || widths[i] > forms::twipsToPixels(Width);
+        total += widths[i];
+    }
+    const int left = forms::twipsToPixels(Lefts[0]);
+    const int span = forms::twipsToPixels(Lefts[4] + Width) - left;
+    const int designGap = forms::twipsToPixels(Lefts[1] - Lefts[0] - Width);
+    const int gap = std::clamp((span - total) / 4, 2, designGap);
+    int x = left;
+    for (int i = 0; i < 5; ++i) {
+        const int at = grown ? x : forms::twipsToPixels(Lefts[i]);
+        KvToggleButton1[i]->setGeometry(at, forms::twipsToPixels(Top), widths[i], height);
+        x = at + widths[i] + gap;
+    }
+}
 
 void frmHdrFtr::Form_Load()
 {

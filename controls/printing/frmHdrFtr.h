@@ -91,6 +91,7 @@ protected:
 private:
     void Click(int index) override { KvToggleButton1_Click(index); }
     void Form_Load();
+    void placeFieldButtons();
     int activeRegion() const; // the region box that has the focus, -1 for none
 
     qint32 helpTopic_ = 0;

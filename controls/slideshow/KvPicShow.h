@@ -249,6 +249,10 @@ private:
     void ShowFeedBack(const QString& text);
     void ShowHelp(bool full);
     void buildHelpPanel();
+    // Places the help panel's parts, stretched where a text needs more than its design
+    // room; helpPanelHeight gives the full or the short panel's height then.
+    void placeHelpPanel();
+    int helpPanelHeight(bool full) const;
     void showPauseBars(bool show, bool behind = false);
     void tmrHelp_Timer();
     void btnCloseHelp_Click();
@@ -287,6 +291,7 @@ private:
     QPushButton* btnCloseHelp_ = nullptr;
     QCheckBox* ChkDontShow_ = nullptr;
     QLabel* lblDontShow_ = nullptr;
+    double helpStretchY_ = 1;
     QWidget* imgGo_ = nullptr;
     QWidget* imgStop_ = nullptr;
     QWidget* shape1_ = nullptr;

@@ -41,6 +41,14 @@ private:
     std::function<void()> onClick_;
 };
 
+// The help panel is laid out in twips for the design faces. Each of its parts keeps its
+// design place (HelpTwips, a QRect; an empty size: the part keeps its own size), and each
+// text its design room (HelpRoom, a QSize in twips); placeHelpPanel stretches the whole
+// layout by as much as the widest and the highest text in this machine's faces need.
+constexpr const char* HelpTwips = "helpTwips";
+constexpr const char* HelpRoom = "helpRoom";
+constexpr const char* HelpLine = "helpLine";
+
 // A rounded rectangle filled with its window colour: the heading's shape shpTitle and
 // its shadow Shape5.
 class RoundedShape : public QFrame {
@@ -48,8 +56,7 @@ public:
     RoundedShape(const QString& name, QWidget* parent, const QRect& twips) : QFrame(parent)
     {
         setObjectName(name);
-        setGeometry(forms::twipsToPixels(twips.x()), forms::twipsToPixels(twips.y()),
-                    forms::twipsToPixels(twips.width()), forms::twipsToPixels(twips.height()));
+        setProperty(HelpTwips, twips);
     }
 
 protected:
@@ -74,18 +81,21 @@ QWidget* line(QWidget* parent, const QString& name, int x1Twips, int x2Twips, in
     QPalette pal = l->palette();
     pal.setColor(QPalette::Window, colour);
     l->setPalette(pal);
-    const int x1 = forms::twipsToPixels(x1Twips);
-    l->setGeometry(x1, std::max(0, forms::twipsToPixels(yTwips) - 1), forms::twipsToPixels(x2Twips) - x1, 1);
+    // (One pixel high at any stretch.)
+    l->setProperty(HelpTwips, QRect(x1Twips, yTwips, x2Twips - x1Twips, 0));
+    l->setProperty(HelpLine, true);
     return l;
 }
 
-QLabel* label(QWidget* parent, const QString& text, int xTwips, int yTwips, const QFont& font)
+// A text of its own size at (x, y), with `room` twips for it.
+QLabel* label(QWidget* parent, const QString& text, int xTwips, int yTwips, const QFont& font, const QSize& room)
 {
     auto* l = new QLabel(text, parent);
     l->setFont(font);
     l->setAttribute(Qt::WA_TranslucentBackground);
     l->adjustSize();
-    l->move(forms::twipsToPixels(xTwips), forms::twipsToPixels(yTwips));
+    l->setProperty(HelpTwips, QRect(xTwips, yTwips, 0, 0));
+    l->setProperty(HelpRoom, room);
     return l;
 }
 
@@ -282,8 +292,7 @@ void KvPicShow::buildHelpPanel()
     PicHelpText_->setObjectName(QStringLiteral("PicHelpText"));
     PicHelpText_->setAutoFillBackground(true);
     setPaletteColour(PicHelpText_, QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
-    PicHelpText_->setGeometry(forms::twipsToPixels(108), forms::twipsToPixels(24), forms::twipsToPixels(5532),
-                              forms::twipsToPixels(6564));
+    PicHelpText_->setProperty(HelpTwips, QRect(108, 24, 5532, 6564));
     const QFont heading = forms::designFont(QStringLiteral("Arial Rounded MT Bold"), 13.5, true);
     const QFont body = forms::designFont(QStringLiteral("Times New Roman"), 12);
 
@@ -295,14 +304,17 @@ void KvPicShow::buildHelpPanel()
     new RoundedShape(QStringLiteral("shpTitle"), PicHelpText_, QRect(468, 156, 4332, 444));
     line(PicHelpText_, QStringLiteral("Line1"), 468 + 216, 468 + 4332 - 216, 216, shadow);
     line(PicHelpText_, QStringLiteral("Line2"), 468 + 216, 468 + 4332 - 216, 552, shadow);
-    auto centred = [&](const QString& text, int y) {
+    // A heading centred across the panel; the first stands inside the title's shape,
+    // clear of its rounded ends (a quarter of its height).
+    auto centred = [&](const QString& text, int y, int roomWidth) {
         auto* l = new QLabel(text, PicHelpText_);
         l->setFont(heading);
         l->setAlignment(Qt::AlignHCenter);
-        l->setGeometry(0, forms::twipsToPixels(y), forms::twipsToPixels(5340), forms::twipsToPixels(360));
+        l->setProperty(HelpTwips, QRect(0, y, 5340, 360));
+        l->setProperty(HelpRoom, QSize(roomWidth, 360));
         l->setAttribute(Qt::WA_TranslucentBackground);
     };
-    centred(QStringLiteral("Slide Show Keyboard Controls"), 204);
+    centred(QStringLiteral("Slide Show Keyboard Controls"), 204, 4332 - 444 / 2);
     struct Row {
         int y;
         const char* key;
@@ -321,22 +333,26 @@ void KvPicShow::buildHelpPanel()
                         {3674, "R", "repeat slide show indefinitely"},
                         {3973, "T", "toggle image description display on / off"},
                         {4272, "0 - 9", "set ratings (0 - poor, 9 - good)"}};
+    // Each key and its text on its row (299 twips apart, the last 276 above the next
+    // heading), the key in its column up to the texts' column (with a gap of 60 twips),
+    // the text up to the panel's 5340.
     for (const Row& r : rows) {
-        label(PicHelpText_, QString::fromLatin1(r.key), 324, r.y, body);
-        label(PicHelpText_, QString::fromLatin1(r.text), 1164, r.y, body);
+        label(PicHelpText_, QString::fromLatin1(r.key), 324, r.y, body, QSize(1164 - 324 - 60, 276));
+        label(PicHelpText_, QString::fromLatin1(r.text), 1164, r.y, body, QSize(5340 - 1164, 276));
     }
-    centred(QStringLiteral("Mouse Controls"), 4548);
-    label(PicHelpText_, QStringLiteral("Right btn"), 1248, 4896, body);
-    label(PicHelpText_, QStringLiteral("next slide"), 2724, 4896, body);
-    label(PicHelpText_, QStringLiteral("Left btn"), 1248, 5184, body);
-    label(PicHelpText_, QStringLiteral("previous slide"), 2724, 5184, body);
+    centred(QStringLiteral("Mouse Controls"), 4548, 5340);
+    const Row mouse[] = {{4896, "Right btn", "next slide"}, {5184, "Left btn", "previous slide"}};
+    for (const Row& r : mouse) {
+        label(PicHelpText_, QString::fromLatin1(r.key), 1248, r.y, body, QSize(2724 - 1248 - 60, 288));
+        label(PicHelpText_, QString::fromLatin1(r.text), 2724, r.y, body, QSize(5340 - 2724, 288));
+    }
     // The separators that close the short panel and the full one.
     line(PicHelpText_, QStringLiteral("lineSep1"), 108, 5340, 5628, shadow);
     line(PicHelpText_, QStringLiteral("LineSep2"), 108, 5340, 6495, shadow);
 
     ChkDontShow_ = new QCheckBox(PicHelpText_);
     ChkDontShow_->setObjectName(QStringLiteral("ChkDontShow"));
-    ChkDontShow_->move(forms::twipsToPixels(648), forms::twipsToPixels(5700));
+    ChkDontShow_->setProperty(HelpTwips, QRect(648, 5700, 0, 0));
     connect(ChkDontShow_, &QCheckBox::clicked, this, [this] { ChkDontShow_Click(); });
     lblDontShow_ = new ClickLabel(QStringLiteral("Stop showing this help box at the start of slide shows"), PicHelpText_,
                                   [this] {
@@ -349,15 +365,62 @@ void KvPicShow::buildHelpPanel()
     const QFont caption = forms::designFont(forms::FormFace, forms::FormFacePoints);
     lblDontShow_->setFont(caption);
     lblDontShow_->setWordWrap(true);
-    lblDontShow_->setGeometry(forms::twipsToPixels(1224), forms::twipsToPixels(5676), forms::twipsToPixels(2772),
-                              forms::twipsToPixels(612));
+    lblDontShow_->setProperty(HelpTwips, QRect(1224, 5676, 2772, 612));
     btnCloseHelp_ = new QPushButton(QStringLiteral("Close"), PicHelpText_);
     btnCloseHelp_->setObjectName(QStringLiteral("btnCloseHelp"));
     btnCloseHelp_->setFont(caption);
-    btnCloseHelp_->setGeometry(forms::twipsToPixels(4560), forms::twipsToPixels(5700), forms::twipsToPixels(732),
-                               forms::twipsToPixels(492));
+    btnCloseHelp_->setProperty(HelpTwips, QRect(4560, 5700, 732, 492));
     connect(btnCloseHelp_, &QPushButton::clicked, this, [this] { btnCloseHelp_Click(); });
+    placeHelpPanel();
     PicHelpText_->hide();
+}
+
+void KvPicShow::placeHelpPanel()
+{
+    // The stretch across and down: 1 where every text has its design room, else as much
+    // as the text that lacks the most room needs.
+    double fx = 1, fy = 1;
+    for (const QLabel* l : PicHelpText_->findChildren<QLabel*>()) {
+        const QSize room = l->property(HelpRoom).toSize();
+        if (room.isEmpty())
+            continue;
+        // (Stretched, a pixel more: the places are rounded to whole pixels.)
+        const QSize text = QFontMetrics(l->font()).size(0, l->text());
+        const auto stretch = [](int pixels, int roomTwips) {
+            const double f = double(pixels) * forms::TwipsPerPixel / roomTwips;
+            return f > 1 ? double(pixels + 1) * forms::TwipsPerPixel / roomTwips : 1.0;
+        };
+        fx = std::max(fx, stretch(text.width(), room.width()));
+        fy = std::max(fy, stretch(text.height(), room.height()));
+    }
+    helpStretchY_ = fy;
+    const auto place = [&](QWidget* w) {
+        const QRect t = w->property(HelpTwips).toRect();
+        const QPoint at(forms::twipsToPixels(t.x() * fx), forms::twipsToPixels(t.y() * fy));
+        if (t.size().isNull()) {
+            w->move(at);
+            return;
+        }
+        QSize size = w->size();
+        if (t.width() > 0)
+            size.setWidth(forms::twipsToPixels(t.width() * fx));
+        if (t.height() > 0)
+            size.setHeight(forms::twipsToPixels(t.height() * fy));
+        w->setGeometry(QRect(at, size));
+    };
+    place(PicHelpText_);
+    for (QWidget* w : PicHelpText_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->property(HelpTwips).isValid()) {
+            place(w);
+            // A line: one pixel high, its last row inside the panel where it closes it.
+            if (w->property(HelpLine).toBool())
+                w->setGeometry(w->x(), std::max(0, w->y() - 1), w->width(), 1);
+        }
+}
+
+int KvPicShow::helpPanelHeight(bool full) const
+{
+    return forms::twipsToPixels((full ? 6495 : 5628) * helpStretchY_);
 }
 
 void KvPicShow::ShowHelp(bool full)
@@ -370,12 +433,12 @@ void KvPicShow::ShowHelp(bool full)
             btnCloseHelp_->show();
             ChkDontShow_->show();
             lblDontShow_->show();
-            height = forms::twipsToPixels(6495);
+            height = helpPanelHeight(true);
         } else {
             btnCloseHelp_->hide();
             ChkDontShow_->hide();
             lblDontShow_->hide();
-            height = forms::twipsToPixels(5628);
+            height = helpPanelHeight(false);
             tmrHelp_->setInterval(5000);
             tmrHelp_->start();
             tmrPics_->stop();

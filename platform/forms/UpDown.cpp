@@ -36,6 +36,8 @@ void UpDown::setBuddy(QLineEdit* buddy)
     buddy_ = buddy;
     if (!buddy)
         return;
+    const QRect b = buddy->geometry();
+    besideBuddy_ = QRect(x() - b.right(), y() - b.top(), 0, height() - b.height());
     buddy->installEventFilter(this);
     showWhole();
     connect(buddy, &QLineEdit::textChanged, this, [this] {
@@ -83,8 +85,27 @@ void UpDown::followBuddy()
         value_ = std::clamp(qint32(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0)), min_, max_);
 }
 
+void UpDown::keepBeside()
+{
+    QLineEdit* b = buddy();
+    if (!b || placing_ || b->parentWidget() != parentWidget())
+        return;
+    const QRect g = b->geometry();
+    const QRect want(g.right() + besideBuddy_.x(), g.top() + besideBuddy_.y(), width(),
+                     std::max(1, g.height() + besideBuddy_.height()));
+    if (want == geometry())
+        return;
+    placing_ = true;
+    setGeometry(want);
+    placing_ = false;
+}
+
+void UpDown::moveEvent(QMoveEvent*) { keepBeside(); }
+
 bool UpDown::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == buddy_.data() && (e->type() == QEvent::Move || e->type() == QEvent::Resize))
+        keepBeside();
     if (o == buddy_.data() && e->type() == QEvent::KeyPress && isEnabled()) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
@@ -97,6 +118,7 @@ bool UpDown::eventFilter(QObject* o, QEvent* e)
 
 void UpDown::resizeEvent(QResizeEvent*)
 {
+    keepBeside();
     const int h = height() / 2;
     up_->setGeometry(0, 0, width(), h);
     down_->setGeometry(0, h, width(), height() - h);

@@ -4,6 +4,9 @@
 // text; typing into the buddy moves the value along when the text is a number (the
 // value is held to the range), and leaves it alone otherwise. Without a buddy the
 // arrows only change Value. Up and Down keys on the buddy step as the arrows do.
+// The arrows keep the place beside the buddy they had when it was given: wherever a
+// form's pass or a caption's fit moves, widens or heightens the buddy, they follow its
+// right edge and its height.
 
 #include "platform/automation/Export.h"
 
@@ -37,10 +40,12 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
 
 private:
     void followBuddy();
     void showWhole();
+    void keepBeside();
 
     QPointer<QObject> buddy_; // the buddy while it lives (cast on use)
     QToolButton* up_;
@@ -50,6 +55,8 @@ private:
     qint32 increment_ = 1;
     qint32 value_ = 0;
     bool writing_ = false;
+    QRect besideBuddy_; // left and top from the buddy's right edge and top; height beyond its own
+    bool placing_ = false;
 };
 
 } // namespace forms

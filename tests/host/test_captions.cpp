@@ -8,8 +8,10 @@
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/printing/KvPRManager.h"
+#include "controls/printing/frmHdrFtr.h"
 #include "controls/slideshow/KvPicShow.h"
 #include "controls/textsel/KvTextSel.h"
+#include "controls/textsel/KvToggleButton.h"
 #include "foundation/context/ContextCls.h"
 #include "host/BrowserHost.h"
 #include "host/BrowserMenuHost.h"
@@ -122,6 +124,26 @@ T* childOf(QWidget& window)
     return nullptr;
 }
 
+// Runs the print manager as lumori-host shows it (the pictures of `folder`, the window
+// saved to `shot` when one is named) and, once its first preview is drawn, acts on it as
+// a user would. True when it acted and the run ended well.
+bool withPrintManagerShown(QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
+                           const QString& shot, const std::function<void(tessaly::KvPRManager&)>& act)
+{
+    QTimer poll;
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* pm = childOf<tessaly::KvPRManager>(main);
+        if (done || !pm || pm->picPreview->toolTip().isEmpty())
+            return;
+        done = true;
+        act(*pm);
+    });
+    poll.start(20);
+    const int rc = lumorihost::runPrintManager(*qApp, main, fundamentals, folder, shot, true);
+    return rc == 0 && done;
+}
+
 // Every shown control of a form and its place.
 QMap<QString, QRect> placesIn(const QWidget* form)
 {
@@ -175,13 +197,8 @@ TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
 {
     // Once the first preview is drawn, as a user would: the header editor, then the
     // landscape arrangement and back.
-    QTimer poll;
-    bool done = false;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* pm = childOf<tessaly::KvPRManager>(main);
-        if (done || !pm || pm->picPreview->toolTip().isEmpty())
-            return;
-        done = true;
+    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, pictures, shot("pm"), [&](tessaly::KvPRManager& control) {
+        tessaly::KvPRManager* pm = &control;
         // The Margins frame keeps its 60 twips above the control's bottom edge, also
         // when a caption in it made it higher.
         EXPECT_GE(pm->height() - pm->frameMargins->geometry().bottom() - 1, forms::twipsToPixels(60) - 1)
@@ -202,10 +219,7 @@ TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
         watch.checkNow(&main);
         pm->optOrientation[0]->click();
         QCoreApplication::processEvents();
-    });
-    poll.start(20);
-    EXPECT_EQ(lumorihost::runPrintManager(*qApp, main, *fundamentals, pictures, shot("pm"), true), 0);
-    EXPECT_TRUE(done);
+    }));
     expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("btnPreview"), QStringLiteral("\"Landscape\""),
                  QStringLiteral("frmHdrFtr/Label21"),
                  QStringLiteral("frmHdrFtr/Shape1"), QStringLiteral("KvTextSel1/QLabel \"Separator\"")});
@@ -416,23 +430,14 @@ TEST_F(Captions, VantrelDialog)
 
 TEST_F(Captions, PrintManagerFitIsAFixedPoint)
 {
-    QTimer poll;
-    bool done = false;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* pm = childOf<tessaly::KvPRManager>(main);
-        if (done || !pm || pm->picPreview->toolTip().isEmpty())
-            return;
-        done = true;
+    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, pictures, QString(), [&](tessaly::KvPRManager& pm) {
         for (int orientation : {0, 1}) {
             SCOPED_TRACE(orientation == 0 ? "portrait" : "landscape");
-            pm->optOrientation[orientation]->click();
-            expectSettled(pm);
+            pm.optOrientation[orientation]->click();
+            expectSettled(&pm);
             watch.checkNow(&main);
         }
-    });
-    poll.start(20);
-    EXPECT_EQ(lumorihost::runPrintManager(*qApp, main, *fundamentals, pictures, QString(), true), 0);
-    EXPECT_TRUE(done);
+    }));
     expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("\"Landscape\"")});
 }
 
@@ -452,6 +457,89 @@ TEST_F(Captions, TextSelectorFitIsAFixedPoint)
     EXPECT_EQ(lumorihost::runTextSel(*qApp, main, *fundamentals, QString(), true), 0);
     EXPECT_TRUE(done);
     expectWhole({QStringLiteral("KvToggleButton1_0/lblButton")});
+}
+
+// Where a raised toggle button's letters touch its edge: the pixels just inside its
+// light lines (top, left) and its shadow lines (bottom, right) in the window's picture
+// `shot` must all show the button's face. Empty when they do.
+QString lettersOnTheEdge(const tessaly::KvToggleButton* b, const QImage& shot)
+{
+    const QLabel* face = b->label();
+    const QRgb plain = face->palette().color(QPalette::Window).rgb();
+    const QPoint o = face->mapTo(face->window(), QPoint(0, 0));
+    const int W = face->width(), H = face->height();
+    const int d = std::max(1, int(std::lround(shot.devicePixelRatio()))); // device pixels a side
+    // Inside the lines: columns 2 and W - 3, rows 1 and H - 3 of the label.
+    QStringList out;
+    const auto look = [&](const char* side, int x, int y) {
+        const QPoint p = o + QPoint(x, y);
+        for (int i = 0; i < d * d; ++i) {
+            const QPoint q(p.x() * d + i % d, p.y() * d + i / d);
+            if (shot.rect().contains(q) && shot.pixel(q) != plain) {
+                out << QStringLiteral("%1 at %2,%3").arg(QLatin1String(side)).arg(x).arg(y);
+                return;
+            }
+        }
+    };
+    for (int y = 1; y <= H - 3; ++y) {
+        look("left", 2, y);
+        look("right", W - 3, y);
+    }
+    for (int x = 2; x <= W - 3; ++x) {
+        look("top", x, 1);
+        look("bottom", x, H - 3);
+    }
+    return out.isEmpty() ? QString() : b->caption() + QStringLiteral(": ") + out.mid(0, 6).join(QStringLiteral(", "));
+}
+
+TEST_F(Captions, HeaderEditorFieldButtonsStandClearOfTheirEdges)
+{
+    // The editor as the print manager's header button opens it.
+    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, pictures, QString(), [&](tessaly::KvPRManager& pm) {
+        bool answered = false;
+        forms::queueAnswer([&](QWidget& w) {
+            answered = true;
+            auto& dlg = static_cast<tessaly::frmHdrFtr&>(w);
+            QCoreApplication::processEvents();
+            watch.checkNow(&dlg);
+            const QImage shot = dlg.grab().toImage();
+            QRect last;
+            for (const tessaly::KvToggleButton* b : dlg.KvToggleButton1) {
+                ASSERT_FALSE(b->state());
+                EXPECT_EQ(lettersOnTheEdge(b, shot), QString()) << b->width() << 'x' << b->height();
+                // One row, each button clear of the one before it and inside the window.
+                const QRect g = b->geometry();
+                if (!last.isNull()) {
+                    EXPECT_GT(g.left(), last.right()) << b->caption().toStdString();
+                    EXPECT_EQ(g.top(), last.top()) << b->caption().toStdString();
+                }
+                EXPECT_TRUE(dlg.rect().contains(g)) << b->caption().toStdString();
+                last = g;
+            }
+            // A region's sample in its own font (the centre's "My Picture Set" in 24
+            // points) is cut at its preview's edges, as on the page: the preview keeps
+            // its place inside its focus rectangle.
+            dlg.txtHdr[1]->setText(QStringLiteral("{PS}"));
+            dlg.txtFontSize->setText(QStringLiteral("24"));
+            dlg.repaint();
+            QCoreApplication::processEvents();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(dlg.shpFocusRect[i]->geometry().contains(dlg.lblSample[i]->geometry()))
+                    << dlg.lblSample[i]->text().toStdString();
+            EXPECT_THAT(forms::fitCaptions(&dlg), IsEmpty());
+            dlg.btnCancel->click();
+        });
+        pm.btnHeader[1]->click();
+        EXPECT_TRUE(answered);
+    }));
+    // (The print manager under it is another test's.)
+    QStringList editor;
+    for (const QString& m : watch.misfits())
+        if (m.startsWith(QLatin1String("frmHdrFtr")))
+            editor << m;
+    EXPECT_THAT(editor, IsEmpty()) << editor.join(u'\n').toStdString();
+    const QStringList seen = watch.checkedPaths().values();
+    EXPECT_FALSE(seen.filter(QStringLiteral("frmHdrFtr/KvToggleButton1(1)/lblButton")).isEmpty());
 }
 
 // The check finds each kind of fault in a damaged copy of a real form: the damage is
@@ -544,9 +632,10 @@ struct TextSize {
 
 class CaptionsAtTextSize : public ::testing::TestWithParam<TextSize> {};
 
-TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
+// Runs the tests `filter` of this program at the text size t, in a process of its own,
+// and expects `passed` (the summary's "N tests") to pass.
+void runAtTextSize(const TextSize& t, const QString& filter, const QString& passed)
 {
-    const TextSize& t = GetParam();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_FONT_DPI"), QLatin1String(t.dpi));
     if (t.scalingOff)
@@ -556,14 +645,37 @@ TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
-                                "Captions.Emailing*:Captions.PrintManagerFitIsAFixedPoint")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
     ASSERT_TRUE(child.waitForFinished(-1));
     const QString out = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 6 tests"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] ") + passed)) << out.toStdString();
+}
+
+TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
+{
+    runAtTextSize(GetParam(),
+                  QStringLiteral("Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
+                                 "Captions.Emailing*:Captions.PrintManagerFitIsAFixedPoint"),
+                  QStringLiteral("6 tests"));
+}
+
+// The header editor at the same text sizes, each in a process of its own.
+class HeaderEditorAtTextSize : public CaptionsAtTextSize {};
+
+TEST_P(HeaderEditorAtTextSize, FieldButtonsStandClearOfTheirEdges)
+{
+    runAtTextSize(GetParam(), QStringLiteral("Captions.HeaderEditorFieldButtonsStandClearOfTheirEdges"),
+                  QStringLiteral("1 test"));
+}
+
+// The slide show's help panels at the text sizes, each in a process of its own.
+class SlideShowHelpAtTextSize : public CaptionsAtTextSize {};
+
+TEST_P(SlideShowHelpAtTextSize, PanelsAreWhole)
+{
+    runAtTextSize(GetParam(), QStringLiteral("Captions.SlideShowHelpPanels"), QStringLiteral("1 test"));
 }
 
 const TextSize TextSizes[] = {
@@ -572,6 +684,12 @@ const TextSize TextSizes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Captions, CaptionsAtTextSize, ::testing::ValuesIn(TextSizes),
+                         [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captions, HeaderEditorAtTextSize, ::testing::ValuesIn(TextSizes),
+                         [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
+// (Not at 144 with scale factors rounded: the scale of 2 leaves the offscreen screen 400 by
+// 300 pixels, less than the full panel's design height, whatever the text size.)
+INSTANTIATE_TEST_SUITE_P(Captions, SlideShowHelpAtTextSize, ::testing::ValuesIn(TextSizes, TextSizes + 5),
                          [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
 
 } // namespace

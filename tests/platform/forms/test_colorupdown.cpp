@@ -1,9 +1,11 @@
 // The colour dialog through the answer queue and the up-down control with its buddy.
 
+#include "platform/forms/CaptionFit.h"
 #include "platform/forms/ColorDialog.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/UpDown.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QColorDialog>
 #include <QToolButton>
@@ -66,4 +68,36 @@ TEST(UpDownTest, ArrowsStepTheBuddyWithinTheRange)
     signedRange.setRange(-100, 100);
     signedRange.setValue(-150);
     EXPECT_EQ(signedRange.Value(), -100);
+}
+
+// The arrows stay beside their box wherever a caption's fit or a form's pass puts the box:
+// a wider label before them moves both, the box widens to show the range's "1000" whole,
+// and a box moved or made higher takes its arrows along.
+TEST(UpDownTest, ArrowsFollowTheirBoxWhereverItIsPut)
+{
+    QWidget form;
+    form.resize(400, 100);
+    auto* label = new QLabel(QStringLiteral("Font  size adjustment %"), &form);
+    label->setGeometry(10, 10, 40, 19);
+    auto* box = new QLineEdit(&form);
+    box->setGeometry(60, 10, 20, 19);
+    auto* spin = new UpDown(&form);
+    spin->setGeometry(78, 10, 17, 19); // two pixels over the box's right edge, as designed
+    spin->setRange(100, 1000);
+    spin->setBuddy(box);
+    spin->setValue(100);
+    keepCaptionsWhole(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    const auto beside = [&] {
+        EXPECT_EQ(spin->x(), box->geometry().right() - 1);
+        EXPECT_EQ(spin->y(), box->y());
+        EXPECT_EQ(spin->height(), box->height());
+    };
+    EXPECT_GT(box->x(), 60);     // moved by the wider label
+    EXPECT_GT(box->width(), 20); // "1000" whole
+    beside();
+    box->setGeometry(box->x() + 30, box->y() + 5, box->width() + 4, box->height() + 3);
+    beside();
 }
