@@ -40,6 +40,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <functional>
@@ -528,6 +529,27 @@ const Damage Damages[] = {
          rows->resize(QFontMetrics(rows->font()).horizontalAdvance(QStringLiteral("2")) + 6, rows->height());
      },
      "txtRows(0) \"20\": text"},
+    {"PrintManagerChildOverFrameTitle",
+     [](QWidget& form) {
+         auto& pm = static_cast<tessaly::KvPRManager&>(form);
+         auto* picture = new forms::PictureBox(pm.frameMargins);
+         picture->setObjectName(QStringLiteral("picture"));
+         captions::TextPlace title;
+         captions::placeOf(pm.frameMargins, title);
+         picture->setGeometry(title.drawn.adjusted(0, 0, -title.drawn.width() / 2, 0));
+         picture->show();
+     },
+     "frameMargins \"Margins\": title drawn over by its child QMainWindow/QWidget/KvPRManager/frameMargins/picture"},
+    {"ButtonOffTheWindow",
+     [](QWidget& form) {
+         // (Beside the form, where its fit does not reach.)
+         QWidget* window = form.window();
+         auto* button = new QPushButton(QStringLiteral("Off"), window);
+         button->setObjectName(QStringLiteral("offEdge"));
+         button->setGeometry(window->width() - 100, 8, 160, 30);
+         button->show();
+     },
+     "offEdge \"Off\": runs 60 px off the window's right edge"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Captions, DamagedForms, ::testing::ValuesIn(Damages),
