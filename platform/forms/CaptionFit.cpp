@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -300,6 +301,13 @@ constexpr const char* DesignSizeProperty = "captionDesignSize";
 // container grow: a pass that places it over the neighbour again at the larger size
 // shows that more room does not help, and the container grows for it no more.
 constexpr const char* RegrewProperty = "captionRegrew";
+// Set on a control that ran off its window and once made a container grow for it: a
+// form whose pass places it off the window again at the larger size (a frame kept at
+// the form's right edge) shows that more room does not help, and nothing grows for it
+// again.
+constexpr const char* KeptInWindowProperty = "captionKeptInWindow";
+// Set on a frame that grew in a fit to take its children clear of its title.
+constexpr const char* ClearedTitleProperty = "captionClearedTitle";
 
 QSize growthOf(const QWidget* w)
 {
@@ -351,6 +359,7 @@ private:
     QWidget* form_;
     QHash<QWidget*, QRect> before_;
     bool grewContainer_ = false; // set by a growth that made a container grow
+    QSet<QWidget*> clearedTitles_; // frames that grew in this fit to clear their titles
 
     QList<QWidget*> controls() const
     {
@@ -568,17 +577,29 @@ private:
         }
         if (from == INT_MAX)
             return false;
-        return push(g, g, Qt::Vertical, from, band.bottom() - from + 1, true);
+        // The frame grows for this in one fit only (as often as that fit needs): a pass
+        // that puts the children back on the title at the larger size does not make it
+        // grow at every pass; the children then move only where the frame has room.
+        const bool mayGrow = !g->property(ClearedTitleProperty).toBool() || clearedTitles_.contains(g);
+        grewContainer_ = false;
+        const bool moved = push(g, g, Qt::Vertical, from, band.bottom() - from + 1, mayGrow);
+        if (grewContainer_) {
+            g->setProperty(ClearedTitleProperty, true);
+            clearedTitles_.insert(g);
+        }
+        return moved;
     }
 
     // A control stays inside its window: one that runs off the window's right or bottom
     // edge (a container that grew, or its siblings moved over, beyond the room its holder
     // gave it) makes the innermost container it sticks out of grow by as much, up to the
     // window. A canvas scrolled inside its container counts with the part it shows.
-    // True when something changed.
+    // The containers grow for this once per control: a form whose own pass places the
+    // control off the window again at the larger size (by the form's right edge) would
+    // otherwise grow at every pass without end. True when something changed.
     bool keepInWindow(QWidget* w)
     {
-        if (w == form_ || w->isWindow())
+        if (w == form_ || w->isWindow() || w->property(KeptInWindowProperty).toBool())
             return false;
         QRect r = w->rect();
         QWidget* inner = nullptr; // the innermost container it sticks out of
@@ -602,6 +623,7 @@ private:
         }
         if (!inner || !c->isWindow() || (r.right() <= c->rect().right() && r.bottom() <= c->rect().bottom()))
             return false;
+        w->setProperty(KeptInWindowProperty, true);
         growContainer(inner, dx, dy);
         return true;
     }

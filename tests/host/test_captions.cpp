@@ -455,6 +455,33 @@ TEST_F(Captions, TextSelectorFitIsAFixedPoint)
     expectWhole({QStringLiteral("KvToggleButton1_0/lblButton")});
 }
 
+// A form whose own pass keeps a frame by its right edge, reaching past it (as the print
+// manager places its image layout frame where the text is wider than designed): the fit
+// makes the window grow for the frame once, and a fit after it changes nothing, where
+// the pass would otherwise put the frame off the window again at every growth.
+TEST(CaptionFit, AFormThatKeepsAFrameOffItsWindowGrowsOnce)
+{
+    class Form : public QWidget {
+    public:
+        QGroupBox* frame = new QGroupBox(QStringLiteral("Image Layout"), this);
+        Form()
+        {
+            frame->resize(150, 60);
+            resize(400, 120);
+        }
+
+    protected:
+        void resizeEvent(QResizeEvent*) override { frame->move(width() - frame->width() + 10, 20); }
+    } form;
+    form.show();
+    QCoreApplication::processEvents();
+    const int width = form.width();
+    forms::fitCaptions(&form);
+    EXPECT_LE(form.width(), width + 10) << "grew from " << width << " to " << form.width();
+    const QList<forms::Grown> again = forms::fitCaptions(&form);
+    EXPECT_THAT(again, IsEmpty()) << "a second fit moved " << namesOf(again).toStdString();
+}
+
 // The check finds each kind of fault in a damaged copy of a real form: the damage is
 // done once the form is shown and fitted, and the next paint is looked at.
 struct Damage {
