@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QRegularExpression>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -30,6 +31,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace forms {
@@ -41,6 +43,7 @@ struct Measure {
     QSize text;  // the text's measured size
     Qt::Alignment align = Qt::AlignLeft;
     QRect ink;   // the letters where they land (one line of plain text; else the text's box)
+    QRect band;  // a frame's title: the part the style gives it
     bool valid = false;
 };
 
@@ -167,6 +170,7 @@ Measure measureGroupBox(const QGroupBox* g)
     // The label stands in from the frame's left edge; the same margin is kept at the right.
     const int margin = std::max(0, label.left());
     m.room = QRect(margin, label.top(), std::max(0, g->width() - 2 * margin), label.height());
+    m.band = label;
     m.text = label.size();
     m.align = Qt::AlignLeft;
     m.valid = true;
@@ -300,6 +304,13 @@ constexpr const char* DesignSizeProperty = "captionDesignSize";
 // container grow: a pass that places it over the neighbour again at the larger size
 // shows that more room does not help, and the container grows for it no more.
 constexpr const char* RegrewProperty = "captionRegrew";
+// Set on a control that ran off its window and once made a container grow for it: a
+// form whose pass places it off the window again at the larger size (a frame kept at
+// the form's right edge) shows that more room does not help, and nothing grows for it
+// again.
+constexpr const char* KeptInWindowProperty = "captionKeptInWindow";
+// Set on a frame that grew in a fit to take its children clear of its title.
+constexpr const char* ClearedTitleProperty = "captionClearedTitle";
 
 QSize growthOf(const QWidget* w)
 {
@@ -330,7 +341,7 @@ public:
                         w->setProperty(DesignSizeProperty, w->size());
                     grow(w, lack.width(), lack.height(), measure(w).align);
                     changed = true;
-                } else if (uncut(w) || uncover(w)) {
+                } else if (uncut(w) || uncover(w) || clearTitle(w) || keepInWindow(w)) {
                     changed = true;
                 }
             }
@@ -351,6 +362,7 @@ private:
     QWidget* form_;
     QHash<QWidget*, QRect> before_;
     bool grewContainer_ = false; // set by a growth that made a container grow
+    QSet<QWidget*> clearedTitles_; // frames that grew in this fit to clear their titles
 
     QList<QWidget*> controls() const
     {
@@ -542,6 +554,81 @@ private:
             t = inP;
         }
         return false;
+    }
+
+    // A frame's children stand clear of its title: where one's letters, or one that
+    // paints over what lies under it, reach into the title's band (a title a line
+    // higher in this face), it and every child below its top move down past the band,
+    // and the frame grows by what then sticks out of it. True when something changed.
+    bool clearTitle(QWidget* w)
+    {
+        auto* g = qobject_cast<QGroupBox*>(w);
+        if (!g || inLayout(w))
+            return false;
+        const QRect band = measure(g).band;
+        if (band.isEmpty())
+            return false;
+        int from = INT_MAX;
+        for (QObject* o : g->children()) {
+            auto* s = qobject_cast<QWidget*>(o);
+            if (!s || s->isWindow() || !s->isVisibleTo(g) || inLayout(s))
+                continue;
+            const QRect r = s->geometry();
+            const Measure sm = measure(s);
+            if ((paintsOver(s) && r.intersects(band)) || (sm.valid && sm.ink.translated(r.topLeft()).intersects(band)))
+                from = std::min(from, r.top());
+        }
+        if (from == INT_MAX)
+            return false;
+        // The frame grows for this in one fit only (as often as that fit needs): a pass
+        // that puts the children back on the title at the larger size does not make it
+        // grow at every pass; the children then move only where the frame has room.
+        const bool mayGrow = !g->property(ClearedTitleProperty).toBool() || clearedTitles_.contains(g);
+        grewContainer_ = false;
+        const bool moved = push(g, g, Qt::Vertical, from, band.bottom() - from + 1, mayGrow);
+        if (grewContainer_) {
+            g->setProperty(ClearedTitleProperty, true);
+            clearedTitles_.insert(g);
+        }
+        return moved;
+    }
+
+    // A control stays inside its window: one that runs off the window's right or bottom
+    // edge (a container that grew, or its siblings moved over, beyond the room its holder
+    // gave it) makes the innermost container it sticks out of grow by as much, up to the
+    // window. A canvas scrolled inside its container counts with the part it shows.
+    // The containers grow for this once per control: a form whose own pass places the
+    // control off the window again at the larger size (by the form's right edge) would
+    // otherwise grow at every pass without end. True when something changed.
+    bool keepInWindow(QWidget* w)
+    {
+        if (w == form_ || w->isWindow() || w->property(KeptInWindowProperty).toBool())
+            return false;
+        QRect r = w->rect();
+        QWidget* inner = nullptr; // the innermost container it sticks out of
+        int dx = 0, dy = 0;
+        QWidget* c = w;
+        for (; !c->isWindow() && c->parentWidget(); c = c->parentWidget()) {
+            QWidget* p = c->parentWidget();
+            r.translate(c->pos());
+            const QRect area = p->rect();
+            if (c->width() > p->width() && scrolls(p, Qt::Horizontal))
+                r = r.intersected(QRect(area.left(), r.top(), area.width(), r.height()));
+            if (c->height() > p->height() && scrolls(p, Qt::Vertical))
+                r = r.intersected(QRect(r.left(), area.top(), r.width(), area.height()));
+            if (r.isEmpty())
+                return false;
+            if (!inner && (r.right() > area.right() || r.bottom() > area.bottom())) {
+                inner = p;
+                dx = std::max(0, r.right() - area.right());
+                dy = std::max(0, r.bottom() - area.bottom());
+            }
+        }
+        if (!inner || !c->isWindow() || (r.right() <= c->rect().right() && r.bottom() <= c->rect().bottom()))
+            return false;
+        w->setProperty(KeptInWindowProperty, true);
+        growContainer(inner, dx, dy);
+        return true;
     }
 
     // Whether s paints over what lies under it (its background, a box, or letters).

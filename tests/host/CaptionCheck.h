@@ -328,6 +328,35 @@ inline QRect visibleInWindow(const QWidget* w, const QRect& r)
     return out;
 }
 
+// Empty when the control w lies inside its window's right and bottom edges; otherwise
+// which edge it runs off. A canvas larger than a container that scrolls it counts only
+// with the part its container shows.
+inline QString offWindow(const QWidget* w)
+{
+    QRect r = w->rect();
+    const QWidget* c = w;
+    for (; c && !c->isWindow(); c = c->parentWidget()) {
+        const QWidget* p = c->parentWidget();
+        if (!p)
+            return QString();
+        r.translate(c->pos());
+        const QRect area = p->rect();
+        if (c->width() > p->width() && scrolls(p, Qt::Horizontal))
+            r = r.intersected(QRect(area.left(), r.top(), area.width(), r.height()));
+        if (c->height() > p->height() && scrolls(p, Qt::Vertical))
+            r = r.intersected(QRect(r.left(), area.top(), r.width(), area.height()));
+        if (r.isEmpty())
+            return QString();
+    }
+    if (!c)
+        return QString();
+    if (r.right() > c->rect().right())
+        return QStringLiteral("runs %1 px off the window's right edge").arg(r.right() - c->rect().right());
+    if (r.bottom() > c->rect().bottom())
+        return QStringLiteral("runs %1 px off the window's bottom edge").arg(r.bottom() - c->rect().bottom());
+    return QString();
+}
+
 // Empty when the caption of w is whole; otherwise what is wrong with it.
 inline QString misfit(const QWidget* w)
 {
@@ -362,6 +391,25 @@ inline QString misfit(const QWidget* w)
         if (!area.contains(kept))
             return what + QStringLiteral("cut off by %1").arg(pathOf(p));
         visible = kept;
+    }
+    // The control itself stays inside its window: what runs off its right or bottom
+    // edge is not shown (a canvas scrolled inside its container excepted).
+    if (const QString off = offWindow(w); !off.isEmpty())
+        return what + off;
+    // A frame's title is drawn clear of what the frame holds: no child's letters, and
+    // no child that paints over what lies under it, on the title's band.
+    if (qobject_cast<const QGroupBox*>(w)) {
+        for (const QObject* o : w->children()) {
+            const auto* s = qobject_cast<const QWidget*>(o);
+            if (!s || s->isWindow() || !s->isVisible())
+                continue;
+            TextPlace st;
+            const bool letters = !textOf(s).trimmed().isEmpty() && placeOf(s, st)
+                && (!qobject_cast<const QLineEdit*>(s) || st.letters.isValid())
+                && (st.letters.isValid() ? st.letters : st.ink).translated(s->pos()).intersects(t.drawn);
+            if (letters || (opaque(s) && s->geometry().intersects(t.drawn)))
+                return what + QStringLiteral("title drawn over by its child %1").arg(pathOf(s));
+        }
     }
     // Letters covered by a visible control drawn above them: a sibling, or a control of
     // another container; a frame also by a control of another container drawn over it.

@@ -42,6 +42,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <functional>
@@ -542,6 +543,33 @@ TEST_F(Captions, HeaderEditorFieldButtonsStandClearOfTheirEdges)
     EXPECT_FALSE(seen.filter(QStringLiteral("frmHdrFtr/KvToggleButton1(1)/lblButton")).isEmpty());
 }
 
+// A form whose own pass keeps a frame by its right edge, reaching past it (as the print
+// manager places its image layout frame where the text is wider than designed): the fit
+// makes the window grow for the frame once, and a fit after it changes nothing, where
+// the pass would otherwise put the frame off the window again at every growth.
+TEST(CaptionFit, AFormThatKeepsAFrameOffItsWindowGrowsOnce)
+{
+    class Form : public QWidget {
+    public:
+        QGroupBox* frame = new QGroupBox(QStringLiteral("Image Layout"), this);
+        Form()
+        {
+            frame->resize(150, 60);
+            resize(400, 120);
+        }
+
+    protected:
+        void resizeEvent(QResizeEvent*) override { frame->move(width() - frame->width() + 10, 20); }
+    } form;
+    form.show();
+    QCoreApplication::processEvents();
+    const int width = form.width();
+    forms::fitCaptions(&form);
+    EXPECT_LE(form.width(), width + 10) << "grew from " << width << " to " << form.width();
+    const QList<forms::Grown> again = forms::fitCaptions(&form);
+    EXPECT_THAT(again, IsEmpty()) << "a second fit moved " << namesOf(again).toStdString();
+}
+
 // The check finds each kind of fault in a damaged copy of a real form: the damage is
 // done once the form is shown and fitted, and the next paint is looked at.
 struct Damage {
@@ -616,6 +644,27 @@ const Damage Damages[] = {
          rows->resize(QFontMetrics(rows->font()).horizontalAdvance(QStringLiteral("2")) + 6, rows->height());
      },
      "txtRows(0) \"20\": text"},
+    {"PrintManagerChildOverFrameTitle",
+     [](QWidget& form) {
+         auto& pm = static_cast<tessaly::KvPRManager&>(form);
+         auto* picture = new forms::PictureBox(pm.frameMargins);
+         picture->setObjectName(QStringLiteral("picture"));
+         captions::TextPlace title;
+         captions::placeOf(pm.frameMargins, title);
+         picture->setGeometry(title.drawn.adjusted(0, 0, -title.drawn.width() / 2, 0));
+         picture->show();
+     },
+     "frameMargins \"Margins\": title drawn over by its child QMainWindow/QWidget/KvPRManager/frameMargins/picture"},
+    {"ButtonOffTheWindow",
+     [](QWidget& form) {
+         // (Beside the form, where its fit does not reach.)
+         QWidget* window = form.window();
+         auto* button = new QPushButton(QStringLiteral("Off"), window);
+         button->setObjectName(QStringLiteral("offEdge"));
+         button->setGeometry(window->width() - 100, 8, 160, 30);
+         button->show();
+     },
+     "offEdge \"Off\": runs 60 px off the window's right edge"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Captions, DamagedForms, ::testing::ValuesIn(Damages),
