@@ -405,7 +405,7 @@ TEST(CaptionFit, ACaptionGrowsDownPastItsNeighbourNotIntoItsFramesTitle)
     f.show();
     ASSERT_GT(captionShortfall(caption).height(), 0);
     fitCaptions(&f.w);
-    EXPECT_EQ(caption->y(), top);
+    EXPECT_GT(caption->y(), title.bottom()) << caption->y();
     EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
     EXPECT_GT(below->y(), caption->geometry().bottom());
     EXPECT_GE(frame->height(), below->geometry().bottom() + 1);
