@@ -678,6 +678,15 @@ TEST_P(SlideShowHelpAtTextSize, PanelsAreWhole)
     runAtTextSize(GetParam(), QStringLiteral("Captions.SlideShowHelpPanels"), QStringLiteral("1 test"));
 }
 
+// The folder tree's editors and its status panel at the text sizes, each in a process of
+// its own.
+class FolderEditorsAtTextSize : public CaptionsAtTextSize {};
+
+TEST_P(FolderEditorsAtTextSize, AreWhole)
+{
+    runAtTextSize(GetParam(), QStringLiteral("Captions.RenameAndNewFolderEditors"), QStringLiteral("1 test"));
+}
+
 const TextSize TextSizes[] = {
     {"Dpi110ScalingOff", "110", true}, {"Dpi110Rounded", "110", false}, {"Dpi120ScalingOff", "120", true},
     {"Dpi120Rounded", "120", false},   {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false},
@@ -686,6 +695,8 @@ const TextSize TextSizes[] = {
 INSTANTIATE_TEST_SUITE_P(Captions, CaptionsAtTextSize, ::testing::ValuesIn(TextSizes),
                          [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
 INSTANTIATE_TEST_SUITE_P(Captions, HeaderEditorAtTextSize, ::testing::ValuesIn(TextSizes),
+                         [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captions, FolderEditorsAtTextSize, ::testing::ValuesIn(TextSizes),
                          [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
 // (Not at 144 with scale factors rounded: the scale of 2 leaves the offscreen screen 400 by
 // 300 pixels, less than the full panel's design height, whatever the text size.)
