@@ -581,13 +581,9 @@ bool ExportForDVD::eventFilter(QObject* o, QEvent* e)
 // captions needed room, included); an unchanged face keeps the gradient it shows.
 void ExportForDVD::picsurface_Paint()
 {
-    grenlow::IAppServices* f = LibraryFoundation();
-    if (!f)
-        return;
     automation::Trap t(src("picsurface_Paint"));
     try {
-        if (!f->WindowsScheme())
-            f->FadeForm(f_.picSurface);
+        fadeFace(f_.picSurface);
     } catch (...) {
         reportTrapped(t);
     }
