@@ -39,6 +39,7 @@ int runSelectFolder(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
                     const QString& screenshot, bool offscreen)
 {
     fundamentals.discoveryObj(std::make_shared<NoGuide>());
+    clearWelcome(main);
     main.show();
     auto* select = new tessaly::SelectingFolders(main.centralWidget());
     select->SetContext(&fundamentals, 28000, 2600, fundamentals.ApplicationName());
@@ -115,6 +116,7 @@ int runTreeWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fun
     }
     photo.close();
 
+    clearWelcome(main);
     main.resize(500, 700);
     main.show();
     auto* tree = new tessaly::KvFolderTreeView(main.centralWidget());

@@ -23,6 +23,13 @@ namespace ombrell {
 // control library's; these are the library's exported entry points to them.
 grenlow::IAppServices* LibraryFoundation() { return routines::Foundation(); }
 void setLibraryFoundation(grenlow::IAppServices* services) { routines::setFoundation(services); }
+
+void fadeFace(QWidget* face)
+{
+    grenlow::IAppServices* f = LibraryFoundation();
+    if (f && !f->WindowsScheme())
+        f->FadeForm(face);
+}
 bool RunningInDevelopment() { return routines::RunningInDevelopment(); }
 void setRunningInDevelopment(bool value) { routines::setRunningInDevelopment(value); }
 utilities::LibraryState& libraryState() { return routines::libraryState(); }

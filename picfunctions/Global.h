@@ -16,6 +16,7 @@
 #include <QStringList>
 
 class QCheckBox;
+class QWidget;
 
 namespace utilities {
 struct LibraryState;
@@ -26,6 +27,11 @@ namespace ombrell {
 // The application-services object given last; null until one is given. Not owned.
 LUMORI_EXPORT grenlow::IAppServices* LibraryFoundation();
 LUMORI_EXPORT void setLibraryFoundation(grenlow::IAppServices* services);
+
+// What a control's face does whenever it paints: the application-services object's
+// gradient (FadeForm) on the face, at the face's size now, unless the system's colour
+// scheme is used or there is no such object. Failures reach the caller.
+LUMORI_EXPORT void fadeFace(QWidget* face);
 
 // The library's controls that live (the picture-set export, the DVD export and the
 // picture e-mailing alike): each counts itself in when it is made and out when it

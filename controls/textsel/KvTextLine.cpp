@@ -17,6 +17,7 @@
 #include <QStyleOptionFrame>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -287,7 +288,10 @@ void KvTextLine::resizeEvent(QResizeEvent*)
     lblNewLine->setGeometry(txtText->x() - 150 / px, top, 150 / px, boxH);
     lblNewLine2->setGeometry(lblNewLine->x() - 150 / px, top, 150 / px, boxH);
     txtPrefix->setGeometry(lblNewLine2->x() - prefixW, top, prefixW, boxH);
-    chkValue->setGeometry(X2, top, 195 / px, boxH);
+    // The check box is as wide as the style draws its box at this text size, so that
+    // the box stays whole and the caption starts clear of it.
+    const int boxW = std::max(195 / px, chkValue->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, chkValue));
+    chkValue->setGeometry(X2, top, boxW, boxH);
     const int capLeft = chkValue->x() + chkValue->width() + X2;
     lblCaption->setGeometry(capLeft, top, std::max(0, txtPrefix->x() - capLeft - X2), boxH);
     const int y = top + boxH + 2 * Y1;

@@ -173,6 +173,7 @@ void ExportForDVD::buildFace()
     f_.picSurface = new QWidget(this);
     f_.picSurface->setObjectName(QStringLiteral("picSurface"));
     f_.picSurface->setGeometry(tw(0, -48, 9510, 12060));
+    f_.picSurface->installEventFilter(this);
     QWidget* S = f_.picSurface;
 
     f_.frameCD = frame(S, "frameCD", QStringLiteral("DVD Assembly Location"), tw(360, 255, 8868, 1185));
@@ -567,6 +568,25 @@ void ExportForDVD::resizeEvent(QResizeEvent* e)
     QWidget::resizeEvent(e);
     if (size() != f_.picSurface->size())
         resize(f_.picSurface->size());
+}
+
+bool ExportForDVD::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == f_.picSurface && e->type() == QEvent::Paint)
+        picsurface_Paint();
+    return QWidget::eventFilter(o, e);
+}
+
+// The face's gradient fills the face at whatever size it has now (a wider face, where
+// captions needed room, included); an unchanged face keeps the gradient it shows.
+void ExportForDVD::picsurface_Paint()
+{
+    automation::Trap t(src("picsurface_Paint"));
+    try {
+        fadeFace(f_.picSurface);
+    } catch (...) {
+        reportTrapped(t);
+    }
 }
 
 void ExportForDVD::focusOutEvent(QFocusEvent* e)

@@ -221,10 +221,12 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     friend struct ExportForDVDAccess;
     void buildFace();
+    void picsurface_Paint();
     void InitializeControl();
     void captionRule();
     void blankCaptionRule();

@@ -640,11 +640,8 @@ bool EmailImages::eventFilter(QObject* o, QEvent* e)
             }
         }
     }
-    if (o == picSurface && e->type() == QEvent::Paint) {
-        grenlow::IAppServices* f = LibraryFoundation();
-        if (f && !f->WindowsScheme())
-            f->FadeForm(picSurface);
-    }
+    if (o == picSurface && e->type() == QEvent::Paint)
+        fadeFace(picSurface);
     return QWidget::eventFilter(o, e);
 }
 

@@ -524,8 +524,7 @@ void ExportPicSet::picsurface_Paint()
         return;
     automation::Trap t(src("picsurface_Paint"));
     try {
-        if (!f->WindowsScheme())
-            f->FadeForm(picSurface);
+        fadeFace(picSurface);
     } catch (...) {
         t.capture();
         grenlow::reportError(f, t);

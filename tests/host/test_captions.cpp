@@ -27,6 +27,7 @@
 #include "host/ServicesHost.h"
 #include "host/SlideShowHost.h"
 #include "host/TextSelHost.h"
+#include "picfunctions/dvdexport/ExportForDVD.h"
 #include "picfunctions/emailimages/EmailImages.h"
 #include "platform/forms/CaptionFit.h"
 #include "platform/forms/DrawSurface.h"
@@ -255,6 +256,32 @@ TEST_F(Captions, DvdExport)
                                        shot("dvd")),
               0);
     expectWhole({QStringLiteral("ChkGenerateSubTitles"), QStringLiteral("frameCD")});
+}
+
+// The DVD face's gradient fills the face when it is wider than designed (as where its
+// captions needed room): no band of another shade where the design width ended.
+TEST_F(Captions, DvdExportGradientFillsAWiderFace)
+{
+    QWidget form;
+    auto* dvd = new ombrell::ExportForDVD(&form);
+    dvd->setObjectName(QStringLiteral("ExportForDVD1"));
+    grenlow::ContextCls user;
+    dvd->UserContext(&user);
+    dvd->SetContext(fundamentals, 0, 0, fundamentals->ApplicationName());
+    form.resize(dvd->size());
+    form.show();
+    QCoreApplication::processEvents();
+    QWidget* face = dvd->face().picSurface;
+    const int design = face->width();
+    face->resize(design + 150, face->height());
+    QCoreApplication::processEvents();
+    const QImage img = face->grab().toImage();
+    ASSERT_GE(img.width(), design + 150);
+    for (int y : {5, img.height() / 2, img.height() - 5}) {
+        const QColor a = img.pixelColor(design - 1, y), b = img.pixelColor(design, y);
+        EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 12)
+            << "at y " << y << ": " << a.name().toStdString() << " then " << b.name().toStdString();
+    }
 }
 
 TEST_F(Captions, EmailingAndItsTextStyleDialog)
@@ -727,6 +754,15 @@ TEST_P(SlideShowHelpAtTextSize, PanelsAreWhole)
     runAtTextSize(GetParam(), QStringLiteral("Captions.SlideShowHelpPanels"), QStringLiteral("1 test"));
 }
 
+// The folder tree's editors and its status panel at the text sizes, each in a process of
+// its own.
+class FolderEditorsAtTextSize : public CaptionsAtTextSize {};
+
+TEST_P(FolderEditorsAtTextSize, AreWhole)
+{
+    runAtTextSize(GetParam(), QStringLiteral("Captions.RenameAndNewFolderEditors"), QStringLiteral("1 test"));
+}
+
 const TextSize TextSizes[] = {
     {"Dpi110ScalingOff", "110", true}, {"Dpi110Rounded", "110", false}, {"Dpi120ScalingOff", "120", true},
     {"Dpi120Rounded", "120", false},   {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false},
@@ -735,6 +771,8 @@ const TextSize TextSizes[] = {
 INSTANTIATE_TEST_SUITE_P(Captions, CaptionsAtTextSize, ::testing::ValuesIn(TextSizes),
                          [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
 INSTANTIATE_TEST_SUITE_P(Captions, HeaderEditorAtTextSize, ::testing::ValuesIn(TextSizes),
+                         [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captions, FolderEditorsAtTextSize, ::testing::ValuesIn(TextSizes),
                          [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
 // (Not at 144 with scale factors rounded: the scale of 2 leaves the offscreen screen 400 by
 // 300 pixels, less than the full panel's design height, whatever the text size.)

@@ -39,11 +39,15 @@ QFont sansFont(double points, bool bold = false)
 const QChar CrossCharacter(0x2718); // heavy ballot X
 const QChar FlagCharacter(0x2691);  // black flag
 
-// Text height as the measuring font gives it: one line spacing per line.
+// The height of the sample text "Ag", one per line, laid out in that font as a label
+// lays out its lines: each line's full height with the leading between lines. (The
+// line spacing times the lines falls short of that by a pixel or two at some sizes,
+// which cut the last line's descenders.)
 qint32 textHeight(const QFont& font, const QPaintDevice* device, qint32 lines)
 {
-    const QFontMetricsF fm(font, device);
-    return toInt32(fm.lineSpacing() * std::max(1, lines));
+    const QString sample = QStringList(std::max(1, lines), QStringLiteral("Ag")).join(u'\n');
+    const QFontMetrics fm(font, device);
+    return fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, sample).height();
 }
 
 QString displayText(const QString& text)

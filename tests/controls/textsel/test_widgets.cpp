@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -424,4 +425,31 @@ TEST(SmallControls, ToggleButtonPropertiesAndLook)
     EXPECT_FALSE(b.edgeLinesVisible());
     b.SetWhatsThisHelpId(30812);
     EXPECT_EQ(b.label()->property("WhatsThisHelpID").toInt(), 30812);
+}
+
+// The row's check box is as wide as the style draws its box (wider at larger text
+// sizes), and the caption starts clear of it.
+TEST(TextLine, CheckBoxHoldsTheStylesBoxAndTheCaptionStartsBesideIt)
+{
+    class WideBox : public QProxyStyle {
+    public:
+        int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override
+        {
+            return m == PM_IndicatorWidth || m == PM_IndicatorHeight ? 21 : QProxyStyle::pixelMetric(m, o, w);
+        }
+    };
+    for (bool wide : {false, true}) {
+        QWidget form;
+        form.resize(300, 60);
+        WideBox style;
+        auto* row = new KvTextLine(&form);
+        if (wide)
+            row->chkValue->setStyle(&style);
+        row->setGeometry(0, 0, 260, 20);
+        form.show();
+        const int box = row->chkValue->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, row->chkValue);
+        EXPECT_GE(row->chkValue->width(), box) << wide;
+        EXPECT_GT(row->lblCaption->x(), row->chkValue->geometry().right()) << wide;
+        row->chkValue->setStyle(nullptr);
+    }
 }

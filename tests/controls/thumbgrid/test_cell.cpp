@@ -37,10 +37,13 @@ protected:
     }
     QLabel* label(const char* name) const { return cell->findChild<QLabel*>(QString::fromLatin1(name)); }
     QWidget* child(const char* name) const { return cell->findChild<QWidget*>(QString::fromLatin1(name)); }
+    // The height of `lines` lines of "Ag" as a label lays them out in that label's font.
     qint32 lineHeight(const char* name, int lines) const
     {
-        const QFontMetricsF fm(label(name)->font(), cell.get());
-        return qRound(fm.lineSpacing() * lines);
+        const QFontMetrics fm(label(name)->font(), cell.get());
+        return fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop,
+                               QStringList(lines, QStringLiteral("Ag")).join(u'\n'))
+            .height();
     }
 };
 
@@ -248,4 +251,40 @@ TEST_F(CellTest, ExcludeFontRefusesUnknownFaces)
     EXPECT_EQ(cross->font().family(), before);
     ASSERT_EQ(services.count(QStringLiteral("Msgbox")), 1);
     EXPECT_EQ(services.callsTo(QStringLiteral("Msgbox")).front().args.front(), QStringLiteral("Invalid font choice"));
+}
+
+// The description reserves room for its lines as the label lays them out, and the
+// sub-title for its one line, at every font size: no descender of the last line is cut.
+TEST_F(CellTest, LabelsHoldTheirWrappedLinesAtEveryFontSize)
+{
+    QLabel* description = label("lblDescription");
+    QLabel* subTitle = label("lblSubTitle");
+    const QFont designDescription = description->font();
+    const QFont designSubTitle = subTitle->font();
+    for (double points : {8.25, 9.0, 9.75, 11.25, 12.0, 14.25}) {
+        QFont d = designDescription;
+        d.setPointSizeF(points);
+        description->setFont(d);
+        QFont s = designSubTitle;
+        s.setPointSizeF(points);
+        subTitle->setFont(s);
+        for (qint32 lines : {1, 2, 3}) {
+            cell->SetSize(true, 120, 90, lines);
+            // Words that each fill most of a line, so the text wraps to one line a word.
+            const QFontMetrics fm(d, description);
+            const QString letters = QStringLiteral("gjpqy");
+            QString word;
+            while (fm.horizontalAdvance(word + letters.at(word.size() % 5)) < description->width() * 3 / 4)
+                word += letters.at(word.size() % 5);
+            QStringList words;
+            for (qint32 i = 0; i < lines; ++i)
+                words << word;
+            description->setText(words.join(u' '));
+            const int needed = description->heightForWidth(description->width());
+            ASSERT_GT(needed, (lines - 1) * fm.height()) << points << " pt: the text does not wrap to " << lines;
+            EXPECT_LE(needed, description->height()) << points << " pt, " << lines << " lines";
+            subTitle->setText(QStringLiteral("Agjpq"));
+            EXPECT_LE(subTitle->sizeHint().height(), subTitle->height()) << points << " pt sub-title";
+        }
+    }
 }
