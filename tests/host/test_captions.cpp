@@ -570,6 +570,40 @@ TEST(CaptionFit, AFormThatKeepsAFrameOffItsWindowGrowsOnce)
     EXPECT_THAT(again, IsEmpty()) << "a second fit moved " << namesOf(again).toStdString();
 }
 
+// A check box or option holds its indicator whole, which the style sizes by the text's
+// resolution, where its letters need less height (a small face): the fit grows it to
+// hold the indicator, and a fit after it changes nothing.
+TEST(CaptionFit, ACheckBoxOrOptionGrowsToHoldItsIndicator)
+{
+    const struct {
+        bool option;
+        const char* text;
+        int width;
+    } cases[] = {{false, "Collate:", 120}, {true, "Portrait", 120}};
+    for (const auto& c : cases) {
+        const bool option = c.option;
+        SCOPED_TRACE(std::string(option ? "option " : "check box ") + c.text);
+        QWidget form;
+        form.resize(200, 80);
+        QAbstractButton* box = option ? static_cast<QAbstractButton*>(new QRadioButton(QString::fromLatin1(c.text), &form))
+                                      : new QCheckBox(QString::fromLatin1(c.text), &form);
+        QFont face = box->font();
+        face.setPixelSize(6);
+        box->setFont(face);
+        box->setGeometry(10, 10, c.width, 8);
+        form.show();
+        QCoreApplication::processEvents();
+        forms::fitCaptions(&form);
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        opt.text = box->text();
+        const QRect mark = box->style()->subElementRect(
+            option ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &opt, box);
+        EXPECT_TRUE(box->rect().contains(mark)) << "indicator " << mark.height() << " px in " << box->height();
+        EXPECT_THAT(forms::fitCaptions(&form), IsEmpty());
+    }
+}
+
 // The check finds each kind of fault in a damaged copy of a real form: the damage is
 // done once the form is shown and fitted, and the next paint is looked at.
 struct Damage {
