@@ -930,6 +930,13 @@ private:
         if (w && w->property(mark_.constData()).isNull()) {
             w->setProperty(mark_.constData(), true);
             w->installEventFilter(this);
+            // A drop-down list whose chosen entry changes shows another text in its
+            // field, which it only paints again for: it is fitted before that paint.
+            if (auto* c = qobject_cast<QComboBox*>(w))
+                connect(c, &QComboBox::currentTextChanged, this, [this] {
+                    if (!fitting_)
+                        dirty_ = true;
+                });
         }
     }
 

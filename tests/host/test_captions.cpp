@@ -44,6 +44,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gmock/gmock.h>
@@ -602,6 +603,26 @@ TEST(CaptionFit, ACheckBoxOrOptionGrowsToHoldItsIndicator)
         EXPECT_TRUE(box->rect().contains(mark)) << "indicator " << mark.height() << " px in " << box->height();
         EXPECT_THAT(forms::fitCaptions(&form), IsEmpty());
     }
+}
+
+// A drop-down list whose chosen entry changes after the form was fitted (a stored
+// choice set once the form shows) is fitted again to the entry it shows.
+TEST(CaptionFit, ADropDownListIsFittedAgainWhenItsEntryChanges)
+{
+    QWidget form;
+    form.resize(400, 80);
+    auto* list = new QComboBox(&form);
+    list->addItems({QStringLiteral("Arial"), QStringLiteral("Times New Roman Condensed Italic")});
+    list->setGeometry(10, 10, 90, 24);
+    forms::keepCaptionsWhole(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(forms::captionShortfall(list), QSize(0, 0));
+    list->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(forms::captionShortfall(list), QSize(0, 0)) << "width " << list->width();
+    EXPECT_THAT(forms::fitCaptions(&form), IsEmpty());
 }
 
 // The check finds each kind of fault in a damaged copy of a real form: the damage is
