@@ -147,6 +147,14 @@ Measure measureButton(const QAbstractButton* b)
     m.room = room;
     m.valid = true;
     placeInk(m, b, b->text(), true);
+    // A check box or option also holds its indicator, which the style sizes by the
+    // text's resolution: the control must be as high as that as well.
+    if (element != QStyle::SE_PushButtonContents) {
+        const QRect mark = b->style()->subElementRect(
+            element == QStyle::SE_CheckBoxContents ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt,
+            b);
+        m.text.setHeight(std::max(m.text.height(), mark.height() + room.height() - b->height()));
+    }
     return m;
 }
 
@@ -922,6 +930,13 @@ private:
         if (w && w->property(mark_.constData()).isNull()) {
             w->setProperty(mark_.constData(), true);
             w->installEventFilter(this);
+            // A drop-down list whose chosen entry changes shows another text in its
+            // field, which it only paints again for: it is fitted before that paint.
+            if (auto* c = qobject_cast<QComboBox*>(w))
+                connect(c, &QComboBox::currentTextChanged, this, [this] {
+                    if (!fitting_)
+                        dirty_ = true;
+                });
         }
     }
 

@@ -64,6 +64,7 @@ struct TextPlace {
     QRect ink;   // the letters themselves (one line of plain text; else drawn)
     QRect letters; // what a control drawn over it must leave clear (when not ink)
     QRect shown;   // what its containers must not cut (when not ink): a text box's box
+    QRect mark;    // a check box's or option's indicator, which the control must hold whole
     bool checkWidth = true;
 };
 
@@ -139,11 +140,13 @@ inline bool placeOf(const QWidget* w, TextPlace& out)
         opt.text = b->text();
         QStyle::SubElement e;
         Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter;
-        if (qobject_cast<const QCheckBox*>(b))
+        if (qobject_cast<const QCheckBox*>(b)) {
             e = QStyle::SE_CheckBoxContents;
-        else if (qobject_cast<const QRadioButton*>(b))
+            out.mark = b->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, b);
+        } else if (qobject_cast<const QRadioButton*>(b)) {
             e = QStyle::SE_RadioButtonContents;
-        else if (const auto* p = qobject_cast<const QPushButton*>(b)) {
+            out.mark = b->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, b);
+        } else if (const auto* p = qobject_cast<const QPushButton*>(b)) {
             e = QStyle::SE_PushButtonContents;
             a = Qt::AlignCenter;
             if (p->isDefault() || p->autoDefault())
@@ -369,6 +372,12 @@ inline QString misfit(const QWidget* w)
         return what + QStringLiteral("text %1 px wide in %2 px").arg(d.width()).arg(t.room.width());
     if (d.height() > t.room.height())
         return what + QStringLiteral("text %1 px high in %2 px").arg(d.height()).arg(t.room.height());
+    if (t.mark.isValid() && !w->rect().contains(t.mark))
+        return what + QStringLiteral("indicator %1x%2 px in %3x%4 px")
+                          .arg(t.mark.width())
+                          .arg(t.mark.height())
+                          .arg(w->width())
+                          .arg(w->height());
     // Letters (a text box's box) cut off by a container.
     QRect visible = t.shown.isValid() ? t.shown : t.ink;
     for (const QWidget* c = w; c && !c->isWindow(); c = c->parentWidget()) {

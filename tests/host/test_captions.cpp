@@ -45,6 +45,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gmock/gmock.h>
@@ -595,6 +596,60 @@ TEST(CaptionFit, AFormThatKeepsAFrameOffItsWindowGrowsOnce)
     EXPECT_LE(form.width(), width + 10) << "grew from " << width << " to " << form.width();
     const QList<forms::Grown> again = forms::fitCaptions(&form);
     EXPECT_THAT(again, IsEmpty()) << "a second fit moved " << namesOf(again).toStdString();
+}
+
+// A check box or option holds its indicator whole, which the style sizes by the text's
+// resolution, where its letters need less height (a small face): the fit grows it to
+// hold the indicator, and a fit after it changes nothing.
+TEST(CaptionFit, ACheckBoxOrOptionGrowsToHoldItsIndicator)
+{
+    const struct {
+        bool option;
+        const char* text;
+        int width;
+    } cases[] = {{false, "Collate:", 120}, {true, "Portrait", 120}};
+    for (const auto& c : cases) {
+        const bool option = c.option;
+        SCOPED_TRACE(std::string(option ? "option " : "check box ") + c.text);
+        QWidget form;
+        form.resize(200, 80);
+        QAbstractButton* box = option ? static_cast<QAbstractButton*>(new QRadioButton(QString::fromLatin1(c.text), &form))
+                                      : new QCheckBox(QString::fromLatin1(c.text), &form);
+        QFont face = box->font();
+        face.setPixelSize(6);
+        box->setFont(face);
+        box->setGeometry(10, 10, c.width, 8);
+        form.show();
+        QCoreApplication::processEvents();
+        forms::fitCaptions(&form);
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        opt.text = box->text();
+        const QRect mark = box->style()->subElementRect(
+            option ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &opt, box);
+        EXPECT_TRUE(box->rect().contains(mark)) << "indicator " << mark.height() << " px in " << box->height();
+        EXPECT_THAT(forms::fitCaptions(&form), IsEmpty());
+    }
+}
+
+// A drop-down list whose chosen entry changes after the form was fitted (a stored
+// choice set once the form shows) is fitted again to the entry it shows.
+TEST(CaptionFit, ADropDownListIsFittedAgainWhenItsEntryChanges)
+{
+    QWidget form;
+    form.resize(400, 80);
+    auto* list = new QComboBox(&form);
+    list->addItems({QStringLiteral("Arial"), QStringLiteral("Times New Roman Condensed Italic")});
+    list->setGeometry(10, 10, 90, 24);
+    forms::keepCaptionsWhole(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(forms::captionShortfall(list), QSize(0, 0));
+    list->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(forms::captionShortfall(list), QSize(0, 0)) << "width " << list->width();
+    EXPECT_THAT(forms::fitCaptions(&form), IsEmpty());
 }
 
 // The check finds each kind of fault in a damaged copy of a real form: the damage is
