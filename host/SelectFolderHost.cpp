@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QPushButton>
 #include <cstdio>
 #include <memory>
@@ -202,8 +203,14 @@ int runTreeWork(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fun
     if (!holidayNode)
         return stop(QStringLiteral("the tree has no node for ") + holiday);
     view->scrollToItem(holidayNode);
-    const QPoint at = view->visualItemRect(holidayNode).center();
-    if (view->HitTest(at) != holidayNode)
+    // In a deep folder with a large face the node starts past the tree's right edge:
+    // scroll across to it, as a user would, and drop on the part of it that shows.
+    if (const QRect r = view->visualItemRect(holidayNode); r.right() >= view->viewport()->width())
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + r.left()
+                                              - view->viewport()->width() / 4);
+    const QRect shown = view->visualItemRect(holidayNode).intersected(view->viewport()->rect());
+    const QPoint at = shown.center();
+    if (shown.isEmpty() || view->HitTest(at) != holidayNode)
         return stop(QStringLiteral("Holiday is not in view to drop on"));
     std::unique_ptr<QMimeData> data(forms::fileDropData({scratch + QStringLiteral("/photo.jpg")}));
     view->dragOver(data.get(), 3, 1, 0, at, 2);
