@@ -680,6 +680,10 @@ TEST_P(DamagedForms, AreFound)
         QCoreApplication::processEvents();
         EXPECT_THAT(watch.misfits(), IsEmpty());
         d.damage(*form);
+        // Looked at as the damage leaves it: the caption keeper fits again before
+        // the next paint, and may mend some damage (a child moved off a frame's
+        // title) before the paint is seen.
+        watch.checkNow(form->window());
         form->window()->repaint();
         QCoreApplication::processEvents();
     });
