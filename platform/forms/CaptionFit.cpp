@@ -44,6 +44,7 @@ struct Measure {
     Qt::Alignment align = Qt::AlignLeft;
     QRect ink;   // the letters where they land (one line of plain text; else the text's box)
     QRect band;  // a frame's title: the part the style gives it
+    QRect heading; // a frame's title and the frame's line under it
     bool valid = false;
 };
 
@@ -179,6 +180,11 @@ Measure measureGroupBox(const QGroupBox* g)
     const int margin = std::max(0, label.left());
     m.room = QRect(margin, label.top(), std::max(0, g->width() - 2 * margin), label.height());
     m.band = label;
+    // The style draws the frame's line above its contents by as much as the contents
+    // stand in from the frame's side.
+    const QRect contents = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, g);
+    const int line = contents.top() - std::max(0, contents.left());
+    m.heading = QRect(0, 0, g->width(), std::max(label.bottom(), line) + 1);
     m.text = label.size();
     m.align = Qt::AlignLeft;
     m.valid = true;
@@ -287,6 +293,18 @@ Measure measure(const QWidget* w)
 QString nameOf(const QWidget* w)
 {
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// Where a check box or an option draws its box or circle (empty for other controls).
+QRect indicatorOf(const QWidget* w)
+{
+    const auto* b = qobject_cast<const QAbstractButton*>(w);
+    const bool check = qobject_cast<const QCheckBox*>(w);
+    if (!b || (!check && !qobject_cast<const QRadioButton*>(w)))
+        return QRect();
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    return b->style()->subElementRect(check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b);
 }
 
 bool inLayout(const QWidget* w)
@@ -564,27 +582,42 @@ private:
         return false;
     }
 
-    // A frame's children stand clear of its title: where one's letters, or one that
-    // paints over what lies under it, reach into the title's band (a title a line
-    // higher in this face), it and every child below its top move down past the band,
-    // and the frame grows by what then sticks out of it. True when something changed.
+    // A frame's children stand clear of its title: where one that paints over what lies
+    // under it reaches into the title's band (a title a line higher in this face), or
+    // one's letters or check box reach into the title or onto the frame's line under
+    // it, it and every child below its top move down past the line, and the frame
+    // grows by what then sticks out of it. True when something changed.
     bool clearTitle(QWidget* w)
     {
         auto* g = qobject_cast<QGroupBox*>(w);
         if (!g || inLayout(w))
             return false;
-        const QRect band = measure(g).band;
+        const Measure gm = measure(g);
+        const QRect band = gm.band;
+        const QRect heading = gm.heading;
         if (band.isEmpty())
             return false;
         int from = INT_MAX;
+        int d = 0; // how far the children move down
         for (QObject* o : g->children()) {
             auto* s = qobject_cast<QWidget*>(o);
             if (!s || s->isWindow() || !s->isVisibleTo(g) || inLayout(s))
                 continue;
             const QRect r = s->geometry();
             const Measure sm = measure(s);
-            if ((paintsOver(s) && r.intersects(band)) || (sm.valid && sm.ink.translated(r.topLeft()).intersects(band)))
+            const QRect ink = sm.valid ? sm.ink.translated(r.topLeft()) : QRect();
+            const QRect mark = indicatorOf(s).translated(r.topLeft());
+            int need = 0;
+            if (paintsOver(s) && r.intersects(band))
+                need = std::max(need, band.bottom() + 1 - r.top());
+            if (ink.isValid() && ink.intersects(heading))
+                need = std::max(need, heading.bottom() + 1 - ink.top());
+            if (mark.isValid() && mark.intersects(heading))
+                need = std::max(need, heading.bottom() + 1 - mark.top());
+            if (need > 0) {
                 from = std::min(from, r.top());
+                d = std::max(d, need);
+            }
         }
         if (from == INT_MAX)
             return false;
@@ -593,7 +626,7 @@ private:
         // grow at every pass; the children then move only where the frame has room.
         const bool mayGrow = !g->property(ClearedTitleProperty).toBool() || clearedTitles_.contains(g);
         grewContainer_ = false;
-        const bool moved = push(g, g, Qt::Vertical, from, band.bottom() - from + 1, mayGrow);
+        const bool moved = push(g, g, Qt::Vertical, from, d, mayGrow);
         if (grewContainer_) {
             g->setProperty(ClearedTitleProperty, true);
             clearedTitles_.insert(g);

@@ -331,6 +331,33 @@ inline QRect visibleInWindow(const QWidget* w, const QRect& r)
     return out;
 }
 
+// A frame's title and the line the style draws under it: the line stands above the
+// frame's contents by as much as the contents stand in from the frame's side.
+inline QRect headingOf(const QGroupBox* g, const QRect& title)
+{
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect contents = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, g);
+    const int line = contents.top() - std::max(0, contents.left());
+    return QRect(0, 0, g->width(), std::max(title.bottom(), line) + 1);
+}
+
+// Where a check box or an option draws its box or circle (empty for other controls).
+inline QRect indicatorOf(const QWidget* w)
+{
+    const auto* b = qobject_cast<const QAbstractButton*>(w);
+    const bool check = qobject_cast<const QCheckBox*>(w);
+    if (!b || (!check && !qobject_cast<const QRadioButton*>(w)))
+        return QRect();
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    return b->style()->subElementRect(check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b);
+}
+
 // Empty when the control w lies inside its window's right and bottom edges; otherwise
 // which edge it runs off. A canvas larger than a container that scrolls it counts only
 // with the part its container shows.
@@ -406,18 +433,23 @@ inline QString misfit(const QWidget* w)
     if (const QString off = offWindow(w); !off.isEmpty())
         return what + off;
     // A frame's title is drawn clear of what the frame holds: no child's letters, and
-    // no child that paints over what lies under it, on the title's band.
-    if (qobject_cast<const QGroupBox*>(w)) {
+    // no child that paints over what lies under it, on the title's band; and the line
+    // under the title runs through no child's letters or check box.
+    if (const auto* g = qobject_cast<const QGroupBox*>(w)) {
+        const QRect heading = headingOf(g, t.drawn);
         for (const QObject* o : w->children()) {
             const auto* s = qobject_cast<const QWidget*>(o);
             if (!s || s->isWindow() || !s->isVisible())
                 continue;
             TextPlace st;
-            const bool letters = !textOf(s).trimmed().isEmpty() && placeOf(s, st)
-                && (!qobject_cast<const QLineEdit*>(s) || st.letters.isValid())
-                && (st.letters.isValid() ? st.letters : st.ink).translated(s->pos()).intersects(t.drawn);
-            if (letters || (opaque(s) && s->geometry().intersects(t.drawn)))
+            QRect letters;
+            if (!textOf(s).trimmed().isEmpty() && placeOf(s, st)
+                && (!qobject_cast<const QLineEdit*>(s) || st.letters.isValid()))
+                letters = (st.letters.isValid() ? st.letters : st.ink).translated(s->pos());
+            if (letters.intersects(t.drawn) || (opaque(s) && s->geometry().intersects(t.drawn)))
                 return what + QStringLiteral("title drawn over by its child %1").arg(pathOf(s));
+            if (letters.intersects(heading) || indicatorOf(s).translated(s->pos()).intersects(heading))
+                return what + QStringLiteral("line under its title runs through its child %1").arg(pathOf(s));
         }
     }
     // Letters covered by a visible control drawn above them: a sibling, or a control of

@@ -741,6 +741,19 @@ const Damage Damages[] = {
          picture->show();
      },
      "frameMargins \"Margins\": title drawn over by its child QMainWindow/QWidget/KvPRManager/frameMargins/picture"},
+    {"PrintManagerLineThroughLabel",
+     [](QWidget& form) {
+         // "Units" raised onto the line under the Margins frame's title.
+         auto& pm = static_cast<tessaly::KvPRManager&>(form);
+         captions::TextPlace title, units;
+         captions::placeOf(pm.frameMargins, title);
+         captions::placeOf(pm.Label16, units);
+         const QRect heading = captions::headingOf(pm.frameMargins, title.drawn);
+         const QRect letters = units.letters.isValid() ? units.letters : units.ink;
+         ASSERT_GT(heading.bottom(), title.drawn.bottom()); // the line lies below the title
+         pm.Label16->move(pm.Label16->x(), heading.bottom() - letters.top());
+     },
+     "frameMargins \"Margins\": line under its title runs through its child QMainWindow/QWidget/KvPRManager/frameMargins/Label16"},
     {"ButtonOffTheWindow",
      [](QWidget& form) {
          // (Beside the form, where its fit does not reach.)
