@@ -20,6 +20,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -56,6 +58,45 @@ public:
         displayInfo = QFileInfo(files.value(Id - 1)).completeBaseName();
     }
     void Completed() override { completed = true; }
+};
+
+// The control sits in the window's layout at the size of its face: when a caption that
+// needs more room than designed makes the face grow, the layout keeps that much room
+// for it, and the window grows to hold it.
+class KeepFaceSize : public QObject {
+public:
+    explicit KeepFaceSize(QWidget& control) : QObject(&control), control_(control)
+    {
+        control.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            const QSize want = control_.minimumSize().expandedTo(static_cast<QResizeEvent*>(e)->size());
+            if (want != control_.minimumSize()) {
+                control_.setMinimumSize(want);
+                // The window grows once the face has settled, by what its area lacks.
+                if (!pending_) {
+                    pending_ = true;
+                    QTimer::singleShot(0, this, [this] {
+                        pending_ = false;
+                        QWidget* window = control_.window();
+                        const QWidget* area = control_.parentWidget();
+                        const QSize lack = (area->minimumSizeHint() - area->size()).expandedTo(QSize(0, 0));
+                        if (lack.width() > 0 || lack.height() > 0)
+                            window->resize(window->size() + lack);
+                    });
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& control_;
+    bool pending_ = false;
 };
 
 } // namespace
@@ -97,6 +138,8 @@ int runEmailImages(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
     auto* control = new ombrell::EmailImages(central);
     control->setObjectName(QStringLiteral("emailimages1"));
     layout->addWidget(control);
+    control->setMinimumSize(control->size());
+    new KeepFaceSize(*control);
     fundamentals.setParent(central);
     fundamentals.hide();
     main.setCentralWidget(central);
@@ -137,6 +180,12 @@ int runEmailImages(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
         std::printf("Skipped: %s\n", qPrintable(f));
     std::printf("Send: %s, Completed: %s\n", control->lastSent() ? "True" : "False", feed.completed ? "yes" : "no");
 
+    // The window settles before it is looked at: the fit before the run's last paint can
+    // make the face, and with it the window, grow.
+    for (QSize was; was != main.size();) {
+        was = main.size();
+        app.processEvents();
+    }
     const bool shotFailed = !screenshot.isEmpty() && !saveScreenshot(main.grab(), screenshot);
     // The run's own report decides: an error (a copy not written whole among them: then
     // nothing is mailed), a failed mail interface or pictures left out.

@@ -736,8 +736,11 @@ private:
             if (!s || s == w || s->isWindow() || inLayout(s) || (down ? s->y() : s->x()) < from)
                 continue;
             moving << s;
-            if (!s->isHidden())
-                reach = std::max(reach, (down ? s->geometry().bottom() : s->geometry().right()) + d);
+            // A hidden child counts where it lay inside the container: it is shown
+            // later (a preview once a run has pictures) and must still be inside then.
+            const int far = down ? s->geometry().bottom() : s->geometry().right();
+            if (!s->isHidden() || far <= end)
+                reach = std::max(reach, far + d);
         }
         if (reach > end && !mayGrowContainer)
             return false;
@@ -812,7 +815,8 @@ private:
             const QRect g = s->geometry();
             if (g.left() > edge) {
                 beyond << s;
-                if (!s->isHidden())
+                // (A hidden child as in push.)
+                if (!s->isHidden() || g.right() <= area.right())
                     reach = std::max(reach, g.right() + dx);
             }
         }
@@ -855,7 +859,8 @@ private:
             const QRect g = s->geometry();
             if (g.top() > edge) {
                 beyond << s;
-                if (!s->isHidden())
+                // (A hidden child as in push.)
+                if (!s->isHidden() || g.bottom() <= area.bottom())
                     reach = std::max(reach, g.bottom() + dy);
             }
         }

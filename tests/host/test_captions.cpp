@@ -292,6 +292,13 @@ TEST_F(Captions, EmailingAndItsTextStyleDialog)
               0);
     auto* control = childOf<ombrell::EmailImages>(main);
     ASSERT_NE(control, nullptr);
+    // The face's parts all show in the window, the run's preview at its foot as well
+    // (the window grows with a face that grew for its captions).
+    for (const QObject* o : control->picSurface->children())
+        if (const auto* part = qobject_cast<const QWidget*>(o); part && part->isVisible())
+            EXPECT_TRUE(main.rect().contains(QRect(part->mapTo(&main, QPoint(0, 0)), part->size())))
+                << captions::pathOf(part).toStdString() << " at " << part->y() << " of " << part->height()
+                << " px in a window " << main.height() << " px high";
     grenlow::ContextCls ctx; // the host's own went with its run
     control->UserContext(&ctx);
     // Each part's colours on the dialog's colour buttons: the description's black text,
