@@ -114,8 +114,25 @@ Measure measureLabel(const QLabel* l)
 Measure measureButton(const QAbstractButton* b)
 {
     Measure m;
-    if (b->text().isEmpty())
+    if (b->text().isEmpty()) {
+        // A check box or an option without a caption holds its box or circle whole: the
+        // style sizes it by the text's resolution.
+        const auto* check = qobject_cast<const QCheckBox*>(b);
+        if (!check && !qobject_cast<const QRadioButton*>(b))
+            return m;
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        const QRect mark = b->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b);
+        if (mark.isEmpty())
+            return m;
+        m.room = b->rect();
+        m.text = mark.size();
+        m.align = QStyle::visualAlignment(b->layoutDirection(), Qt::AlignLeft);
+        m.valid = true;
+        placeInk(m, b, QString(), false);
         return m;
+    }
     QStyleOptionButton opt;
     opt.initFrom(b);
     opt.text = b->text();

@@ -5,6 +5,7 @@
 #include "platform/forms/Twips.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -409,5 +410,40 @@ TEST(CaptionFit, ACaptionGrowsDownPastItsNeighbourNotIntoItsFramesTitle)
     EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
     EXPECT_GT(below->y(), caption->geometry().bottom());
     EXPECT_GE(frame->height(), below->geometry().bottom() + 1);
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+}
+
+// A check box or an option without a caption, placed smaller than the style draws its box
+// at this text size, grows to hold the box whole; one that holds it stays as it is.
+TEST(CaptionFit, ABoxWithoutACaptionHoldsItsIndicatorWhole)
+{
+    Form f(300, 100);
+    auto* small = f.add(new QCheckBox, QRect(10, 10, 6, 6));
+    auto* option = f.add(new QRadioButton, QRect(40, 10, 6, 6));
+    auto* roomy = f.add(new QCheckBox, QRect(70, 10, 40, 40));
+    f.show();
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{small, option, roomy}) {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        const bool check = qobject_cast<QCheckBox*>(b);
+        const QSize mark = b->style()
+                               ->subElementRect(check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator,
+                                                &opt, b)
+                               .size();
+        ASSERT_GT(mark.width(), 6);
+        if (b != roomy)
+            ASSERT_NE(captionShortfall(b), QSize(0, 0));
+    }
+    fitCaptions(&f.w);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{small, option}) {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        const bool check = qobject_cast<QCheckBox*>(b);
+        const QRect mark = b->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b);
+        EXPECT_TRUE(b->rect().contains(mark)) << b->width() << "x" << b->height();
+        EXPECT_EQ(b->pos(), QPoint(b == small ? 10 : 40, 10));
+    }
+    EXPECT_EQ(roomy->geometry(), QRect(70, 10, 40, 40));
     EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
 }
