@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -77,18 +76,13 @@ protected:
             const QSize want = control_.minimumSize().expandedTo(static_cast<QResizeEvent*>(e)->size());
             if (want != control_.minimumSize()) {
                 control_.setMinimumSize(want);
-                // The window grows once the face has settled, by what its area lacks.
-                if (!pending_) {
-                    pending_ = true;
-                    QTimer::singleShot(0, this, [this] {
-                        pending_ = false;
-                        QWidget* window = control_.window();
-                        const QWidget* area = control_.parentWidget();
-                        const QSize lack = (area->minimumSizeHint() - area->size()).expandedTo(QSize(0, 0));
-                        if (lack.width() > 0 || lack.height() > 0)
-                            window->resize(window->size() + lack);
-                    });
-                }
+                // The window grows at once by what it lacks to hold the face where
+                // it stands, before anything paints.
+                QWidget* window = control_.window();
+                const QPoint at = control_.mapTo(window, QPoint(0, 0));
+                const QSize lack = (QSize(at.x(), at.y()) + want - window->size()).expandedTo(QSize(0, 0));
+                if (!lack.isNull())
+                    window->resize(window->size() + lack);
             }
         }
         return false;
@@ -96,7 +90,6 @@ protected:
 
 private:
     QWidget& control_;
-    bool pending_ = false;
 };
 
 } // namespace

@@ -209,6 +209,9 @@ Measure measureGroupBox(const QGroupBox* g)
     return m;
 }
 
+// The room a growing control leaves between itself and its container's side (px).
+constexpr int ContainerMargin = 4;
+
 // How far a text box draws its line in from each side of its text's part.
 constexpr int LineMargin = 2;
 
@@ -815,15 +818,37 @@ private:
             tries = {both, right, left};
         else
             tries = {right, left, both};
+        // The container's margin stays: a control grows no nearer its container's side
+        // than 4 px, or than it stood by design where that was nearer.
+        const int keepLeft = std::clamp(r.left() - area.left(), 0, ContainerMargin);
+        const int keepRight = std::clamp(area.right() - r.right(), 0, ContainerMargin);
+        const QRect kept = area.adjusted(keepLeft, 0, -keepRight, 0);
         for (const QRect& t : tries)
-            if (area.contains(t) && clearOfSiblings(w, r, t, 4)) {
+            if (kept.contains(t) && clearOfSiblings(w, r, t, 4)) {
                 setGeometry(w, t);
                 return true;
             }
         // No free room: the siblings right of w move over (one touching it as well) and
-        // the container grows by what then sticks out of it.
+        // the container grows by what then sticks out of it, with its margin. Where that
+        // would run w further over a neighbour it meets by design (one that starts left of
+        // its right edge does not move over), w takes the margin instead, if that helps.
         const int edge = r.right();
-        int reach = right.right();
+        bool blocked = false;
+        for (const QObject* o : p->children()) {
+            const auto* s = qobject_cast<const QWidget*>(o);
+            if (!s || s == w || s->isWindow() || !s->isVisibleTo(p) || inLayout(s) || s->geometry().left() > edge)
+                continue;
+            const QRect g = s->geometry();
+            if (g.intersects(right) && !r.intersected(g).contains(right.intersected(g)))
+                blocked = true;
+        }
+        if (blocked)
+            for (const QRect& t : tries)
+                if (area.contains(t) && clearOfSiblings(w, r, t, 4)) {
+                    setGeometry(w, t);
+                    return true;
+                }
+        int reach = right.right() + keepRight;
         QList<QWidget*> beyond;
         for (QObject* o : p->children()) {
             auto* s = qobject_cast<QWidget*>(o);
@@ -834,7 +859,7 @@ private:
                 beyond << s;
                 // (A hidden child as in push.)
                 if (!s->isHidden() || g.right() <= area.right())
-                    reach = std::max(reach, g.right() + dx);
+                    reach = std::max(reach, g.right() + dx + std::clamp(area.right() - g.right(), 0, ContainerMargin));
             }
         }
         const int overflow = reach - area.right();
