@@ -447,3 +447,42 @@ TEST(CaptionFit, ABoxWithoutACaptionHoldsItsIndicatorWhole)
     EXPECT_EQ(roomy->geometry(), QRect(70, 10, 40, 40));
     EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
 }
+
+// A caption that grows keeps 4 px from its frame's sides (or what it kept by design,
+// where that was less): one with room only up to its frame's edge grows the other way.
+// Where its neighbour by design (one it already meets) stops it, it takes the margin
+// rather than running further over the neighbour.
+TEST(CaptionFit, AGrowingCaptionKeepsItsFramesMarginUnlessItsNeighbourStopsIt)
+{
+    const QString text = QStringLiteral("A caption that needs room");
+    {
+        Form f(400, 100);
+        auto* frame = f.add(new QGroupBox(QStringLiteral("Frame")), QRect(5, 5, 300, 60));
+        auto* caption = f.add(new QLabel(text), QRect(0, 25, 40, 16), frame);
+        const int lack = captionShortfall(caption).width();
+        ASSERT_GT(lack, 4);
+        const int innerRight = frame->width() - 3;
+        caption->move(innerRight - 1 - (40 + lack) + 1, 25); // grown, it would end 1 px from the side
+        f.show();
+        fitCaptions(&f.w);
+        EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
+        EXPECT_LE(caption->geometry().right(), innerRight - 4) << caption->x() << "+" << caption->width();
+        EXPECT_GE(caption->x(), 2 + 4);
+    }
+    {
+        Form f(400, 100);
+        auto* frame = f.add(new QGroupBox(QStringLiteral("Frame")), QRect(5, 5, 300, 60));
+        auto* note = f.add(new QLabel(QStringLiteral("Note:")), QRect(8, 25, 10, 16), frame);
+        const int need = 10 + captionShortfall(note).width();
+        note->resize(need - 6, 16);
+        auto* next = f.add(new QLabel(text), QRect(8 + need - 6 - 2, 25, 250, 16), frame); // 2 px over by design
+        const QRect nextAt = next->geometry();
+        f.show();
+        fitCaptions(&f.w);
+        EXPECT_EQ(captionShortfall(note), QSize(0, 0));
+        EXPECT_EQ(note->geometry().right(), 8 + need - 6 - 1) << "no further over its neighbour";
+        EXPECT_EQ(note->x(), 2);
+        EXPECT_GE(next->x(), nextAt.x()); // no further over the neighbour than by design
+        EXPECT_EQ(next->y(), nextAt.y());
+    }
+}
