@@ -111,19 +111,25 @@ Measure measureLabel(const QLabel* l)
     return m;
 }
 
+// Where a check box or an option draws its box or circle (empty for other controls).
+QRect indicatorOf(const QWidget* w)
+{
+    const auto* b = qobject_cast<const QAbstractButton*>(w);
+    const bool check = qobject_cast<const QCheckBox*>(w);
+    if (!b || (!check && !qobject_cast<const QRadioButton*>(w)))
+        return QRect();
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    return b->style()->subElementRect(check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b);
+}
+
 Measure measureButton(const QAbstractButton* b)
 {
     Measure m;
     if (b->text().isEmpty()) {
         // A check box or an option without a caption holds its box or circle whole: the
         // style sizes it by the text's resolution.
-        const auto* check = qobject_cast<const QCheckBox*>(b);
-        if (!check && !qobject_cast<const QRadioButton*>(b))
-            return m;
-        QStyleOptionButton opt;
-        opt.initFrom(b);
-        const QRect mark = b->style()->subElementRect(
-            check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b);
+        const QRect mark = indicatorOf(b);
         if (mark.isEmpty())
             return m;
         m.room = b->rect();
@@ -313,18 +319,6 @@ Measure measure(const QWidget* w)
 QString nameOf(const QWidget* w)
 {
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
-}
-
-// Where a check box or an option draws its box or circle (empty for other controls).
-QRect indicatorOf(const QWidget* w)
-{
-    const auto* b = qobject_cast<const QAbstractButton*>(w);
-    const bool check = qobject_cast<const QCheckBox*>(w);
-    if (!b || (!check && !qobject_cast<const QRadioButton*>(w)))
-        return QRect();
-    QStyleOptionButton opt;
-    opt.initFrom(b);
-    return b->style()->subElementRect(check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b);
 }
 
 bool inLayout(const QWidget* w)

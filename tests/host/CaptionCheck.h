@@ -96,6 +96,18 @@ inline bool hasArrows(const QLineEdit* e)
     return false;
 }
 
+// How the style is asked about a frame: its title, a one-pixel line.
+inline QStyleOptionGroupBox groupBoxOption(const QGroupBox* g)
+{
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return opt;
+}
+
 inline bool placeOf(const QWidget* w, TextPlace& out)
 {
     // Data that its control clips by its own rules (a grid cell's description) is no caption.
@@ -167,12 +179,7 @@ inline bool placeOf(const QWidget* w, TextPlace& out)
     if (const auto* g = qobject_cast<const QGroupBox*>(w)) {
         if (g->title().isEmpty())
             return false;
-        QStyleOptionGroupBox opt;
-        opt.initFrom(g);
-        opt.text = g->title();
-        opt.lineWidth = 1;
-        opt.textAlignment = g->alignment();
-        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QStyleOptionGroupBox opt = groupBoxOption(g);
         const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
         out.drawn = label;
         out.room = QRect(label.left(), label.top(), g->width() - 2 * std::max(0, label.left()), label.height());
@@ -335,12 +342,7 @@ inline QRect visibleInWindow(const QWidget* w, const QRect& r)
 // frame's contents by as much as the contents stand in from the frame's side.
 inline QRect headingOf(const QGroupBox* g, const QRect& title)
 {
-    QStyleOptionGroupBox opt;
-    opt.initFrom(g);
-    opt.text = g->title();
-    opt.lineWidth = 1;
-    opt.textAlignment = g->alignment();
-    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QStyleOptionGroupBox opt = groupBoxOption(g);
     const QRect contents = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, g);
     const int line = contents.top() - std::max(0, contents.left());
     return QRect(0, 0, g->width(), std::max(title.bottom(), line) + 1);
