@@ -59,9 +59,10 @@ public:
     void Completed() override { completed = true; }
 };
 
-// The control sits in the window's layout at the size of its face: when a caption that
-// needs more room than designed makes the face grow, the layout keeps that much room
-// for it, and the window grows to hold it.
+// The control sits in the window's layout at the size of its face. When captions that
+// need more room than designed make the face grow, the layout keeps that much room for
+// the control, and the window grows at once to hold it, before anything paints. (A
+// window the user makes larger does not make the face, or this least size, larger.)
 class KeepFaceSize : public QObject {
 public:
     explicit KeepFaceSize(QWidget& control) : QObject(&control), control_(control)
@@ -73,17 +74,15 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::Resize) {
-            const QSize want = control_.minimumSize().expandedTo(static_cast<QResizeEvent*>(e)->size());
-            if (want != control_.minimumSize()) {
+            const QRect face = control_.childrenRect();
+            const QSize want = control_.minimumSize().expandedTo(QSize(face.right() + 1, face.bottom() + 1));
+            if (want != control_.minimumSize())
                 control_.setMinimumSize(want);
-                // The window grows at once by what it lacks to hold the face where
-                // it stands, before anything paints.
-                QWidget* window = control_.window();
-                const QPoint at = control_.mapTo(window, QPoint(0, 0));
-                const QSize lack = (QSize(at.x(), at.y()) + want - window->size()).expandedTo(QSize(0, 0));
-                if (!lack.isNull())
-                    window->resize(window->size() + lack);
-            }
+            QWidget* window = control_.window();
+            const QPoint at = control_.mapTo(window, QPoint(0, 0));
+            const QSize lack = (QSize(at.x(), at.y()) + want - window->size()).expandedTo(QSize(0, 0));
+            if (!lack.isNull())
+                window->resize(window->size() + lack);
         }
         return false;
     }
@@ -175,9 +174,11 @@ int runEmailImages(QApplication& app, QMainWindow& main, tessaly::Fundamentals& 
 
     // The window settles before it is looked at: the fit before the run's last paint can
     // make the face, and with it the window, grow.
-    for (QSize was; was != main.size();) {
-        was = main.size();
+    for (int round = 0; round < 10; ++round) {
+        const QSize was = main.size();
         app.processEvents();
+        if (main.size() == was)
+            break;
     }
     const bool shotFailed = !screenshot.isEmpty() && !saveScreenshot(main.grab(), screenshot);
     // The run's own report decides: an error (a copy not written whole among them: then

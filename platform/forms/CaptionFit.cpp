@@ -215,9 +215,6 @@ Measure measureGroupBox(const QGroupBox* g)
     return m;
 }
 
-// The room a growing control leaves between itself and its container's side (px).
-constexpr int ContainerMargin = 4;
-
 // How far a text box draws its line in from each side of its text's part.
 constexpr int LineMargin = 2;
 
@@ -599,8 +596,9 @@ private:
     // A frame's children stand clear of its title: where one that paints over what lies
     // under it reaches into the title's band (a title a line higher in this face), or
     // one's letters or check box reach into the title or onto the frame's line under
-    // it, it and every child below its top move down past the line, and the frame
-    // grows by what then sticks out of it. True when something changed.
+    // it, it and every child below its top move down, by as much as takes the first
+    // past the band and the others past the line, and the frame grows by what then
+    // sticks out of it. True when something changed.
     bool clearTitle(QWidget* w)
     {
         auto* g = qobject_cast<QGroupBox*>(w);
@@ -752,8 +750,9 @@ private:
             moving << s;
             // A hidden child counts where it lay inside the container: it is shown
             // later (a preview once a run has pictures) and must still be inside then.
+            // One kept outside it (parked off the form) does not count.
             const int far = down ? s->geometry().bottom() : s->geometry().right();
-            if (!s->isHidden() || far <= end)
+            if (!s->isHidden() || area.contains(s->geometry()))
                 reach = std::max(reach, far + d);
         }
         if (reach > end && !mayGrowContainer)
@@ -812,37 +811,15 @@ private:
             tries = {both, right, left};
         else
             tries = {right, left, both};
-        // The container's margin stays: a control grows no nearer its container's side
-        // than 4 px, or than it stood by design where that was nearer.
-        const int keepLeft = std::clamp(r.left() - area.left(), 0, ContainerMargin);
-        const int keepRight = std::clamp(area.right() - r.right(), 0, ContainerMargin);
-        const QRect kept = area.adjusted(keepLeft, 0, -keepRight, 0);
         for (const QRect& t : tries)
-            if (kept.contains(t) && clearOfSiblings(w, r, t, 4)) {
+            if (area.contains(t) && clearOfSiblings(w, r, t, 4)) {
                 setGeometry(w, t);
                 return true;
             }
         // No free room: the siblings right of w move over (one touching it as well) and
-        // the container grows by what then sticks out of it, with its margin. Where that
-        // would run w further over a neighbour it meets by design (one that starts left of
-        // its right edge does not move over), w takes the margin instead, if that helps.
+        // the container grows by what then sticks out of it.
         const int edge = r.right();
-        bool blocked = false;
-        for (const QObject* o : p->children()) {
-            const auto* s = qobject_cast<const QWidget*>(o);
-            if (!s || s == w || s->isWindow() || !s->isVisibleTo(p) || inLayout(s) || s->geometry().left() > edge)
-                continue;
-            const QRect g = s->geometry();
-            if (g.intersects(right) && !r.intersected(g).contains(right.intersected(g)))
-                blocked = true;
-        }
-        if (blocked)
-            for (const QRect& t : tries)
-                if (area.contains(t) && clearOfSiblings(w, r, t, 4)) {
-                    setGeometry(w, t);
-                    return true;
-                }
-        int reach = right.right() + keepRight;
+        int reach = right.right();
         QList<QWidget*> beyond;
         for (QObject* o : p->children()) {
             auto* s = qobject_cast<QWidget*>(o);
@@ -852,8 +829,8 @@ private:
             if (g.left() > edge) {
                 beyond << s;
                 // (A hidden child as in push.)
-                if (!s->isHidden() || g.right() <= area.right())
-                    reach = std::max(reach, g.right() + dx + std::clamp(area.right() - g.right(), 0, ContainerMargin));
+                if (!s->isHidden() || area.contains(g))
+                    reach = std::max(reach, g.right() + dx);
             }
         }
         const int overflow = reach - area.right();
@@ -896,7 +873,7 @@ private:
             if (g.top() > edge) {
                 beyond << s;
                 // (A hidden child as in push.)
-                if (!s->isHidden() || g.bottom() <= area.bottom())
+                if (!s->isHidden() || area.contains(g))
                     reach = std::max(reach, g.bottom() + dy);
             }
         }

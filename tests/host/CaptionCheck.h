@@ -105,6 +105,10 @@ inline QStyleOptionGroupBox groupBoxOption(const QGroupBox* g)
     opt.lineWidth = 1;
     opt.textAlignment = g->alignment();
     opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (g->isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (g->isFlat())
+        opt.features |= QStyleOptionFrame::Flat;
     return opt;
 }
 

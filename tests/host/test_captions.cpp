@@ -660,7 +660,8 @@ TEST(CaptionFit, ADropDownListIsFittedAgainWhenItsEntryChanges)
 }
 
 // The check finds each kind of fault in a damaged copy of a real form: the damage is
-// done once the form is shown and fitted, and the next paint is looked at.
+// done once the form is shown and fitted, and the form is checked as the damage leaves
+// it (before the caption keeper fits again), then repainted.
 struct Damage {
     const char* name;
     std::function<void(QWidget& form)> damage; // on the form shown
