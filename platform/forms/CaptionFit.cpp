@@ -348,6 +348,9 @@ constexpr const char* RegrewProperty = "captionRegrew";
 constexpr const char* KeptInWindowProperty = "captionKeptInWindow";
 // Set on a frame that grew in a fit to take its children clear of its title.
 constexpr const char* ClearedTitleProperty = "captionClearedTitle";
+// How far a container that grows keeps from its own container's sides, where its
+// design left it at least that much.
+constexpr int ContainerMargin = 4;
 
 QSize growthOf(const QWidget* w)
 {
@@ -796,16 +799,23 @@ private:
     }
 
     // True when w grew; false when it would take the container growing and
-    // mayGrowContainer is false (then nothing changed).
-    bool growAcross(QWidget* w, QWidget* p, int dx, Qt::Alignment align, bool mayGrowContainer = true)
+    // mayGrowContainer is false (then nothing changed). w keeps at least the smaller of
+    // its old gap and keepMargin pixels from the container's left and right sides.
+    bool growAcross(QWidget* w, QWidget* p, int dx, Qt::Alignment align, bool mayGrowContainer = true,
+        int keepMargin = 0)
     {
         const QRect r = w->geometry();
-        const QRect area = innerArea(p);
+        const QRect whole = innerArea(p);
+        const int leftGap = std::clamp(r.left() - whole.left(), 0, keepMargin);
+        const int rightGap = std::clamp(whole.right() - r.right(), 0, keepMargin);
+        const QRect area = whole.adjusted(leftGap, 0, -rightGap, 0);
         const QRect right = r.adjusted(0, 0, dx, 0);
         const QRect left = r.adjusted(-dx, 0, 0, 0);
         const QRect both = r.adjusted(-dx / 2, 0, dx - dx / 2, 0);
         QList<QRect> tries;
-        if (align & Qt::AlignRight)
+        if (keepMargin > 0)
+            tries = {right}; // (a container keeps its left where its siblings line up)
+        else if (align & Qt::AlignRight)
             tries = {left, right, both};
         else if (align & Qt::AlignHCenter)
             tries = {both, right, left};
@@ -818,8 +828,10 @@ private:
             }
         // No free room: the siblings right of w move over (one touching it as well) and
         // the container grows by what then sticks out of it.
+        // (w with the margin it keeps; a sibling it moves keeps the container's margin,
+        // where it had that much.)
         const int edge = r.right();
-        int reach = right.right();
+        int reach = right.right() + rightGap;
         QList<QWidget*> beyond;
         for (QObject* o : p->children()) {
             auto* s = qobject_cast<QWidget*>(o);
@@ -829,11 +841,11 @@ private:
             if (g.left() > edge) {
                 beyond << s;
                 // (A hidden child as in push.)
-                if (!s->isHidden() || area.contains(g))
-                    reach = std::max(reach, g.right() + dx);
+                if (!s->isHidden() || whole.contains(g))
+                    reach = std::max(reach, g.right() + dx + std::clamp(whole.right() - g.right(), 0, ContainerMargin));
             }
         }
-        const int overflow = reach - area.right();
+        const int overflow = reach - whole.right();
         if (overflow > 0 && !mayGrowContainer)
             return false;
         for (QWidget* s : beyond)
@@ -900,8 +912,10 @@ private:
             return;
         }
         QWidget* p = c->parentWidget();
+        // A container that grows keeps its margin in its own container: a frame is
+        // not pushed against the face's edge.
         if (dx > 0)
-            growAcross(c, p, dx, Qt::AlignLeft);
+            growAcross(c, p, dx, Qt::AlignLeft, true, ContainerMargin);
         if (dy > 0)
             growDown(c, p, dy);
     }

@@ -29,6 +29,7 @@
 #include "host/TextSelHost.h"
 #include "picfunctions/dvdexport/ExportForDVD.h"
 #include "picfunctions/emailimages/EmailImages.h"
+#include "picfunctions/picsetexport/ExportPicSet.h"
 #include "platform/forms/CaptionFit.h"
 #include "platform/forms/DrawSurface.h"
 #include "platform/forms/Fonts.h"
@@ -38,6 +39,7 @@
 #include "platform/settings/Settings.h"
 #include "wrapper/MainLoop.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QImage>
 #include <QMainWindow>
@@ -126,6 +128,54 @@ T* childOf(QWidget& window)
             return t;
     return nullptr;
 }
+
+// A face's frames keep a margin from its left and right sides: one that grew for its
+// captions is not pushed against the face's edge. What breaks this, a line each.
+QStringList framesOffTheMargin(const QWidget* face)
+{
+    QStringList out;
+    for (const QObject* o : face->children())
+        if (const auto* g = qobject_cast<const QGroupBox*>(o); g && g->isVisible()) {
+            const int right = face->width() - 1 - g->geometry().right();
+            if (g->x() < 4 || right < 4)
+                out << captions::pathOf(g)
+                        + QStringLiteral(" \"%1\" keeps %2 px left and %3 px right of it in a face %4 px wide")
+                              .arg(g->title()).arg(g->x()).arg(right).arg(face->width());
+        }
+    return out;
+}
+
+// Looks at the face of a shown control of type T while a run shows it in a window of its
+// own (the run takes the control away as it ends, and hides the frames while it works):
+// what framesOffTheMargin found at any time the frames showed.
+template <typename T>
+class FrameMarginWatch {
+public:
+    explicit FrameMarginWatch(std::function<QWidget*(T&)> face)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this, face] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* c = window->isVisible() ? childOf<T>(*window) : nullptr; c && c->isVisible()) {
+                    QWidget* f = face(*c);
+                    for (const QGroupBox* g : f->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+                        seen_ = seen_ || g->isVisible();
+                    for (const QString& line : framesOffTheMargin(f))
+                        found_.insert(line);
+                }
+        });
+        poll_.start(20);
+    }
+    void expectKept() const
+    {
+        EXPECT_TRUE(seen_) << "the face's frames never showed";
+        EXPECT_THAT(found_, IsEmpty()) << QStringList(found_.values()).join(u'\n').toStdString();
+    }
+
+private:
+    QTimer poll_;
+    bool seen_ = false;
+    QSet<QString> found_;
+};
 
 // Runs the print manager as lumori-host shows it (the pictures of `folder`, the window
 // saved to `shot` when one is named) and, once its first preview is drawn, acts on it as
@@ -245,18 +295,22 @@ TEST_F(Captions, TextSelectorAndItsPreview)
 
 TEST_F(Captions, PictureSetExport)
 {
+    FrameMarginWatch<ombrell::ExportPicSet> margins([](ombrell::ExportPicSet& c) { return c.picSurface; });
     EXPECT_EQ(lumorihost::runExport(*qApp, main, *fundamentals, pictures, scratch + QStringLiteral("/disc"),
                                     shot("export"), true),
               0);
     expectWhole({QStringLiteral("Copyright Protect Images"), QStringLiteral("Export")});
+    margins.expectKept();
 }
 
 TEST_F(Captions, DvdExport)
 {
+    FrameMarginWatch<ombrell::ExportForDVD> margins([](ombrell::ExportForDVD& c) { return c.face().picSurface; });
     EXPECT_EQ(lumorihost::runDvdExport(*qApp, main, *fundamentals, pictures, scratch + QStringLiteral("/dvd"),
                                        shot("dvd")),
               0);
     expectWhole({QStringLiteral("ChkGenerateSubTitles"), QStringLiteral("frameCD")});
+    margins.expectKept();
 }
 
 // The DVD face's gradient fills the face when it is wider than designed (as where its
@@ -299,6 +353,7 @@ TEST_F(Captions, EmailingAndItsTextStyleDialog)
             EXPECT_TRUE(main.rect().contains(QRect(part->mapTo(&main, QPoint(0, 0)), part->size())))
                 << captions::pathOf(part).toStdString() << " at " << part->y() << " of " << part->height()
                 << " px in a window " << main.height() << " px high";
+    EXPECT_THAT(framesOffTheMargin(control->picSurface), IsEmpty());
     grenlow::ContextCls ctx; // the host's own went with its run
     control->UserContext(&ctx);
     // Each part's colours on the dialog's colour buttons: the description's black text,

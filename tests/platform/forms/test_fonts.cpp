@@ -199,6 +199,27 @@ TEST(CaptionFit, WithoutFreeRoomTheContainerAndTheFormMakeIt)
     EXPECT_DOUBLE_EQ(caption->property(TwipsRectProperty).toRectF().left(), 120);
 }
 
+// A frame that grows for its captions keeps its left, where the frames of its form line
+// up, and its margin from the form's sides: with too little room to its right it does not
+// take the room to its left, the form grows instead.
+TEST(CaptionFit, AGrowingFrameKeepsItsLeftAndItsMargin)
+{
+    Form f(200, 80);
+    auto* frame = f.add(new QGroupBox(QStringLiteral("Settings")), QRect(20, 5, 170, 60));
+    auto* caption = f.add(new QLabel(QStringLiteral("Internal Margin")), QRect(8, 20, 30, 16), frame);
+    f.add(new QLineEdit(QStringLiteral("0.15")), QRect(40, 20, 121, 20), frame);
+    // The caption lacks 20 px: the box beside it reaches 13 px past the frame's inside, 3
+    // more than the room to the frame's right, less than the room to its left.
+    caption->resize(30 + captionShortfall(caption).width() - 20, 16);
+    ASSERT_EQ(captionShortfall(caption).width(), 20);
+    f.show();
+    fitCaptions(&f.w);
+    EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
+    EXPECT_EQ(frame->x(), 20);
+    EXPECT_GE(frame->width(), 170 + 13);
+    EXPECT_GE(f.w.width() - 1 - frame->geometry().right(), 4);
+}
+
 TEST(CaptionFit, DataAControlClipsByItsOwnRulesIsLeftAlone)
 {
     Form f(200, 60);
