@@ -348,6 +348,11 @@ constexpr const char* RegrewProperty = "captionRegrew";
 constexpr const char* KeptInWindowProperty = "captionKeptInWindow";
 // Set on a frame that grew in a fit to take its children clear of its title.
 constexpr const char* ClearedTitleProperty = "captionClearedTitle";
+// Set on a caption whose container grew to give it room between its letters and the box
+// beside it.
+constexpr const char* KeptClearProperty = "captionKeptClear";
+// The clear pixels a grown caption keeps between its letters and the box its text runs to.
+constexpr int CaptionAir = 3;
 // How far a container that grows keeps from its own container's sides, where its
 // design left it at least that much.
 constexpr int ContainerMargin = 4;
@@ -381,7 +386,7 @@ public:
                         w->setProperty(DesignSizeProperty, w->size());
                     grow(w, lack.width(), lack.height(), measure(w).align);
                     changed = true;
-                } else if (uncut(w) || uncover(w) || clearTitle(w) || keepInWindow(w)) {
+                } else if (uncut(w) || uncover(w) || clearTitle(w) || keepInWindow(w) || keepClear(w)) {
                     changed = true;
                 }
             }
@@ -684,6 +689,56 @@ private:
             return false;
         w->setProperty(KeptInWindowProperty, true);
         growContainer(inner, dx, dy);
+        return true;
+    }
+
+    // A caption keeps its letters clear of the box its text runs towards: a label placed
+    // flush against a box, where the design face left room between the letters and the
+    // box, is given that room again by the rules of a growth (the box moves over, or the
+    // label takes free room on its other side).
+    // True when something changed.
+    bool keepClear(QWidget* w)
+    {
+        auto* l = qobject_cast<QLabel*>(w);
+        QWidget* p = w->parentWidget();
+        if (!l || !p || inLayout(w))
+            return false;
+        const Measure m = measure(w);
+        if (!m.valid || (m.align & (Qt::AlignRight | Qt::AlignHCenter)))
+            return false;
+        // The letters' right edge: a letter may reach past the text's advance (where the
+        // label is too low for a line, the measure holds the text's box, not its letters).
+        QRect ink = m.ink.translated(w->pos());
+        const bool rich =
+            l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+        if (!rich && !l->wordWrap() && !l->text().contains(u'\n')) {
+            QString shown = l->text();
+            if (l->buddy())
+                shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+            const int letters = w->x() + m.room.left() + QFontMetrics(l->font()).tightBoundingRect(shown).right();
+            ink.setRight(std::max(ink.right(), letters));
+        }
+        int gap = INT_MAX;
+        for (const QObject* o : p->children()) {
+            const auto* s = qobject_cast<const QWidget*>(o);
+            if (!s || s == w || s->isWindow() || !s->isVisibleTo(p) || !paintsOver(s))
+                continue;
+            const QRect g = s->geometry();
+            if (g.left() > ink.right() && g.top() <= ink.bottom() && g.bottom() >= ink.top())
+                gap = std::min(gap, g.left() - ink.right() - 1);
+        }
+        if (gap >= CaptionAir)
+            return false;
+        if (!w->property(DesignSizeProperty).isValid())
+            w->setProperty(DesignSizeProperty, w->size());
+        // The container grows for this once per control: a pass of the form's that puts
+        // the box back against the letters at the larger size is not answered by growing
+        // at every pass.
+        grewContainer_ = false;
+        if (!growAcross(w, p, CaptionAir - gap, Qt::AlignLeft, !w->property(KeptClearProperty).toBool()))
+            return false;
+        if (grewContainer_)
+            w->setProperty(KeptClearProperty, true);
         return true;
     }
 

@@ -39,9 +39,13 @@
 #include "platform/settings/Settings.h"
 #include "wrapper/MainLoop.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProcess>
@@ -145,9 +149,39 @@ QStringList framesOffTheMargin(const QWidget* face)
     return out;
 }
 
+// A label's letters stand clear of the box beside them, where the text runs to it (a
+// label placed flush against its box fills up in a larger face). What breaks this, a
+// line each.
+QStringList lettersAgainstABox(const QWidget* face)
+{
+    QStringList out;
+    for (const QLabel* l : face->findChildren<const QLabel*>()) {
+        if (!l->isVisible() || l->text().isEmpty() || l->text().contains(u'\n') || l->wordWrap()
+            || (l->alignment() & (Qt::AlignRight | Qt::AlignHCenter)) || !l->pixmap().isNull())
+            continue;
+        const int inkRight =
+            l->x() + l->contentsRect().left() + QFontMetrics(l->font()).tightBoundingRect(l->text()).right();
+        for (const QObject* o : l->parentWidget()->children()) {
+            const auto* box = qobject_cast<const QWidget*>(o);
+            if (!box || !box->isVisible()
+                || !(qobject_cast<const QLineEdit*>(box) || qobject_cast<const QComboBox*>(box)
+                     || qobject_cast<const QAbstractSpinBox*>(box)))
+                continue;
+            const QRect g = box->geometry();
+            if (g.left() > inkRight && g.top() <= l->geometry().bottom() && g.bottom() >= l->y()
+                && g.left() - inkRight - 1 < 3)
+                out << captions::pathOf(l) + QStringLiteral(" \"%1\": its letters end %2 px from %3")
+                                                  .arg(l->text())
+                                                  .arg(g.left() - inkRight - 1)
+                                                  .arg(captions::pathOf(box));
+        }
+    }
+    return out;
+}
+
 // Looks at the face of a shown control of type T while a run shows it in a window of its
 // own (the run takes the control away as it ends, and hides the frames while it works):
-// what framesOffTheMargin found at any time the frames showed.
+// what framesOffTheMargin and lettersAgainstABox found at any time the frames showed.
 template <typename T>
 class FrameMarginWatch {
 public:
@@ -159,7 +193,7 @@ public:
                     QWidget* f = face(*c);
                     for (const QGroupBox* g : f->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
                         seen_ = seen_ || g->isVisible();
-                    for (const QString& line : framesOffTheMargin(f))
+                    for (const QString& line : framesOffTheMargin(f) + lettersAgainstABox(f))
                         found_.insert(line);
                 }
         });
@@ -353,7 +387,7 @@ TEST_F(Captions, EmailingAndItsTextStyleDialog)
             EXPECT_TRUE(main.rect().contains(QRect(part->mapTo(&main, QPoint(0, 0)), part->size())))
                 << captions::pathOf(part).toStdString() << " at " << part->y() << " of " << part->height()
                 << " px in a window " << main.height() << " px high";
-    EXPECT_THAT(framesOffTheMargin(control->picSurface), IsEmpty());
+    EXPECT_THAT(framesOffTheMargin(control->picSurface) + lettersAgainstABox(control->picSurface), IsEmpty());
     grenlow::ContextCls ctx; // the host's own went with its run
     control->UserContext(&ctx);
     // Each part's colours on the dialog's colour buttons: the description's black text,
@@ -527,6 +561,7 @@ TEST_F(Captions, PrintManagerFitIsAFixedPoint)
             pm.optOrientation[orientation]->click();
             expectSettled(&pm);
             watch.checkNow(&main);
+            EXPECT_THAT(lettersAgainstABox(&pm), IsEmpty());
         }
     }));
     expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("\"Landscape\"")});

@@ -189,14 +189,17 @@ TEST(CaptionFit, WithoutFreeRoomTheContainerAndTheFormMakeIt)
     f.show();
     const QList<Grown> grown = fitCaptions(&f.w);
     EXPECT_FALSE(grown.isEmpty());
-    EXPECT_EQ(caption->width(), 30 + lack);
+    // (It may also take a pixel on its left, to keep its letters clear of the box.)
+    EXPECT_GE(caption->width(), 30 + lack);
+    EXPECT_GE(caption->x(), 2);
     EXPECT_EQ(box->x(), 40 + lack); // the box beside it moved over
     EXPECT_GE(frame->width(), box->geometry().right() + 1);
     EXPECT_EQ(beside->x(), 130 + frame->width() - 120); // the frame's neighbour too
     EXPECT_GE(f.w.width(), beside->geometry().right() + 1);
     // The designed place in twips follows, so a form's own layout pass keeps the room.
-    EXPECT_DOUBLE_EQ(caption->property(TwipsRectProperty).toRectF().width(), 450 + lack * TwipsPerPixel);
-    EXPECT_DOUBLE_EQ(caption->property(TwipsRectProperty).toRectF().left(), 120);
+    EXPECT_DOUBLE_EQ(caption->property(TwipsRectProperty).toRectF().width(),
+                     450 + (caption->width() - 30) * TwipsPerPixel);
+    EXPECT_DOUBLE_EQ(caption->property(TwipsRectProperty).toRectF().left(), 120 + (caption->x() - 8) * TwipsPerPixel);
 }
 
 // A frame that grows for its captions keeps its left, where the frames of its form line
@@ -218,6 +221,44 @@ TEST(CaptionFit, AGrowingFrameKeepsItsLeftAndItsMargin)
     EXPECT_EQ(frame->x(), 20);
     EXPECT_GE(frame->width(), 170 + 13);
     EXPECT_GE(f.w.width() - 1 - frame->geometry().right(), 4);
+}
+
+// A label placed flush against a box keeps its letters clear of the box: where they reach
+// the box's edge (a face larger than designed fills the label), the label takes free room
+// on its other side, or the box moves over; one with room to spare stays as it is.
+TEST(CaptionFit, ACaptionsLettersKeepClearOfTheBoxBesideIt)
+{
+    Form f(300, 70), g(300, 40);
+    // A label with just its letters' room, flush against a box.
+    const auto flush = [](Form& form, const QString& text, int x, int y) {
+        auto* l = form.add(new QLabel(text), QRect(x, y, 1, 20));
+        l->resize(1 + captionShortfall(l).width(), 20);
+        auto* box = form.add(new QLineEdit(QStringLiteral("1.0")), QRect(l->geometry().right() + 1, y, 40, 20));
+        return std::pair{l, box};
+    };
+    const auto [free, freeBox] = flush(f, QStringLiteral("Width"), 60, 5); // room on its left
+    auto* roomy = f.add(new QLabel(QStringLiteral("Height")), QRect(0, 35, 90, 20));
+    auto* roomyBox = f.add(new QLineEdit(QStringLiteral("540")), QRect(200, 35, 40, 20));
+    const auto [edge, edgeBox] = flush(g, QStringLiteral("H"), 0, 5); // none: at the form's edge
+    const QRect freeBoxAt = freeBox->geometry(), edgeAt = edge->geometry(), edgeBoxAt = edgeBox->geometry();
+    f.show();
+    g.show();
+    fitCaptions(&f.w);
+    fitCaptions(&g.w);
+    // Letters end where the tight bounds of the text end; three clear pixels to the box.
+    const auto clear = [](const QLabel* l, const QWidget* box) {
+        return box->x() - (l->x() + QFontMetrics(l->font()).tightBoundingRect(l->text()).right()) - 1;
+    };
+    EXPECT_GE(clear(free, freeBox), 3);
+    EXPECT_EQ(freeBox->geometry(), freeBoxAt);
+    EXPECT_LT(free->x(), 60);
+    EXPECT_GE(clear(edge, edgeBox), 3);
+    EXPECT_EQ(edge->geometry().topLeft(), edgeAt.topLeft());
+    EXPECT_GT(edgeBox->x(), edgeBoxAt.x());
+    EXPECT_EQ(roomy->geometry(), QRect(0, 35, 90, 20));
+    EXPECT_EQ(roomyBox->geometry(), QRect(200, 35, 40, 20));
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+    EXPECT_TRUE(fitCaptions(&g.w).isEmpty());
 }
 
 TEST(CaptionFit, DataAControlClipsByItsOwnRulesIsLeftAlone)
