@@ -351,7 +351,8 @@ constexpr const char* ClearedTitleProperty = "captionClearedTitle";
 // Set on a caption whose container grew to give it room between its letters and the box
 // beside it.
 constexpr const char* KeptClearProperty = "captionKeptClear";
-// The clear pixels a grown caption keeps between its letters and the box its text runs to.
+// The pixels a caption keeps between its letters and the box its text runs to, as the
+// letters' bounds measure them (their edge is drawn up to a pixel further).
 constexpr int CaptionAir = 3;
 // How far a container that grows keeps from its own container's sides, where its
 // design left it at least that much.
