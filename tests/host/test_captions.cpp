@@ -179,34 +179,45 @@ QStringList lettersAgainstABox(const QWidget* face)
     return out;
 }
 
-// Looks at the face of a shown control of type T while a run shows it in a window of its
-// own (the run takes the control away as it ends, and hides the frames while it works):
-// what framesOffTheMargin and lettersAgainstABox found at any time the frames showed.
+// Looks at the face of a control of type T each time it paints while a run shows it in a
+// window of its own (the run takes the control away as it ends, and hides the frames
+// while it works): what framesOffTheMargin and lettersAgainstABox found at any paint
+// with the frames shown. (A paint, not a timer: the frames may show for one paint only.)
 template <typename T>
-class FrameMarginWatch {
+class FrameMarginWatch : public QObject {
 public:
-    explicit FrameMarginWatch(std::function<QWidget*(T&)> face)
+    explicit FrameMarginWatch(std::function<QWidget*(T&)> face) : face_(std::move(face))
     {
-        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this, face] {
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* c = window->isVisible() ? childOf<T>(*window) : nullptr; c && c->isVisible()) {
-                    QWidget* f = face(*c);
-                    for (const QGroupBox* g : f->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
-                        seen_ = seen_ || g->isVisible();
-                    for (const QString& line : framesOffTheMargin(f) + lettersAgainstABox(f))
-                        found_.insert(line);
-                }
-        });
-        poll_.start(20);
+        qApp->installEventFilter(this);
     }
+    ~FrameMarginWatch() override { qApp->removeEventFilter(this); }
     void expectKept() const
     {
         EXPECT_TRUE(seen_) << "the face's frames never showed";
         EXPECT_THAT(found_, IsEmpty()) << QStringList(found_.values()).join(u'\n').toStdString();
     }
 
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint || !o->isWidgetType())
+            return false;
+        auto* f = static_cast<QWidget*>(o);
+        for (QWidget* p = f->parentWidget(); p; p = p->parentWidget())
+            if (auto* c = dynamic_cast<T*>(p)) {
+                if (face_(*c) == f) {
+                    for (const QGroupBox* g : f->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+                        seen_ = seen_ || g->isVisible();
+                    for (const QString& line : framesOffTheMargin(f) + lettersAgainstABox(f))
+                        found_.insert(line);
+                }
+                break;
+            }
+        return false;
+    }
+
 private:
-    QTimer poll_;
+    std::function<QWidget*(T&)> face_;
     bool seen_ = false;
     QSet<QString> found_;
 };
