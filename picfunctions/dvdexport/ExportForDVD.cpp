@@ -268,6 +268,15 @@ void ExportForDVD::buildFace()
     f_.btnSetBorderColor = button(B, "btnSetBorderColor", QStringLiteral("Set"), tw(1800, 1305, 372, 300));
     setBorderColour(0);
 
+    // The short number boxes show their value whole at every text size, as the boxes
+    // with arrows do: each takes the room of its designed value at least.
+    for (auto [box, value] : {std::pair{f_.txtAspectAdj, "4:3"}, std::pair{f_.txtOutputWidth, "720"},
+                              std::pair{f_.txtOutputHeight, "540"}, std::pair{f_.txtAspectAdjWidth, "1.0"},
+                              std::pair{f_.txtAspectAdjHeight, "1.0"}, std::pair{f_.txtBorderLeft, "2.2"},
+                              std::pair{f_.txtBorderRight, "2.2"}, std::pair{f_.txtBorderTop, "2.2"},
+                              std::pair{f_.txtBorderBottom, "3.8"}})
+        box->setProperty(forms::WholeValueProperty, QString::fromLatin1(value));
+
     f_.btnExport = button(S, "btnExport", QStringLiteral("Export"), tw(8190, 5595, 948, 588));
     f_.btnCancel = button(S, "btnCancel", QStringLiteral("Close"), tw(8190, 6345, 948, 588));
     forms::setCausesValidation(f_.btnCancel, false);

@@ -217,6 +217,9 @@ Measure measureGroupBox(const QGroupBox* g)
 
 // How far a text box draws its line in from each side of its text's part.
 constexpr int LineMargin = 2;
+// A text box keeps a pixel after its text for the cursor: a line that lacks it scrolls
+// its text by that pixel.
+constexpr int CursorWidth = 1;
 
 // A text box: its line must stand in the box's height; a box that shows a value whole
 // (WholeValueProperty) also needs the width of that value and of its text.
@@ -236,7 +239,8 @@ Measure measureLineEdit(const QLineEdit* e)
     int width = 0;
     const QVariant whole = e->property(WholeValueProperty);
     if (whole.isValid() && e->echoMode() == QLineEdit::Normal)
-        width = std::max(fm.horizontalAdvance(whole.toString()), fm.horizontalAdvance(e->text())) + 2 * LineMargin;
+        width = std::max(fm.horizontalAdvance(whole.toString()), fm.horizontalAdvance(e->text())) + 2 * LineMargin
+            + CursorWidth;
     m.room = room;
     m.text = QSize(width, fm.height());
     m.align = Qt::AlignLeft;
@@ -284,7 +288,7 @@ Measure measureSpinBox(const QAbstractSpinBox* s)
     opt.buttonSymbols = s->buttonSymbols();
     const QRect room = s->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, s);
     const QFontMetrics fm(s->font());
-    const int width = fm.horizontalAdvance(s->text()) + 2 * LineMargin;
+    const int width = fm.horizontalAdvance(s->text()) + 2 * LineMargin + CursorWidth;
     m.room = room;
     m.text = QSize(width, fm.height());
     m.align = Qt::AlignLeft;

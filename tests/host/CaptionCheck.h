@@ -233,8 +233,9 @@ inline bool placeOf(const QWidget* w, TextPlace& out)
             // end (a spin button attached to it) covers no letter.
             out.letters = line.intersected(out.drawn);
             if (qobject_cast<const QAbstractSpinBox*>(e->parentWidget()) || hasArrows(e)) {
-                // Its line is drawn two pixels in from each side of that part.
-                out.room = room.adjusted(2, 0, -2, 0);
+                // Its line is drawn two pixels in from each side of that part, and keeps a
+                // pixel after the text for the cursor (without it the text scrolls by one).
+                out.room = room.adjusted(2, 0, -3, 0);
                 out.drawn = QStyle::alignedRect(e->layoutDirection(), e->alignment() | Qt::AlignVCenter, text, out.room);
                 out.letters = out.drawn.intersected(room);
                 out.checkWidth = true;

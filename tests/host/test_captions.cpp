@@ -179,9 +179,34 @@ QStringList lettersAgainstABox(const QWidget* face)
     return out;
 }
 
+// A short value in a text box (a number, a ratio, a separator: up to five characters)
+// shows whole: the box does not scroll it. What breaks this, a line each.
+QStringList shortValuesCut(const QWidget* face)
+{
+    QStringList out;
+    for (const QLineEdit* e : face->findChildren<const QLineEdit*>()) {
+        if (!e->isVisible() || e->echoMode() != QLineEdit::Normal || e->text().isEmpty() || e->text().size() > 5
+            || qobject_cast<const QComboBox*>(e->parentWidget()))
+            continue;
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        const QRect room =
+            e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+        // The box draws its line two pixels in from each side, and the text with the
+        // cursor's pixel after it.
+        const int need = QFontMetrics(e->font()).horizontalAdvance(e->text()) + 1;
+        if (need > room.width() - 4)
+            out << captions::pathOf(e) + QStringLiteral(" \"%1\": %2 px of text in a line of %3 px")
+                                             .arg(e->text()).arg(need).arg(room.width() - 4);
+    }
+    return out;
+}
+
 // Looks at the face of a control of type T each time it paints while a run shows it in a
 // window of its own (the run takes the control away as it ends, and hides the frames
-// while it works): what framesOffTheMargin and lettersAgainstABox found at any paint
+// while it works): what framesOffTheMargin, lettersAgainstABox and shortValuesCut found
+// at any paint
 // with the frames shown. (A paint, not a timer: the frames may show for one paint only.)
 template <typename T>
 class FrameMarginWatch : public QObject {
@@ -208,7 +233,7 @@ protected:
                 if (face_(*c) == f) {
                     for (const QGroupBox* g : f->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
                         seen_ = seen_ || g->isVisible();
-                    for (const QString& line : framesOffTheMargin(f) + lettersAgainstABox(f))
+                    for (const QString& line : framesOffTheMargin(f) + lettersAgainstABox(f) + shortValuesCut(f))
                         found_.insert(line);
                 }
                 break;
@@ -398,7 +423,9 @@ TEST_F(Captions, EmailingAndItsTextStyleDialog)
             EXPECT_TRUE(main.rect().contains(QRect(part->mapTo(&main, QPoint(0, 0)), part->size())))
                 << captions::pathOf(part).toStdString() << " at " << part->y() << " of " << part->height()
                 << " px in a window " << main.height() << " px high";
-    EXPECT_THAT(framesOffTheMargin(control->picSurface) + lettersAgainstABox(control->picSurface), IsEmpty());
+    EXPECT_THAT(framesOffTheMargin(control->picSurface) + lettersAgainstABox(control->picSurface)
+                    + shortValuesCut(control->picSurface),
+                IsEmpty());
     grenlow::ContextCls ctx; // the host's own went with its run
     control->UserContext(&ctx);
     // Each part's colours on the dialog's colour buttons: the description's black text,
@@ -572,7 +599,7 @@ TEST_F(Captions, PrintManagerFitIsAFixedPoint)
             pm.optOrientation[orientation]->click();
             expectSettled(&pm);
             watch.checkNow(&main);
-            EXPECT_THAT(lettersAgainstABox(&pm), IsEmpty());
+            EXPECT_THAT(lettersAgainstABox(&pm) + shortValuesCut(&pm), IsEmpty());
         }
     }));
     expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("\"Landscape\"")});
