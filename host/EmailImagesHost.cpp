@@ -1,4 +1,6 @@
 #include "host/EmailImagesHost.h"
+
+#include "host/HostSetup.h"
 #include "host/GridHost.h"
 
 #include "controls/fundamentals/Fundamentals.h"
@@ -78,11 +80,7 @@ protected:
             const QSize want = control_.minimumSize().expandedTo(QSize(face.right() + 1, face.bottom() + 1));
             if (want != control_.minimumSize())
                 control_.setMinimumSize(want);
-            QWidget* window = control_.window();
-            const QPoint at = control_.mapTo(window, QPoint(0, 0));
-            const QSize lack = (QSize(at.x(), at.y()) + want - window->size()).expandedTo(QSize(0, 0));
-            if (!lack.isNull())
-                window->resize(window->size() + lack);
+            growWindowToHold(control_, want);
         }
         return false;
     }

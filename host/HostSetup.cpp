@@ -55,4 +55,15 @@ QString folderOf(const QString& arg)
     return ::stat(fsname::encode(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : QString();
 }
 
+void growWindowToHold(QWidget& control, const QSize& want)
+{
+    QWidget* window = control.window();
+    if (window == &control)
+        return;
+    const QPoint at = control.mapTo(window, QPoint(0, 0));
+    const QSize lack = (QSize(at.x(), at.y()) + want - window->size()).expandedTo(QSize(0, 0));
+    if (!lack.isNull())
+        window->resize(window->size() + lack);
+}
+
 } // namespace lumorihost

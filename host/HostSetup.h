@@ -5,6 +5,8 @@
 #include <QString>
 
 class QMainWindow;
+class QSize;
+class QWidget;
 
 namespace tessaly {
 class Fundamentals;
@@ -21,5 +23,11 @@ tessaly::Fundamentals* setUpMainWindow(QMainWindow& main);
 // the current folder) and clean, looked for by its bytes so that a name that is not
 // valid UTF-8 is found; empty when it is no folder.
 QString folderOf(const QString& arg);
+
+// Grows the window of `control` so that it holds `want` (the control's size, or what
+// its face needs) at the control's place in it. The window only grows. (The place is
+// taken in the window itself: a main window's central area takes its size from the
+// window a moment later, so it may not have it yet.)
+void growWindowToHold(QWidget& control, const QSize& want);
 
 } // namespace lumorihost

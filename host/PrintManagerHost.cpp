@@ -1,4 +1,6 @@
 #include "host/PrintManagerHost.h"
+
+#include "host/HostSetup.h"
 #include "host/HeadlessRun.h"
 #include "host/GridHost.h"
 
@@ -90,26 +92,17 @@ private:
 // size can make the control wider or higher than the optimal size the window took.
 class FollowSize : public QObject {
 public:
-    FollowSize(QWidget& control, QMainWindow& window) : QObject(&control), window_(window)
-    {
-        control.installEventFilter(this);
-    }
+    explicit FollowSize(QWidget& control) : QObject(&control) { control.installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Resize) {
-            const QSize need = static_cast<QWidget*>(o)->size();
-            const QWidget* area = window_.centralWidget();
-            if (area && (need.width() > area->width() || need.height() > area->height()))
-                window_.resize(window_.size() + QSize(std::max(0, need.width() - area->width()),
-                                                      std::max(0, need.height() - area->height())));
+            auto* control = static_cast<QWidget*>(o);
+            growWindowToHold(*control, control->size());
         }
         return false;
     }
-
-private:
-    QMainWindow& window_;
 };
 
 QStringList picturePaths(const QString& folder)
@@ -151,7 +144,7 @@ int runPrintManager(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
     qint32 w = 0, h = 0;
     pm->GetOptimalSize(w, h);
     main.resize(pm->size());
-    new FollowSize(*pm, main);
+    new FollowSize(*pm);
     main.move(40, 40);
     main.show();
     pm->Show();

@@ -53,6 +53,10 @@ W* placed(W* w, double l, double t, double wd, double h)
     return w;
 }
 
+// The dialog's designed width, and the bands that head its parts.
+constexpr double DesignWidth = 8370;
+constexpr const char* Bands[] = {"Shape4", "Shape3", "Shape2", "Shape5", "Shape1"};
+
 QLabel* band(QWidget* parent, const char* name, const QString& caption, double y)
 {
     auto* l = new QLabel(caption, parent);
@@ -62,7 +66,7 @@ QLabel* band(QWidget* parent, const char* name, const QString& caption, double y
     setPaletteColour(l, QPalette::Window, QColor(128, 128, 128));
     setPaletteColour(l, QPalette::WindowText, QApplication::palette().color(QPalette::HighlightedText));
     l->setFont(forms::designFont(QStringLiteral("MS Sans Serif"), 9.75));
-    return placed(l, 0, y, 8370, 300);
+    return placed(l, 0, y, DesignWidth, 300);
 }
 
 QString sizeText(double points)
@@ -81,7 +85,7 @@ frmHdrFtr::frmHdrFtr(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmHdrFtr"));
     setWindowTitle(QStringLiteral("Page Header/Footer Setup"));
     forms::useFormFont(this);
-    resize(forms::twipsToPixels(8370), forms::twipsToPixels(6075));
+    resize(forms::twipsToPixels(DesignWidth), forms::twipsToPixels(6075));
 
     btnHelp = placed(new QPushButton(QStringLiteral("?"), this), 3900, 0, 285, 285);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
@@ -234,6 +238,20 @@ void frmHdrFtr::placeFieldButtons()
         KvToggleButton1[i]->setGeometry(at, forms::twipsToPixels(Top), widths[i], height);
         x = at + widths[i] + gap;
     }
+    // A row wider than designed keeps the design's margin on the right: the dialog
+    // grows for it (and its bands with it).
+    const int need = KvToggleButton1[4]->geometry().right() + 1 + forms::twipsToPixels(DesignWidth - Lefts[4] - Width);
+    if (need > width())
+        resize(need, QWidget::height());
+}
+
+void frmHdrFtr::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    // The bands that head the dialog's parts run across its whole width.
+    for (const char* name : Bands)
+        if (auto* b = findChild<QLabel*>(QLatin1String(name), Qt::FindDirectChildrenOnly))
+            b->resize(width(), b->height());
 }
 
 void frmHdrFtr::Form_Load()
@@ -266,6 +284,8 @@ void frmHdrFtr::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!activated_) {
         activated_ = true;
+        // The buttons' captions in the face they show in.
+        placeFieldButtons();
         Form_Activate();
     }
 }

@@ -728,8 +728,10 @@ private:
             const auto* s = qobject_cast<const QWidget*>(o);
             if (!s || s == w || s->isWindow() || !s->isVisibleTo(p) || !paintsOver(s))
                 continue;
+            // (A box may start under the last letter: its first column is not drawn over
+            // the letter, but the two touch.)
             const QRect g = s->geometry();
-            if (g.left() > ink.right() && g.top() <= ink.bottom() && g.bottom() >= ink.top())
+            if (g.left() > w->x() && g.top() <= ink.bottom() && g.bottom() >= ink.top())
                 gap = std::min(gap, g.left() - ink.right() - 1);
         }
         if (gap >= CaptionAir)
@@ -860,10 +862,13 @@ private:
 
     // True when w grew; false when it would take the container growing and
     // mayGrowContainer is false (then nothing changed). w keeps at least the smaller of
-    // its old gap and keepMargin pixels from the container's left and right sides.
+    // its old gap and ContainerMargin pixels from the container's left and right sides
+    // (a caption that grows into free room does not take the form's margin); with
+    // keepLeft it grows to the right only.
     bool growAcross(QWidget* w, QWidget* p, int dx, Qt::Alignment align, bool mayGrowContainer = true,
-        int keepMargin = 0)
+        bool keepLeft = false)
     {
+        const int keepMargin = ContainerMargin;
         const QRect r = w->geometry();
         const QRect whole = innerArea(p);
         const int leftGap = std::clamp(r.left() - whole.left(), 0, keepMargin);
@@ -873,7 +878,7 @@ private:
         const QRect left = r.adjusted(-dx, 0, 0, 0);
         const QRect both = r.adjusted(-dx / 2, 0, dx - dx / 2, 0);
         QList<QRect> tries;
-        if (keepMargin > 0)
+        if (keepLeft)
             tries = {right}; // (a container keeps its left where its siblings line up)
         else if (align & Qt::AlignRight)
             tries = {left, right, both};
@@ -975,7 +980,7 @@ private:
         // A container that grows keeps its margin in its own container: a frame is
         // not pushed against the face's edge.
         if (dx > 0)
-            growAcross(c, p, dx, Qt::AlignLeft, true, ContainerMargin);
+            growAcross(c, p, dx, Qt::AlignLeft, true, true);
         if (dy > 0)
             growDown(c, p, dy);
     }

@@ -10,7 +10,8 @@
 //      space of its container: to the right (to the left for right-aligned text,
 //      both ways for centred text), down for height. Free means inside the
 //      container's inner area and clear of every visible sibling it did not already
-//      overlap (growing across, also no closer to one than it was or four pixels;
+//      overlap (growing across, also no closer to one than it was or four pixels, and
+//      no closer to the container's left or right side than it was or four pixels;
 //      growing up, a frame's child stays out of the band of the frame's title).
 //   2. Where there is no such space, the container makes it: the siblings that stand
 //      wholly right of (below) the control move over by the shortfall and the

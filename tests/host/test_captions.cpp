@@ -168,7 +168,7 @@ QStringList lettersAgainstABox(const QWidget* face)
                      || qobject_cast<const QAbstractSpinBox*>(box)))
                 continue;
             const QRect g = box->geometry();
-            if (g.left() > inkRight && g.top() <= l->geometry().bottom() && g.bottom() >= l->y()
+            if (g.left() > l->x() && g.top() <= l->geometry().bottom() && g.bottom() >= l->y()
                 && g.left() - inkRight - 1 < 3)
                 out << captions::pathOf(l) + QStringLiteral(" \"%1\": its letters end %2 px from %3")
                                                   .arg(l->text())
@@ -251,7 +251,8 @@ private:
 // saved to `shot` when one is named) and, once its first preview is drawn, acts on it as
 // a user would. True when it acted and the run ended well.
 bool withPrintManagerShown(QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
-                           const QString& shot, const std::function<void(tessaly::KvPRManager&)>& act)
+                           const QString& shot, const std::function<void(tessaly::KvPRManager&)>& act,
+                           bool landscape = false)
 {
     QTimer poll;
     bool done = false;
@@ -263,7 +264,7 @@ bool withPrintManagerShown(QMainWindow& main, tessaly::Fundamentals& fundamental
         act(*pm);
     });
     poll.start(20);
-    const int rc = lumorihost::runPrintManager(*qApp, main, fundamentals, folder, shot, true);
+    const int rc = lumorihost::runPrintManager(*qApp, main, fundamentals, folder, shot, true, landscape);
     return rc == 0 && done;
 }
 
@@ -605,6 +606,25 @@ TEST_F(Captions, PrintManagerFitIsAFixedPoint)
     expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("\"Landscape\"")});
 }
 
+// Opened in landscape, as `lumori-host --print-manager --landscape` opens it: the window
+// holds the whole control, also where a larger face made the control wider than the
+// size the window took at first.
+TEST_F(Captions, PrintManagerOpenedInLandscapeShowsWhole)
+{
+    EXPECT_TRUE(withPrintManagerShown(
+        main, *fundamentals, pictures, QString(),
+        [&](tessaly::KvPRManager& pm) {
+            ASSERT_TRUE(pm.optOrientation[1]->isChecked());
+            const QRect control(pm.mapTo(&main, QPoint(0, 0)), pm.size());
+            EXPECT_TRUE(main.rect().contains(control)) << "control at " << control.x() << ',' << control.y() << ' '
+                                                       << control.width() << 'x' << control.height() << " in a window "
+                                                       << main.width() << 'x' << main.height();
+            watch.checkNow(&main);
+        },
+        true));
+    expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("\"Landscape\"")});
+}
+
 TEST_F(Captions, TextSelectorFitIsAFixedPoint)
 {
     QTimer poll;
@@ -679,6 +699,15 @@ TEST_F(Captions, HeaderEditorFieldButtonsStandClearOfTheirEdges)
                 }
                 EXPECT_TRUE(dlg.rect().contains(g)) << b->caption().toStdString();
                 last = g;
+            }
+            // The row keeps a margin of 4 px at least from the dialog's right edge, and the
+            // bands that head the dialog's parts run across its whole width.
+            EXPECT_LE(last.right() + 1 + 4, dlg.width());
+            for (const char* name : {"Shape4", "Shape3", "Shape2", "Shape5", "Shape1"}) {
+                const auto* band = dlg.findChild<const QLabel*>(QLatin1String(name));
+                ASSERT_NE(band, nullptr) << name;
+                EXPECT_EQ(band->geometry(), QRect(0, band->y(), dlg.width(), band->height()))
+                    << band->text().toStdString();
             }
             // A region's sample in its own font (the centre's "My Picture Set" in 24
             // points) is cut at its preview's edges, as on the page: the preview keeps
@@ -941,8 +970,9 @@ TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
 {
     runAtTextSize(GetParam(),
                   QStringLiteral("Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
-                                 "Captions.Emailing*:Captions.PrintManagerFitIsAFixedPoint"),
-                  QStringLiteral("6 tests"));
+                                 "Captions.Emailing*:Captions.PrintManager*FixedPoint:"
+                                 "Captions.PrintManagerOpenedInLandscape*"),
+                  QStringLiteral("7 tests"));
 }
 
 // The header editor at the same text sizes, each in a process of its own.

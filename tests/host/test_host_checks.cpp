@@ -57,3 +57,27 @@ TEST(TextSelHostChecks, ClosingWithARefusedSeparatorKeepsTheWindowAndTheFile)
     EXPECT_FALSE(saved.contains("x[y]z")) << saved.constData();
     forms::clearAnswers();
 }
+
+// The host's window follows a control that grew: it holds the control whole, also where
+// the control's fit grew the window's central area past the window itself (the area is
+// then no measure of the room the window gives).
+TEST(HostWindow, GrowsToHoldItsControl)
+{
+    QMainWindow main;
+    auto* area = new QWidget;
+    main.setCentralWidget(area);
+    auto* control = new QWidget(area);
+    control->setGeometry(0, 0, 700, 500);
+    main.resize(700, 500);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    area->resize(861, 500); // as a fit grows the control's holder
+    control->resize(1098, 520);
+    lumorihost::growWindowToHold(*control, control->size());
+    EXPECT_GE(main.width(), 1098);
+    EXPECT_GE(main.height(), 520);
+    // A window that holds the control already keeps its size.
+    const QSize held = main.size();
+    lumorihost::growWindowToHold(*control, QSize(600, 400));
+    EXPECT_EQ(main.size(), held);
+}

@@ -176,6 +176,24 @@ TEST(CaptionFit, ACaptionGrowsIntoFreeRoomTheWayItsTextRuns)
         EXPECT_EQ(captionShortfall(l), QSize(0, 0)) << l->text().toStdString();
 }
 
+// Free room on a caption's other side is taken only down to the form's margin (4 px, or
+// the smaller gap its design left): a caption at 9 px from the edge that lacks 8 does
+// not end a pixel from it; the box beside it moves over instead.
+TEST(CaptionFit, ACaptionThatGrowsKeepsTheFormsMargin)
+{
+    Form f(300, 40);
+    auto* caption = f.add(new QLabel(QStringLiteral("Region Font:")), QRect(9, 10, 10, 16));
+    caption->resize(need(caption) - 8, 16);
+    auto* box = f.add(new QLineEdit(QStringLiteral("Times")), QRect(caption->geometry().right() + 1, 8, 100, 20));
+    const int boxAt = box->x();
+    f.show();
+    fitCaptions(&f.w);
+    EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
+    EXPECT_GE(caption->x(), 4);
+    EXPECT_GT(box->x(), boxAt);
+    EXPECT_GT(box->x(), caption->geometry().right());
+}
+
 TEST(CaptionFit, WithoutFreeRoomTheContainerAndTheFormMakeIt)
 {
     Form f(200, 80);
