@@ -284,8 +284,6 @@ void frmHdrFtr::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!activated_) {
         activated_ = true;
-        // The buttons' captions in the face they show in.
-        placeFieldButtons();
         Form_Activate();
     }
 }

@@ -269,12 +269,13 @@ void ExportForDVD::buildFace()
     setBorderColour(0);
 
     // The short number boxes show their value whole at every text size, as the boxes
-    // with arrows do: each takes the room of its designed value at least.
-    for (auto [box, value] : {std::pair{f_.txtAspectAdj, "4:3"}, std::pair{f_.txtOutputWidth, "720"},
-                              std::pair{f_.txtOutputHeight, "540"}, std::pair{f_.txtAspectAdjWidth, "1.0"},
-                              std::pair{f_.txtAspectAdjHeight, "1.0"}, std::pair{f_.txtBorderLeft, "2.2"},
-                              std::pair{f_.txtBorderRight, "2.2"}, std::pair{f_.txtBorderTop, "2.2"},
-                              std::pair{f_.txtBorderBottom, "3.8"}})
+    // with arrows do: each takes the room of the widest value it usually holds (their
+    // values are set after the form shows, from the settings and the screen).
+    for (auto [box, value] : {std::pair{f_.txtAspectAdj, "16:9"}, std::pair{f_.txtOutputWidth, "9999"},
+                              std::pair{f_.txtOutputHeight, "9999"}, std::pair{f_.txtAspectAdjWidth, "0.00"},
+                              std::pair{f_.txtAspectAdjHeight, "0.00"}, std::pair{f_.txtBorderLeft, "00.0"},
+                              std::pair{f_.txtBorderRight, "00.0"}, std::pair{f_.txtBorderTop, "00.0"},
+                              std::pair{f_.txtBorderBottom, "00.0"}})
         box->setProperty(forms::WholeValueProperty, QString::fromLatin1(value));
 
     f_.btnExport = button(S, "btnExport", QStringLiteral("Export"), tw(8190, 5595, 948, 588));

@@ -176,9 +176,9 @@ void ExportPicSet::buildForm()
     label(frameSlideShow, QStringLiteral("Percent of time to show slide descriptions"), 180, 885, 1920, 450);
     txtPerDesc = place(new QLineEdit, frameSlideShow, 2235, 930, 372, 300, 1013);
     // These short number boxes show their value whole at every text size, as the boxes
-    // with arrows do.
-    for (QLineEdit* box : {txtDisplayTime, txtPerDesc})
-        box->setProperty(forms::WholeValueProperty, QStringLiteral("50"));
+    // with arrows do: each takes the room of the widest value it usually holds.
+    txtDisplayTime->setProperty(forms::WholeValueProperty, QStringLiteral("99"));
+    txtPerDesc->setProperty(forms::WholeValueProperty, QStringLiteral("100"));
     auto check = [&](const QString& text, int top, qint32 id) {
         auto* c = place(new QCheckBox(text), frameSlideShow, 180, top, 2270, 300, id);
         c->setChecked(true);

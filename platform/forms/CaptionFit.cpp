@@ -728,8 +728,8 @@ private:
             const auto* s = qobject_cast<const QWidget*>(o);
             if (!s || s == w || s->isWindow() || !s->isVisibleTo(p) || !paintsOver(s))
                 continue;
-            // (A box may start under the last letter: its first column is not drawn over
-            // the letter, but the two touch.)
+            // (A box may also start under the label's letters, right of its left edge:
+            // its first column is not drawn over the letter, but the two touch.)
             const QRect g = s->geometry();
             if (g.left() > w->x() && g.top() <= ink.bottom() && g.bottom() >= ink.top())
                 gap = std::min(gap, g.left() - ink.right() - 1);
@@ -862,13 +862,13 @@ private:
 
     // True when w grew; false when it would take the container growing and
     // mayGrowContainer is false (then nothing changed). w keeps at least the smaller of
-    // its old gap and ContainerMargin pixels from the container's left and right sides
-    // (a caption that grows into free room does not take the form's margin); with
-    // keepLeft it grows to the right only.
+    // its old gap and keepMargin pixels from the container's left and right sides
+    // (a caption that grows into free room does not take the form's margin), except
+    // where the container may not grow and only the margin has the room; with keepLeft
+    // it grows to the right only.
     bool growAcross(QWidget* w, QWidget* p, int dx, Qt::Alignment align, bool mayGrowContainer = true,
-        bool keepLeft = false)
+        bool keepLeft = false, int keepMargin = ContainerMargin)
     {
-        const int keepMargin = ContainerMargin;
         const QRect r = w->geometry();
         const QRect whole = innerArea(p);
         const int leftGap = std::clamp(r.left() - whole.left(), 0, keepMargin);
@@ -912,7 +912,7 @@ private:
         }
         const int overflow = reach - whole.right();
         if (overflow > 0 && !mayGrowContainer)
-            return false;
+            return keepMargin > 0 && growAcross(w, p, dx, align, false, keepLeft, 0);
         for (QWidget* s : beyond)
             setGeometry(s, s->geometry().translated(dx, 0));
         setGeometry(w, right);
