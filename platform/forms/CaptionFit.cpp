@@ -724,6 +724,7 @@ private:
             ink.setRight(std::max(ink.right(), letters));
         }
         int gap = INT_MAX;
+        int boxLeft = INT_MAX;
         for (const QObject* o : p->children()) {
             const auto* s = qobject_cast<const QWidget*>(o);
             if (!s || s == w || s->isWindow() || !s->isVisibleTo(p) || !paintsOver(s))
@@ -731,19 +732,31 @@ private:
             // (A box may also start under the label's letters, right of its left edge:
             // its first column is not drawn over the letter, but the two touch.)
             const QRect g = s->geometry();
-            if (g.left() > w->x() && g.top() <= ink.bottom() && g.bottom() >= ink.top())
-                gap = std::min(gap, g.left() - ink.right() - 1);
+            if (g.left() > w->x() && g.top() <= ink.bottom() && g.bottom() >= ink.top()
+                && g.left() - ink.right() - 1 < gap) {
+                gap = g.left() - ink.right() - 1;
+                boxLeft = g.left();
+            }
         }
         if (gap >= CaptionAir)
             return false;
         if (!w->property(DesignSizeProperty).isValid())
             w->setProperty(DesignSizeProperty, w->size());
+        // A label that runs on under the box ends where the box starts, so that the box
+        // is beside it and moves over with a growth (growing under the box would give
+        // the letters no room).
+        const QRect r = w->geometry();
+        if (boxLeft <= r.right())
+            setGeometry(w, QRect(r.left(), r.top(), boxLeft - r.left(), r.height()));
         // The container grows for this once per control: a pass of the form's that puts
         // the box back against the letters at the larger size is not answered by growing
         // at every pass.
         grewContainer_ = false;
-        if (!growAcross(w, p, CaptionAir - gap, Qt::AlignLeft, !w->property(KeptClearProperty).toBool()))
+        if (!growAcross(w, p, CaptionAir - gap, Qt::AlignLeft, !w->property(KeptClearProperty).toBool())) {
+            if (w->geometry() != r)
+                setGeometry(w, r);
             return false;
+        }
         if (grewContainer_)
             w->setProperty(KeptClearProperty, true);
         return true;

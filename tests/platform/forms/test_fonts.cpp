@@ -279,6 +279,44 @@ TEST(CaptionFit, ACaptionsLettersKeepClearOfTheBoxBesideIt)
     EXPECT_TRUE(fitCaptions(&g.w).isEmpty());
 }
 
+// A label designed wider than the gap to its box runs on under the box: where its last
+// letter reaches the box's first column, the letters still get their clear pixels, from
+// free room on the label's left or, at the form's edge, by the box moving over. The fit
+// settles at once.
+TEST(CaptionFit, ACaptionRunningUnderItsBoxKeepsItsLettersClear)
+{
+    const auto underBox = [](Form& form, int x) {
+        auto* l = form.add(new QLabel(QStringLiteral("Font")), QRect(x, 5, 60, 20));
+        const int inkRight = x + l->contentsRect().left() + QFontMetrics(l->font()).tightBoundingRect(l->text()).right();
+        auto* box = form.add(new QLineEdit(QStringLiteral("Arial")), QRect(inkRight, 5, 80, 20));
+        return std::pair{l, box};
+    };
+    Form f(300, 30), g(300, 30);
+    const auto [roomy, roomyBox] = underBox(f, 20);
+    const auto [edge, edgeBox] = underBox(g, 0);
+    const QRect roomyBoxAt = roomyBox->geometry(), edgeBoxAt = edgeBox->geometry();
+    f.show();
+    g.show();
+    fitCaptions(&f.w);
+    fitCaptions(&g.w);
+    const auto clear = [](const QLabel* l, const QWidget* box) {
+        return box->x() - (l->x() + l->contentsRect().left() + QFontMetrics(l->font()).tightBoundingRect(l->text()).right())
+            - 1;
+    };
+    EXPECT_GE(clear(roomy, roomyBox), 3);
+    EXPECT_LT(roomy->x(), 20);
+    EXPECT_GE(roomy->x(), 4);
+    // (The box moves off the column of the letter it covered, no further.)
+    EXPECT_LE(roomyBox->x(), roomyBoxAt.x() + 1);
+    EXPECT_GE(clear(edge, edgeBox), 3);
+    EXPECT_GT(edgeBox->x(), edgeBoxAt.x());
+    EXPECT_LE(edgeBox->x(), edgeBoxAt.x() + 8); // moved by what the letters lack, not by the label's width
+    for (const QLabel* l : {roomy, edge})
+        EXPECT_EQ(captionShortfall(l), QSize(0, 0));
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+    EXPECT_TRUE(fitCaptions(&g.w).isEmpty());
+}
+
 TEST(CaptionFit, DataAControlClipsByItsOwnRulesIsLeftAlone)
 {
     Form f(200, 60);
