@@ -112,6 +112,16 @@ inline QStyleOptionGroupBox groupBoxOption(const QGroupBox* g)
     return opt;
 }
 
+// The part of a text box that its style leaves for the text (inside its frame and text
+// margins); the box draws its line two pixels in from each side of it.
+inline QRect lineEditRoom(const QLineEdit* e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    return e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+}
+
 inline bool placeOf(const QWidget* w, TextPlace& out)
 {
     // Data that its control clips by its own rules (a grid cell's description) is no caption.
@@ -212,12 +222,7 @@ inline bool placeOf(const QWidget* w, TextPlace& out)
     if (const auto* e = qobject_cast<const QLineEdit*>(w)) {
         if (!e->hasFrame() && e->height() <= 0)
             return false;
-        QStyleOptionFrame opt;
-        opt.initFrom(e);
-        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
-        QRect room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
-        const QMargins m = e->textMargins();
-        room = room.marginsRemoved(m);
+        const QRect room = lineEditRoom(e);
         const QFontMetrics fm(e->font());
         out.room = room;
         out.drawn = QRect(room.left(), room.top() + (room.height() - fm.height()) / 2, room.width(), fm.height());

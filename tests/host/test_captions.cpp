@@ -188,11 +188,7 @@ QStringList shortValuesCut(const QWidget* face)
         if (!e->isVisible() || e->echoMode() != QLineEdit::Normal || e->text().isEmpty() || e->text().size() > 5
             || qobject_cast<const QComboBox*>(e->parentWidget()))
             continue;
-        QStyleOptionFrame opt;
-        opt.initFrom(e);
-        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
-        const QRect room =
-            e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).marginsRemoved(e->textMargins());
+        const QRect room = captions::lineEditRoom(e);
         // The box draws its line two pixels in from each side, and the text with the
         // cursor's pixel after it.
         const int need = QFontMetrics(e->font()).horizontalAdvance(e->text()) + 1;
