@@ -100,7 +100,10 @@ void KvTextSel::FormattingOptions(qint32 options)
 
 void KvTextSel::TextInfo(const QString& text)
 {
-    reporting("Tessaly/KvTextSel/Let_TextInfo", [&](automation::Trap&) { lblInfo->setText(text); });
+    reporting("Tessaly/KvTextSel/Let_TextInfo", [&](automation::Trap&) {
+        lblInfo->setText(text);
+        placeHeadings();
+    });
 }
 
 void KvTextSel::Enabled(bool on)

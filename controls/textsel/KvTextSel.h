@@ -149,6 +149,7 @@ private:
     void initialSizing();
     void adoptHostSize();
     void layoutPass();
+    void placeHeadings();
     void SetupScrollbar();
     void vscScroll_Change();
     void UpdateSampleDisplay();

@@ -108,6 +108,37 @@ void KvTextSel::initialSizing()
     layoutPass();
 }
 
+// The column headings: "Prefix" over the prefix column, the separator's heading by its
+// design width from the rows' right edge (a caption in a larger face has made it wider).
+// Where a larger face makes a heading reach the next one's place, the next one moves
+// right, two spaces clear of it, so that two headings never read as one. The last one
+// moves no further than the selector's right edge: the two gaps before it then share the
+// room that is left evenly, "Prefix" standing left of its column if need be, down to
+// one space each (past that the selector grows).
+void KvTextSel::placeHeadings()
+{
+    if (rows_.count() == 0)
+        return;
+    const QRectF P = twips(picContainer);
+    const auto advance = [](const QLabel* l) { return QFontMetrics(l->font()).horizontalAdvance(l->text()) * px; };
+    const double space = QFontMetrics(lblInfo->font()).horizontalAdvance(QLatin1Char(' ')) * px;
+    const QRectF pre = twips(lblPrefix);
+    const QRectF sep = twips(lblSeparator);
+    const double sepWidth = std::max(sep.width(), advance(lblSeparator));
+    const double infoEnd = twips(lblInfo).left() + advance(lblInfo);
+    double preLeft = std::max(std::nearbyint(rows_[0]->PrefixFieldLeft()) + P.left(), std::ceil(infoEnd + 2 * space));
+    double sepLeft = std::max(P.left() + P.width() - 1.15 * SeparatorDesignWidth,
+                              std::ceil(preLeft + advance(lblPrefix) + 2 * space));
+    const double sepMost = widthTw_ - sepWidth;
+    if (sepLeft > sepMost) {
+        const double gap = std::max(space, (sepMost - infoEnd - advance(lblPrefix)) / 2);
+        preLeft = std::min(preLeft, std::ceil(infoEnd + gap));
+        sepLeft = std::max(sepMost, std::ceil(preLeft + advance(lblPrefix) + space));
+    }
+    place(lblPrefix, preLeft, sep.top(), pre.width(), pre.height());
+    place(lblSeparator, sepLeft, sep.top(), sepWidth, sep.height());
+}
+
 void KvTextSel::layoutPass()
 {
     if (resizeGuard_)
@@ -121,11 +152,6 @@ void KvTextSel::layoutPass()
         const double g = V.left() - (P.left() + P.width());
         P.setWidth(std::max(2 * Border + px, W - P.left() - V.width() - g));
         V.moveLeft(W - V.width());
-        // The heading stands by its design width from the rows' right edge; a caption in
-        // a larger face has made it wider to the right.
-        const QRectF sepRect = twips(lblSeparator);
-        place(lblSeparator, P.left() + P.width() - 1.15 * SeparatorDesignWidth, sepRect.top(), sepRect.width(),
-              sepRect.height());
         // The buttons have their design sizes, or what their captions need in the face
         // of this machine where that is more (one height for all).
         double buttonW[8];
@@ -187,19 +213,19 @@ void KvTextSel::layoutPass()
             buttons_[i]->hide();
         }
 
-        // "Prefix" heads the prefix column, clear of the first heading's letters where a
-        // larger face makes them reach into that column.
-        const QRectF pre = twips(lblPrefix);
-        const double infoEnd = twips(lblInfo).left()
-            + (QFontMetrics(lblInfo->font()).horizontalAdvance(lblInfo->text()) + 4) * px;
-        place(lblPrefix, std::max(std::nearbyint(rows_[0]->PrefixFieldLeft()) + 0 + P.left(), std::ceil(infoEnd)),
-              twips(lblSeparator).top(), pre.width(), pre.height());
+        placeHeadings();
         const double side = std::max(px, W - P.left() - P.width() - px);
         const double b = V.top() + V.height();
         place(imgRestoreDefaultPrefix, P.left() + P.width() + px, b + ((P.top() + P.height() - b) - side) / 2, side,
               side);
 
         place(rows_[0], 0, 0, twips(rows_[0]).width(), rowHeight(this));
+        // Rows loaded before this pass take the first row's width, so that their columns
+        // stay under the headings when the selector's width has changed.
+        for (int i = 1; i < rows_.count(); ++i) {
+            const QRectF row = twips(rows_[i]);
+            place(rows_[i], row.left(), row.top(), twips(rows_[0]).width(), row.height());
+        }
         const double rowH = twips(rows_[0]).height();
         const qint64 r = std::max<qint64>(1, static_cast<qint64>(std::floor((inner - 0) / rowH)));
         lblRowCount->setText(QStringLiteral("Number of rows: ") + QString::number(r));

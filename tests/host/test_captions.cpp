@@ -179,6 +179,34 @@ QStringList lettersAgainstABox(const QWidget* face)
     return out;
 }
 
+// The text selector's column headings ("Cataloging Information", "Prefix", "Separator")
+// stand apart, so that two never read as one: a space or more between the letters of one
+// and the next. What breaks this, a line each.
+QStringList headingsRunTogether(const QWidget* face)
+{
+    QStringList out;
+    const auto ink = [](const QLabel* l) {
+        return QFontMetrics(l->font()).tightBoundingRect(l->text()).translated(l->x() + l->contentsRect().left(), 0);
+    };
+    QList<const QWidget*> all = face->findChildren<const QWidget*>();
+    all << face;
+    for (const QWidget* w : all) {
+        const auto* sel = dynamic_cast<const tessaly::KvTextSel*>(w);
+        if (!sel || !sel->isVisible())
+            continue;
+        const QLabel* headings[] = {sel->lblInfo, sel->lblPrefix, sel->lblSeparator};
+        for (int i = 0; i + 1 < 3; ++i) {
+            const QLabel *a = headings[i], *b = headings[i + 1];
+            const int gap = ink(b).left() - ink(a).right() - 1;
+            const int need = QFontMetrics(a->font()).horizontalAdvance(QLatin1Char(' '));
+            if (gap < need)
+                out << captions::pathOf(b) + QStringLiteral(" \"%1\" stands %2 px after \"%3\" (%4 px or more)")
+                                                 .arg(b->text()).arg(gap).arg(a->text()).arg(need);
+        }
+    }
+    return out;
+}
+
 // A short value in a text box (a number, a ratio, a separator: up to five characters)
 // shows whole: the box does not scroll it. What breaks this, a line each.
 QStringList shortValuesCut(const QWidget* face)
@@ -201,9 +229,8 @@ QStringList shortValuesCut(const QWidget* face)
 
 // Looks at the face of a control of type T each time it paints while a run shows it in a
 // window of its own (the run takes the control away as it ends, and hides the frames
-// while it works): what framesOffTheMargin, lettersAgainstABox and shortValuesCut found
-// at any paint
-// with the frames shown. (A paint, not a timer: the frames may show for one paint only.)
+// while it works): what framesOffTheMargin, lettersAgainstABox, shortValuesCut and
+// headingsRunTogether found at any paint with the frames shown. (A paint, not a timer: the frames may show for one paint only.)
 template <typename T>
 class FrameMarginWatch : public QObject {
 public:
@@ -229,7 +256,8 @@ protected:
                 if (face_(*c) == f) {
                     for (const QGroupBox* g : f->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
                         seen_ = seen_ || g->isVisible();
-                    for (const QString& line : framesOffTheMargin(f) + lettersAgainstABox(f) + shortValuesCut(f))
+                    for (const QString& line : framesOffTheMargin(f) + lettersAgainstABox(f) + shortValuesCut(f)
+                                                   + headingsRunTogether(f))
                         found_.insert(line);
                 }
                 break;
@@ -421,7 +449,7 @@ TEST_F(Captions, EmailingAndItsTextStyleDialog)
                 << captions::pathOf(part).toStdString() << " at " << part->y() << " of " << part->height()
                 << " px in a window " << main.height() << " px high";
     EXPECT_THAT(framesOffTheMargin(control->picSurface) + lettersAgainstABox(control->picSurface)
-                    + shortValuesCut(control->picSurface),
+                    + shortValuesCut(control->picSurface) + headingsRunTogether(control->picSurface),
                 IsEmpty());
     grenlow::ContextCls ctx; // the host's own went with its run
     control->UserContext(&ctx);
@@ -596,7 +624,7 @@ TEST_F(Captions, PrintManagerFitIsAFixedPoint)
             pm.optOrientation[orientation]->click();
             expectSettled(&pm);
             watch.checkNow(&main);
-            EXPECT_THAT(lettersAgainstABox(&pm) + shortValuesCut(&pm), IsEmpty());
+            EXPECT_THAT(lettersAgainstABox(&pm) + shortValuesCut(&pm) + headingsRunTogether(&pm), IsEmpty());
         }
     }));
     expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("\"Landscape\"")});
@@ -632,6 +660,7 @@ TEST_F(Captions, TextSelectorFitIsAFixedPoint)
         done = true;
         expectSettled(sel);
         watch.checkNow(&main);
+        EXPECT_THAT(headingsRunTogether(sel), IsEmpty());
     });
     poll.start(20);
     EXPECT_EQ(lumorihost::runTextSel(*qApp, main, *fundamentals, QString(), true), 0);
