@@ -313,6 +313,23 @@ TEST_F(TextSelTest, RowsAreLaidOutForTheSizeTheHostGives)
     }
 }
 
+// Sized again once its rows are filled (a host's window, or a caption that made it
+// grow): every row follows the first, so that the columns stay under their headings.
+TEST_F(TextSelTest, RowsFollowASizeGivenAfterTheyWereFilled)
+{
+    sel->setGeometry(40, 120, 304, 116);
+    hostSetUp(ctx);
+    form->show();
+    ASSERT_GT(sel->filledRows(), 1);
+    const int before = sel->row(0)->width();
+    sel->setGeometry(40, 120, 344, 116);
+    EXPECT_GT(sel->row(0)->width(), before);
+    for (int i = 1; i < sel->rowCount(); ++i) {
+        EXPECT_EQ(sel->row(i)->width(), sel->row(0)->width()) << i;
+        EXPECT_EQ(sel->row(i)->txtText->x(), sel->row(0)->txtText->x()) << i;
+    }
+}
+
 TEST_F(TextSelTest, SingleRowHasNoScrollBar)
 {
     sel->SetContext(&services, 30800, 0, QStringLiteral("Lumori Test"));
