@@ -213,8 +213,9 @@ void frmHdrFtr::placeFieldButtons()
     // Each field button has its design size, or the size its caption needs in the face of
     // this machine (with a pixel clear of the raised edge all round, as in the design)
     // where that is more, the row one height. Wider buttons close the gaps between them
-    // (down to two pixels), so that the row keeps its designed span and the buttons'
-    // edges never run over their letters or over each other.
+    // (down to a third of the design's gap, so that two buttons never read as one), so
+    // that the row keeps its designed span where it can and the buttons' edges never run
+    // over their letters or over each other.
     constexpr double Lefts[5] = {135, 1803, 3471, 5139, 6810};
     constexpr double Top = 820, Width = 1380, Height = 285;
     int widths[5];
@@ -231,7 +232,7 @@ void frmHdrFtr::placeFieldButtons()
     const int left = forms::twipsToPixels(Lefts[0]);
     const int span = forms::twipsToPixels(Lefts[4] + Width) - left;
     const int designGap = forms::twipsToPixels(Lefts[1] - Lefts[0] - Width);
-    const int gap = std::clamp((span - total) / 4, 2, designGap);
+    const int gap = std::clamp((span - total) / 4, designGap / 3, designGap);
     int x = left;
     for (int i = 0; i < 5; ++i) {
         const int at = grown ? x : forms::twipsToPixels(Lefts[i]);

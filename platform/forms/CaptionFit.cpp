@@ -811,6 +811,53 @@ private:
         return false;
     }
 
+    // The siblings of w that move right when w needs more room before column `from`:
+    // those from that column on that share a row with w or with one that moves, or stand
+    // in a column with one that moves: their left edges in line where this fit found
+    // them, one above the other no further apart than the lower of the two is high (a
+    // control that an earlier growth brought in line by chance, a part of the form away,
+    // makes no column). The rows w's growth reaches move, with the columns they hold;
+    // other rows keep their places.
+    QList<QWidget*> movingRight(const QWidget* w, const QWidget* p, int from) const
+    {
+        const auto leftAtStart = [this](const QWidget* s) {
+            const auto it = before_.constFind(const_cast<QWidget*>(s));
+            return it != before_.cend() ? it->left() : s->x();
+        };
+        QList<QWidget*> candidates;
+        for (QObject* c : p->children()) {
+            auto* s = qobject_cast<QWidget*>(c);
+            if (s && s != w && !s->isWindow() && !inLayout(s) && s->x() >= from)
+                candidates << s;
+        }
+        QList<QWidget*> moving;
+        QList<QRect> rows{w->geometry()};
+        QList<const QWidget*> columns;
+        for (bool more = true; more;) {
+            more = false;
+            for (auto it = candidates.begin(); it != candidates.end();) {
+                const QRect g = (*it)->geometry();
+                bool joins = false;
+                for (const QWidget* c : columns)
+                    joins = joins
+                        || (leftAtStart(c) == leftAtStart(*it)
+                            && gapBetween(c->geometry(), g) <= std::min(c->height(), g.height()));
+                for (const QRect& row : rows)
+                    joins = joins || (g.top() <= row.bottom() && g.bottom() >= row.top());
+                if (!joins) {
+                    ++it;
+                    continue;
+                }
+                moving << *it;
+                rows << g;
+                columns << *it;
+                it = candidates.erase(it);
+                more = true;
+            }
+        }
+        return moving;
+    }
+
     // The siblings of w from row (column) `from` on move down (right) by d; the
     // container grows by what then sticks out of it, unless mayGrowContainer is false
     // (then nothing moves and the answer is false).
@@ -821,11 +868,16 @@ private:
         const int end = down ? area.bottom() : area.right();
         int reach = end;
         QList<QWidget*> moving;
-        for (QObject* c : p->children()) {
-            auto* s = qobject_cast<QWidget*>(c);
-            if (!s || s == w || s->isWindow() || inLayout(s) || (down ? s->y() : s->x()) < from)
-                continue;
-            moving << s;
+        if (down) {
+            for (QObject* c : p->children()) {
+                auto* s = qobject_cast<QWidget*>(c);
+                if (s && s != w && !s->isWindow() && !inLayout(s) && s->y() >= from)
+                    moving << s;
+            }
+        } else {
+            moving = movingRight(w, p, from);
+        }
+        for (QWidget* s : moving) {
             // A hidden child counts where it lay inside the container: it is shown
             // later (a preview once a run has pictures) and must still be inside then.
             // One kept outside it (parked off the form) does not count.
@@ -904,24 +956,17 @@ private:
                 setGeometry(w, t);
                 return true;
             }
-        // No free room: the siblings right of w move over (one touching it as well) and
-        // the container grows by what then sticks out of it.
+        // No free room: the siblings right of w in its rows and their columns move over
+        // (one touching it as well) and the container grows by what then sticks out of it.
         // (w with the margin it keeps; a sibling it moves keeps the container's margin,
         // where it had that much.)
-        const int edge = r.right();
         int reach = right.right() + rightGap;
-        QList<QWidget*> beyond;
-        for (QObject* o : p->children()) {
-            auto* s = qobject_cast<QWidget*>(o);
-            if (!s || s == w || s->isWindow() || inLayout(s))
-                continue;
+        const QList<QWidget*> beyond = movingRight(w, p, r.right() + 1);
+        for (QWidget* s : beyond) {
             const QRect g = s->geometry();
-            if (g.left() > edge) {
-                beyond << s;
-                // (A hidden child as in push.)
-                if (!s->isHidden() || whole.contains(g))
-                    reach = std::max(reach, g.right() + dx + std::clamp(whole.right() - g.right(), 0, ContainerMargin));
-            }
+            // (A hidden child as in push.)
+            if (!s->isHidden() || whole.contains(g))
+                reach = std::max(reach, g.right() + dx + std::clamp(whole.right() - g.right(), 0, ContainerMargin));
         }
         const int overflow = reach - whole.right();
         if (overflow > 0 && !mayGrowContainer)

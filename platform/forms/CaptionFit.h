@@ -15,7 +15,11 @@
 //      growing up, a frame's child stays out of the band of the frame's title).
 //   2. Where there is no such space, the container makes it: the siblings that stand
 //      wholly right of (below) the control move over by the shortfall and the
-//      container grows by as much, which in turn is room its own container must find
+//      container grows by as much. Across, only the rows the growth reaches move:
+//      the siblings right of the control that share its row or the row of one that
+//      moves, and those in a column with one that moves (left edges in line, one
+//      above the other); a row further away keeps its places. The container's
+//      growth in turn is room its own container must find
 //      by the same rules, up to the window, which grows (a form inside another
 //      control or window makes its holder grow as a control does).
 //   3. A control that a fit grew and that now covers a visible sibling which it would

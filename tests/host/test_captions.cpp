@@ -713,18 +713,25 @@ TEST_F(Captions, HeaderEditorFieldButtonsStandClearOfTheirEdges)
             watch.checkNow(&dlg);
             const QImage shot = dlg.grab().toImage();
             QRect last;
+            QList<int> gaps;
             for (const tessaly::KvToggleButton* b : dlg.KvToggleButton1) {
                 ASSERT_FALSE(b->state());
                 EXPECT_EQ(lettersOnTheEdge(b, shot), QString()) << b->width() << 'x' << b->height();
-                // One row, each button clear of the one before it and inside the window.
+                // One row, each button 4 px or more clear of the one before it (two
+                // never read as one) and inside the window.
                 const QRect g = b->geometry();
                 if (!last.isNull()) {
-                    EXPECT_GT(g.left(), last.right()) << b->caption().toStdString();
+                    EXPECT_GE(g.left() - last.right() - 1, 4) << b->caption().toStdString();
+                    gaps << g.left() - last.right() - 1;
                     EXPECT_EQ(g.top(), last.top()) << b->caption().toStdString();
                 }
                 EXPECT_TRUE(dlg.rect().contains(g)) << b->caption().toStdString();
                 last = g;
             }
+            // The gaps are even (a growth in another row moves none of the buttons).
+            ASSERT_EQ(gaps.size(), 4);
+            EXPECT_LE(*std::max_element(gaps.cbegin(), gaps.cend()) - *std::min_element(gaps.cbegin(), gaps.cend()), 1)
+                << gaps[0] << ' ' << gaps[1] << ' ' << gaps[2] << ' ' << gaps[3];
             // The row keeps a margin of 4 px at least from the dialog's right edge, and the
             // bands that head the dialog's parts run across its whole width.
             EXPECT_LE(last.right() + 1 + 4, dlg.width());

@@ -194,6 +194,32 @@ TEST(CaptionFit, ACaptionThatGrowsKeepsTheFormsMargin)
     EXPECT_GT(box->x(), caption->geometry().right());
 }
 
+// A caption without free room moves its own row over, and the column of boxes its box
+// heads; a row of buttons further down, which the growth does not reach, keeps its even
+// places (it used to move over from the caption's edge on, whatever row it was in).
+TEST(CaptionFit, ACaptionMovesItsRowAndItsColumnsButNoOtherRow)
+{
+    Form f(400, 140);
+    auto* caption = f.add(new QLabel(QStringLiteral("Region Font:")), QRect(8, 10, 10, 16));
+    caption->resize(need(caption) - 8, 16);
+    const int edge = caption->geometry().right() + 1;
+    auto* box = f.add(new QLineEdit(QStringLiteral("Times")), QRect(edge, 8, 100, 20));
+    auto* style = f.add(new QLabel(QStringLiteral("Style:")), QRect(edge + 110, 10, 60, 16));
+    auto* under = f.add(new QLineEdit(QStringLiteral("Arial")), QRect(edge, 30, 100, 20)); // the box's column
+    QPushButton* row[3];
+    for (int i = 0; i < 3; ++i)
+        row[i] = f.add(new QPushButton(QStringLiteral("Date")), QRect(edge + 10 + 90 * i, 100, 80, 25));
+    f.show();
+    fitCaptions(&f.w);
+    EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
+    const int moved = box->x() - edge;
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(style->x(), edge + 110 + moved);
+    EXPECT_EQ(under->x(), box->x());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(row[i]->x(), edge + 10 + 90 * i) << i;
+}
+
 TEST(CaptionFit, WithoutFreeRoomTheContainerAndTheFormMakeIt)
 {
     Form f(200, 80);
