@@ -111,10 +111,10 @@ void KvTextSel::initialSizing()
 // The column headings: "Prefix" over the prefix column, the separator's heading by its
 // design width from the rows' right edge (a caption in a larger face has made it wider).
 // Where a larger face makes a heading reach the next one's place, the next one moves
-// right, two spaces clear of it, so that two headings never read as one. The last one
-// moves no further than the selector's right edge: the two gaps before it then share the
-// room that is left evenly, "Prefix" standing left of its column if need be, down to
-// one space each (past that the selector grows).
+// right, two spaces clear of it, so that two headings never read as one. Where the last
+// one would then reach past the selector's right edge, it stands against that edge and
+// the two gaps before it share the room that is left evenly, "Prefix" standing left of
+// its column if need be, down to one space each (past that the selector grows).
 void KvTextSel::placeHeadings()
 {
     if (rows_.count() == 0)
@@ -220,16 +220,15 @@ void KvTextSel::layoutPass()
               side);
 
         place(rows_[0], 0, 0, twips(rows_[0]).width(), rowHeight(this));
-        // Rows loaded before this pass take the first row's width, so that their columns
-        // stay under the headings when the selector's width has changed.
-        for (int i = 1; i < rows_.count(); ++i) {
-            const QRectF row = twips(rows_[i]);
-            place(rows_[i], row.left(), row.top(), twips(rows_[0]).width(), row.height());
-        }
         const double rowH = twips(rows_[0]).height();
         const qint64 r = std::max<qint64>(1, static_cast<qint64>(std::floor((inner - 0) / rowH)));
         lblRowCount->setText(QStringLiteral("Number of rows: ") + QString::number(r));
         pitch_ = std::max(rowH, (inner - 0) / double(r));
+        // Rows loaded before this pass stand at this pass's pitch, as wide as the first,
+        // so that their columns stay under the headings and a row added later does not
+        // overlap them when the selector's size has changed.
+        for (int i = 1; i < rows_.count(); ++i)
+            place(rows_[i], twips(rows_[0]).left(), twips(rows_[0]).top() + pitch_ * i, twips(rows_[0]).width(), rowH);
         SetupScrollbar();
         tabIndex_ = 0;
         rows_[0]->SetTabOrder(tabIndex_);

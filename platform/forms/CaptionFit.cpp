@@ -802,7 +802,7 @@ private:
             if (g.top() > r.top() && g.top() <= r.bottom())
                 moved = push(w, p, Qt::Vertical, g.top(), ink.bottom() - g.top() + 1, mayGrow);
             else if (g.left() > r.left() && g.left() <= r.right())
-                moved = push(w, p, Qt::Horizontal, g.left(), ink.right() - g.left() + 1, mayGrow);
+                moved = push(w, p, Qt::Horizontal, g.left(), ink.right() - g.left() + 1, mayGrow, r.united(ink));
             if (grewContainer_)
                 w->setProperty(RegrewProperty, true);
             if (moved)
@@ -813,12 +813,13 @@ private:
 
     // The siblings of w that move right when w needs more room before column `from`:
     // those from that column on that share a row with w or with one that moves, or stand
-    // in a column with one that moves: their left edges in line where this fit found
-    // them, one above the other no further apart than the lower of the two is high (a
-    // control that an earlier growth brought in line by chance, a part of the form away,
-    // makes no column). The rows w's growth reaches move, with the columns they hold;
-    // other rows keep their places.
-    QList<QWidget*> movingRight(const QWidget* w, const QWidget* p, int from) const
+    // in a column with one that moves: their left edges in line, both where this fit
+    // found them and now, one above the other no further apart than the shorter of the
+    // two is high (a control that an earlier growth brought in line by chance, a part of
+    // the form away, makes no column). The rows w's growth reaches move, with the columns
+    // they hold; other rows keep their places. w's row is `row` (w's letters where they
+    // reach out of it), else w's own.
+    QList<QWidget*> movingRight(const QWidget* w, const QWidget* p, int from, const QRect& row = QRect()) const
     {
         const auto leftAtStart = [this](const QWidget* s) {
             const auto it = before_.constFind(const_cast<QWidget*>(s));
@@ -831,7 +832,7 @@ private:
                 candidates << s;
         }
         QList<QWidget*> moving;
-        QList<QRect> rows{w->geometry()};
+        QList<QRect> rows{row.isValid() ? row : w->geometry()};
         QList<const QWidget*> columns;
         for (bool more = true; more;) {
             more = false;
@@ -840,7 +841,7 @@ private:
                 bool joins = false;
                 for (const QWidget* c : columns)
                     joins = joins
-                        || (leftAtStart(c) == leftAtStart(*it)
+                        || (leftAtStart(c) == leftAtStart(*it) && c->x() == g.left()
                             && gapBetween(c->geometry(), g) <= std::min(c->height(), g.height()));
                 for (const QRect& row : rows)
                     joins = joins || (g.top() <= row.bottom() && g.bottom() >= row.top());
@@ -858,10 +859,12 @@ private:
         return moving;
     }
 
-    // The siblings of w from row (column) `from` on move down (right) by d; the
+    // The siblings of w from row `from` on move down by d (from column `from` on, those
+    // of w's rows, as movingRight picks them, with `row` as w's row, move right by d); the
     // container grows by what then sticks out of it, unless mayGrowContainer is false
-    // (then nothing moves and the answer is false).
-    bool push(QWidget* w, QWidget* p, Qt::Orientation o, int from, int d, bool mayGrowContainer)
+    // (then nothing moves and the answer is false, as it is when nothing is there to move).
+    bool push(QWidget* w, QWidget* p, Qt::Orientation o, int from, int d, bool mayGrowContainer,
+              const QRect& row = QRect())
     {
         const bool down = o == Qt::Vertical;
         const QRect area = innerArea(p);
@@ -875,8 +878,10 @@ private:
                     moving << s;
             }
         } else {
-            moving = movingRight(w, p, from);
+            moving = movingRight(w, p, from, row);
         }
+        if (moving.isEmpty())
+            return false;
         for (QWidget* s : moving) {
             // A hidden child counts where it lay inside the container: it is shown
             // later (a preview once a run has pictures) and must still be inside then.

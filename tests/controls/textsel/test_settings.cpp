@@ -314,7 +314,8 @@ TEST_F(TextSelTest, RowsAreLaidOutForTheSizeTheHostGives)
 }
 
 // Sized again once its rows are filled (a host's window, or a caption that made it
-// grow): every row follows the first, so that the columns stay under their headings.
+// grow): every row follows the first, as wide as it and one pitch of the new size
+// apart, so that the columns stay under their headings and no two rows overlap.
 TEST_F(TextSelTest, RowsFollowASizeGivenAfterTheyWereFilled)
 {
     sel->setGeometry(40, 120, 304, 116);
@@ -322,11 +323,15 @@ TEST_F(TextSelTest, RowsFollowASizeGivenAfterTheyWereFilled)
     form->show();
     ASSERT_GT(sel->filledRows(), 1);
     const int before = sel->row(0)->width();
-    sel->setGeometry(40, 120, 344, 116);
+    const double pitch = sel->rowPitch();
+    sel->setGeometry(40, 120, 344, 140);
     EXPECT_GT(sel->row(0)->width(), before);
+    EXPECT_NE(sel->rowPitch(), pitch);
     for (int i = 1; i < sel->rowCount(); ++i) {
         EXPECT_EQ(sel->row(i)->width(), sel->row(0)->width()) << i;
         EXPECT_EQ(sel->row(i)->txtText->x(), sel->row(0)->txtText->x()) << i;
+        EXPECT_DOUBLE_EQ(KvTextSel::twips(sel->row(i)).top(), sel->rowPitch() * i) << i;
+        EXPECT_GT(sel->row(i)->y(), sel->row(i - 1)->geometry().bottom()) << i;
     }
 }
 
