@@ -1,6 +1,7 @@
 // The host's folder work (scripts/demo --tree-work): its report list, in order.
 
 #include "tests/common/Allowance.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QProcess>
@@ -9,8 +10,8 @@
 
 TEST(TreeWork, ReportsEveryChangeInOrder)
 {
-    const QString scratch = QStringLiteral(LUMORI_TEST_SCRATCH) + QStringLiteral("/tree-work");
-    QDir(scratch).removeRecursively();
+    // (A folder of this process's own: runs of this program side by side must not share it.)
+    const QString scratch = testsupport::makeFolder(QStringLiteral("tree-work"));
     ASSERT_TRUE(QDir().mkpath(scratch + "/data"));
     QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -42,5 +43,5 @@ TEST(TreeWork, ReportsEveryChangeInOrder)
                      }));
     // The folder went to the trash of this run, with the photo dropped into it.
     EXPECT_TRUE(QFileInfo(scratch + "/data/Trash/files/Holiday/photo.jpg").isFile());
-    QDir(scratch).removeRecursively();
+    testsupport::removeTree(scratch);
 }
