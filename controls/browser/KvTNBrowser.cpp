@@ -17,6 +17,7 @@
 #include "foundation/context/TNCache.h"
 #include "foundation/utilities/LibraryState.h"
 #include "platform/automation/Error.h"
+#include "platform/forms/Passes.h"
 #include "platform/forms/Twips.h"
 #include "platform/help/Help.h"
 #include "platform/imaging/ImageControl.h"
@@ -535,6 +536,7 @@ void KvTNBrowser::UserControl_Resize()
 {
     if (prgBar_->height() >= height() || Resizing_ || !CharacteristicsSet_)
         return;
+    const forms::PassScope pass; // also when the host's Resizing(False) runs it
     automation::Trap t(QStringLiteral("Tessaly/KvTNBrowser/UserControl_Resize"));
     try {
         t.at(10);

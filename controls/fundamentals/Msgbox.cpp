@@ -9,6 +9,7 @@
 #include "platform/automation/Runtime.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
+#include "platform/forms/Passes.h"
 #include "platform/forms/Twips.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -48,6 +49,21 @@ ButtonSet buttonSet(qint16 style)
     if ((style & 1) == 1)
         return {{QStringLiteral("Cancel"), QStringLiteral("OK"), {}}};
     return {{QStringLiteral("OK"), {}, {}}};
+}
+
+// The answer of a box closed without an answer button: Cancel where there is one, else
+// the requested default answer button, else the first shown.
+qint16 closedAnswer(qint16 style)
+{
+    const ButtonSet set = buttonSet(style);
+    if (set.captions[0] == QLatin1String("Cancel"))
+        return forms::AnsCancel;
+    QStringList shown; // left to right: btns(2), btns(1), btns(0)
+    for (int i = 2; i >= 0; --i)
+        if (!set.captions[i].isEmpty())
+            shown.append(set.captions[i]);
+    const int requested = 1 + ((style & 0x300) >> 8);
+    return forms::answerForCaption(requested <= shown.size() ? shown[requested - 1] : shown.first());
 }
 
 QString iconKey(qint16 style)
@@ -111,6 +127,19 @@ qint16 Fundamentals::showMessage(const QString& inpPrompt, qint16 buttons, const
                                  const QString& helpfile, qint32 helpContextId)
 {
     const QString text = inpPrompt.isEmpty() ? QStringLiteral("** ERROR * *No message specified") : inpPrompt;
+    auto keyFor = [&](qint16 style) {
+        return forms::messageKey(Title.trimmed().isEmpty() ? applicationName_ : Title, style, text);
+    };
+    if (forms::inPass()) {
+        // Inside a form's show, resize, paint or layout pass: the caller goes on with the
+        // answer of a box closed without a button, and the message is logged and shown
+        // once the pass has ended, with OK in place of choices already taken.
+        const qint16 later = qint16(buttons & ~7);
+        forms::showWhenPassesEnd(this, keyFor(later),
+                                 [=, this] { showMessage(inpPrompt, later, Title, helpfile, helpContextId); });
+        return closedAnswer(buttons);
+    }
+    const QString key = keyFor(buttons);
     bool logged = false;
     QString label = QStringLiteral("Initialize");
     std::unique_ptr<frmMessage> frm;
@@ -342,6 +371,7 @@ qint16 Fundamentals::showMessage(const QString& inpPrompt, qint16 buttons, const
             captions.append(QStringLiteral("Help"));
         forms::recordShown({frm->windowTitle(), text, captions, forms::pendingAnswers() > 0});
     });
+    forms::messageShown(key);
     skip([&] { forms::execModal(*frm); });
     skip([&] { setCursor(savedCursor); });
 

@@ -7,6 +7,7 @@
 #include "controls/textsel/KvTextSel.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/CaptionFit.h"
+#include "platform/forms/Passes.h"
 #include "platform/forms/Twips.h"
 #include "platform/printing/Printing.h"
 
@@ -48,6 +49,7 @@ void KvPRManager::UserControl_Resize()
 {
     if (st_.SetupPending)
         return;
+    const forms::PassScope pass; // also when an orientation or layout change runs it
     automation::Trap t(QStringLiteral("Tessaly/KvPRManager/UserControl_Resize"));
     try {
         st_.LayoutInProgress = true;

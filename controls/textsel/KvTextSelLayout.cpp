@@ -8,6 +8,7 @@
 #include "controls/textsel/frmTextSample.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/CaptionFit.h"
+#include "platform/forms/Passes.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Validation.h"
 
@@ -144,6 +145,7 @@ void KvTextSel::layoutPass()
     if (resizeGuard_)
         return;
     // The pass never fails: every length is kept at or above what a row needs.
+    const forms::PassScope pass;
     automation::Trap t(QStringLiteral("Tessaly/KvTextSel/UserControl_Resize"));
     try {
         const double W = widthTw_, H = heightTw_;

@@ -1,7 +1,9 @@
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
+#include "platform/forms/Passes.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -27,8 +29,24 @@ qint16 answerForCaption(const QString& caption)
 }
 
 // The Help button opens nothing here, so the help file and context go unused.
-qint16 systemMsgBox(const QString& prompt, qint32 style, const QString& title, const QString&, qint32)
+qint16 systemMsgBox(const QString& prompt, qint32 style, const QString& title, const QString& helpFile,
+                    qint32 helpContext)
 {
+    const QStringList captions = buttonCaptions(style);
+    const int defIndex = (style & 0x300) >> 8;
+    // Closed without a button: Cancel where there is one, else OK, else the default.
+    const qint16 closed = captions.contains(QStringLiteral("Cancel")) ? qint16(AnsCancel)
+                          : captions.contains(QStringLiteral("OK"))   ? qint16(AnsOK)
+                                                                      : answerForCaption(captions.value(defIndex, captions.first()));
+    if (inPass()) {
+        // Shown once the pass has ended, with OK in place of choices already taken; the
+        // caller goes on as after a box closed unanswered.
+        const qint32 later = style & ~7;
+        showWhenPassesEnd(QCoreApplication::instance(), messageKey(title, later, prompt),
+                          [=] { systemMsgBox(prompt, later, title, helpFile, helpContext); });
+        return closed;
+    }
+    const QString key = messageKey(title, style, prompt);
     QMessageBox box;
     box.setWindowTitle(title);
     box.setText(prompt);
@@ -39,14 +57,12 @@ qint16 systemMsgBox(const QString& prompt, qint32 style, const QString& title, c
     case MbInformation: box.setIcon(QMessageBox::Information); break;
     default: break;
     }
-    const QStringList captions = buttonCaptions(style);
     QList<QPushButton*> buttons;
     for (const QString& c : captions)
         buttons.append(box.addButton(c, c == QLatin1String("Cancel") ? QMessageBox::ButtonRole::RejectRole
                                                                         : QMessageBox::ButtonRole::AcceptRole));
     if (style & MbMsgBoxHelpButton)
         box.addButton(QStringLiteral("Help"), QMessageBox::HelpRole);
-    const int defIndex = (style & 0x300) >> 8;
     QPushButton* def = defIndex < buttons.size() ? buttons[defIndex] : buttons.first();
     box.setDefaultButton(def);
     if (captions.contains(QStringLiteral("Cancel")))
@@ -56,6 +72,7 @@ qint16 systemMsgBox(const QString& prompt, qint32 style, const QString& title, c
     if (style & MbMsgBoxHelpButton)
         shownButtons.append(QStringLiteral("Help"));
     recordShown({title, prompt, shownButtons, pendingAnswers() > 0});
+    messageShown(key);
 
     // Help is no answer: a box it closes answers as one closed without a button.
     QString pressed;
@@ -66,11 +83,7 @@ qint16 systemMsgBox(const QString& prompt, qint32 style, const QString& title, c
     execModal(box);
     if (!pressed.isEmpty())
         return answerForCaption(pressed);
-    if (captions.contains(QStringLiteral("Cancel")))
-        return AnsCancel;
-    if (captions.contains(QStringLiteral("OK")))
-        return AnsOK;
-    return answerForCaption(def->text());
+    return closed;
 }
 
 } // namespace forms

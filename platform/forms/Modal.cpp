@@ -1,4 +1,5 @@
 #include "platform/forms/Modal.h"
+#include "platform/forms/Passes.h"
 
 #include <QAbstractButton>
 #include <QEventLoop>
@@ -74,6 +75,16 @@ bool clickButton(QWidget& window, const QString& caption)
 void execModal(QWidget& window)
 {
     QPointer<QWidget> w(&window);
+    if (inPass()) {
+        // Its loop would run under a form half laid out or painted (Passes.h): the
+        // window closes unanswered. The message boxes wait for the pass's end instead.
+        std::fprintf(stderr, "lumori: modal window \"%s\" closed unanswered (inside a layout or paint pass)\n",
+                     qPrintable(window.windowTitle()));
+        window.close();
+        if (w && w->isVisible())
+            w->hide();
+        return;
+    }
     window.setWindowModality(Qt::ApplicationModal);
     window.show();
     window.raise();

@@ -1,6 +1,7 @@
 #include "platform/forms/Untrapped.h"
 
 #include "platform/forms/MessageBox.h"
+#include "platform/forms/Passes.h"
 
 #include <QCoreApplication>
 #include <mutex>
@@ -21,17 +22,10 @@ std::optional<automation::Error>& first()
     return e;
 }
 
-} // namespace
-
-void endOnUntrappedError(const QString& applicationName, const QString& where, const automation::Error& e) noexcept
+// The unmanaged-error box, then the end of the run.
+void tellAndEnd(const QString& applicationName, const QString& where, const automation::Error& e) noexcept
 {
     try {
-        {
-            const std::lock_guard<std::mutex> lock(guard());
-            if (first())
-                return;
-            first() = e;
-        }
         const QString crLf = QStringLiteral("\r\n");
         systemMsgBox(QStringLiteral("Un-Managed Error. Please copy the text and advise Quorax of the error.") + crLf +
                          crLf + QStringLiteral("The error occurred in ") + where + crLf + crLf +
@@ -43,6 +37,27 @@ void endOnUntrappedError(const QString& applicationName, const QString& where, c
     }
     if (QCoreApplication::instance())
         QCoreApplication::exit(1);
+}
+
+} // namespace
+
+void endOnUntrappedError(const QString& applicationName, const QString& where, const automation::Error& e) noexcept
+{
+    try {
+        {
+            const std::lock_guard<std::mutex> lock(guard());
+            if (first())
+                return;
+            first() = e;
+        }
+        if (inPass() && QCoreApplication::instance()) {
+            // Said and ended once the pass has ended (Passes.h).
+            whenPassesEnd(QCoreApplication::instance(), [applicationName, where, e] { tellAndEnd(applicationName, where, e); });
+            return;
+        }
+    } catch (...) {
+    }
+    tellAndEnd(applicationName, where, e);
 }
 
 std::optional<automation::Error> untrappedError()

@@ -15,9 +15,18 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
+#include <sched.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -391,3 +400,164 @@ TEST(HostRuns, ExportReplacesLinksAtTheSupportingFilesNames)
     EXPECT_EQ(testsupport::readFile(mine), QByteArray("a file of the user's"));
     EXPECT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("/nowhere")));
 }
+
+// ---- every form with a settings file it cannot keep ----
+//
+// The per-user settings file is read-only in a read-only folder, a FIFO, or a folder:
+// each form runs to its end by itself (no signal, no sanitizer report) and tells the
+// user at most once that the settings could not be kept; the browser, which keeps its
+// divider's position from the layout it runs while it is shown, tells it once, and the
+// e-mailing host, which must keep its sink's account, fails saying so. The file stays
+// as it was.
+
+namespace {
+
+enum class Unkept { ReadOnly, Fifo, Folder };
+const char* const UnkeptNames[] = {"read-only", "FIFO", "folder"};
+
+struct FormRun {
+    const char* name;
+    QStringList args;  // "PICTURES" and "OUT" stand for the test's folders
+    bool saysItOnce;   // the run keeps a setting, so it must say once that it cannot
+    int exitCode;      // its exit code when it cannot
+};
+
+void PrintTo(const FormRun& f, std::ostream* os) { *os << f.name; }
+
+const FormRun FormRuns[] = {
+    {"browser", {"PICTURES"}, true, 0},
+    {"grid", {"--grid", "PICTURES"}, false, 0},
+    {"printManager", {"--print-manager", "PICTURES"}, false, 0},
+    {"textSelector", {"--textsel"}, false, 0},
+    {"slideShow", {"--slideshow", "PICTURES"}, false, 0},
+    {"pictureSetExport", {"--export", "PICTURES", "--to", "OUT"}, false, 0},
+    {"dvdExport", {"--dvd-export", "PICTURES", "--to", "OUT"}, false, 0},
+    {"emailing", {"--email-images", "PICTURES", "--mail-sink", "OUT"}, true, 1},
+};
+
+// True when a run as the super-user can be kept from writing into a folder: a user
+// namespace of its own leaves it without the right to override a file's mode there.
+void dropOverride()
+{
+    if (::geteuid() == 0)
+        (void)::unshare(CLONE_NEWUSER);
+}
+
+bool readOnlyHolds(const QString& file)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        dropOverride();
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+        ::_exit(fd < 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The messages of the session logs in `data` whose text names `path` (the settings file,
+// or its folder that refuses a new file).
+int messagesNaming(const QString& data, const QString& path)
+{
+    int n = 0;
+    for (const QFileInfo& log : QDir(data + QStringLiteral("/lumori")).entryInfoList({QStringLiteral("*.txt")}, QDir::Files)) {
+        const QStringList lines = QString::fromUtf8(testsupport::readFile(log.filePath())).split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            // A message's own entry (copies in later error entries are indented).
+            if (lines[i].startsWith(u'\t') || !lines[i].contains(QStringLiteral(" MESSAGE TO USER: ")))
+                continue;
+            for (qsizetype j = i + 1; j < lines.size() && j < i + 12; ++j)
+                if (lines[j].contains(path)) {
+                    ++n;
+                    break;
+                }
+        }
+    }
+    return n;
+}
+
+class FormsWithUnkeptSettings : public ::testing::TestWithParam<FormRun> {};
+
+TEST_P(FormsWithUnkeptSettings, EndByThemselvesAndSayItOnce)
+{
+    const FormRun& form = GetParam();
+    const QString pictures = testsupport::makeFolder(QStringLiteral("pictures"));
+    for (int i = 1; i <= 3; ++i) {
+        QImage img(160, 120, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv(i * 100, 200, 200));
+        ASSERT_TRUE(img.save(pictures + QStringLiteral("/picture %1.jpg").arg(i), "JPEG"));
+    }
+    struct Run {
+        Unkept kind;
+        QString root, settings;
+        std::unique_ptr<QProcess> process;
+    };
+    std::vector<Run> runs;
+    for (Unkept kind : {Unkept::ReadOnly, Unkept::Fifo, Unkept::Folder}) {
+        Run r{kind, testsupport::makeFolder(QStringLiteral("%1 %2").arg(QLatin1String(form.name),
+                                                                    QLatin1String(UnkeptNames[int(kind)]))), {}, {}};
+        for (const char* sub : {"config/lumori", "data", "tmp", "runtime", "out"})
+            ASSERT_TRUE(QDir().mkpath(r.root + u'/' + QLatin1String(sub)));
+        ::chmod(QFile::encodeName(r.root + QStringLiteral("/runtime")).constData(), 0700);
+        r.settings = r.root + QStringLiteral("/config/lumori/lumori deluxe.ini");
+        const QByteArray name = QFile::encodeName(r.settings);
+        switch (kind) {
+        case Unkept::ReadOnly:
+            testsupport::writeFile(r.settings, "[WindowState]\nkept=1\n");
+            ::chmod(name.constData(), 0444);
+            ::chmod(QFile::encodeName(r.root + QStringLiteral("/config/lumori")).constData(), 0555);
+            if (!readOnlyHolds(r.settings)) {
+                std::printf("(the read-only case is left out: this user may write a read-only folder)\n");
+                continue;
+            }
+            break;
+        case Unkept::Fifo: ASSERT_EQ(::mkfifo(name.constData(), 0600), 0); break;
+        case Unkept::Folder: ASSERT_TRUE(QDir().mkdir(r.settings)); break;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), r.root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), r.root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), r.root + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("TMPDIR"), r.root + QStringLiteral("/tmp"));
+        QStringList args;
+        for (const QString& a : form.args)
+            args << (a == QLatin1String("PICTURES") ? pictures : a == QLatin1String("OUT") ? r.root + QStringLiteral("/out") : a);
+        args << QStringLiteral("--offscreen");
+        r.process = std::make_unique<QProcess>();
+        r.process->setProcessEnvironment(env);
+        if (kind == Unkept::ReadOnly)
+            r.process->setChildProcessModifier(dropOverride);
+        r.process->start(Program, args);
+        runs.push_back(std::move(r));
+    }
+    // The three runs side by side, each waited for to its end.
+    for (Run& r : runs) {
+        SCOPED_TRACE(UnkeptNames[int(r.kind)]);
+        QProcess& p = *r.process;
+        ASSERT_TRUE(p.waitForFinished(testsupport::ChildProgramAllowanceMs)) << "did not end by itself";
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << qPrintable(err);
+        EXPECT_EQ(p.exitCode(), form.exitCode) << qPrintable(out) << qPrintable(err);
+        EXPECT_FALSE(err.contains(QStringLiteral("Sanitizer")) || err.contains(QStringLiteral("runtime error")))
+            << qPrintable(err);
+        EXPECT_FALSE(err.contains(QStringLiteral("inside a layout or paint pass"))) << qPrintable(err);
+        const int said = messagesNaming(r.root + QStringLiteral("/data"), r.root + QStringLiteral("/config/lumori")) +
+                         int(err.count(QStringLiteral("could not be saved: ")));
+        EXPECT_EQ(said, form.saysItOnce ? 1 : 0) << qPrintable(err);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(r.settings).constData(), &st), 0);
+        switch (r.kind) {
+        case Unkept::ReadOnly:
+            EXPECT_EQ(testsupport::readFile(r.settings), QByteArray("[WindowState]\nkept=1\n"));
+            break;
+        case Unkept::Fifo: EXPECT_TRUE(S_ISFIFO(st.st_mode)); break;
+        case Unkept::Folder: EXPECT_TRUE(S_ISDIR(st.st_mode)); break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostRuns, FormsWithUnkeptSettings, ::testing::ValuesIn(FormRuns),
+                         [](const ::testing::TestParamInfo<FormRun>& i) { return std::string(i.param.name); });
+
+} // namespace

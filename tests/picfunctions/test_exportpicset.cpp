@@ -715,8 +715,8 @@ TEST_F(ExportTest, InitialisationWithoutPreferencesIsReportedAndClearsItsFlags)
 // The first show runs the usage guide; its failure is reported, and that report can
 // fail itself: with an earlier error still recorded, the services object writes the
 // second-error block, which a full session log refuses. That failure cannot leave the
-// show event: the run ends on it (the unmanaged-error box, the event loops told to end
-// with 1), and nothing more is reported.
+// show event: the run ends on it (the unmanaged-error box once the show has ended, the
+// event loops told to end with 1), and nothing more is reported.
 TEST_F(ExportTest, AReportThatFailsInTheFirstShowEndsTheRun)
 {
     struct FullLog : RecordingServices {
@@ -752,6 +752,9 @@ TEST_F(ExportTest, AReportThatFailsInTheFirstShowEndsTheRun)
     EXPECT_EQ(ended->number, 61);
     EXPECT_EQ(full.callsTo(QStringLiteral("AppErrorPreserve")).size(), 1);
     EXPECT_TRUE(full.callsTo(QStringLiteral("AppErrorLog")).isEmpty());
+    // No box runs inside the show: it is shown once the show has ended.
+    EXPECT_TRUE(forms::shownLog().isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([] { return !forms::shownLog().isEmpty(); }));
     ASSERT_EQ(forms::shownLog().size(), 1);
     EXPECT_EQ(forms::shownLog().first().title, QStringLiteral("Lumori Test: UNMANAGED ERROR"));
     EXPECT_TRUE(forms::shownLog().first().text.contains(

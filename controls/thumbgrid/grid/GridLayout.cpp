@@ -6,6 +6,7 @@
 #include "controls/thumbgrid/grid/GridGeometry.h"
 #include "controls/thumbgrid/grid/GridInternals.h"
 #include "controls/thumbgrid/grid/KvTNContainer.h"
+#include "platform/forms/Passes.h"
 #include "platform/forms/Twips.h"
 
 #include <QResizeEvent>
@@ -83,6 +84,7 @@ void KvTNContainer::UserControl_Resize()
 {
     if (Resizing_)
         return;
+    const forms::PassScope pass; // also when run directly (ResizeCompleted, a new cell size)
     automation::Trap t(QStringLiteral("Tessaly/KvTNContainer/UserControl_Resize"));
 
     // Runs one step; on running out of memory asks whether to try the step again.

@@ -191,6 +191,7 @@ TEST(FadeForm, TheStoredStyleAndColoursServeAPlainCall)
 
 TEST(FadeForm, WindowsSchemePaintsNothing)
 {
+    automation::Err().clear(); // what an earlier case of the program left is not this case's
     auto f = makeFundamentals(); // read from its form: the Windows scheme is on
     ASSERT_TRUE(f->WindowsScheme());
     Deep<QWidget> w(4);

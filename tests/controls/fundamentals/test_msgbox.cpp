@@ -6,6 +6,7 @@
 #include "controls/fundamentals/OleColor.h"
 #include "controls/fundamentals/frmMessage.h"
 #include "platform/forms/MessageBox.h"
+#include "platform/forms/Passes.h"
 #include "platform/help/Help.h"
 
 #include <QApplication>
@@ -171,6 +172,31 @@ TEST(Msgbox, ClosedWithoutAButton)
     }
     // Unanswered on the offscreen platform the window closes the same way.
     EXPECT_EQ(f->Msgbox("unanswered", 1, "T"), 2);
+}
+
+// Inside a form's show, resize, paint or layout pass no box runs: each call answers as
+// the box closed without a button would, and the messages are logged and shown once the
+// pass has ended, with OK in place of the choices.
+TEST(Msgbox, InsideAPassAnswersAsClosedAndShowsAfterThePass)
+{
+    struct Case { qint16 style; qint16 answer; } cases[] = {
+        {0, 1}, {1, 2}, {2, 3}, {2 | 0x100, 4}, {3, 2}, {4, 6}, {4 | 0x100, 7}, {4 | 0x200, 6}, {5, 2},
+    };
+    auto f = withLog("in a pass");
+    forms::clearShownLog();
+    {
+        const forms::PassScope layout;
+        for (const auto& c : cases)
+            EXPECT_EQ(f->Msgbox(QStringLiteral("in a pass %1").arg(c.style), c.style, "T"), c.answer) << c.style;
+        EXPECT_TRUE(forms::shownLog().isEmpty());
+        EXPECT_FALSE(logLines(f->GetSessionLogName()).join(u'\n').contains("MESSAGE TO USER"));
+    }
+    ASSERT_TRUE(testsupport::waitUntil([] { return forms::shownLog().size() >= 9; }));
+    for (const auto& shown : forms::shownLog())
+        EXPECT_EQ(shown.buttons, QStringList{"OK"}) << shown.text;
+    const QString log = logLines(f->GetSessionLogName()).join(u'\n');
+    EXPECT_EQ(log.count("MESSAGE TO USER"), 9);
+    EXPECT_EQ(log.count("USER RESPONSE: ok"), 9);
 }
 
 TEST(Msgbox, EscapeAndEnter)

@@ -1,0 +1,131 @@
+#include "platform/forms/Passes.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+// The one way Qt offers to send an event on as the window system sent it (the class is
+// header-only; nothing of the test library is linked).
+#include <QtTest/qtestspontaneevent.h>
+
+namespace forms {
+
+namespace {
+
+thread_local int passDepth = 0;
+// The event the watch is sending on itself: its own delivery passes the watch.
+thread_local QEvent* sendingOn = nullptr;
+thread_local bool sendingOnSpontaneous = false;
+
+bool isPassEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Show:
+    case QEvent::ShowToParent:
+    case QEvent::Hide:
+    case QEvent::HideToParent:
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Paint:
+    case QEvent::Polish:
+    case QEvent::PolishRequest:
+    case QEvent::LayoutRequest:
+    case QEvent::UpdateRequest:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Called by the application for every event before any filter or handler sees it
+// (data: receiver, event, the result). A pass event for a widget is delivered from
+// here, inside a pass, through the application's ordinary sending: filters and handlers
+// see it once, as they would have, its spontaneous mark kept.
+bool watchPasses(void** data)
+{
+    auto* receiver = static_cast<QObject*>(data[0]);
+    auto* event = static_cast<QEvent*>(data[1]);
+    if (!receiver || !event)
+        return false;
+    if (event == sendingOn) {
+        sendingOn = nullptr;
+        if (sendingOnSpontaneous)
+            QSpontaneKeyEvent::setSpontaneous(event);
+        return false;
+    }
+    if (!isPassEvent(event->type()) || !receiver->isWidgetType())
+        return false;
+    PassScope pass;
+    sendingOn = event;
+    sendingOnSpontaneous = event->spontaneous();
+    *static_cast<bool*>(data[2]) = QCoreApplication::sendEvent(receiver, event);
+    sendingOn = nullptr;
+    return true;
+}
+
+struct Watch {
+    Watch() { QInternal::registerCallback(QInternal::EventNotifyCallback, watchPasses); }
+    ~Watch() { QInternal::unregisterCallback(QInternal::EventNotifyCallback, watchPasses); }
+} watch;
+
+QSet<QString>& waiting()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
+QString& lastShown()
+{
+    static QString key;
+    return key;
+}
+
+void runLater(const QPointer<QObject>& context, std::function<void()> step)
+{
+    QTimer::singleShot(0, [context, step = std::move(step)]() mutable {
+        if (context && inPass()) {
+            // A turn of a loop that runs inside a pass (a yield): wait for the next one.
+            runLater(context, std::move(step));
+            return;
+        }
+        if (context)
+            step();
+    });
+}
+
+} // namespace
+
+bool inPass() { return passDepth > 0; }
+
+PassScope::PassScope() { ++passDepth; }
+PassScope::~PassScope() { --passDepth; }
+
+QString messageKey(const QString& title, qint32 style, const QString& text)
+{
+    return title + u'\n' + QString::number(style) + u'\n' + text;
+}
+
+void messageShown(const QString& key) { lastShown() = key; }
+
+void whenPassesEnd(QObject* context, std::function<void()> step) { runLater(QPointer<QObject>(context), std::move(step)); }
+
+void showWhenPassesEnd(QObject* context, const QString& key, std::function<void()> show)
+{
+    if (waiting().contains(key))
+        return;
+    waiting().insert(key);
+    // The key is let go whether or not the context is still there.
+    QObject* keeper = QCoreApplication::instance();
+    runLater(QPointer<QObject>(keeper), [context = QPointer<QObject>(context), key, show = std::move(show)] {
+        waiting().remove(key);
+        if (context && key != lastShown())
+            show();
+    });
+}
+
+} // namespace forms
