@@ -320,6 +320,68 @@ QString lookUp(ConnectionData& c, const QString& sql, const QString& table)
 
 } // namespace
 
+RowAddress rowAddress(ConnectionData& c, const QString& table)
+{
+    RowAddress a;
+    QSqlDatabase db = c.db();
+    const QString source = QStringLiteral("database.Connection");
+    QString type;
+    bool withoutRowid = false;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_list(") + quoteName(table) + u')'))
+            raiseEngineError(c, q.lastError(), source);
+        if (!q.next())
+            return a; // no such table
+        type = q.value(2).toString();
+        withoutRowid = q.value(4).toInt() != 0;
+    }
+    if (type.compare(QLatin1String("view"), Qt::CaseInsensitive) == 0) {
+        a.view = true;
+        return a;
+    }
+    // Every column, hidden and generated ones too: any of them takes its name.
+    QStringList names;
+    QMap<int, QString> primaryKey; // by position in the key
+    QString primaryKeyType;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_xinfo(") + quoteName(table) + u')'))
+            raiseEngineError(c, q.lastError(), source);
+        while (q.next()) {
+            names.append(q.value(1).toString());
+            if (q.value(5).toInt() > 0) {
+                primaryKey.insert(q.value(5).toInt(), q.value(1).toString());
+                primaryKeyType = q.value(2).toString();
+            }
+        }
+    }
+    if (withoutRowid) {
+        a.columns = primaryKey.values();
+        return a;
+    }
+    for (const char* alias : {"_rowid_", "rowid", "oid"}) {
+        if (!names.contains(QLatin1String(alias), Qt::CaseInsensitive)) {
+            a.columns = QStringList{QString::fromLatin1(alias)};
+            a.rowid = true;
+            return a;
+        }
+    }
+    // A primary key of one column declared INTEGER is the row id, unless it needed an
+    // index of its own (INTEGER PRIMARY KEY DESC written on the column).
+    if (primaryKey.size() != 1 || primaryKeyType.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0)
+        return a;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA index_list(") + quoteName(table) + u')'))
+        raiseEngineError(c, q.lastError(), source);
+    while (q.next())
+        if (q.value(3).toString() == QLatin1String("pk"))
+            return a;
+    a.columns = primaryKey.values();
+    a.rowid = true;
+    return a;
+}
+
 QString tableName(ConnectionData& c, const QString& table)
 {
     return lookUp(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"),

@@ -78,6 +78,18 @@ struct TableColumn {
     bool primaryKey = false;
 };
 QList<TableColumn> tableColumns(ConnectionData& c, const QString& table);
+// How the rows of a table are told apart. SQLite's names of the row id (_rowid_, rowid,
+// oid) mean a column of that name wherever the table has one, so the first name that no
+// column takes serves; when the columns take all three, the table's integer primary key
+// (which is the row id under its own name). A table without row ids is told apart by the
+// columns of its primary key. A view, or a table that none of these reach, has none.
+struct RowAddress {
+    QStringList columns; // the names to select and compare; empty when there is none
+    bool rowid = false;  // columns is one name of the row id
+    bool view = false;
+};
+RowAddress rowAddress(ConnectionData& c, const QString& table);
+
 // The table's name as stored (matched without regard to letter case); "" when none.
 QString tableName(ConnectionData& c, const QString& table);
 // The CREATE statement of a table as stored.
@@ -135,17 +147,18 @@ struct RecordsetData {
 
     // What it holds.
     Resolved resolved;
-    bool keyed = false; // rows are rows of resolved.table, known by their row ids
+    bool keyed = false; // rows are rows of resolved.table, known by their address
+    QStringList address; // the names that tell the table's rows apart (rowAddress)
     QString index;
     QStringList indexColumns;
     QList<ColumnInfo> columns;
     QList<QVariantList> rows;
-    QList<qint64> rowids;
+    QList<qint64> rowids; // a query's rows: their row ids (address is one name of the row id)
     qint32 pos = 0; // -1 before the first row, rows.size() after the last
 
     // A table's rows are read as they are asked for (rows and rowids stay empty): the
     // current row is known by its key, the values of the index's columns and then its
-    // row id, and a move reads the neighbouring key from the table. First: the first
+    // address, and a move reads the neighbouring key from the table. First: the first
     // row, not looked up yet.
     bool cursor = false;
     enum class Place { First, Before, Row, After };

@@ -46,16 +46,48 @@ QString columnList(const QStringList& columns, const QString& suffix = {})
     return quoted.join(QStringLiteral(", "));
 }
 
-// ---- A table's rows, read as they are asked for ----
+// ---- A row's address ----
 
-// The key's columns: the index's, then the row id.
-QString keyList(const RecordsetData& d, const QString& suffix = {})
+// The current row's address: for a table's rows the end of its key, for a query's rows
+// its row id.
+QVariantList currentAddress(const RecordsetData& d)
 {
-    QString cols = columnList(d.indexColumns, suffix);
-    return (cols.isEmpty() ? cols : cols + QStringLiteral(", ")) + QStringLiteral("_rowid_") + suffix;
+    if (d.cursor)
+        return d.key.mid(d.indexColumns.size());
+    return {d.rowids.at(d.pos)};
 }
 
-qint64 keyRowid(const RecordsetData& d) { return d.key.last().toLongLong(); }
+// The condition that picks the one row with this address.
+QString addressIs(const RecordsetData& d, const QVariantList& address, QVariantList& params)
+{
+    QStringList terms;
+    for (qsizetype i = 0; i < d.address.size(); ++i) {
+        terms.append(quoteName(d.address.at(i)) + QStringLiteral(" = ?"));
+        params.append(address.at(i));
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+// The condition on the rows whose address comes after (forward) or before this one, or
+// is this one when inclusive. An address is never NULL.
+QString addressBeyond(const RecordsetData& d, const QVariantList& address, bool forward, bool inclusive,
+                      QVariantList& params)
+{
+    const QString op = QString(forward ? u'>' : u'<') + (inclusive ? QStringLiteral("=") : QString());
+    const QString marks = QStringList(d.address.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    params.append(address);
+    if (d.address.size() == 1)
+        return quoteName(d.address.first()) + u' ' + op + QStringLiteral(" ?");
+    return u'(' + columnList(d.address) + QStringLiteral(") ") + op + QStringLiteral(" (") + marks + u')';
+}
+
+// ---- A table's rows, read as they are asked for ----
+
+// The key's columns: the index's, then the address.
+QString keyList(const RecordsetData& d, const QString& suffix = {})
+{
+    return columnList(d.indexColumns + d.address, suffix);
+}
 
 // The rows after the key (forward) or before it, in the order of the key; with the key's
 // own row when inclusive. NULL sorts before every value, as the database orders it.
@@ -81,10 +113,8 @@ QString beyondKey(const RecordsetData& d, const QVariantList& key, bool forward,
         equal += c + QStringLiteral(" IS ? AND ");
         equalParams.append(v);
     }
-    terms.append(u'(' + equal + QStringLiteral("_rowid_ ") + (forward ? u'>' : u'<')
-                 + (inclusive ? QStringLiteral("= ?") : QStringLiteral(" ?")) + u')');
     params.append(equalParams);
-    params.append(key.last());
+    terms.append(u'(' + equal + addressBeyond(d, key.mid(d.indexColumns.size()), forward, inclusive, params) + u')');
     return u'(' + terms.join(QStringLiteral(" OR ")) + u')';
 }
 
@@ -107,15 +137,9 @@ QVariantList findKey(RecordsetData& d, const QString& where, const QVariantList&
     return rows.isEmpty() ? QVariantList() : rows.first();
 }
 
-// The key of the row with this row id; empty when it is gone.
-QVariantList keyOfRow(RecordsetData& d, qint64 rowid)
-{
-    return findKey(d, QStringLiteral("_rowid_ = ?"), {rowid});
-}
-
 // The neighbour of the current row (or the first, or last, row from outside the rows).
 // Looked for nearest first, each look a range of the index: rows equal to the key in
-// every column but with another row id, then rows equal in all but the last column and
+// every column but with another address, then rows equal in all but the last column and
 // beyond it there, and so on to the first column.
 void moveKey(RecordsetData& d, bool forward)
 {
@@ -138,8 +162,9 @@ void moveKey(RecordsetData& d, bool forward)
             d.key = findKey(d, where.join(QStringLiteral(" AND ")), equalParams.mid(0, columns) + beyondParams, !forward);
             return !d.key.isEmpty();
         };
-        bool found = look(n, QStringLiteral("_rowid_ ") + (forward ? u'>' : u'<') + QStringLiteral(" ?"),
-                          {key.last()});
+        QVariantList addressParams;
+        const QString nextAddress = addressBeyond(d, key.mid(n), forward, false, addressParams);
+        bool found = look(n, nextAddress, addressParams);
         for (qsizetype i = n - 1; i >= 0 && !found; --i) {
             const QString c = quoteName(d.indexColumns.at(i));
             const QVariant& v = key.at(i);
@@ -207,8 +232,6 @@ bool hasCurrent(RecordsetData& d)
 
 bool updatable(const RecordsetData& d) { return d.keyed && d.lockType != adLockReadOnly; }
 
-qint64 currentRowid(const RecordsetData& d) { return d.cursor ? keyRowid(d) : d.rowids.at(d.pos); }
-
 bool isBaseColumn(const RecordsetData& d, const ColumnInfo& c)
 {
     return d.keyed && !c.baseColumn.isEmpty() && c.baseTable.compare(d.resolved.table, Qt::CaseInsensitive) == 0;
@@ -217,10 +240,11 @@ bool isBaseColumn(const RecordsetData& d, const ColumnInfo& c)
 // Whether the current row still exists in its table.
 bool rowExists(RecordsetData& d)
 {
-    const QList<QVariantList> rows = detail::rowsOf(*d.conn,
-                                         QStringLiteral("SELECT 1 FROM ") + quoteName(d.resolved.table)
-                                             + QStringLiteral(" WHERE _rowid_ = ?"),
-                                         {currentRowid(d)}, RsSource);
+    QVariantList params;
+    const QString where = addressIs(d, currentAddress(d), params);
+    const QList<QVariantList> rows = detail::rowsOf(
+        *d.conn, QStringLiteral("SELECT 1 FROM ") + quoteName(d.resolved.table) + QStringLiteral(" WHERE ") + where,
+        params, RsSource);
     return !rows.isEmpty();
 }
 
@@ -238,11 +262,13 @@ QVariant storedValue(RecordsetData& d, qint32 i)
         detail::ConnectionData& c = detail::openConnection(d.conn, FieldSource);
         const ColumnInfo& col = d.columns.at(i);
         if (isBaseColumn(d, col)) {
+            QVariantList params;
+            const QString where = addressIs(d, currentAddress(d), params);
             const QList<QVariantList> rows = detail::rowsOf(c,
                                                  QStringLiteral("SELECT ") + quoteName(col.baseColumn)
                                                      + QStringLiteral(" FROM ") + quoteName(d.resolved.table)
-                                                     + QStringLiteral(" WHERE _rowid_ = ?"),
-                                                 {currentRowid(d)}, FieldSource);
+                                                     + QStringLiteral(" WHERE ") + where,
+                                                 params, FieldSource);
             if (rows.isEmpty())
                 detail::raiseProviderError(&c, ErrRowDeleted, FieldSource);
             return rows.first().first();
@@ -262,17 +288,28 @@ void load(RecordsetData& d)
     d.rowids.clear();
     d.keyed = false;
     d.cursor = false;
+    d.address.clear();
     d.key.clear();
     d.pending.clear();
     d.editMode = adEditNone;
 
     detail::Result r;
-    if (d.resolved.isTable) {
+    const detail::RowAddress address =
+        d.resolved.table.isEmpty() ? detail::RowAddress() : detail::rowAddress(c, d.resolved.table);
+    if (d.resolved.isTable && address.view) {
+        // A view's rows have no address: they are copied, and cannot be changed.
+        r = detail::run(c, QStringLiteral("SELECT * FROM ") + quoteName(d.resolved.table), {}, false, RsSource);
+    } else if (d.resolved.isTable) {
+        if (address.columns.isEmpty())
+            detail::raiseProviderError(
+                &c, ErrUnspecified, RsSource,
+                QStringLiteral("The rows of the table '") + d.resolved.table
+                    + QStringLiteral("' cannot be told apart: its columns take every name of the row id (rowid, oid, "
+                                     "_rowid_) and it has no INTEGER PRIMARY KEY."));
+        d.address = address.columns;
         // The table's columns only: its rows are read as they are asked for.
-        r = detail::run(c,
-                        QStringLiteral("SELECT _rowid_ AS ") + quoteName(RowKey) + QStringLiteral(", * FROM ")
-                            + quoteName(d.resolved.table) + QStringLiteral(" LIMIT 0"),
-                        {}, true, RsSource);
+        r = detail::run(c, QStringLiteral("SELECT * FROM ") + quoteName(d.resolved.table) + QStringLiteral(" LIMIT 0"),
+                        {}, false, RsSource);
         // Every column is the table's own (named so where the engine keeps no origin).
         for (ColumnInfo& col : r.columns) {
             if (col.baseColumn.isEmpty()) {
@@ -300,29 +337,35 @@ void load(RecordsetData& d)
         d.cursor = true;
         d.place = Place::First;
         d.empty = -1;
-    } else if (!d.resolved.table.isEmpty()) {
+    } else if (address.rowid) {
         // A query of one table: select the row ids with it, so that its rows are known.
         const QList<SqlToken> toks = tokenize(d.resolved.sql);
         qsizetype at = 0;
         while (at < toks.size() && !toks[at].isWord("SELECT"))
             ++at;
         QList<SqlToken> injected = toks.mid(0, at + 1);
-        injected.append(tokenize(QStringLiteral(" _rowid_ AS ") + quoteName(RowKey) + u','));
+        injected.append(tokenize(u' ' + quoteName(address.columns.first()) + QStringLiteral(" AS ") + quoteName(RowKey)
+                                 + u','));
         injected.append(toks.mid(at + 1));
         const qsizetype before = c.errors.size();
         try {
             r = detail::run(c, joinTokens(injected), d.resolved.params, true, RsSource);
             d.keyed = true;
+            d.address = address.columns;
             for (const ColumnInfo& col : std::as_const(r.columns))
                 if (!col.baseTable.isEmpty() && col.baseTable.compare(d.resolved.table, Qt::CaseInsensitive) != 0)
                     d.keyed = false;
         } catch (const automation::Error&) {
-            // A view or a table without row ids: its rows are copied instead.
+            // A statement the row id cannot join: its rows are copied instead.
             automation::Err().clear();
             c.errors.resize(before);
+            d.keyed = false;
+            d.address.clear();
             r = detail::run(c, d.resolved.sql, d.resolved.params, false, RsSource);
         }
     } else {
+        // Any other statement, also a query of a view or of a table whose rows have no
+        // row id to tell them apart: its rows are copied.
         r = detail::run(c, d.resolved.sql, d.resolved.params, false, RsSource);
     }
     if (!r.isSelect) {
@@ -334,6 +377,8 @@ void load(RecordsetData& d)
     d.rowids = r.rowids;
     if (!d.keyed || d.cursor)
         d.rowids.clear();
+    if (!d.keyed)
+        d.address.clear();
     d.pos = 0;
 }
 
@@ -809,7 +854,7 @@ bool Recordset::Supports(qint32 option) const
     switch (option) {
     case adSeek:
     case adIndex:
-        return d.tableDirect;
+        return d.tableDirect && d.cursor;
     case adFind:
         return true;
     case adMovePrevious:
@@ -856,7 +901,7 @@ void Recordset::setIndex(const QString& index)
 void Recordset::Seek(const QVariantList& keyValues, qint32 seekOption)
 {
     RecordsetData& d = needOpen(d_);
-    if (!d.tableDirect || d.indexColumns.isEmpty())
+    if (!d.tableDirect || !d.cursor || d.indexColumns.isEmpty())
         raiseError(ErrNotSupported, RsSource);
     flush(d_);
     detail::ConnectionData& c = detail::openConnection(d.conn, RsSource);
@@ -975,8 +1020,8 @@ void Recordset::Find(const QString& criteria, qint32 skipRecords, qint32 searchD
             return;
         }
         const detail::Result r = detail::run(c,
-                                             QStringLiteral("SELECT _rowid_ FROM ") + quoteName(d.resolved.table)
-                                                 + QStringLiteral(" WHERE ") + where,
+                                             QStringLiteral("SELECT ") + columnList(d.address) + QStringLiteral(" FROM ")
+                                                 + quoteName(d.resolved.table) + QStringLiteral(" WHERE ") + where,
                                              params, false, RsSource);
         QSet<qint64> hits;
         for (const QVariantList& row : r.rows)
@@ -1042,16 +1087,18 @@ void Recordset::Update()
             values.append(d.pending.value(i));
         }
         const QString marks = QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "));
-        const QString sql = names.isEmpty()
-                                ? QStringLiteral("INSERT INTO ") + quoteName(d.resolved.table) + QStringLiteral(" DEFAULT VALUES")
-                                : QStringLiteral("INSERT INTO ") + quoteName(d.resolved.table) + QStringLiteral(" (")
-                                      + columnList(names) + QStringLiteral(") VALUES (") + marks + u')';
-        detail::run(c, sql, values, false, RsSource);
-        const QList<QVariantList> id = detail::rowsOf(c, QStringLiteral("SELECT last_insert_rowid()"), {}, RsSource);
-        const qint64 rowid = id.first().first().toLongLong();
+        const QString sql = (names.isEmpty()
+                                 ? QStringLiteral("INSERT INTO ") + quoteName(d.resolved.table) + QStringLiteral(" DEFAULT VALUES")
+                                 : QStringLiteral("INSERT INTO ") + quoteName(d.resolved.table) + QStringLiteral(" (")
+                                       + columnList(names) + QStringLiteral(") VALUES (") + marks + u')')
+                            + QStringLiteral(" RETURNING ") + (d.cursor ? keyList(d) : columnList(d.address));
+        // The new row's key (or row id) as the table holds it.
+        const QList<QVariantList> added = detail::rowsOf(c, sql, values, RsSource);
+        if (added.isEmpty()) // an insert that a trigger dropped
+            detail::raiseProviderError(&c, ErrRowNotFound, RsSource);
         if (d.cursor) {
-            d.key = keyOfRow(d, rowid);
-            d.place = d.key.isEmpty() ? Place::After : Place::Row;
+            d.key = added.first();
+            d.place = Place::Row;
             d.empty = 0;
             d.pending.clear();
             d.editMode = adEditNone;
@@ -1061,7 +1108,7 @@ void Recordset::Update()
         for (qint32 i = 0; i < d.columns.size(); ++i)
             row.append(d.pending.value(i, storedNull()));
         d.rows.append(row);
-        d.rowids.append(rowid);
+        d.rowids.append(added.first().first().toLongLong());
         d.pos = rowCount(d) - 1;
     } else {
         if (!hasCurrent(d))
@@ -1072,19 +1119,21 @@ void Recordset::Update()
             sets.append(quoteName(d.columns.at(i).baseColumn) + QStringLiteral(" = ?"));
             values.append(d.pending.value(i));
         }
-        values.append(currentRowid(d));
-        const detail::Result r = detail::run(c,
-                                             QStringLiteral("UPDATE ") + quoteName(d.resolved.table) + QStringLiteral(" SET ")
-                                                 + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE _rowid_ = ?"),
-                                             values, false, RsSource);
-        if (r.affected == 0)
+        const QString where = addressIs(d, currentAddress(d), values);
+        // The row's key (or row id) afterwards: a changed index column moves the row
+        // within the index's order, a changed key column gives it another address.
+        const QList<QVariantList> changed = detail::rowsOf(
+            c,
+            QStringLiteral("UPDATE ") + quoteName(d.resolved.table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
+                + QStringLiteral(" WHERE ") + where + QStringLiteral(" RETURNING ")
+                + (d.cursor ? keyList(d) : columnList(d.address)),
+            values, RsSource);
+        if (changed.isEmpty())
             detail::raiseProviderError(&c, ErrRowDeleted, RsSource);
         if (d.cursor) {
-            // A changed index column moves the row within the index's order.
-            const QVariantList key = keyOfRow(d, keyRowid(d));
-            if (!key.isEmpty())
-                d.key = key;
+            d.key = changed.first();
         } else {
+            d.rowids[d.pos] = changed.first().first().toLongLong();
             for (qint32 i : cols)
                 d.rows[d.pos][i] = d.pending.value(i);
         }
@@ -1108,10 +1157,11 @@ void Recordset::Delete()
     c.errors.clear();
     d.pending.clear();
     d.editMode = adEditNone;
-    const detail::Result r = detail::run(c,
-                                         QStringLiteral("DELETE FROM ") + quoteName(d.resolved.table)
-                                             + QStringLiteral(" WHERE _rowid_ = ?"),
-                                         {currentRowid(d)}, false, RsSource);
+    QVariantList params;
+    const QString where = addressIs(d, currentAddress(d), params);
+    const detail::Result r = detail::run(
+        c, QStringLiteral("DELETE FROM ") + quoteName(d.resolved.table) + QStringLiteral(" WHERE ") + where, params,
+        false, RsSource);
     if (r.affected == 0)
         detail::raiseProviderError(&c, ErrRowDeleted, RsSource);
 }

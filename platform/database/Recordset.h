@@ -9,9 +9,16 @@
 // (write Value, then Update; moving to another row updates too), added and deleted.
 // A record set on any other query holds a copy of its rows and is read-only.
 //
+// A row of a table is known by its address: the row id, under the first of its names
+// (_rowid_, rowid, oid) that no column of the table takes, or the table's INTEGER
+// PRIMARY KEY when columns take all three; for a table without row ids, the columns of
+// its primary key. Update and Delete change that one row. Opening a table whose rows
+// have no such address raises 0x80004005 naming the table (a query of it holds a copy).
+// A view opened as a table holds a copy of its rows and is read-only.
+//
 // A record set on a table reads its rows as they are asked for, whatever the table's
 // size: it keeps only the current row's key (the values of the index's columns, then
-// the row id), a move looks up the neighbouring key in the index's order, RecordCount
+// the row's address), a move looks up the neighbouring key in the index's order, RecordCount
 // and AbsolutePosition are counted by the database when asked, and opening it or
 // reading its Fields' names and types reads no row. Rows that others add or delete
 // meanwhile show or are passed over as it moves (the current row stays current and

@@ -6,6 +6,7 @@
 #include "platform/database/Command.h"
 
 #include <QFile>
+#include <functional>
 
 using namespace utilities;
 using namespace albumtest;
@@ -65,6 +66,41 @@ TEST_F(AlbumFixture, RecordFetchFindsOnAQuery)
     EXPECT_EQ(currentId(rs), 1);
     EXPECT_FALSE(fnGetDatabaseRecord(&services, rs, 42));
     EXPECT_TRUE(rs.Eof());
+    EXPECT_TRUE(services.calls.isEmpty());
+}
+
+TEST_F(AlbumFixture, RecordFetchFindsThePictureWhenAColumnIsNamedAfterTheRowId)
+{
+    // The column holds the same value in every row.
+    album.Execute(QStringLiteral("ALTER TABLE Pictures ADD COLUMN _rowid_ LONG"));
+    album.Execute(QStringLiteral("UPDATE Pictures SET _rowid_ = 1"));
+    const struct {
+        const char* what;
+        std::function<Recordset()> open;
+    } cases[] = {
+        {"a table opened directly", [&] { return openPicturesTable(album); }},
+        {"a query", [&] {
+             Recordset rs;
+             rs.Open(QStringLiteral("SELECT * FROM Pictures ORDER BY PicID"), album, adOpenDynamic, adLockOptimistic);
+             return rs;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recordset rs = c.open();
+        for (const qint32 id : {2, 3, 1}) {
+            ASSERT_TRUE(fnGetDatabaseRecord(&services, rs, id));
+            EXPECT_EQ(currentId(rs), id);
+        }
+        EXPECT_EQ(rs.Fields(QStringLiteral("PicFilename")).Value().toString(), QStringLiteral("beach.jpg"));
+        rs.Fields(QStringLiteral("PicDescription")).setValue(QStringLiteral("fetched"));
+        rs.Update();
+        Recordset check = album.Execute(QStringLiteral("SELECT PicID FROM Pictures WHERE PicDescription = 'fetched'"));
+        EXPECT_EQ(currentId(check), 1);
+        check.MoveNext();
+        EXPECT_TRUE(check.Eof());
+        album.Execute(QStringLiteral("UPDATE Pictures SET PicDescription = NULL"));
+    }
     EXPECT_TRUE(services.calls.isEmpty());
 }
 
