@@ -80,6 +80,41 @@ QString decodeLine(QByteArrayView bytes)
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
+struct RawLine {
+    QByteArray text;
+    QByteArray end; // empty for a last line without a line end
+};
+
+// The file's lines, each with its line end as it stands: LF, CR LF (also with the CR
+// written twice over, CR CR LF), or a lone CR (a file with CR line ends, or a CR LF file
+// cut before its last LF). Every CR and LF of the file is part of a line end, so no
+// line's text holds one.
+QList<RawLine> splitLines(const QByteArray& bytes)
+{
+    QList<RawLine> lines;
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (bytes[i] != '\n' && bytes[i] != '\r') {
+            ++i;
+            continue;
+        }
+        qsizetype next = i + 1;
+        if (bytes[i] == '\r') {
+            qsizetype j = i;
+            while (j < n && bytes[j] == '\r')
+                ++j;
+            if (j < n && bytes[j] == '\n')
+                next = j + 1; // CR LF, or CR CR LF
+        }
+        lines.append({bytes.mid(start, i - start), bytes.mid(i, next - i)});
+        start = i = next;
+    }
+    if (start < n)
+        lines.append({bytes.mid(start), QByteArray()});
+    return lines;
+}
+
 QStringView trimmedBlanks(QStringView s)
 {
     while (!s.isEmpty() && isBlank(s.front()))
@@ -108,21 +143,20 @@ files::SaveStatus IniStore::load()
     Section* current = nullptr;
     bool whole = true;
     bool first = true;
-    QList<QByteArray> pieces = bytes.split('\n');
-    const bool endsWithLineEnd = pieces.last().isEmpty();
-    if (endsWithLineEnd)
-        pieces.removeLast(); // no line after the last line end
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        QByteArray raw = pieces[i];
-        // The line end as it stands: LF, CR LF, or a CR written twice over; none after
-        // a last line that has none.
-        QByteArray end = i + 1 < pieces.size() || endsWithLineEnd ? QByteArrayLiteral("\n") : QByteArray();
-        while (raw.endsWith('\r')) {
-            raw.chop(1);
-            end.prepend('\r');
+    const QList<RawLine> lines = splitLines(bytes);
+    // New lines take the file's line end: its first one with an LF (CR LF or LF), a CR
+    // in a file that has CR line ends only.
+    for (const RawLine& l : lines) {
+        if (l.end.endsWith('\n')) {
+            lineEnd_ = l.end.startsWith('\r') ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+            break;
         }
-        if (lineEnd_.isEmpty() && !end.isEmpty())
-            lineEnd_ = end.contains('\r') ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+        if (lineEnd_.isEmpty() && !l.end.isEmpty())
+            lineEnd_ = QByteArrayLiteral("\r");
+    }
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QByteArray& raw = lines[n].text;
+        const QByteArray& end = lines[n].end;
         const QString text = decodeLine(raw);
         QStringView line = text;
         if (first && line.startsWith(QChar(0xFEFF)))
@@ -131,7 +165,7 @@ files::SaveStatus IniStore::load()
         const QStringView bare = trimmedBlanks(line);
         if (bare.isEmpty() || bare.startsWith(u';') || bare.startsWith(u'#')) {
             // A blank or comment line stays where it stands.
-            (current ? current->rows : preamble_).append({false, QString(), raw, end});
+            (current ? current->rows : preamble_).append({false, QString(), raw, end, n});
             continue;
         }
         // A header may carry a comment after its closing bracket ("[B] ; note").
@@ -147,6 +181,7 @@ files::SaveStatus IniStore::load()
             s.name = unescapeText(bare.mid(1, close - 1));
             s.header = raw;
             s.headerEnd = end;
+            s.headerLine = n;
             sections_.append(std::move(s));
             current = &sections_.last();
             continue;
@@ -158,7 +193,7 @@ files::SaveStatus IniStore::load()
         }
         QPair<QString, QString> entry{unescapeText(line.left(eq)), unescapeText(line.mid(eq + 1))};
         current->lines.insert(entry, raw);
-        current->rows.append({true, entry.first, QByteArray(), end});
+        current->rows.append({true, entry.first, QByteArray(), end, n});
         current->entries.append(std::move(entry));
     }
     if (!whole)
@@ -174,12 +209,17 @@ files::SaveStatus IniStore::save() const
     // end of the file (LF for a new file); a key's line the reader knows goes where the
     // key stood, a new key after the section's last key.
     const QByteArray newEnd = lineEnd_.isEmpty() ? QByteArrayLiteral("\n") : lineEnd_;
-    QList<QPair<QByteArray, QByteArray>> out; // each line and its end
+    struct OutLine {
+        QByteArray text;
+        QByteArray end;
+        qsizetype line = -1; // its number as read; -1 for a new line
+    };
+    QList<OutLine> out;
     for (const Section::Row& r : preamble_)
-        out.append({r.text, r.end});
+        out.append({r.text, r.end, r.line});
     for (const Section& s : sections_) {
         if (!s.header.isEmpty())
-            out.append({s.header, s.headerEnd});
+            out.append({s.header, s.headerEnd, s.headerLine});
         else
             out.append({(u'[' + escapeText(s.name) + u']').toUtf8(), newEnd});
         auto lineOf = [&s](const QPair<QString, QString>& e) {
@@ -195,13 +235,13 @@ files::SaveStatus IniStore::save() const
         qsizetype after = out.size(); // where a new key goes
         for (const Section::Row& r : s.rows) {
             if (!r.entry) {
-                out.append({r.text, r.end});
+                out.append({r.text, r.end, r.line});
                 continue;
             }
             for (qsizetype i = 0; i < s.entries.size(); ++i) {
                 if (!written[i] && s.entries[i].first.compare(r.key, Qt::CaseInsensitive) == 0) {
                     written[i] = true;
-                    out.append({lineOf(s.entries[i]), r.end});
+                    out.append({lineOf(s.entries[i]), r.end, r.line});
                     after = out.size();
                     break;
                 }
@@ -213,9 +253,19 @@ files::SaveStatus IniStore::save() const
     }
     QByteArray text;
     for (qsizetype i = 0; i < out.size(); ++i) {
-        text += out[i].first;
-        // A last line without an end gets one when a line now follows it.
-        text += out[i].second.isEmpty() && i + 1 < out.size() ? newEnd : out[i].second;
+        text += out[i].text;
+        text += out[i].end;
+        // A line end without an LF (none after the file's last line, or a lone CR) is
+        // kept while the line that followed it in the file follows it still. Before any
+        // other line it gets an LF, so that line never runs on from it, for this reader or
+        // any other (a file with CR line ends only keeps its CR, which is its line end).
+        const bool last = i + 1 == out.size();
+        if (!last && !out[i].end.endsWith('\n') && (out[i].line < 0 || out[i + 1].line != out[i].line + 1)) {
+            if (out[i].end.isEmpty())
+                text += newEnd;
+            else if (newEnd.endsWith('\n'))
+                text += '\n';
+        }
     }
     // The user's own file, which the user may keep elsewhere and link into place: a link
     // is followed. It may hold mail passwords: it is the user's alone.

@@ -9,13 +9,16 @@
 // The file is the user's own, and may have been written by hand: a link at its name is
 // followed; each line is UTF-8, or Windows-1252 where it is not valid UTF-8; a header
 // may stand between blanks ("[Section] ", or after a byte-order mark); a line whose first
-// character other than a blank is ";" or "#" is a comment. A rewrite keeps every line it
-// read and did not change byte for byte, with its line end (a Latin-1 password stays as
-// it was, a CR LF stays CR LF), and every comment and blank line where it stood. A file
-// with lines the reader could not place (text outside any section, a line with neither a
-// header nor "=") is kept as "<file>_corrupt(n)" beside it before its first rewrite, with a line on
-// standard error; one copy for each such content, so a rewrite that keeps failing keeps
-// no more copies.
+// character other than a blank is ";" or "#" is a comment. A line ends at an LF, a CR LF
+// (or CR CR LF) or a lone CR; a key or value holding one is written escaped. A rewrite
+// keeps every line it read and did not change byte for byte, with its line end (a Latin-1
+// password stays as it was, a CR LF stays CR LF), and every comment and blank line where
+// it stood. A line end without an LF (the last line's, or a lone CR) gets one where a
+// line other than the one that followed it in the file now follows it, unless the file's
+// line ends are all CRs. A file with lines the reader could not place (text outside any
+// section, a line with neither a header nor "=") is kept as "<file>_corrupt(n)" beside it
+// before its first rewrite, with a line on standard error; one copy for each such
+// content, so a rewrite that keeps failing keeps no more copies.
 
 #include "platform/files/SaveFile.h"
 
@@ -37,6 +40,7 @@ public:
         // entry are unchanged.
         QByteArray header;
         QByteArray headerEnd;
+        qsizetype headerLine = -1; // as Row::line
         QHash<QPair<QString, QString>, QByteArray> lines;
         // The section's lines in the file's order: a key's (entry, key and line end) or a
         // comment or blank line (text and line end), which a rewrite keeps where it stood.
@@ -45,6 +49,8 @@ public:
             QString key;
             QByteArray text;
             QByteArray end;
+            // The line's number in the file as read (from 0).
+            qsizetype line = -1;
         };
         QList<Row> rows;
     };

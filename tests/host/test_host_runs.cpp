@@ -239,6 +239,26 @@ TEST(HostRuns, MailRunsKeepTheSettingsFileWhenItCannotBeWritten)
         }
 }
 
+// A settings file whose last line ends in a lone CR (a CR LF file cut before its last
+// LF): the sink's account goes on lines of its own, so --send-mail reaches the sink, and
+// the user's lines read as they were.
+TEST(HostRuns, SendMailWithASettingsFileCutBeforeItsLastLineFeed)
+{
+    const ScopedEnv config("XDG_CONFIG_HOME", testsupport::makeFolder(QStringLiteral("cut-config")));
+    const QString file = settings::configFolder() + QStringLiteral("/lumori deluxe.ini");
+    testsupport::writeFile(file, "[WindowState]\r\nMain_Left=120\r\nMain_Top=80\r");
+    const QString sink = testsupport::makeFolder(QStringLiteral("cut-sink"));
+    const QString note = testsupport::writeFile(testsupport::makeFolder(QStringLiteral("cut-attach")) + "/note.txt", "a note");
+    const testsupport::ProgramRun run =
+        runHost({QStringLiteral("--send-mail"), QStringLiteral("--mail-sink"), sink, QStringLiteral("--mail-attach"), note});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.out) << qPrintable(run.err);
+    EXPECT_TRUE(QFileInfo::exists(sink + QStringLiteral("/1.eml"))) << qPrintable(run.out);
+    EXPECT_EQ(settings::getSetting(QStringLiteral("Lumori Deluxe"), QStringLiteral("WindowState"), QStringLiteral("Main_Top")),
+              QStringLiteral("80"));
+    const QByteArray kept = testsupport::readFile(file);
+    EXPECT_TRUE(kept.startsWith("[WindowState]\r\nMain_Left=120\r\nMain_Top=80\r\n")) << kept.toStdString();
+}
+
 // The error report's copy of the session log cannot be written (a folder stands at its
 // name): the report goes without it, and the run is a failed one.
 TEST(HostRuns, ErrorReportWithoutItsLogCopyFails)

@@ -18,6 +18,10 @@
 
 using namespace settings;
 
+// Texts in failures as C strings, their CRs and LFs shown.
+static void PrintTo(const QByteArray& bytes, std::ostream* os) { *os << testing::PrintToString(bytes.toStdString()); }
+static void PrintTo(const QString& text, std::ostream* os) { *os << testing::PrintToString(text.toStdString()); }
+
 TEST(UserSettings, RoundTripCaseInsensitiveAndOrdered)
 {
     EXPECT_EQ(getSetting("Lumori", "WindowState", "main_left", "none"), "none");
@@ -374,4 +378,74 @@ TEST(UserSettings, BytesUndefinedInWindows1252ReadAsReplacementCharactersAndStay
     saveSetting("Undefined", "Email", "Password", read);
     saveSetting("Undefined", "Email", "Carrier", "smtp");
     EXPECT_EQ(testsupport::readFile(file), written + "Carrier=smtp\n");
+}
+
+// Whatever line ends a file has (LF, CR LF, CR alone, CR CR LF, a mix, a last line end
+// cut short or missing), every line reads as a line of its own, and keys and a section
+// added to it read back with all that was there: a new line never runs on from the line
+// before it. Lines not changed stay byte for byte; a lone CR gets its LF only where a
+// new line now follows it in a file that has LF line ends.
+TEST(UserSettings, EveryLineEndReadsAsOneAndNewLinesStandOnTheirOwn)
+{
+    struct Case {
+        const char* what;
+        QByteArray written;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"LF", "[Email]\nCarrier=smtp\nServer=a\n[Other]\nX=1\n",
+         "[Email]\nCarrier=smtp\nServer=a\nAdded=new\n[Other]\nX=1\nY=2\n[Mail Accounts]\nSMTP=Home\n"},
+        {"CR LF cut before its last LF", "[Email]\r\nCarrier=smtp\r\nServer=a\r\n[Other]\r\nX=1\r",
+         "[Email]\r\nCarrier=smtp\r\nServer=a\r\nAdded=new\r\n[Other]\r\nX=1\r\nY=2\r\n[Mail Accounts]\r\nSMTP=Home\r\n"},
+        {"CR LF without a last line end", "[Email]\r\nCarrier=smtp\r\nServer=a\r\n[Other]\r\nX=1",
+         "[Email]\r\nCarrier=smtp\r\nServer=a\r\nAdded=new\r\n[Other]\r\nX=1\r\nY=2\r\n[Mail Accounts]\r\nSMTP=Home\r\n"},
+        {"CR only", "[Email]\rCarrier=smtp\rServer=a\r[Other]\rX=1\r",
+         "[Email]\rCarrier=smtp\rServer=a\rAdded=new\r[Other]\rX=1\rY=2\r[Mail Accounts]\rSMTP=Home\r"},
+        {"LF, the last line ending in a CR", "[Email]\nCarrier=smtp\nServer=a\n[Other]\nX=1\r",
+         "[Email]\nCarrier=smtp\nServer=a\nAdded=new\n[Other]\nX=1\r\nY=2\n[Mail Accounts]\nSMTP=Home\n"},
+        {"a lone CR inside", "[Email]\r\nCarrier=smtp\rServer=a\r\n[Other]\r\nX=1\r\n",
+         "[Email]\r\nCarrier=smtp\rServer=a\r\nAdded=new\r\n[Other]\r\nX=1\r\nY=2\r\n[Mail Accounts]\r\nSMTP=Home\r\n"},
+        {"a header and a key ending in a lone CR", "[Email]\rCarrier=smtp\r\nServer=a\r[Other]\r\nX=1\r\n",
+         "[Email]\rCarrier=smtp\r\nServer=a\r\nAdded=new\r\n[Other]\r\nX=1\r\nY=2\r\n[Mail Accounts]\r\nSMTP=Home\r\n"},
+        {"mixed, CR CR LF", "[Email]\r\r\nCarrier=smtp\nServer=a\r\r\n[Other]\rX=1\r",
+         "[Email]\r\r\nCarrier=smtp\nServer=a\r\r\nAdded=new\r\n[Other]\rX=1\r\nY=2\r\n[Mail Accounts]\r\nSMTP=Home\r\n"},
+        {"CR only, blank lines and a comment", "[Email]\rCarrier=smtp\r\r; note\rServer=a\r\r[Other]\rX=1\r\r",
+         "[Email]\rCarrier=smtp\r\r; note\rServer=a\rAdded=new\r\r[Other]\rX=1\rY=2\r\r[Mail Accounts]\rSMTP=Home\r"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = QStringLiteral("Line Ends %1").arg(++n);
+        const QString file = testsupport::writeFile(configFolder() + "/line ends " + QString::number(n) + ".ini", c.written);
+        saveSetting(app, "Other", "Y", "2");
+        saveSetting(app, "Mail Accounts", "SMTP", "Home");
+        saveSetting(app, "Email", "Added", "new");
+        EXPECT_EQ(testsupport::readFile(file), c.expected);
+        using Entries = QList<QPair<QString, QString>>;
+        EXPECT_EQ(getAllSettings(app, "Email"), (Entries{{"Carrier", "smtp"}, {"Server", "a"}, {"Added", "new"}}));
+        EXPECT_EQ(getAllSettings(app, "Other"), (Entries{{"X", "1"}, {"Y", "2"}}));
+        EXPECT_EQ(getAllSettings(app, "Mail Accounts"), (Entries{{"SMTP", "Home"}}));
+        EXPECT_FALSE(QFileInfo::exists(file + "_corrupt(1)"));
+        // Saving what is there changes nothing.
+        saveSetting(app, "Mail Accounts", "SMTP", "Home");
+        EXPECT_EQ(testsupport::readFile(file), c.expected);
+    }
+}
+
+// A registry hive is the same kind of file: one cut before its last LF keeps its value,
+// and a key added to it reads back.
+TEST(Registry, AHiveCutBeforeItsLastLineFeedKeepsEveryValue)
+{
+    const QString hive = configFolder() + "/registry/HKEY_CURRENT_USER.ini";
+    testsupport::writeFile(hive, "[Software\\\\Lumori]\r\n@=sz:default\r\nv:Count=dword:3\r");
+    setValue(Root::CurrentUser, "Software\\Lumori\\Mail", "Program", {RegSz, "mailer", 0});
+    const auto count = queryValue(Root::CurrentUser, "Software\\Lumori", "Count");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->type, RegDword);
+    EXPECT_EQ(count->dword, 3u);
+    const auto program = queryValue(Root::CurrentUser, "Software\\Lumori\\Mail", "Program");
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->text, "mailer");
+    EXPECT_EQ(testsupport::readFile(hive), "[Software\\\\Lumori]\r\n@=sz:default\r\nv:Count=dword:3\r\n"
+                                           "[Software\\\\Lumori\\\\Mail]\r\nv:Program=sz:mailer\r\n");
 }
