@@ -227,8 +227,13 @@ files::SaveStatus IniStore::save() const
             if (read != s.lines.cend())
                 return *read;
             QString key = escapeText(e.first);
-            if (key.startsWith(u';') || key.startsWith(u'#'))
-                key.prepend(u'\\'); // not a comment
+            // A key whose first character other than a blank is ";" or "#" would read as
+            // a comment: that character is escaped.
+            qsizetype lead = 0;
+            while (lead < key.size() && isBlank(key[lead]))
+                ++lead;
+            if (lead < key.size() && (key[lead] == u';' || key[lead] == u'#'))
+                key.insert(lead, u'\\');
             return (key + u'=' + escapeText(e.second)).toUtf8();
         };
         QList<bool> written(s.entries.size(), false);

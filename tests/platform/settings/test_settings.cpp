@@ -449,3 +449,47 @@ TEST(Registry, AHiveCutBeforeItsLastLineFeedKeepsEveryValue)
     EXPECT_EQ(testsupport::readFile(hive), "[Software\\\\Lumori]\r\n@=sz:default\r\nv:Count=dword:3\r\n"
                                            "[Software\\\\Lumori\\\\Mail]\r\nv:Program=sz:mailer\r\n");
 }
+
+// Keys and values that look like comments, headers or line ends read back as saved, and
+// a second save of the key changes its one line.
+TEST(UserSettings, AwkwardKeysAndValuesReadBackAsSaved)
+{
+    struct Case {
+        const char* what;
+        QString key;
+        QString value;
+    };
+    const Case cases[] = {
+        {"blank, semicolon", " ;k", "v"},
+        {"blanks, hash", "  # k", "v"},
+        {"tab, semicolon", "\t;k", "v"},
+        {"semicolon", ";k", "v"},
+        {"hash", "#k", "v"},
+        {"bracket", "[k", "v"},
+        {"header-like", " [k] ", "v"},
+        {"equals", "k=x", "=y"},
+        {"backslash", "\\;k", "\\"},
+        {"CR and LF", "a\rb\nc", "x\r\ny\r"},
+        {"blank", " ", " ;v "},
+        {"value like a comment", "k", "; v"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = QStringLiteral("Awkward %1").arg(++n);
+        const QString file = configFolder() + "/awkward " + QString::number(n) + ".ini";
+        saveSetting(app, "Keys", c.key, c.value);
+        saveSetting(app, "Keys", "next", "after");
+        EXPECT_EQ(getSetting(app, "Keys", c.key, "missing"), c.value);
+        saveSetting(app, "Keys", c.key, c.value + "2");
+        using Entries = QList<QPair<QString, QString>>;
+        EXPECT_EQ(getAllSettings(app, "Keys"), (Entries{{c.key, c.value + "2"}, {"next", "after"}}));
+        EXPECT_EQ(testsupport::readFile(file).count('\n'), 3) << testsupport::readFile(file).constData();
+    }
+    // As earlier runs wrote them.
+    const QString file = testsupport::writeFile(configFolder() + "/awkward stored.ini",
+                                                "[Keys]\n\\;k=v\n\\#k=w\na\\eb=c\\od\\c\nm=x\\r\\ny\\\\\n");
+    using Entries = QList<QPair<QString, QString>>;
+    EXPECT_EQ(getAllSettings("Awkward Stored", "Keys"),
+              (Entries{{";k", "v"}, {"#k", "w"}, {"a=b", "c[d]"}, {"m", "x\r\ny\\"}}));
+}
