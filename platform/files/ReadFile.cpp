@@ -45,38 +45,58 @@ QString refusal(const QByteArray& path, const struct stat& st)
 
 } // namespace
 
+int openRegularFile(const QByteArray& path, struct stat& st, SaveStatus& status, int flags, bool acceptNull)
+{
+    st = {};
+    status.path = path;
+    status.error = 0;
+    status.reason.clear();
+    if (path.isEmpty()) {
+        status.error = ENOENT;
+        return -1;
+    }
+    const int fd = ::open(path.constData(), O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
+    if (fd < 0) {
+        status.error = errno;
+        // A socket, or a device without its driver, cannot be opened at all; a link is
+        // not followed where the caller said so: say what stands there.
+        struct stat at {};
+        if (status.error == ENXIO && ::stat(path.constData(), &at) == 0 && !S_ISREG(at.st_mode)) {
+            st = at;
+            status.reason = refusal(path, at);
+        } else if (status.error == ELOOP && (flags & O_NOFOLLOW) && ::lstat(path.constData(), &at) == 0
+                   && S_ISLNK(at.st_mode)) {
+            st = at;
+            status.reason = QStringLiteral("it is a link, not a regular file");
+        }
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0) {
+        status.error = errno;
+        ::close(fd);
+        st = {};
+        return -1;
+    }
+    if (S_ISREG(st.st_mode) || (acceptNull && isNullDevice(st)))
+        return fd;
+    ::close(fd);
+    status.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    status.reason = refusal(path, st);
+    return -1;
+}
+
 SaveStatus readFile(const QByteArray& path, QByteArray& out, qint64 bound, int flags)
 {
     out.clear();
     SaveStatus status;
-    status.path = path;
     status.step = QStringLiteral("read");
-    if (path.isEmpty()) {
-        status.error = ENOENT;
-        return status;
-    }
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
-    if (fd < 0) {
-        status.error = errno;
-        // A socket, or a device without its driver, cannot be opened at all: say what it is.
-        struct stat st {};
-        if (status.error == ENXIO && ::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            status.reason = refusal(path, st);
-        return status;
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        status.error = errno;
-        ::close(fd);
+    const int fd = openRegularFile(path, st, status, flags, true);
+    if (fd < 0)
         return status;
-    }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        if (isNullDevice(st))
-            return status; // keeps nothing: read as empty
-        status.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        status.reason = refusal(path, st);
-        return status;
+        return status; // the null device keeps nothing: read as empty
     }
     const QString tooLarge = QStringLiteral("it is larger than ") + sizeText(bound);
     if (st.st_size > bound) {

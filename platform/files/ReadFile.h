@@ -35,6 +35,20 @@ inline constexpr qint64 ReplyFileBound = 16 * MiB;     // replies a test or demo
 inline constexpr qint64 SmallFileBound = 1 * MiB;      // desktop entries, certificates and keys
 inline constexpr qint64 TextFileBound = 256 * MiB;     // text files of the scripting objects, the session log
 
+// Opens the file at path as readFile does and looks at it through the open descriptor:
+// the descriptor (close-on-exec, still non-blocking, which changes nothing for a regular
+// file) of a regular file, or -1 with status.error and status.reason as readFile gives
+// them (EISDIR a folder, EINVAL any other kind, ENXIO a socket); status.path is path,
+// status.step left to the caller. flags are added to the open: the access mode (reading
+// when none is given), O_CREAT, O_APPEND ..., and O_NOFOLLOW, with which a link at the
+// name is refused as "it is a link, not a regular file" (ELOOP). With acceptNull the null
+// device is opened as well (the name that keeps nothing: it reads as empty and takes
+// every write). st is the status of what was opened, also when it is refused, or zero
+// when nothing could be opened. The one way to open a file found by name: a copy, a
+// stream or a reader of a kind of its own starts here.
+int openRegularFile(const QByteArray& path, struct stat& st, SaveStatus& status, int flags = 0,
+                    bool acceptNull = false);
+
 // Replaces out by the whole content of the regular file at path. The status is ok, or
 // step "read" with the errno of the failure: ENOENT or ENOTDIR for no file, EISDIR for a
 // folder, EINVAL for any other kind of file (ENXIO for a socket, which cannot be opened),
