@@ -1,7 +1,8 @@
 #pragma once
-// Whole reads and writes on a file descriptor, retried when a signal interrupts them,
-// for the components that keep a file open themselves. Each returns 0, or the errno of
-// the failure.
+// Whole writes on a file descriptor, retried when a signal interrupts them, for the
+// components that keep a file open themselves. Returns 0, or the errno of the failure.
+// A file is read by its name through the files layer's checked reader
+// (files::readFile: a regular file only, within a bound), never to its end from here.
 
 #include <QByteArray>
 
@@ -27,23 +28,6 @@ inline int writeAll(int fd, const char* data, qsizetype size, off_t offset = -1)
         done += n;
     }
     return 0;
-}
-
-// Appends everything up to the end of the file to out.
-inline int readAll(int fd, QByteArray& out)
-{
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0)
-            return 0;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        out.append(buf, n);
-    }
 }
 
 } // namespace scripting

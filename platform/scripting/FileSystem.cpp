@@ -1,7 +1,8 @@
 #include "platform/scripting/FileSystem.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
-#include "platform/scripting/FdIo.h"
+#include "platform/files/CopyFile.h"
+#include "platform/files/ReadFile.h"
 #include "platform/scripting/FileCopy.h"
 #include "platform/scripting/Paths.h"
 
@@ -379,11 +380,39 @@ void DeleteFile(const QString& path, bool force)
         raiseFromErrno(errno, p);
 }
 
+int openCopySource(const QString& from, struct stat& src, int flags, files::SaveStatus& status)
+{
+    const int fd = files::openRegularFile(native(from), src, status, O_RDONLY | flags);
+    if (fd < 0 && status.error == ENOENT && status.reason.isEmpty()) {
+        struct stat at {};
+        if (::lstat(native(from).constData(), &at) == 0 && S_ISLNK(at.st_mode))
+            status.reason = QStringLiteral("it is a link that leads nowhere");
+    }
+    return fd;
+}
+
+void raiseSourceFailure(const QString& from, const files::SaveStatus& status)
+{
+    if (!status.reason.isEmpty())
+        raise(ErrFileNotFound, {},
+              QStringLiteral("File not found: ") + fsname::display(from) + QStringLiteral(": ") + status.reason);
+    raiseFromErrno(status.error, from);
+}
+
 void CopyFile(const QString& source, const QString& destination, bool overwrite)
 {
+    // The source is looked at through its open descriptor, never by its name first: a
+    // FIFO or device put in its place meanwhile is refused, never waited on or read.
     struct stat src {};
-    if (!statPath(source, src) || S_ISDIR(src.st_mode))
-        raise(ErrFileNotFound);
+    files::SaveStatus opened;
+    const int in = openCopySource(source, src, 0, opened);
+    if (in < 0) {
+        const int err = opened.error;
+        if (opened.reason.isEmpty() && (err == ENOENT || err == ENOTDIR || err == ELOOP))
+            raise(ErrFileNotFound);
+        raiseSourceFailure(source, opened);
+    }
+    auto closing = qScopeGuard([in] { ::close(in); });
     QString dest = destination;
     if (dest.endsWith(u'/'))
         dest += GetFileName(source);
@@ -401,46 +430,34 @@ void CopyFile(const QString& source, const QString& destination, bool overwrite)
             raise(ErrPermissionDenied); // a file cannot be copied onto itself
     }
 
-    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        raiseFromErrno(errno, source);
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
     const QByteArray destNative = native(dest);
     const int out = ::open(destNative.constData(), flags, 0666);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        raiseFromErrno(e, dest);
-    }
-    copyOpenedFile(in, src, out, destNative, dest);
+    if (out < 0)
+        raiseFromErrno(errno, dest);
+    closing.dismiss();
+    copyOpenedFile(in, src, source, out, destNative, dest);
 }
 
-void copyOpenedFile(int in, const struct stat& src, int out, const QByteArray& toNative, const QString& to)
+void copyOpenedFile(int in, const struct stat& src, const QString& from, int out, const QByteArray& toNative,
+                    const QString& to)
 {
-    char buf[65536];
-    int failure = 0;
-    for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failure = n < 0 ? errno : 0;
-            break;
-        }
-        if ((failure = writeAll(out, buf, n)) != 0)
-            break;
-    }
-    if (!failure) {
+    files::SaveStatus copied = files::copyOpenFile(in, src, out);
+    if (copied.ok()) {
         const struct timespec times[2] = {src.st_atim, src.st_mtim};
         ::futimens(out, times);
     }
-    if (::close(out) != 0 && !failure)
-        failure = errno;
-    ::close(in);
-    if (failure) {
-        ::unlink(toNative.constData()); // no half copy stays behind
-        raiseFromErrno(failure, to);
+    if (::close(out) != 0 && copied.ok()) {
+        copied.error = errno;
+        copied.step = QStringLiteral("write");
     }
+    ::close(in);
+    if (copied.ok())
+        return;
+    ::unlink(toNative.constData()); // no half copy stays behind
+    if (!copied.reason.isEmpty())
+        raiseSourceFailure(from, copied);
+    raiseFromErrno(copied.error, copied.step == QLatin1String("read") ? from : to);
 }
 
 } // namespace scripting

@@ -95,13 +95,20 @@ LUMORI_EXPORT void DeleteFile(const QString& path, bool force = false);
 // the file under its own name. The copy keeps the source's last-modified date.
 // 53 no source, 58 destination exists and overwrite is false, 76 destination folder
 // missing, 70 destination may not be written (or is the source itself).
+// The source is a regular file (a link followed to one), looked at once it is open:
+// anything else (a folder, a FIFO, a socket, a device, a link that leads nowhere) is
+// 53 with the reason in the description ("File not found: /a/pipe: it is a FIFO, not a
+// regular file"), before the destination is touched; nothing waits on a FIFO. A copy
+// holds the source as it was when opened (a file that grows meanwhile is copied up to
+// that size); a file that gives more than its size says is refused alike.
 LUMORI_EXPORT void CopyFile(const QString& source, const QString& destination, bool overwrite = true);
 
 // Copies a folder whole into destination, which must not exist yet (58 when anything,
 // also a link, stands there): its files and its sub-folders with everything in them,
 // the files keeping their last-modified dates. Only regular files and folders are
 // copied: a link is neither followed nor copied, and neither are FIFOs, sockets or
-// devices; every new folder and file is created exclusively, so nothing is replaced.
+// devices (nor a file that turns out to be one of them when it is opened); every new
+// folder and file is created exclusively, so nothing is replaced.
 // 76 when the source is no folder (a link to one included); other refusals as the
 // system reports them (70, 61 ...). What was copied before a failure stays; a file cut
 // short by it is removed.
@@ -109,7 +116,8 @@ LUMORI_EXPORT void CopyFolder(const QString& source, const QString& destination)
 
 // Copies one regular file to a new file: neither end is reached through a link, no
 // existing file is replaced (58), and a failed copy leaves no part of the new file. The
-// copy keeps the source's last-modified date. 53 when the source is no regular file.
+// copy keeps the source's last-modified date. 53 when the source is no regular file (a
+// link among them), with the reason in the description, as CopyFile.
 LUMORI_EXPORT void CopyNewFile(const QString& source, const QString& destination);
 
 // One entry of a folder: its name and whether it is a folder (a link to a folder

@@ -44,30 +44,18 @@ std::vector<Entry> entriesOf(const QString& folder)
 }
 
 
-void copyTree(const QString& from, const QString& to)
+// Copies one regular file to a new file. A source that is found to be no regular file
+// when it is opened is passed over (false) where passOver says so, as the folder copy
+// passes over what its listing shows to be no regular file; else refused.
+bool copyNew(const QString& from, const QString& to, bool passOver)
 {
-    const std::vector<Entry> list = entriesOf(from);
-    if (::mkdir(native(to).constData(), 0777) != 0)
-        raiseFromErrno(errno, to);
-    for (const Entry& e : list) {
-        if (S_ISREG(e.mode))
-            CopyNewFile(join(from, e.name), join(to, e.name));
-        else if (S_ISDIR(e.mode))
-            copyTree(join(from, e.name), join(to, e.name));
-    }
-}
-
-} // namespace
-
-void CopyNewFile(const QString& from, const QString& to)
-{
-    const int in = ::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0)
-        raiseFromErrno(errno, from);
     struct stat src {};
-    if (::fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
-        ::close(in);
-        automation::raise(automation::ErrFileNotFound, QString(), QStringLiteral("File not found: ") + from);
+    files::SaveStatus opened;
+    const int in = openCopySource(from, src, O_NOFOLLOW, opened);
+    if (in < 0) {
+        if (passOver && !opened.reason.isEmpty())
+            return false;
+        raiseSourceFailure(from, opened);
     }
     const QByteArray toNative = native(to);
     const int out = ::open(toNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -76,8 +64,26 @@ void CopyNewFile(const QString& from, const QString& to)
         ::close(in);
         raiseFromErrno(e, to);
     }
-    copyOpenedFile(in, src, out, toNative, to);
+    copyOpenedFile(in, src, from, out, toNative, to);
+    return true;
 }
+
+void copyTree(const QString& from, const QString& to)
+{
+    const std::vector<Entry> list = entriesOf(from);
+    if (::mkdir(native(to).constData(), 0777) != 0)
+        raiseFromErrno(errno, to);
+    for (const Entry& e : list) {
+        if (S_ISREG(e.mode))
+            copyNew(join(from, e.name), join(to, e.name), true);
+        else if (S_ISDIR(e.mode))
+            copyTree(join(from, e.name), join(to, e.name));
+    }
+}
+
+} // namespace
+
+void CopyNewFile(const QString& from, const QString& to) { copyNew(from, to, false); }
 
 void CopyFolder(const QString& source, const QString& destination)
 {

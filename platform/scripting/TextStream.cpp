@@ -145,18 +145,24 @@ void TextStream::Close()
 
 namespace {
 
+// Opens a stream's file for writing without waiting (a FIFO at the name would hold the
+// open until some program read it): a regular file, or the null device, which keeps
+// nothing. A folder is 70; any other kind is refused with its reason.
 int openOrRaise(const QString& path, int flags)
 {
-    const QByteArray p = fsname::encode(path);
-    const int fd = ::open(p.constData(), flags | O_CLOEXEC, 0666);
-    if (fd < 0)
-        raiseFromErrno(errno, path);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        raise(ErrPermissionDenied);
+    files::SaveStatus status;
+    status.step = QStringLiteral("write");
+    const int fd = files::openRegularFile(fsname::encode(path), st, status, flags, true);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
     }
-    return fd;
+    if (status.error == EISDIR)
+        raise(ErrPermissionDenied);
+    if (!status.reason.isEmpty())
+        raise(automation::saveFailure(status));
+    raiseFromErrno(status.error, path);
 }
 
 } // namespace

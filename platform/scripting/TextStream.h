@@ -12,6 +12,8 @@
 //   CreateTextFile(overwrite = false) on an existing file                  58
 //   ReadLine or ReadAll at the end of the stream (an empty file included)  62
 //   a file or folder this user may not open that way                       70
+//   a FIFO, socket or device (not the null device) at the name, with what  75
+//   it is in the description; nothing waits on a FIFO
 //   the file's folder missing                                              76
 //   reading a stream opened for writing, or writing one opened for reading 54
 //   any call after Close                                                   52
