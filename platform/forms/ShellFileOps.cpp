@@ -1,6 +1,8 @@
 #include "platform/forms/ShellFileOps.h"
 
 #include "platform/automation/FileNames.h"
+#include "platform/files/CopyFile.h"
+#include "platform/files/ReadFile.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/scripting/Paths.h"
 
@@ -205,50 +207,34 @@ QString copyTree(const QString& src, const QString& target, bool replace)
         if (!lexists(temp))
             break;
     }
-    const int inFd = ::open(native(src).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // The source is looked at again through its open descriptor: what stood at its name
+    // may have been replaced since (a FIFO would be copied as an empty file, a link to an
+    // endless device until the disk is full).
+    struct stat opened {};
+    files::SaveStatus status;
+    const int inFd = files::openRegularFile(native(src), opened, status, O_RDONLY | O_NOFOLLOW);
     if (inFd < 0)
-        return sysFailure(src);
-    QFile in;
-    if (!in.open(inFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(inFd);
-        return QStringLiteral("%1: %2").arg(src, in.errorString());
-    }
+        return status.reason.isEmpty() ? sysFailure(src, status.error) : QStringLiteral("%1: %2").arg(src, status.reason);
     const int fd = ::open(native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return sysFailure(target);
-    QFile out;
-    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        ::unlink(native(temp).constData());
-        return QStringLiteral("%1: %2").arg(target, out.errorString());
+    if (fd < 0) {
+        const int err = errno;
+        ::close(inFd);
+        return sysFailure(target, err);
     }
+    // The file as it was when opened; the kernel copies the bytes itself where it can
+    // (files::copyOpenFile).
     QString failure;
-    QByteArray chunk;
-    // The kernel copies the data itself where it can (a copy on one volume shares
-    // the blocks or copies them without passing through this process); what it
-    // leaves goes through the buffer below.
-    off_t inOff = 0;
-    while (true) {
-        const ssize_t n = ::copy_file_range(in.handle(), &inOff, fd, nullptr, size_t(1) << 30, 0);
-        if (n <= 0)
-            break;
-    }
-    in.seek(inOff);
-    out.seek(inOff);
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            failure = QStringLiteral("%1: %2").arg(target, out.errorString());
-            break;
-        }
-    }
-    if (failure.isEmpty() && in.error() != QFileDevice::NoError)
-        failure = QStringLiteral("%1: %2").arg(src, in.errorString());
-    if (failure.isEmpty() && !out.flush())
-        failure = QStringLiteral("%1: %2").arg(target, out.errorString());
-    out.close();
+    const files::SaveStatus copied = files::copyOpenFile(inFd, opened, fd);
+    ::close(inFd);
+    if (!copied.ok())
+        failure = !copied.reason.isEmpty() ? QStringLiteral("%1: %2").arg(src, copied.reason)
+                  : copied.step == QLatin1String("read") ? sysFailure(src, copied.error)
+                                                         : sysFailure(target, copied.error);
+    if (::close(fd) != 0 && failure.isEmpty())
+        failure = sysFailure(target);
     if (failure.isEmpty()) {
-        ::chmod(native(temp).constData(), st.st_mode & 07777);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::chmod(native(temp).constData(), opened.st_mode & 07777);
+        const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
         ::utimensat(AT_FDCWD, native(temp).constData(), times, 0);
         if (replace) {
             if (::rename(native(temp).constData(), native(target).constData()) != 0)

@@ -13,7 +13,10 @@
 // A copy into the item's own folder always gets a free name; a move into its own
 // folder leaves it where it is. A folder is never copied or moved into itself. A file
 // is copied under a temporary name beside its target and renamed into place, keeping
-// its permissions and last-modified time; links are copied as links. A move is a
+// its permissions and last-modified time; links are copied as links. A file is looked at
+// again once it is opened for the copy: one replaced meanwhile by anything but a regular
+// file (a FIFO, a link to a device) fails the copy with what it is, and the copy holds
+// the file as it was when opened (a file that gives more than its size says fails too). A move is a
 // rename, or a copy followed by removing the source when the destination is on
 // another volume.
 //

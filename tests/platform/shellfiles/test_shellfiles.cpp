@@ -5,6 +5,8 @@
 #include "platform/forms/Clipboard.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/ShellFileOps.h"
+#include "tests/common/HostileFiles.h"
+#include "tests/common/OpenIntruder.h"
 #include "tests/common/RenameIntruder.h"
 #include "tests/common/TestSupport.h"
 
@@ -18,7 +20,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +162,38 @@ TEST_F(FileOps, CopyKeepsDateAndPermissions)
     const QFileInfo copy(dst + "/a.jpg");
     EXPECT_EQ(copy.lastModified().toSecsSinceEpoch(), when.toSecsSinceEpoch());
     EXPECT_EQ(QFile::permissions(dst + "/a.jpg") & 0x0FFF, QFile::permissions(src + "/a.jpg") & 0x0FFF);
+}
+
+// A file replaced just as it is opened for the copy (after it was looked at by its name)
+// by a FIFO or a link to an endless device is not copied: the copy fails with the
+// reason, leaves nothing in the destination and neither waits nor writes without end.
+TEST_F(FileOps, CopyRefusesAFileReplacedAsItIsOpened)
+{
+    const struct {
+        testsupport::Hostile shape;
+        const char* says;
+    } cases[] = {
+        {testsupport::Hostile::Fifo, "it is a FIFO, not a regular file"},
+        {testsupport::Hostile::LinkToZero, "it is a link, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testsupport::hostileName(c.shape));
+        const QString file = writeFile(src + "/picture " + QString::number(int(c.shape)) + ".jpg", "jpeg");
+        const QByteArray answer = testsupport::inChild([&] {
+            const rlimit fileSize{rlim_t(64) << 20, rlim_t(64) << 20}; // an endless copy ends here
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+            ::signal(SIGXFSZ, SIG_IGN);
+            testsupport::swapBeforeOpen(file, [&] {
+                ::unlink(QFile::encodeName(file).constData());
+                testsupport::makeHostile(c.shape, file, 0);
+            });
+            const auto out = shellFileOperation(FO_COPY, {file}, dst, FOF_NOCONFIRMATION | FOF_NOERRORUI);
+            return QByteArray::number(out.result) + ' ' + out.failure.toUtf8();
+        });
+        EXPECT_EQ(answer.toStdString(),
+                  (QByteArray::number(FileOpFailed) + ' ' + QFile::encodeName(file) + ": " + c.says).toStdString());
+        EXPECT_TRUE(QDir(dst).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
 }
 
 TEST_F(FileOps, CopyIntoItsOwnFolderMakesASecondFile)
