@@ -1,5 +1,6 @@
 #include "platform/mail/Smtp.h"
 #include "platform/automation/FileNames.h"
+#include "platform/files/ReadFile.h"
 #include "platform/mail/Attachments.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,12 @@
 #include <QUuid>
 
 #include <curl/curl.h>
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mail {
 
@@ -23,6 +28,49 @@ void globalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// An attachment as libcurl reads it: from the descriptor opened and looked at before the
+// transfer (files::openRegularFile), never by its name again, and no further than the
+// size it had then; so what is sent is the regular file that was checked, and a file
+// that grows meanwhile cannot make the message endless.
+struct AttachmentData {
+    int fd = -1;
+    curl_off_t size = 0;
+    curl_off_t done = 0;
+};
+
+size_t readAttachment(char* buffer, size_t size, size_t items, void* arg)
+{
+    auto* a = static_cast<AttachmentData*>(arg);
+    const curl_off_t want = std::min<curl_off_t>(curl_off_t(size * items), a->size - a->done);
+    if (want <= 0)
+        return 0;
+    for (;;) {
+        const ssize_t n = ::pread(a->fd, buffer, size_t(want), off_t(a->done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return CURL_READFUNC_ABORT; // unreadable, or cut short meanwhile: no message with part of it
+        a->done += n;
+        return size_t(n);
+    }
+}
+
+int seekAttachment(void* arg, curl_off_t offset, int origin)
+{
+    auto* a = static_cast<AttachmentData*>(arg);
+    if (origin != SEEK_SET || offset < 0 || offset > a->size)
+        return CURL_SEEKFUNC_FAIL;
+    a->done = offset;
+    return CURL_SEEKFUNC_OK;
+}
+
+void freeAttachment(void* arg)
+{
+    auto* a = static_cast<AttachmentData*>(arg);
+    ::close(a->fd);
+    delete a;
 }
 
 bool plainAscii(const QString& text)
@@ -323,9 +371,19 @@ SmtpResult sendSmtp(const SmtpAccount& account, const Message& m, const QString&
                                                                             : static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray caFile = fsname::encode(account.caFile);
-    if (!account.caFile.isEmpty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    // The account's certificates are read here, the checked way (a FIFO or a device
+    // named there would hold or feed the TLS library for ever), and handed over as bytes.
+    if (!account.caFile.isEmpty() && account.security != Security::None) {
+        QByteArray certificates;
+        const files::SaveStatus read =
+            files::readFile(fsname::encode(account.caFile), certificates, files::SmallFileBound);
+        if (!read.ok())
+            return fail(CURLE_SSL_CACERT_BADFILE, QStringLiteral("The CA file cannot be read: ")
+                                                      + fsname::display(account.caFile) + QStringLiteral(": ")
+                                                      + read.reasonText());
+        curl_blob blob{certificates.data(), size_t(certificates.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    }
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(account.timeoutSeconds));
     const QByteArray user = account.user.toUtf8();
@@ -378,12 +436,19 @@ SmtpResult sendSmtp(const SmtpAccount& account, const Message& m, const QString&
     curl_mime_encoder(text, "quoted-printable");
     std::vector<QByteArray> keep;
     for (const QString& f : m.attachments) {
-        if (!isAttachableFile(f))
-            return fail(CURLE_READ_ERROR, QStringLiteral("Attachment is not a readable file: ") + fsname::display(f));
+        struct stat st {};
+        files::SaveStatus opened;
+        const int fd = files::openRegularFile(fsname::encode(absoluteFilePath(f)), st, opened);
+        if (fd < 0)
+            return fail(CURLE_READ_ERROR, QStringLiteral("Attachment is not a readable file: ") + fsname::display(f)
+                                              + QStringLiteral(": ") + opened.reasonText());
         curl_mimepart* part = curl_mime_addpart(mime.get());
-        keep.push_back(fsname::encode(absoluteFilePath(f)));
-        if (curl_mime_filedata(part, keep.back().constData()) != CURLE_OK)
+        auto* data = new AttachmentData{fd, curl_off_t(st.st_size), 0};
+        if (!part
+            || curl_mime_data_cb(part, data->size, readAttachment, seekAttachment, freeAttachment, data) != CURLE_OK) {
+            freeAttachment(data);
             return fail(CURLE_READ_ERROR, QStringLiteral("Attachment cannot be read: ") + fsname::display(f));
+        }
         // The part's name is given by a header of its own: libcurl would put the name into a
         // quoted file name as it stands, which is no form for a name that is not ASCII.
         Slist partHeaders;

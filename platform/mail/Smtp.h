@@ -10,11 +10,14 @@
 // UTF-8 part (quoted-printable), each attachment a base64 part named by its file name
 // in its own Content-Disposition header: a plain ASCII name as filename="...", any
 // other name as RFC 2231 filename*=UTF-8''... (in continuations when long) after an
-// ASCII filename="..." for readers without RFC 2231.
+// ASCII filename="..." for readers without RFC 2231. An attachment is opened before the
+// transfer and sent from that open file, as far as the size it had then: only a regular
+// file, looked at once opened (a FIFO or device is refused with what it is).
 //
 // Security: "STARTTLS" requires TLS after the greeting; "TLS" starts with it; both check
 // the server's certificate and host name (the account's "CA File" may add trusted
-// certificates). Plain SMTP, and a login without TLS, only to a loopback address.
+// certificates: a regular file of at most 1 MiB, read before the connection). Plain
+// SMTP, and a login without TLS, only to a loopback address.
 // The password goes to libcurl alone: no trace is enabled and every error text has
 // the password masked.
 //

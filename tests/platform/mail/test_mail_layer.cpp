@@ -9,6 +9,8 @@
 #include "platform/mail/Link.h"
 #include "platform/mail/LoopbackSink.h"
 #include "tests/common/FullDisk.h"
+#include "tests/common/HostileFiles.h"
+#include "tests/common/OpenIntruder.h"
 #include "platform/mail/Smtp.h"
 #include "platform/settings/Settings.h"
 #include "tests/common/Allowance.h"
@@ -553,6 +555,60 @@ TEST(MailSmtp, RefusesPlainToOtherHostsAndMasksThePassword)
     r = mail::sendSmtp(a, m, QString());
     EXPECT_FALSE(r.sent);
     EXPECT_FALSE(r.errorText.contains("s3cret-pw"));
+}
+
+// An attachment is sent as the regular file that was looked at: one replaced by a FIFO
+// just as it is opened is refused with the reason before any mail goes out, and nothing
+// waits on the FIFO.
+TEST(MailSmtp, AnAttachmentThatIsNoRegularFileWhenOpenedIsRefused)
+{
+    mail::LoopbackSink sink;
+    ASSERT_TRUE(sink.listen());
+    const QString file = testsupport::writeFile(testsupport::makeFolder("swapped") + "/picture.jpg", "jpeg");
+    const QByteArray answer = testsupport::inChild([&] {
+        testsupport::swapBeforeOpen(file, [&] {
+            ::unlink(QFile::encodeName(file).constData());
+            testsupport::makeHostile(testsupport::Hostile::Fifo, file, 0);
+        });
+        mail::Message m;
+        m.to = QStringList{"ann@x.org"};
+        m.attachments = QStringList{file};
+        const mail::SmtpResult r = mail::sendSmtp(loopbackAccount(sink.port()), m, QString());
+        return QByteArray(r.sent ? "sent" : "refused") + ": " + r.errorText.toUtf8();
+    });
+    EXPECT_EQ(answer.toStdString(), ("refused: Attachment is not a readable file: " + QFile::encodeName(file)
+                                      + ": it is a FIFO, not a regular file")
+                                         .toStdString());
+    EXPECT_TRUE(sink.received().isEmpty());
+}
+
+// The account's CA file is read the checked way: a FIFO named there is refused with the
+// reason before the connection, and nothing waits on it.
+TEST(MailSmtp, ACaFileThatIsNoRegularFileIsRefused)
+{
+    const QString dir = testsupport::makeFolder("tls-fifo");
+    const QString cert = dir + "/cert.pem", key = dir + "/key.pem";
+    if (!makeCertificate(cert, key))
+        GTEST_SKIP() << "openssl is not available";
+    mail::LoopbackSink sink;
+    if (!sink.setTls(cert, key))
+        GTEST_SKIP() << "no TLS backend";
+    ASSERT_TRUE(sink.listen());
+    const QString fifo = dir + "/ca.pem";
+    ASSERT_TRUE(testsupport::makeHostile(testsupport::Hostile::Fifo, fifo, 0));
+    const QByteArray answer = testsupport::inChild([&] {
+        mail::SmtpAccount a = loopbackAccount(sink.port());
+        a.security = mail::Security::StartTls;
+        a.caFile = fifo;
+        mail::Message m;
+        m.to = QStringList{"ann@x.org"};
+        const mail::SmtpResult r = mail::sendSmtp(a, m, QString());
+        return QByteArray(r.sent ? "sent" : "refused") + ": " + r.errorText.toUtf8();
+    });
+    EXPECT_EQ(answer.toStdString(),
+              ("refused: The CA file cannot be read: " + QFile::encodeName(fifo) + ": it is a FIFO, not a regular file")
+                  .toStdString());
+    EXPECT_TRUE(sink.received().isEmpty());
 }
 
 TEST(MailSmtp, StartTlsChecksTheCertificate)
