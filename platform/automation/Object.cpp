@@ -1,11 +1,14 @@
 #include "platform/automation/Object.h"
 #include "platform/automation/FileNames.h"
 #include "platform/automation/Error.h"
+#include "platform/files/ReadFile.h"
 #include "platform/files/SaveFile.h"
 #include "platform/settings/Settings.h"
 
 #include <QLibrary>
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace automation {
 
@@ -24,6 +27,20 @@ Tables& tables()
 {
     static Tables t;
     return t;
+}
+
+// Whether a regular file stands at the name a registration gives, looked at through an
+// open descriptor (files::openRegularFile): the loader opens it blocking and would wait
+// for ever on a FIFO registered there.
+bool isRegularFile(const QString& path)
+{
+    struct stat st {};
+    files::SaveStatus status;
+    const int fd = files::openRegularFile(fsname::encode(path), st, status);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 } // namespace
@@ -135,7 +152,7 @@ ObjectPtr createObject(const QString& progId)
         if (settings::subKeys(settings::Root::ClassesRoot, {}).contains(progId)) {
             const auto file = settings::queryValue(settings::Root::ClassesRoot,
                                                    progId + QStringLiteral("\\InprocServer32"), {});
-            if (file && !file->text.isEmpty()) {
+            if (file && !file->text.isEmpty() && isRegularFile(file->text)) {
                 QLibrary lib(file->text);
                 lib.setLoadHints(QLibrary::ResolveAllSymbolsHint);
                 if (lib.load()) {

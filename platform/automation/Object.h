@@ -5,7 +5,9 @@
 // Activation: createObject(progId) first asks the classes of the libraries loaded in
 // this process; then the class registration in the HKEY_CLASSES_ROOT hive
 // ("<ProgID>\InprocServer32" names a library file), which is loaded and asked through
-// its DllGetClassObject export. Image-format add-ins are such plug-in libraries.
+// its DllGetClassObject export. Image-format add-ins are such plug-in libraries. Only a
+// regular file is loaded (looked at through an open descriptor first): a FIFO, device or
+// folder registered there makes no object (429), and nothing waits on it.
 
 #include "platform/automation/Export.h"
 

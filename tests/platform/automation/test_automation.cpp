@@ -4,6 +4,8 @@
 #include "platform/automation/ValueText.h"
 #include "platform/automation/Trap.h"
 #include "platform/settings/Settings.h"
+#include "tests/common/HostileFiles.h"
+#include "tests/common/TestSupport.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -187,4 +189,30 @@ TEST(Objects, RegisterServerWritesClassesHive)
     EXPECT_EQ(v->text, "/opt/x/libTestLib.so");
     EXPECT_EQ(testTable().unregisterServer(), S_Ok);
     EXPECT_FALSE(settings::keyExists(settings::Root::ClassesRoot, "TestLib.Other"));
+}
+
+// A registration that names a FIFO (or a link to one), an endless device, a folder or a
+// file that is no library makes no object (429); the loader never waits on the FIFO.
+TEST(Objects, ARegisteredFileThatIsNoRegularFileMakesNoObject)
+{
+    const QString folder = testsupport::makeFolder("registered");
+    int n = 0;
+    for (const testsupport::Hostile shape : testsupport::hostileShapes()) {
+        SCOPED_TRACE(testsupport::hostileName(shape));
+        const QString progId = QStringLiteral("Hostile.Class%1").arg(++n);
+        const QString file = folder + QStringLiteral("/library%1.so").arg(n);
+        ASSERT_TRUE(testsupport::makeHostile(shape, file, 4096));
+        settings::setValue(settings::Root::ClassesRoot, progId, {}, {settings::RegSz, progId, 0});
+        settings::setValue(settings::Root::ClassesRoot, progId + QStringLiteral("\\InprocServer32"), {},
+                           {settings::RegSz, file, 0});
+        const QByteArray answer = testsupport::inChild([&] {
+            try {
+                createObject(progId);
+            } catch (const Error& e) {
+                return QByteArray::number(e.number);
+            }
+            return QByteArray("made");
+        });
+        EXPECT_EQ(answer.toStdString(), "429");
+    }
 }
