@@ -62,12 +62,13 @@ files::SaveStatus saveWholeNew(const QString& path, const QByteArray& bytes, int
     return files::saveNewFile(fsname::encode(path), bytes, mode);
 }
 
-void saveWholeOrRaise(const QString& path, const QByteArray& bytes, files::AtLink link, const QString& source,
-                      int mode)
+files::FileIdentity saveWholeOrRaise(const QString& path, const QByteArray& bytes, files::AtLink link,
+                                     const QString& source, int mode)
 {
     const files::SaveStatus s = saveWhole(path, bytes, link, mode);
     if (!s.ok())
         raiseSaveFailure(s, source);
+    return s.written;
 }
 
 } // namespace automation

@@ -24,8 +24,8 @@ Error saveFailure(const files::SaveStatus& status, const QString& source = {});
 files::SaveStatus saveWhole(const QString& path, const QByteArray& bytes, files::AtLink link,
                             int mode = files::KeepMode);
 files::SaveStatus saveWholeNew(const QString& path, const QByteArray& bytes, int mode = files::KeepMode);
-// saveWhole, raising the run-time error of a failure.
-void saveWholeOrRaise(const QString& path, const QByteArray& bytes, files::AtLink link, const QString& source = {},
-                      int mode = files::KeepMode);
+// saveWhole, raising the run-time error of a failure; the identity of the file written.
+files::FileIdentity saveWholeOrRaise(const QString& path, const QByteArray& bytes, files::AtLink link,
+                                     const QString& source = {}, int mode = files::KeepMode);
 
 } // namespace automation

@@ -259,6 +259,9 @@ bool PendingFile::sync()
     }
     if (::fsync(fd_) != 0)
         return failWith(errno, "flush");
+    // The file as written, from the descriptor that wrote it: nothing changes its size
+    // or modification time after this, and the rename keeps both.
+    written_ = identityOf(fd_);
     const int fd = fd_;
     fd_ = -1;
     // On Linux the descriptor is gone after close whatever it answers; an interrupted
@@ -306,6 +309,7 @@ bool PendingFile::place(bool exclusive)
     }
     committed_ = true;
     temp_.clear();
+    status_.written = written_;
     syncFolder(folderOf(target_));
     return true;
 }

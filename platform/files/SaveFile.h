@@ -37,10 +37,16 @@
 // Paths are the kernel's bytes (fsname::encode of the automation layer turns a path the
 // system keeps into them; this layer sits below it).
 //
+// A save that succeeded reports the identity of the file it wrote (FileIdentity.h: taken
+// from its descriptor once the last byte was flushed), for a step that later deletes
+// that file by its name.
+//
 // Errors: a SaveStatus with the errno of the failure and the step that met it; the
 // throwing forms throw SaveError, which the automation layer turns into the run time's
 // numbers (61 disk full, 70 permission denied, 75 path/file access and the others of
 // the file-system layer).
+
+#include "platform/files/FileIdentity.h"
 
 #include <QByteArray>
 #include <QString>
@@ -56,6 +62,8 @@ struct SaveStatus {
     QString step;       // "folder", "create", "write", "flush", "close", "replace", "read" ...
     QByteArray folder;  // step "folder": the folder that could not be written in
     QString reason;     // why, where the errno alone does not say ("it is a FIFO, not a regular file")
+    // Once ok: the file written, as it was placed (not known when the save was discarded).
+    FileIdentity written;
 
     bool ok() const { return error == 0; }
     // The reason, or the text of the errno.
@@ -139,6 +147,8 @@ public:
     const QByteArray& temporaryPath() const { return temp_; }
     const SaveStatus& status() const { return status_; }
     bool committed() const { return committed_; }
+    // The file written, as flushed (known once sync() succeeded; the rename keeps it).
+    const FileIdentity& written() const { return written_; }
 
 private:
     bool failWith(int error, const char* step);
@@ -155,6 +165,7 @@ private:
     bool synced_ = false;
     bool committed_ = false;
     bool discards_ = false; // the user's file is /dev/null: nothing is written
+    FileIdentity written_;
     SaveStatus status_;
 };
 

@@ -5,15 +5,25 @@
 //
 // A clearing step deletes only through the folder opened once, without following a link
 // at its name, and only where that folder is the very folder its files were written to
-// (or counted in, where the user is asked first): the folder's identity, its device and
-// inode, is kept then and compared when the files go. A folder put in its place, or a
-// link put anywhere on its path, gives another identity, and nothing there is deleted.
-// Every deletion is by a name relative to the opened folder, so a change of the path
-// after the folder was opened reaches nothing.
+// (or counted in, where the user is asked first): the folder's identity, its device,
+// inode and (where the file system gives one) birth time, is kept then and compared when
+// the files go. A folder put in its place, or a link put anywhere on its path, gives
+// another identity, and nothing there is deleted. Every deletion is by a name relative
+// to the opened folder, so a change of the path after the folder was opened reaches
+// nothing.
+//
+// A step that deletes files by the names it recorded when it wrote them also keeps each
+// file's own identity as written (files::FileIdentity) and deletes a name only while the
+// file standing there is that very file (removeWrittenFile, RemoveWrittenFile): the
+// file system gives a freed inode number to the next new folder, so a folder of the
+// user's can bear the identity a work area had, and a file of the user's can bear a
+// recorded copy's name. Any other file at the name stays.
 
 #include "platform/automation/Export.h"
+#include "platform/files/FileIdentity.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,10 +33,17 @@ namespace scripting {
 struct LUMORI_EXPORT FolderIdentity {
     quint64 device = 0;
     quint64 inode = 0;
+    // Nanoseconds since the epoch; 0 where the file system gives no birth time (and in
+    // records written before it was kept).
+    qint64 bornNs = 0;
     // No folder has inode 0: the identity of nothing.
     bool known() const { return inode != 0; }
     bool operator==(const FolderIdentity&) const = default;
-    // As kept with a record of names: "device:inode"; "" when not known.
+    // True when `now` is this folder: same device and inode, and the same birth time
+    // where both have one.
+    bool matches(const FolderIdentity& now) const;
+    // As kept with a record of names: "device:inode:born" ("device:inode" read as a
+    // record without a birth time); "" when not known.
     QString text() const;
     // The identity a text() gave; not known for any other text.
     static FolderIdentity fromText(const QString& text);
@@ -55,10 +72,34 @@ public:
     // link, folder or other kind of that name stays. 0 when it is gone or no regular
     // file stood there, else the system's error number (EBADF when not open).
     int removeFile(const QByteArray& name) const;
+    // Deletes `name` (one path component) directly in the folder only when the file
+    // standing there, looked at just before without following a link, is the file
+    // `written` (files::removeWritten; Failed, EBADF, when not open). error, when given,
+    // receives the errno of a failure.
+    using Removal = files::Removal;
+    Removal removeWrittenFile(const QByteArray& name, const files::FileIdentity& written, int* error = nullptr) const;
 
 private:
     int fd_ = -1;
 };
+
+// Deletes the file at `path` (its last component, in the folder the rest names) under
+// the rule of ClearedFolder::removeWrittenFile: only while it is the file `written`.
+LUMORI_EXPORT ClearedFolder::Removal RemoveWrittenFile(const QString& path, const files::FileIdentity& written,
+                                                       int* error = nullptr);
+
+// A record of the files a step wrote into a folder, as the per-user settings keep it: the
+// names joined by "/" under one key, and under another each file's identity as written,
+// "<identity>:<name>" (FileIdentity::text), joined by "/". A name the identities do not
+// give (a record of an earlier version, which kept names only) has no identity.
+struct WrittenFile {
+    QString name;
+    files::FileIdentity written; // not known when the record has none for the name
+};
+LUMORI_EXPORT QString WrittenFileNames(const QList<WrittenFile>& written);
+LUMORI_EXPORT QString WrittenFileIdentities(const QList<WrittenFile>& written);
+// The files of a record, in the order of its names; empty names are passed over.
+LUMORI_EXPORT QList<WrittenFile> WrittenFilesOfRecord(const QString& names, const QString& identities);
 
 // The rule for a step that deletes the files of a folder before an export writes into
 // it: the folder must be a real folder at its own name (no link there) and hold no
