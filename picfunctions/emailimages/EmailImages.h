@@ -63,6 +63,7 @@
 // account's own address; every other mail program leaves the addressing to the user.
 
 #include "foundation/services/AppServices.h"
+#include "picfunctions/emailimages/EmailRules.h"
 #include "platform/automation/Export.h"
 #include "platform/automation/Object.h"
 #include "platform/forms/ColorDialog.h"
@@ -290,6 +291,8 @@ private:
     qint32 maxHeight_ = 0;
     QString workArea_; // the folder of the run, with its closing "/"
     QStringList copyNames_;
+    QList<WrittenCopy> copiesWritten_; // the copies of the run, each as written
+    files::FileIdentity lastWritten_;  // the file the last SavePhoto wrote
     struct Styles;
     std::unique_ptr<Styles> styles_;
 };

@@ -82,6 +82,7 @@ bool EmailImages::waitForDescription(QString& description)
 bool EmailImages::SavePhoto(imaging::ImageControl& lead, const QString& outputPath, QString& description)
 {
     automation::Trap t(emailSource("SavePhoto"));
+    lastWritten_ = {};
     try {
         t.at(10);
         const qint32 w = lead.bitmapWidth(), h = lead.bitmapHeight();
@@ -121,7 +122,8 @@ bool EmailImages::SavePhoto(imaging::ImageControl& lead, const QString& outputPa
         if (code != imaging::Ok)
             automation::raise(code, emailSource("SavePhoto"), imaging::codeDescription(code));
         t.at(70);
-        automation::saveWholeOrRaise(outputPath, bytes, files::AtLink::Replace, emailSource("SavePhoto"));
+        lastWritten_ =
+            automation::saveWholeOrRaise(outputPath, bytes, files::AtLink::Replace, emailSource("SavePhoto"));
         return true;
     } catch (...) {
         passEmail(t);

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,33 +205,45 @@ QString workAreaMessage(WorkAreaFault fault, const QString& driveName)
     return {};
 }
 
-QStringList recordedCopies(const QString& app, const QString& workArea)
+QList<WrittenCopy> writtenCopies(const QString& app, const QString& workArea)
 {
     const QString stored = settings::getSetting(app, CopiesSection, QStringLiteral("Work Area"));
     if (stored.isEmpty() || cleanFolder(stored) != cleanFolder(workArea))
         return {};
+    QList<WrittenCopy> copies;
+    for (const WrittenCopy& c :
+         scripting::WrittenFilesOfRecord(settings::getSetting(app, CopiesSection, QStringLiteral("Copies")),
+                                         settings::getSetting(app, CopiesSection, QStringLiteral("Copy Identities"))))
+        if (IsOneComponent(c.name))
+            copies.append(c);
+    return copies;
+}
+
+QStringList recordedCopies(const QString& app, const QString& workArea)
+{
     QStringList names;
-    for (const QString& n : settings::getSetting(app, CopiesSection, QStringLiteral("Copies")).split(u'/'))
-        if (IsOneComponent(n))
-            names << n;
+    for (const WrittenCopy& c : writtenCopies(app, workArea))
+        names << c.name;
     return names;
 }
 
-void recordCopies(const QString& app, const QString& workArea, const QStringList& names)
+void recordCopies(const QString& app, const QString& workArea, const QList<WrittenCopy>& copies)
 {
     // The folder the copies were just written to, by its identity: a folder put in its
     // place later (at its name or anywhere on its path) is not cleared of these names.
     settings::saveSettings(
         app, {{CopiesSection, QStringLiteral("Work Area"), cleanFolder(workArea)},
               {CopiesSection, QStringLiteral("Work Area Identity"), scripting::folderIdentity(workArea).text()},
-              {CopiesSection, QStringLiteral("Copies"), names.join(u'/')}});
+              {CopiesSection, QStringLiteral("Copies"), scripting::WrittenFileNames(copies)},
+              {CopiesSection, QStringLiteral("Copy Identities"), scripting::WrittenFileIdentities(copies)}});
 }
 
-QString deleteRecordedCopies(const QString& app, const QString& workArea, bool* otherFolder)
+QString deleteRecordedCopies(const QString& app, const QString& workArea, bool* otherFolder, QStringList* notTheCopy,
+                             QStringList* withoutIdentity)
 {
     if (otherFolder)
         *otherFolder = false;
-    QStringList left = recordedCopies(app, workArea);
+    QList<WrittenCopy> left = writtenCopies(app, workArea);
     const QString folder = cleanFolder(workArea);
     const scripting::ClearedFolder opened(
         folder,
@@ -238,9 +251,9 @@ QString deleteRecordedCopies(const QString& app, const QString& workArea, bool* 
     if (!left.isEmpty() && !opened.isOpen()) {
         // Not the folder the copies were written to: nothing is deleted. Files of those
         // names there are someone else's.
-        for (const QString& name : left) {
+        for (const WrittenCopy& c : left) {
             struct stat st {};
-            if (::lstat(fsname::encode(folder + QLatin1Char('/') + name).constData(), &st) == 0) {
+            if (::lstat(fsname::encode(folder + QLatin1Char('/') + c.name).constData(), &st) == 0) {
                 if (otherFolder)
                     *otherFolder = true;
                 break;
@@ -249,11 +262,26 @@ QString deleteRecordedCopies(const QString& app, const QString& workArea, bool* 
         return {};
     }
     while (!left.isEmpty()) {
-        const QString name = left.first();
-        // Only a regular file of that name; a link, folder or other kind stays.
-        if (opened.removeFile(fsname::encode(name)) != 0) {
-            recordCopies(app, workArea, left);
-            return name;
+        const WrittenCopy c = left.first();
+        const QByteArray name = fsname::encode(c.name);
+        if (!c.written.known()) {
+            // Which file was written under this name is not known: whatever stands there stays.
+            struct stat st {};
+            if (withoutIdentity && ::fstatat(opened.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                *withoutIdentity << c.name;
+        } else {
+            switch (opened.removeWrittenFile(name, c.written)) {
+            case scripting::ClearedFolder::Removal::Removed:
+            case scripting::ClearedFolder::Removal::Absent:
+                break;
+            case scripting::ClearedFolder::Removal::NotWritten:
+                if (notTheCopy)
+                    *notTheCopy << c.name;
+                break;
+            case scripting::ClearedFolder::Removal::Failed:
+                recordCopies(app, workArea, left);
+                return c.name;
+            }
         }
         left.removeFirst();
     }

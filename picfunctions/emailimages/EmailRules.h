@@ -15,7 +15,9 @@
 //   exception of the original platform has no counterpart here.
 
 #include "platform/automation/Export.h"
+#include "platform/scripting/OutputFolders.h"
 
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -80,18 +82,26 @@ LUMORI_EXPORT bool inSystemFolder(const QString& path);
 LUMORI_EXPORT bool isDriveRoot(const QString& path);
 
 // The per-user record of the copies a control wrote into a work area (application's
-// section "Email Images": "Work Area", "Copies", names joined by "/", and "Work Area
-// Identity", the identity of the folder they were written to, taken when recorded).
+// section "Email Images": "Work Area"; "Copies", the names joined by "/"; "Copy
+// Identities", each copy's identity as written (scripting::WrittenFile); and "Work Area
+// Identity", the identity of the folder they were written to, taken when recorded). A
+// record of an earlier version has names without identities.
+using WrittenCopy = scripting::WrittenFile;
+LUMORI_EXPORT QList<WrittenCopy> writtenCopies(const QString& app, const QString& workArea);
+// The names of writtenCopies.
 LUMORI_EXPORT QStringList recordedCopies(const QString& app, const QString& workArea);
-LUMORI_EXPORT void recordCopies(const QString& app, const QString& workArea, const QStringList& names);
-// Deletes the recorded copies of that work area: plain names directly in it that are
-// regular files (never a link, a folder or anything outside it), through the work area
-// opened once without following a link at its name, and only when it is the folder the
-// copies were written to (scripting::ClearedFolder). Returns the name that could not be
-// deleted, or empty; what was deleted before it stays deleted. When the work area is
-// another folder and holds a file of a recorded name, nothing is deleted and
-// *otherFolder is set.
-LUMORI_EXPORT QString deleteRecordedCopies(const QString& app, const QString& workArea, bool* otherFolder = nullptr);
+LUMORI_EXPORT void recordCopies(const QString& app, const QString& workArea, const QList<WrittenCopy>& copies);
+// Deletes the recorded copies of that work area: plain names directly in it, through the
+// work area opened once without following a link at its name, only when it is the
+// folder the copies were written to (scripting::ClearedFolder), and each only while the
+// file standing at its name is that very copy as written (its recorded identity). A file
+// of a recorded name that is not that copy (another file, a changed copy, a link, a
+// folder) stays and is named in *notTheCopy; one whose record has no identity stays and
+// is named in *withoutIdentity. Returns the name of a copy that could not be deleted, or
+// empty; what was deleted before it stays deleted. When the work area is another folder
+// and holds a file of a recorded name, nothing is deleted and *otherFolder is set.
+LUMORI_EXPORT QString deleteRecordedCopies(const QString& app, const QString& workArea, bool* otherFolder = nullptr,
+                                           QStringList* notTheCopy = nullptr, QStringList* withoutIdentity = nullptr);
 
 // Typed text drawn as text: the markup's angle quotes written as its escapes.
 LUMORI_EXPORT QString plainForMarkup(const QString& text);

@@ -168,12 +168,23 @@ void EmailImages::btnEmail_Click()
             return;
         }
         bool otherFolder = false;
-        const QString refused = deleteRecordedCopies(app(), wa, &otherFolder);
-        if (otherFolder)
-            if (grenlow::IAppServices* f = LibraryFoundation())
+        QStringList notTheCopy, withoutIdentity;
+        const QString refused = deleteRecordedCopies(app(), wa, &otherFolder, &notTheCopy, &withoutIdentity);
+        if (grenlow::IAppServices* f = LibraryFoundation()) {
+            if (otherFolder)
                 f->SessionLogAdd(emailSource("btnEmail_Click") + QStringLiteral(" The work area '") + wa
                                  + QStringLiteral("' is not the folder the earlier copies were written to: nothing "
                                                   "has been deleted."));
+            for (const QString& name : notTheCopy)
+                f->SessionLogAdd(emailSource("btnEmail_Click") + QStringLiteral(" The file '") + name
+                                 + QStringLiteral("' in the work area '") + wa
+                                 + QStringLiteral("' is not the copy written there earlier: it has not been deleted."));
+            for (const QString& name : withoutIdentity)
+                f->SessionLogAdd(emailSource("btnEmail_Click") + QStringLiteral(" The file '") + name
+                                 + QStringLiteral("' in the work area '") + wa
+                                 + QStringLiteral("' is recorded without the identity of the copy written there: it "
+                                                  "has not been deleted."));
+        }
         if (!refused.isEmpty()) {
             FoundationMsgbox(QStringLiteral("Unable to delete the file '") + refused
                                  + QStringLiteral("' from the work area: '") + wa + QStringLiteral("'.")
@@ -212,6 +223,7 @@ void EmailImages::EmailPhotos()
         t.section(QStringLiteral("ProcessImages"));
         preparedFiles_.clear();
         copyNames_.clear();
+        copiesWritten_.clear();
         skipped_.clear();
         const bool reduce = BoxChecked(chkResize);
         // The copies' names are unique in the work area as Windows compares them.
@@ -275,7 +287,8 @@ void EmailImages::EmailPhotos()
                 if (SavePhoto(leadLoad, output, description)) {
                     preparedFiles_ << output;
                     copyNames_ << name;
-                    recordCopies(app(), workArea_, copyNames_);
+                    copiesWritten_.append({name, lastWritten_});
+                    recordCopies(app(), workArea_, copiesWritten_);
                     t.at(160, QStringLiteral("FileSize: ") + output);
                     struct stat st {};
                     if (::stat(fsname::encode(output).constData(), &st) == 0)

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+
 using namespace ombrell;
 using namespace emailtest;
 
@@ -79,7 +81,14 @@ TEST(EmailRules, TimeLeftAndClientChoice)
     EXPECT_EQ(chosenClient("", ""), "");
 }
 
-class EmailRulesFiles : public EmailFixture {};
+class EmailRulesFiles : public EmailFixture {
+protected:
+    // The identity of the file at path as it stands (a link not followed).
+    static files::FileIdentity writtenAt(const QString& path)
+    {
+        return files::identityAt(AT_FDCWD, QFile::encodeName(path));
+    }
+};
 
 TEST_F(EmailRulesFiles, CopyNames)
 {
@@ -136,8 +145,13 @@ TEST_F(EmailRulesFiles, OnlyRecordedCopiesAreDeleted)
     testsupport::writeFile(workArea + "/sub/inner.png", "inner");
     QFile::link(outside, workArea + "/link.png");
     // A record naming a foreign file's neighbour, a link, a folder, a path and a
-    // climbing name: only the regular file of a plain name goes.
-    recordCopies(app, workArea + "/", {"old.png", "link.png", "sub/../precious.txt", "missing.png"});
+    // climbing name: only the regular file of a plain name goes. (The link and the path
+    // are recorded with the identity of the file outside, where they lead.)
+    recordCopies(app, workArea + "/",
+                 {{"old.png", writtenAt(workArea + "/old.png")},
+                  {"link.png", writtenAt(outside)},
+                  {"sub/../precious.txt", writtenAt(outside)},
+                  {"missing.png", {}}});
     EXPECT_EQ(settings::getSetting(app, "Email Images", "Copies"), "old.png/link.png/sub/../precious.txt/missing.png");
     EXPECT_EQ(recordedCopies(app, workArea), QStringList({"old.png", "link.png", "sub", "precious.txt", "missing.png"}));
     EXPECT_EQ(deleteRecordedCopies(app, workArea), "");
@@ -147,7 +161,7 @@ TEST_F(EmailRulesFiles, OnlyRecordedCopiesAreDeleted)
     EXPECT_TRUE(recordedCopies(app, workArea).isEmpty());
     // A record of another folder deletes nothing here.
     testsupport::writeFile(workArea + "/old.png", "copy");
-    recordCopies(app, disk + "/elsewhere", {"old.png"});
+    recordCopies(app, disk + "/elsewhere", {{"old.png", writtenAt(workArea + "/old.png")}});
     EXPECT_EQ(deleteRecordedCopies(app, workArea), "");
     EXPECT_TRUE(QFileInfo(workArea + "/old.png").exists());
     // Nor does a record that does not say which folder the copies were written to.

@@ -6,6 +6,7 @@
 #include "platform/mail/LoopbackSink.h"
 
 #include "platform/automation/FileNames.h"
+#include "platform/scripting/OutputFolders.h"
 #include "tests/common/FullDisk.h"
 #include "tests/common/Allowance.h"
 
@@ -353,6 +354,98 @@ TEST_F(EmailRun, EarlierCopiesAreNeverDeletedThroughALinkOnTheWorkAreasPath)
               QStringList({"picture 1 (1).png", "picture 1.png", "picture 2 (1).png", "picture 2.png"}));
     EXPECT_EQ(composerCalls().size(), 1);
     EXPECT_TRUE(messages().filter("Clear Email Workarea").isEmpty()) << messages().join('|').toStdString();
+}
+
+// The earlier copies go only as the very files written: a file of the user's that bears
+// a copy's name, in the work area or in a folder of the user's that now bears the work
+// area's identity (the file system gives a freed inode number to the next new folder),
+// a copy changed after it was written, and a name recorded without its copy's identity
+// (an earlier version's record) all stay, each with a line in the log. The true copies
+// go, so the new ones take their names again.
+TEST_F(EmailRun, EarlierCopiesGoOnlyAsTheVeryFilesWritten)
+{
+    const QString app = services.applicationName;
+    const QString one = workArea + "/picture 1.png", two = workArea + "/picture 2.png";
+    auto replaceWith = [](const QString& path, const QByteArray& bytes) {
+        testsupport::writeFile(path + ".new", bytes);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::rename(path + ".new", path));
+    };
+    const QString notTheCopy = "' is not the copy written there earlier: it has not been deleted.";
+    const QString noIdentity = "' is recorded without the identity of the copy written there: it has not been deleted.";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QStringList filesAfter;
+        QStringList kept;                       // files that stay as they are after the change
+        QList<std::pair<QString, QString>> log; // the names logged, and why
+    } cases[] = {
+        {"the work area deleted and a folder of the user's made there with its identity",
+         [&] {
+             ASSERT_TRUE(QDir(workArea).removeRecursively());
+             QDir().mkpath(workArea);
+             testsupport::writeFile(one, "a file of the user's");
+             testsupport::writeFile(two, "another file of the user's");
+             // The identity the work area had, now the folder's of the user's.
+             settings::saveSetting(app, "Email Images", "Work Area Identity",
+                                   scripting::folderIdentity(workArea).text());
+         },
+         {"picture 1 (1).png", "picture 1.png", "picture 2 (1).png", "picture 2.png"},
+         {one, two},
+         {{"picture 1.png", notTheCopy}, {"picture 2.png", notTheCopy}}},
+        {"a copy replaced by a file of the user's", [&] { replaceWith(one, "a file of the user's"); },
+         {"picture 1 (1).png", "picture 1.png", "picture 2.png"},
+         {one},
+         {{"picture 1.png", notTheCopy}}},
+        {"a copy changed after it was written",
+         [&] {
+             QFile f(two);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("the user's notes");
+         },
+         {"picture 1.png", "picture 2 (1).png", "picture 2.png"},
+         {two},
+         {{"picture 2.png", notTheCopy}}},
+        {"a record of the names only", [&] { settings::deleteSetting(app, "Email Images", "Copy Identities"); },
+         {"picture 1 (1).png", "picture 1.png", "picture 2 (1).png", "picture 2.png"},
+         {one, two},
+         {{"picture 1.png", noIdentity}, {"picture 2.png", noIdentity}}},
+    };
+    make();
+    pictures(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(workArea).removeRecursively();
+        settings::deleteSetting(app, "Email Images");
+        QDir().mkpath(workArea);
+        EmailImages& first = make();
+        options();
+        first.btnEmail_Click(); // the first send writes and records its copies
+        ASSERT_EQ(filesIn(workArea), QStringList({"picture 1.png", "picture 2.png"}));
+        c.change();
+        QList<QByteArray> before;
+        for (const QString& k : c.kept)
+            before << testsupport::readFile(k);
+        make();
+        options();
+        services.clear();
+        path.clearCalls();
+        ctl->btnEmail_Click();
+        EXPECT_EQ(filesIn(workArea), c.filesAfter);
+        for (qsizetype i = 0; i < c.kept.size(); ++i)
+            EXPECT_EQ(testsupport::readFile(c.kept[i]), before[i]) << c.kept[i].toStdString();
+        QStringList log;
+        for (const auto& call : services.callsTo("SessionLogAdd"))
+            if (call.args.value(0).contains("' in the work area '"))
+                log << call.args.value(0);
+        QStringList expected;
+        for (const auto& [name, why] : c.log)
+            expected << "ActiveX: Ombrell/EmailImages/btnEmail_Click The file '" + name + "' in the work area '"
+                            + workArea + "/" + why;
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(composerCalls().size(), 1);
+        EXPECT_TRUE(messages().filter("Clear Email Workarea").isEmpty()) << messages().join('|').toStdString();
+    }
 }
 
 // A work area reached through a link holds no earlier copy to clear on its first send:
