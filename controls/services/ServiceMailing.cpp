@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -113,20 +114,62 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
     // No copy is made where a link stands at the folder's name.
     if (folder.isEmpty() || !dir.exists() || QFileInfo(QDir::cleanPath(folder)).isSymLink())
         return {};
-    // The earlier copies go (the folder holds nothing else), only from the folder they
-    // were written to, opened once: a folder put in its place, at its name or anywhere
-    // on its path, keeps its files.
+    // The earlier copies go, only from the folder they were written to, opened once (a
+    // folder put in its place, at its name or anywhere on its path, keeps its files), and
+    // each only while the file at its name is that very copy as written. A copy that
+    // cannot be deleted stays recorded, to go at the next report.
+    const QString source = QStringLiteral("Tessaly/EMailErrors/Send");
+    auto logLine = [&](const QString& text) {
+        if (grenlow::IAppServices* f = LibraryFoundation())
+            f->SessionLogAdd(source + u' ' + text);
+    };
     const scripting::ClearedFolder opened(
         folder, scripting::FolderIdentity::fromText(
                     settings::getSetting(application, LogCopiesSection, QStringLiteral("Folder Identity"))));
+    QList<scripting::WrittenFile> kept; // copies of ours that could not be deleted
     if (opened.isOpen()) {
-        for (const QByteArray& old : opened.regularFiles())
-            opened.removeFile(old);
+        QSet<QByteArray> said;       // names whose file stays for a reason told already, or stays recorded
+        QSet<QByteArray> unverified; // recorded without the identity of the copy
+        for (const scripting::WrittenFile& c : scripting::WrittenFilesOfRecord(
+                 settings::getSetting(application, LogCopiesSection, QStringLiteral("Copies")),
+                 settings::getSetting(application, LogCopiesSection, QStringLiteral("Copy Identities")))) {
+            const QByteArray old = fsname::encode(c.name);
+            if (!c.written.known()) {
+                unverified.insert(old);
+                continue;
+            }
+            switch (opened.removeWrittenFile(old, c.written)) {
+            case scripting::ClearedFolder::Removal::Removed:
+            case scripting::ClearedFolder::Removal::Absent:
+                break;
+            case scripting::ClearedFolder::Removal::NotWritten:
+                said.insert(old);
+                logLine(QStringLiteral("The file '") + c.name + QStringLiteral("' in the folder '") + folder
+                        + QStringLiteral("' is not the log copy written there earlier: it has not been deleted."));
+                break;
+            case scripting::ClearedFolder::Removal::Failed:
+                said.insert(old);
+                kept << c;
+                break;
+            }
+        }
+        // The folder's other files were not written there as log copies known by their
+        // identity (an earlier version kept no record of its copies): they stay.
+        for (const QByteArray& other : opened.regularFiles()) {
+            if (said.contains(other))
+                continue;
+            const QString why = unverified.contains(other)
+                                    ? QStringLiteral("' is recorded without the identity of the log copy written "
+                                                     "there: it has not been deleted.")
+                                    : QStringLiteral("' is not recorded as a log copy written there: it has not been "
+                                                     "deleted.");
+            logLine(QStringLiteral("The file '") + fsname::decode(other) + QStringLiteral("' in the folder '") + folder
+                    + why);
+        }
     } else if (!dir.entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty()) {
-        if (grenlow::IAppServices* f = LibraryFoundation())
-            f->SessionLogAdd(QStringLiteral("Tessaly/EMailErrors/Send The folder '") + folder
-                             + QStringLiteral("' is not the folder the earlier log copies were written to: nothing "
-                                              "has been deleted."));
+        logLine(QStringLiteral("The folder '") + folder
+                + QStringLiteral("' is not the folder the earlier log copies were written to: nothing has been "
+                                 "deleted."));
     }
     QString name = fsname::nameOf(sessionLogFile);
     if (name.isEmpty())
@@ -143,13 +186,19 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
             l.append(u'\r');
     }
     // Written whole, as a new private file; a copy that cannot be written is no copy.
-    if (!automation::saveWholeNew(path, lines.join(u'\n').toUtf8(), 0600).ok())
+    const files::SaveStatus saved = automation::saveWholeNew(path, lines.join(u'\n').toUtf8(), 0600);
+    if (!saved.ok())
         return {};
-    // The folder the copy was written to is recorded; a record that cannot be written
-    // leaves the copies to stay, never another file to go.
+    // The folder the copy was written to and the copy as written are recorded; a record
+    // that cannot be written leaves the copies to stay, never another file to go.
+    kept.append({name, saved.written});
     try {
-        settings::saveSetting(application, LogCopiesSection, QStringLiteral("Folder Identity"),
-                              scripting::folderIdentity(folder).text());
+        settings::saveSettings(application,
+                               {{LogCopiesSection, QStringLiteral("Folder Identity"),
+                                 scripting::folderIdentity(folder).text()},
+                                {LogCopiesSection, QStringLiteral("Copies"), scripting::WrittenFileNames(kept)},
+                                {LogCopiesSection, QStringLiteral("Copy Identities"),
+                                 scripting::WrittenFileIdentities(kept)}});
     } catch (...) {
     }
     return path;

@@ -9,6 +9,7 @@
 #include "platform/automation/FileNames.h"
 #include "platform/forms/Modal.h"
 #include "platform/mail/Clients.h"
+#include "platform/scripting/OutputFolders.h"
 #include "platform/settings/Settings.h"
 #include "platform/system/System.h"
 
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -206,9 +209,105 @@ TEST_F(Mailing, LogCopiesAreNeverClearedThroughALinkOnTheFoldersPath)
               1)
         << services.logLines.join(u'\n').toStdString();
     EXPECT_TRUE(QFile::exists(data + QStringLiteral(" before/error-reports/Lumori 1.txt")));
-    // The copy's own folder, once more, is cleared.
-    EXPECT_EQ(makeMaskedLogCopy(log, services.applicationName), folder + QStringLiteral("/Lumori 1.txt"));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Lumori 1.txt")});
+    // The copy's own folder, once more, is cleared of the copy written there; the user's
+    // letter, which bears an earlier copy's name, stays, and the log says so.
+    services.clear();
+    const QString third =
+        testsupport::writeFile(testsupport::testRoot() + QStringLiteral("/logs/Lumori 3.txt"), "y\r\n");
+    EXPECT_EQ(makeMaskedLogCopy(third, services.applicationName), folder + QStringLiteral("/Lumori 3.txt"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+              QStringList({QStringLiteral("Lumori 1.txt"), QStringLiteral("Lumori 3.txt")}));
+    EXPECT_EQ(testsupport::readFile(letter), QByteArray("a letter"));
+    EXPECT_EQ(services.logLines.filter(QStringLiteral("The file 'Lumori 1.txt' in the folder '") + folder
+                                      + QStringLiteral("' is not recorded as a log copy written there: it has not been "
+                                                       "deleted.")).size(),
+              1)
+        << services.logLines.join(u'\n').toStdString();
+}
+
+// The earlier log copy goes only as the very file written: a file of the user's put in
+// its place, the copy changed after it was written, a file of its name in a folder made
+// again where the copies' folder was (and bearing its identity: the file system gives a
+// freed inode number to the next new folder), and a file an earlier version's record
+// does not name all stay, each with a line in the log.
+TEST_F(Mailing, LogCopiesGoOnlyAsTheVeryFilesWritten)
+{
+    const QString app = services.applicationName;
+    const QString folder = os::privateDataFolder(QStringLiteral("lumori/error-reports"));
+    const QString copy = folder + QStringLiteral("/Lumori 1.txt");
+    const QString other = testsupport::writeFile(testsupport::testRoot() + QStringLiteral("/logs/Lumori 2.txt"), "x\r\n");
+    const QString notTheCopy = QStringLiteral("' is not the log copy written there earlier: it has not been deleted.");
+    const QString notRecorded = QStringLiteral("' is not recorded as a log copy written there: it has not been deleted.");
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        QString why; // the log line's reason; empty: the copy goes
+    } cases[] = {
+        {"the copy as written", [] {}, QString()},
+        {"a file of the user's put in its place",
+         [&] {
+             testsupport::writeFile(copy + QStringLiteral(".new"), "a letter");
+             ASSERT_EQ(::rename(QFile::encodeName(copy + QStringLiteral(".new")).constData(),
+                                QFile::encodeName(copy).constData()),
+                       0);
+         },
+         notTheCopy},
+        {"the copy changed after it was written",
+         [&] {
+             QFile f(copy);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("a note of the user's");
+         },
+         notTheCopy},
+        {"the folder made again, with its identity, holding a file of the user's of the copy's name",
+         [&] {
+             ASSERT_TRUE(QDir(folder).removeRecursively());
+             ASSERT_TRUE(QDir().mkpath(folder));
+             testsupport::writeFile(copy, "a letter");
+             settings::saveSetting(app, QStringLiteral("Error Reports"), QStringLiteral("Folder Identity"),
+                                   scripting::folderIdentity(folder).text());
+         },
+         notTheCopy},
+        {"a record of the folder only",
+         [&] {
+             settings::deleteSetting(app, QStringLiteral("Error Reports"), QStringLiteral("Copies"));
+             settings::deleteSetting(app, QStringLiteral("Error Reports"), QStringLiteral("Copy Identities"));
+         },
+         notRecorded},
+    };
+    // The folder is left empty and unrecorded for the tests after: what stays here stays
+    // for good.
+    struct Clear {
+        QString folder, app;
+        ~Clear()
+        {
+            testsupport::removeTree(folder);
+            QDir().mkpath(folder);
+            settings::deleteSetting(app, QStringLiteral("Error Reports"));
+        }
+    } clear{folder, app};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::removeTree(folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        settings::deleteSetting(app, QStringLiteral("Error Reports"));
+        ASSERT_EQ(makeMaskedLogCopy(log, app), copy);
+        c.change();
+        const QByteArray before = testsupport::readFile(copy);
+        services.clear();
+        EXPECT_EQ(makeMaskedLogCopy(other, app), folder + QStringLiteral("/Lumori 2.txt"));
+        const QStringList lines = services.logLines.filter(QStringLiteral("' in the folder '"));
+        if (c.why.isEmpty()) {
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Lumori 2.txt")});
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+        } else {
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+                      QStringList({QStringLiteral("Lumori 1.txt"), QStringLiteral("Lumori 2.txt")}));
+            EXPECT_EQ(testsupport::readFile(copy), before);
+            EXPECT_EQ(lines, QStringList{QStringLiteral("Tessaly/EMailErrors/Send The file 'Lumori 1.txt' in the folder '")
+                                         + folder + c.why});
+        }
+    }
 }
 
 TEST_F(Mailing, LogCopyOfALogInAFolderNamedInLatin1)
