@@ -18,6 +18,7 @@
 #include "platform/scripting/Drives.h"
 #include "platform/scripting/FdIo.h"
 #include "platform/scripting/FileSystem.h"
+#include "platform/scripting/OutputFolders.h"
 #include "platform/scripting/Paths.h"
 #include "platform/settings/Settings.h"
 
@@ -42,6 +43,8 @@ const bool registered = [] {
 }();
 
 const QString SettingsSection = QStringLiteral("Temporary Files");
+// The identity of each slot's cache file as created, under the slot's own key.
+const QString IdentitySection = QStringLiteral("Temporary File Identities");
 const QString SlotPrefix = QStringLiteral("Thumbnail Cache_");
 const QString TempPrefix = QStringLiteral("LumoriTemp.kvt");
 constexpr double LimitCap = 160000000.0;
@@ -82,12 +85,12 @@ int openOwnFile(const QString& path, int extraFlags = 0, mode_t mode = 0600)
     return fd;
 }
 
-// Whether the name still refers to the open file.
-bool sameFile(int fd, const QString& path)
+// Deletes the file at path only while it is the file open on fd.
+void removeOpenFile(int fd, const QString& path)
 {
-    struct stat a {}, b {};
-    return ::fstat(fd, &a) == 0 && ::lstat(native(path).constData(), &b) == 0 && a.st_dev == b.st_dev
-        && a.st_ino == b.st_ino;
+    const files::FileIdentity open = files::identityOf(fd);
+    if (open.known())
+        scripting::RemoveWrittenFile(path, open);
 }
 
 QString numberText(double v)
@@ -158,10 +161,10 @@ void TNCache::releaseCacheFile()
 {
     if (fd_ < 0)
         return;
-    if (sameFile(fd_, fileName_))
-        ::unlink(native(fileName_).constData());
+    removeOpenFile(fd_, fileName_);
     ::close(fd_);
     fd_ = -1;
+    created_ = {};
 }
 
 frmTN& TNCache::form()
@@ -210,7 +213,15 @@ void TNCache::writeAt(qint64 position, const QByteArray& bytes)
 {
     if (fd_ < 0 || position < 1)
         automation::raise(automation::ErrBadFileNameOrNumber, QStringLiteral("Grenlow/TNCache"));
-    if (const int err = scripting::writeAll(fd_, bytes.constData(), bytes.size(), off_t(position - 1)))
+    const int err = scripting::writeAll(fd_, bytes.constData(), bytes.size(), off_t(position - 1));
+    // The file keeps the modification time it was created with, the part of its recorded
+    // identity that tells it from a file changed by anything else (purgeStaleSlots).
+    if (created_.known()) {
+        const qint64 ns = created_.modifiedNs;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {time_t(ns / 1000000000), long(ns % 1000000000)}};
+        ::futimens(fd_, times);
+    }
+    if (err)
         automation::raise(err == ENOSPC ? automation::ErrDiskFull : automation::ErrPathFileAccess,
                           QStringLiteral("Grenlow/TNCache"));
 }
@@ -235,33 +246,63 @@ QByteArray TNCache::readAt(qint64 position, qint64 length) const
 }
 
 // Removes the slots of caches that ended without cleaning up. A file is deleted only
-// when it is a cache file of this system that no running cache holds; an entry naming
+// when it is a cache file of this system that no running cache holds, and only when it
+// is the very file the slot's cache made (its recorded identity); an entry naming
 // anything else is dropped and the file left alone.
 void TNCache::purgeStaleSlots(const QString& app)
 {
     const auto entries = settings::getAllSettings(app, SettingsSection);
+    auto drop = [&](const QString& key) {
+        settings::deleteSetting(app, SettingsSection, key);
+        settings::deleteSetting(app, IdentitySection, key);
+    };
+    auto stays = [&](const QString& key, const QString& value, const QString& why) {
+        if (services_)
+            services_->SessionLogAdd(QStringLiteral("Grenlow/TNCache/SetApplicationContext The file '") + value
+                                     + QStringLiteral("' named by the settings entry '") + key + QStringLiteral("' ")
+                                     + why + QStringLiteral(": it has not been deleted."));
+    };
     for (const auto& [key, value] : entries) {
         if (!key.startsWith(QStringLiteral("Thumbnail Cache")) || value.isEmpty())
             continue;
         struct stat st {};
         if (::lstat(native(value).constData(), &st) != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
-                settings::deleteSetting(app, SettingsSection, key);
+                drop(key);
             continue;
         }
         if (!isCacheFileName(value) || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
-            settings::deleteSetting(app, SettingsSection, key);
+            drop(key);
             continue;
         }
         const int fd = ::open(native(value).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             continue;
-        bool deleted = false;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, value))
-            deleted = ::unlink(native(value).constData()) == 0;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd); // held by a running cache: it keeps its slot
+            continue;
+        }
+        const files::FileIdentity created =
+            files::FileIdentity::fromText(settings::getSetting(app, IdentitySection, key));
+        bool done = true;
+        if (!created.known()) {
+            stays(key, value, QStringLiteral("is recorded without the identity of the cache file made there"));
+        } else {
+            switch (scripting::RemoveWrittenFile(value, created)) {
+            case scripting::ClearedFolder::Removal::Removed:
+            case scripting::ClearedFolder::Removal::Absent:
+                break;
+            case scripting::ClearedFolder::Removal::NotWritten:
+                stays(key, value, QStringLiteral("is not the cache file made there"));
+                break;
+            case scripting::ClearedFolder::Removal::Failed:
+                done = false; // the cache file of that slot, still there: tried again at the next set-up
+                break;
+            }
+        }
         ::close(fd);
-        if (deleted)
-            settings::deleteSetting(app, SettingsSection, key);
+        if (done)
+            drop(key);
     }
 }
 
@@ -296,11 +337,14 @@ QString TNCache::createCacheFile()
             automation::raise(automation::ErrPathFileAccess, QStringLiteral("Grenlow/TNCache/SetApplicationContext"));
     }
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        removeOpenFile(fd_, name);
         ::close(fd_);
         fd_ = -1;
-        ::unlink(native(name).constData());
         automation::raise(automation::ErrPermissionDenied, QStringLiteral("Grenlow/TNCache/SetApplicationContext"));
     }
+    // The file as made; it grows as thumbnails are stored, so its size is not compared.
+    created_ = files::identityOf(fd_);
+    created_.size = -1;
     return name;
 }
 
@@ -333,7 +377,8 @@ void TNCache::SetApplicationContext(IAppServices* services)
         fileName_ = createCacheFile();
 
         t.at(50);
-        settings::saveSetting(app, SettingsSection, SlotPrefix + QString::number(slot), fileName_);
+        settings::saveSettings(app, {{SettingsSection, SlotPrefix + QString::number(slot), fileName_},
+                                     {IdentitySection, SlotPrefix + QString::number(slot), created_.text()}});
         t.at(60);
         services_->SessionLogAddVerbose(QStringLiteral("Thumbnail Cache: '") + fileName_ + QStringLiteral("'"));
         t.at(70);

@@ -14,7 +14,14 @@
 // ("Temporary Files", "Thumbnail Cache_" + n) so that a later set-up can remove files
 // left by a cache that never ended: only files of this system (named "Lum" + hex +
 // ".tmp" directly in the temporary folder, owned by this user) that no running cache
-// holds locked are deleted, whatever else a settings value names.
+// holds locked are deleted, whatever else a settings value names, and only the very
+// file the cache made. Beside the slot ("Temporary File Identities", the same key) the
+// cache records its file's identity as created (device, inode, birth time where the file
+// system gives one, modification time; files/FileIdentity.h). The file grows as
+// thumbnails are stored, so its size is no part of that identity; its modification time
+// is: after each write the cache sets it back to the recorded one. Another file at the
+// name, or the cache file changed by anything else, stays (with a log line), and so does
+// a file named by a slot recorded without an identity.
 //
 // Everything runs on the user-interface thread. The application-services object
 // given to SetApplicationContext must outlive the cache.
@@ -22,6 +29,7 @@
 #include "foundation/services/AppServices.h"
 #include "platform/automation/Export.h"
 #include "platform/automation/Object.h"
+#include "platform/files/FileIdentity.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -112,6 +120,7 @@ private:
     IAppServices* services_ = nullptr;
     QString fileName_;
     int fd_ = -1;
+    files::FileIdentity created_; // the cache file as created; size not compared
     bool indexReady_ = false;
     QHash<QString, Entry> index_;
     qint64 writePos_ = 1;

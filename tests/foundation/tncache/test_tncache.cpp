@@ -21,8 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using grenlow::TNCache;
@@ -31,6 +33,7 @@ using testsupport::RecordingServices;
 namespace {
 
 const QString Section = QStringLiteral("Temporary Files");
+const QString IdentitySection = QStringLiteral("Temporary File Identities");
 const QString App = RecordingServices().applicationName; // the name the settings are kept under
 constexpr qint64 ThumbBytes = 32 + 80 * 4 * 60; // an 80 x 60 thumbnail in the cache format
 
@@ -65,6 +68,22 @@ int countLines(const QStringList& lines, const QString& prefix)
 int renders(const RecordingServices& s)
 {
     return countLines(s.linesOf("SessionLogAddVerbose"), "Grenlow/TNCache/ReadThumbnail Load: ");
+}
+
+// A file's identity as the settings keep it: "device:inode:size:modified:born".
+QString identityText(const QString& path)
+{
+    struct statx sx {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW,
+                STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return {};
+    const auto ns = [](const struct statx_timestamp& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return QStringLiteral("%1:%2:%3:%4:%5")
+        .arg(quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)))
+        .arg(quint64(sx.stx_ino))
+        .arg(qint64(sx.stx_size))
+        .arg(ns(sx.stx_mtime))
+        .arg((sx.stx_mask & STATX_BTIME) ? ns(sx.stx_btime) : 0);
 }
 
 bool lockedElsewhere(const QString& path)
@@ -160,6 +179,8 @@ TEST_F(Cache, PurgeDeletesOnlyUnheldCacheFilesOfThisSystem)
 
     settings::saveSetting(App, Section, "Thumbnail Cache_2", victim);
     settings::saveSetting(App, Section, "Thumbnail Cache_3", stale);
+    // The stale file is the very file its cache made (as recorded when it was made).
+    settings::saveSetting(App, IdentitySection, "Thumbnail Cache_3", identityText(stale));
     settings::saveSetting(App, Section, "Thumbnail Cache_4", foreign);
     settings::saveSetting(App, Section, "Thumbnail Cache_5", linkName);
     settings::saveSetting(App, Section, "Thumbnail Cache_6", tmp + "Lum4444.tmp"); // gone
@@ -182,6 +203,92 @@ TEST_F(Cache, PurgeDeletesOnlyUnheldCacheFilesOfThisSystem)
     EXPECT_EQ(settings::getSetting(App, Section, "Other Entry"), stale);
     // The new cache took the first free slot.
     EXPECT_EQ(settings::getSetting(App, Section, "Thumbnail Cache_2"), c->cacheFileName());
+}
+
+// A cache that never ended leaves its file and its slot; the next set-up deletes that
+// file only as the very file the cache made: a file of the user's put at its name (also
+// one under the recorded device and inode, as the file system gives a freed inode number
+// to the next new file), the cache file changed by anything else, and a file named by a
+// slot recorded without an identity all stay, each with a line in the log, and their
+// slots are given up.
+TEST_F(Cache, StaleCacheFileGoesOnlyAsTheFileMade)
+{
+    auto replaceWith = [](const QString& path, const QByteArray& bytes) {
+        testsupport::writeFile(path + ".new", bytes);
+        ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()), 0);
+    };
+    const QString notMade = "' is not the cache file made there: it has not been deleted.";
+    const QString noIdentity =
+        "' is recorded without the identity of the cache file made there: it has not been deleted.";
+    struct Case {
+        const char* what;
+        std::function<void(const QString& name)> change;
+        QString why; // the log line's reason; empty: the file goes
+    } cases[] = {
+        {"left as the cache wrote it", [](const QString&) {}, QString()},
+        {"a file of the user's put at its name", [&](const QString& name) { replaceWith(name, "the user's own"); },
+         notMade},
+        {"changed after the cache wrote it",
+         [](const QString& name) {
+             QFile f(name);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("more");
+         },
+         notMade},
+        {"a file of the user's under the recorded device and inode",
+         [&](const QString& name) {
+             replaceWith(name, "the user's own");
+             struct stat now {};
+             ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &now), 0);
+             QStringList record = settings::getSetting(App, IdentitySection, "Thumbnail Cache_1").split(u':');
+             ASSERT_EQ(record.size(), 5);
+             record[0] = QString::number(quint64(now.st_dev));
+             record[1] = QString::number(quint64(now.st_ino));
+             settings::saveSetting(App, IdentitySection, "Thumbnail Cache_1", record.join(u':'));
+         },
+         notMade},
+        {"a slot recorded without an identity",
+         [](const QString&) { settings::deleteSetting(App, IdentitySection); }, noIdentity},
+    };
+    const QString picture = makePicture(dir + "/a.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings::deleteSetting(App, Section);
+        settings::deleteSetting(App, IdentitySection);
+        QString name;
+        {
+            RecordingServices s;
+            auto cache = make(s);
+            name = cache->cacheFileName();
+            ASSERT_FALSE(name.isEmpty());
+            imaging::ImageControl caller;
+            cache->GetThumbnail(caller, picture, 0);
+            ASSERT_GT(cache->writePosition(), 1); // a thumbnail was written
+            // The file outlives its cache under another name and comes back: what a
+            // cache that never ended leaves, its lock gone with its process.
+            ASSERT_EQ(::link(QFile::encodeName(name).constData(), QFile::encodeName(name + ".kept").constData()), 0);
+        }
+        ASSERT_FALSE(QFile::exists(name));
+        ASSERT_EQ(::rename(QFile::encodeName(name + ".kept").constData(), QFile::encodeName(name).constData()), 0);
+        ASSERT_EQ(settings::getSetting(App, Section, "Thumbnail Cache_1"), name);
+        c.change(name);
+        const QByteArray before = testsupport::readFile(name);
+
+        RecordingServices s;
+        auto next = make(s);
+        EXPECT_TRUE(s.reports().isEmpty());
+        EXPECT_EQ(settings::getSetting(App, Section, "Thumbnail Cache_1"), next->cacheFileName());
+        const QStringList lines = s.linesOf("SessionLogAdd").filter("' named by the settings entry '");
+        if (c.why.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(name));
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+        } else {
+            EXPECT_EQ(testsupport::readFile(name), before);
+            EXPECT_EQ(lines, QStringList{"Grenlow/TNCache/SetApplicationContext The file '" + name
+                                         + "' named by the settings entry 'Thumbnail Cache_1" + c.why});
+            QFile::remove(name);
+        }
+    }
 }
 
 TEST_F(Cache, NoSpareSlotFailsTheSetUpButStillDelivers)
