@@ -6,7 +6,6 @@
 #include "platform/system/System.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -37,17 +36,37 @@ QString messageFileText(const QStringList& to, const QString& subject, const QSt
 
 namespace {
 
-void removeEarlierFiles(const QString& folder)
+// The message files this process wrote, each with its identity as written.
+struct WrittenMessage {
+    QByteArray folder;
+    QByteArray name;
+    files::FileIdentity written;
+};
+QList<WrittenMessage>& writtenMessages()
 {
-    static const QRegularExpression pattern(QStringLiteral("^Lum[0-9A-F]{1,8}\\.msg$"));
-    fsname::walkFolder(folder, [&](const fsname::FolderEntry& e) {
-        if (!pattern.match(QString::fromLatin1(e.name)).hasMatch())
-            return true;
-        struct stat st {};
-        if (e.status(st, false) && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
-            ::unlinkat(e.folder, e.name, 0);
-        return true;
-    });
+    static QList<WrittenMessage> list;
+    return list;
+}
+
+// Deletes the earlier message files this process wrote, each only while the file at its
+// name is that very file: a file of another program, of another process of this system
+// or of the user that bears such a name stays.
+void removeEarlierFiles()
+{
+    QList<WrittenMessage>& list = writtenMessages();
+    for (qsizetype i = 0; i < list.size();) {
+        const WrittenMessage& m = list[i];
+        files::Removal r = files::Removal::Absent;
+        const int fd = ::open(m.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            r = files::removeWritten(fd, m.name, m.written);
+            ::close(fd);
+        }
+        if (r == files::Removal::Failed)
+            ++i; // tried again at the next sending
+        else
+            list.removeAt(i);
+    }
 }
 
 } // namespace
@@ -57,7 +76,7 @@ QString writeMessageFile(const QString& text, QString* errorText)
     QString folder = os::tempFolder();
     if (folder.endsWith(u'/'))
         folder.chop(1);
-    removeEarlierFiles(folder);
+    removeEarlierFiles();
     // UTF-8, with a path whose name is not valid UTF-8 (an attachment) as its own bytes,
     // so that the client finds the file.
     const QByteArray bytes = fsname::encode(text);
@@ -73,6 +92,7 @@ QString writeMessageFile(const QString& text, QString* errorText)
                 *errorText = automation::saveFailure(saved).description;
             return {};
         }
+        writtenMessages().append({fsname::encode(folder), fsname::encode(fsname::nameOf(path)), saved.written});
         return path;
     }
     if (errorText)

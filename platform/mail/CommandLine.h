@@ -28,8 +28,9 @@ QString headerSafe(const QString& text);
 QString messageFileText(const QStringList& to, const QString& subject, const QStringList& cc,
                         const QStringList& bcc, const QStringList& attachments, const QString& body);
 
-// Removes the earlier message files, then writes text (UTF-8) into a new file; the
-// file's path, or empty with errorText set.
+// Removes the earlier message files this process wrote (each only while it is the very
+// file written; the files of other processes, and any other file, stay), then writes
+// text (UTF-8) into a new file; the file's path, or empty with errorText set.
 QString writeMessageFile(const QString& text, QString* errorText = nullptr);
 
 // The arguments for the client: its configured arguments with "%f" replaced by the

@@ -290,6 +290,28 @@ TEST(MailCommandLine, MessageFileByteForByte)
     EXPECT_TRUE(testsupport::readFile(latin).contains("\r\nX-Attachments: /p/caf\xe9.jpg\r\n"));
 }
 
+// The earlier message files go only as the very files this process wrote: a file of
+// that pattern from another process (or the user) stays, and so does a file put at the
+// name of this process's earlier message file.
+TEST(MailCommandLine, EarlierMessageFilesGoOnlyAsWritten)
+{
+    const QString first = mail::writeMessageFile("first");
+    ASSERT_FALSE(first.isEmpty());
+    const QString folder = QFileInfo(first).absolutePath();
+    const QString foreign = testsupport::writeFile(folder + "/LumABCDEF.msg", "another process's message");
+    testsupport::writeFile(folder + "/letter.txt", "the user's own");
+    ASSERT_EQ(::rename(QFile::encodeName(folder + "/letter.txt").constData(), QFile::encodeName(first).constData()), 0);
+    const QString second = mail::writeMessageFile("second");
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(testsupport::readFile(foreign), "another process's message");
+    EXPECT_EQ(testsupport::readFile(first), "the user's own");
+    const QString third = mail::writeMessageFile("third");
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_EQ(testsupport::readFile(third), "third");
+    EXPECT_EQ(testsupport::readFile(foreign), "another process's message");
+    EXPECT_EQ(testsupport::readFile(first), "the user's own");
+}
+
 TEST(MailCommandLine, ClientStartedWithArgumentList)
 {
     RecordingPath path;
