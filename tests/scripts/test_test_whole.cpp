@@ -19,7 +19,9 @@ QString buildWith(const QString& name, const QList<std::pair<QString, int>>& pro
     QDir().mkpath(build + QStringLiteral("/bin"));
     for (const auto& [program, code] : programs) {
         const QString path = build + QStringLiteral("/bin/") + program;
-        testsupport::writeFile(path, QStringLiteral("#!/bin/sh\necho ran >> \"$(dirname \"$0\")/../ran\"\nexit %1\n")
+        // Each run notes "ran", its name, its temporary folder and its arguments.
+        testsupport::writeFile(path, QStringLiteral("#!/bin/sh\necho \"ran $(basename \"$0\") $TMPDIR $*\" >> "
+                                                    "\"$(dirname \"$0\")/../ran\"\nexit %1\n")
                                          .arg(code)
                                          .toUtf8());
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
@@ -27,11 +29,12 @@ QString buildWith(const QString& name, const QList<std::pair<QString, int>>& pro
     return build;
 }
 
-testsupport::ProgramRun testWhole(const QString& build, const QString& ways)
+testsupport::ProgramRun testWhole(const QString& build, const QString& ways, const QString& jobs = QStringLiteral("2"))
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LUMORI_TEST_BUILD"), build);
     env.insert(QStringLiteral("LUMORI_WHOLE_WAYS"), ways);
+    env.insert(QStringLiteral("LUMORI_WHOLE_JOBS"), jobs);
     env.insert(QStringLiteral("LUMORI_WHOLE_SEED"), QStringLiteral("1"));
     env.insert(QStringLiteral("TMPDIR"), build);
     return testsupport::runProgram(QStringLiteral(LUMORI_SOURCE_DIR "/scripts/test-whole"), {}, env);
@@ -39,7 +42,12 @@ testsupport::ProgramRun testWhole(const QString& build, const QString& ways)
 
 int runs(const QString& build)
 {
-    return testsupport::readFile(build + QStringLiteral("/ran")).count("ran");
+    return testsupport::readFile(build + QStringLiteral("/ran")).count("ran ");
+}
+
+QStringList ranLines(const QString& build)
+{
+    return QString::fromUtf8(testsupport::readFile(build + QStringLiteral("/ran"))).split(u'\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -78,4 +86,43 @@ TEST(TestWhole, FailsWhenItRanNothingOrWasGivenAnUnknownWay)
             EXPECT_EQ(runs(build), 0) << c.name;
         }
     }
+}
+
+// The one run that does all three: each program once, shuffled, in a temporary folder
+// whose path holds a dot, a blank and a non-ASCII letter.
+TEST(TestWhole, AllIsOneShuffledRunInAnOddFolder)
+{
+    const QString build = buildWith(QStringLiteral("all"), {{"test_one", 0}, {"test_two", 0}});
+    const auto run = testWhole(build, QStringLiteral("all"));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(run.out.contains(QLatin1String("all passed"))) << run.out;
+    const QStringList lines = ranLines(build);
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n');
+    for (const QString& l : lines) {
+        EXPECT_TRUE(l.contains(QStringLiteral("/a.b c/\u00e9 "))) << l;
+        EXPECT_TRUE(l.contains(QStringLiteral("--gtest_shuffle --gtest_random_seed=1"))) << l;
+    }
+}
+
+// After a ctest run, the programs whose cases took longest start first.
+TEST(TestWhole, TheLongestProgramsStartFirst)
+{
+    const QString build = buildWith(QStringLiteral("cost"), {{"test_a_quick", 0}, {"test_b_slow", 0}, {"test_c_mid", 0}});
+    testsupport::writeFile(build + QStringLiteral("/CTestTestfile.cmake"),
+                           QStringLiteral("add_test(Quick.Case \"%1/bin/test_a_quick\")\n"
+                                          "add_test(Slow.One \"%1/bin/test_b_slow\")\n"
+                                          "add_test(Slow.Two \"%1/bin/test_b_slow\")\n"
+                                          "add_test(Mid.Case \"%1/bin/test_c_mid\")\n")
+                               .arg(build)
+                               .toUtf8());
+    QDir().mkpath(build + QStringLiteral("/Testing/Temporary"));
+    testsupport::writeFile(build + QStringLiteral("/Testing/Temporary/CTestCostData.txt"),
+                           "Quick.Case 1 0.5\nSlow.One 1 20\nSlow.Two 1 30\nMid.Case 1 40\n---\n");
+    const auto run = testWhole(build, QStringLiteral("order"), QStringLiteral("1"));
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const QStringList lines = ranLines(build);
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n');
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("ran test_b_slow "))) << lines.join(u'\n');
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("ran test_c_mid "))) << lines.join(u'\n');
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("ran test_a_quick "))) << lines.join(u'\n');
 }
