@@ -19,6 +19,8 @@
 // - writeLongTagTiff: a one-pixel TIFF with one long value (a private tag, a
 //   description, a table of strip lengths), written out, left as a hole, or placed
 //   beyond the end of the file.
+// - chainTiff: a one-pixel TIFF followed by a long chain of one-entry directories,
+//   ending or looping back into itself.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -455,6 +457,56 @@ inline bool writeLongTagTiff(const QString& path, quint16 tag, quint16 type, qui
         done += n;
     }
     return true;
+}
+
+// A 1x1 grey TIFF (Make "Kesto") whose first directory is followed by `directories` - 1
+// directories of one entry each (NewSubfileType: a page), each linking to the next:
+// `directories` in all, 18 bytes each. The last links to none or, when `loopTo` is 0 or
+// more, back to the directory of that number (0 the first). With `pages`, every later
+// directory is a page of the same pixel (the picture's entries, 126 bytes each).
+inline QByteArray chainTiff(qint32 directories, qint32 loopTo = -1, bool pages = false)
+{
+    using namespace detail;
+    const QByteArray make("Kesto\0", 6);
+    const quint32 firstEntries = 10;
+    const quint32 textsAt = 8 + 2 + 12 * firstEntries + 4;
+    const quint32 pixelAt = textsAt + quint32(make.size());
+    const quint32 chainAt = pixelAt + 2;
+    const quint32 Link = 2 + 12 * (pages ? 9 : 1) + 4;
+    const auto placeOf = [&](qint32 n) { return n == 0 ? 8u : chainAt + Link * quint32(n - 1); };
+    QByteArray b("II*\0", 4);
+    b.reserve(qsizetype(chainAt + Link * quint32(std::max(0, directories - 1))));
+    le32(b, 8);
+    QByteArray first = ifd({{0x0100, 3, 1, 1},
+                            {0x0101, 3, 1, 1},
+                            {0x0102, 3, 1, 8},
+                            {0x0103, 3, 1, 1},
+                            {0x0106, 3, 1, 1},
+                            {0x010f, 2, quint32(make.size()), textsAt},
+                            {0x0111, 4, 1, pixelAt},
+                            {0x0115, 3, 1, 1},
+                            {0x0116, 3, 1, 1},
+                            {0x0117, 4, 1, 1}});
+    const auto link = [&](QByteArray& dir, qint32 n) {
+        // The directory of number n links to the next one, the end, or the loop's target.
+        const qint32 to = n + 1 < directories ? n + 1 : loopTo;
+        const quint32 at = to >= 0 ? placeOf(to) : 0;
+        dir.chop(4);
+        le32(dir, at);
+    };
+    link(first, 0);
+    b += first;
+    b += make;
+    b.append("\x80\0", 2);
+    const QList<Entry> page = {{0x0100, 3, 1, 1}, {0x0101, 3, 1, 1}, {0x0102, 3, 1, 8},
+                               {0x0103, 3, 1, 1}, {0x0106, 3, 1, 1}, {0x0111, 4, 1, pixelAt},
+                               {0x0115, 3, 1, 1}, {0x0116, 3, 1, 1}, {0x0117, 4, 1, 1}};
+    for (qint32 n = 1; n < directories; ++n) {
+        QByteArray dir = ifd(pages ? page : QList<Entry>{{0x00fe, 4, 1, 2}});
+        link(dir, n);
+        b += dir;
+    }
+    return b;
 }
 
 } // namespace lumorihost::crafted

@@ -5,6 +5,7 @@
 //                  [--crafted-runs K] [--no-crafted] [--no-peers]
 //                  (other arguments are ignored)
 //   bench_metadata --read-one FILE   (the child that reads one file; see below)
+//   bench_metadata --load-one FILE   (the child that loads one file as a thumbnail)
 //   bench_metadata --profile lumori|bare [--metadata-pictures DIR] [--metadata-count N]
 //                  (one side alone over the sample JPEGs, timed on its second
 //                  pass, for a profiler)
@@ -34,14 +35,18 @@
 // followed by the picture. Each is
 // read K times by a child process (this program with --read-one) doing the whole lumori
 // read above plus ExifTimestampFromFile, and reports its read time and its own peak
-// resident memory (the first line: an ordinary sample, for the child's own size). Goal:
-// every file answers in under 1 s and 256 MB. The crafted TIFFs: one-pixel pictures
-// with one long value, a private tag of 256 MiB and 1 GiB (holes) and of 32 MiB (written
-// out; layered pictures keep their layers in such a tag), a 256 MiB description and a
-// 256 MiB table of strip lengths (holes), and a private tag placed beyond the end of the
-// file. Then the host itself on each file (--host PATH, else lumori-host beside this
-// program): `lumori-host --exif FILE` and `--info FILE`, timed whole with their peak
-// resident memory (GNU time); the same goal. Bare
+// resident memory (the first line: an ordinary sample, for the child's own size); the
+// TIFFs are also loaded K times by a child (--load-one) as the thumbnail grid loads a
+// picture (ImageControl::load), its time and peak memory beside (the other files'
+// loads are not measured here: some of them take gigabytes). Goal: every file answers
+// in under 1 s and 256 MB. The crafted TIFFs: one-pixel pictures with one long value, a
+// private tag of 256 MiB and 1 GiB (holes) and of 32 MiB (written out; layered pictures
+// keep their layers in such a tag), a 256 MiB description and a 256 MiB table of strip
+// lengths (holes), and a private tag placed beyond the end of the file; a picture
+// followed by a chain of 20,000 and of 65,535 one-entry directories (1.2 MB), and the
+// longer one looping back to its first. Then the host itself on each file (--host PATH,
+// else lumori-host beside this program): `lumori-host --exif FILE` and `--info FILE`,
+// timed whole with their peak resident memory (GNU time); the same goal. Bare
 // Exiv2 is not run on them (1 MiB of maker note took it 8 s and 1.4 GB).
 // Nothing here passes or fails.
 
@@ -448,6 +453,10 @@ QStringList ensureCrafted(const QString& dir)
         {"tag-past-end.tif", {}, [=](const QString& path) {
              return c::writeLongTagTiff(path, 37724, 7, 1024 * MiB, {}, false, true);
          }},
+        // Chains of directories after the picture.
+        {"chain-20000.tif", [=] { return c::chainTiff(20000); }},
+        {"chain-65535.tif", [=] { return c::chainTiff(65535); }},
+        {"chain-65535-loop.tif", [=] { return c::chainTiff(65535, 0); }},
     };
     QDir().mkpath(dir);
     QStringList files;
@@ -499,6 +508,19 @@ int readOne(const QString& file)
     return 0;
 }
 
+// The child that loads one file as the thumbnail grid does (ImageControl::load of the
+// first page); prints its time in ms, the load's result code and its peak resident
+// memory in kB.
+int loadOne(const QString& file)
+{
+    imaging::ImageControl control;
+    control.setEnableMethodErrors(false);
+    qint32 code = -1;
+    const double ms = timed([&] { code = control.load(file, 0, 0, 1); });
+    std::printf("%.3f %ld %ld\n", ms, long(code), peakResidentKb());
+    return 0;
+}
+
 struct ChildRun {
     double ms = -1;
     long values = 0;
@@ -506,7 +528,7 @@ struct ChildRun {
     bool ok = false;
 };
 
-ChildRun runChild(const QString& self, const QString& file)
+ChildRun runChild(const QString& self, const QString& file, const char* mode = "--read-one")
 {
     ChildRun run;
     int out[2];
@@ -517,7 +539,7 @@ ChildRun runChild(const QString& self, const QString& file)
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const QByteArray program = QFile::encodeName(self), path = QFile::encodeName(file);
-    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--read-one"),
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(mode),
                     const_cast<char*>(path.constData()), nullptr};
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
@@ -546,33 +568,51 @@ ChildRun runChild(const QString& self, const QString& file)
 
 void measureCrafted(const QString& self, const QStringList& crafted, const QString& ordinary, int runs)
 {
-    std::printf("crafted files: the whole lumori read in a child process, %d runs each; read time median (range) in "
-                "ms, the child's peak resident memory (largest) in MB\n",
+    std::printf("crafted files: the whole lumori read, then (of the TIFFs) the thumbnail's load, each in a child "
+                "process, %d runs each; time median (range) in ms, the child's peak resident memory (largest) in MB; "
+                "the values served and the load's result\n",
                 runs);
     double slowest = 0, largest = 0;
     bool failed = false;
     const auto measure = [&](const QString& file, bool counts) {
-        std::vector<double> ms;
-        double peak = 0;
-        long values = 0;
-        for (int r = 0; r < runs; ++r) {
-            const ChildRun run = runChild(self, file);
-            if (!run.ok) {
-                failed = true;
-                std::printf("  %-26s the child failed\n", qPrintable(QFileInfo(file).fileName()));
-                return;
+        QString line = QStringLiteral("  %1 %2 MiB").arg(QFileInfo(file).fileName(), -26).arg(
+            double(QFileInfo(file).size()) / (1 << 20), 7, 'f', 1);
+        const bool tiff = file.endsWith(QLatin1String(".tif"));
+        for (const char* mode : {"--read-one", "--load-one"}) {
+            if (std::strcmp(mode, "--load-one") == 0 && !tiff && counts)
+                continue;
+            std::vector<double> ms;
+            double peak = 0;
+            long answer = 0;
+            for (int r = 0; r < runs; ++r) {
+                const ChildRun run = runChild(self, file, mode);
+                if (!run.ok) {
+                    failed = true;
+                    break;
+                }
+                ms.push_back(run.ms);
+                peak = std::max(peak, run.peakMB);
+                answer = run.values;
             }
-            ms.push_back(run.ms);
-            peak = std::max(peak, run.peakMB);
-            values = run.values;
+            const bool reading = std::strcmp(mode, "--read-one") == 0;
+            if (int(ms.size()) < runs) {
+                line += reading ? QStringLiteral("  read: the child failed")
+                                : QStringLiteral("  load: the child failed");
+                continue;
+            }
+            const Spread s = spread(ms);
+            line += QStringLiteral("  %1 %2 ms %3 MB %4")
+                        .arg(reading ? QLatin1String("read:") : QLatin1String("load:"))
+                        .arg(shown(s, 1), 20)
+                        .arg(peak, 6, 'f', 1)
+                        .arg(reading ? QStringLiteral("%1 values").arg(answer, 3)
+                                     : QStringLiteral("result %1").arg(answer));
+            if (counts) {
+                slowest = std::max(slowest, s.high);
+                largest = std::max(largest, peak);
+            }
         }
-        const Spread s = spread(ms);
-        std::printf("  %-26s %7.1f MiB  %s ms  %6.1f MB  %ld values\n", qPrintable(QFileInfo(file).fileName()),
-                    double(QFileInfo(file).size()) / (1 << 20), qPrintable(shown(s, 1)), peak, values);
-        if (counts) {
-            slowest = std::max(slowest, s.high);
-            largest = std::max(largest, peak);
-        }
+        std::printf("%s\n", qPrintable(line));
     };
     measure(ordinary, false);
     for (const QString& f : crafted)
@@ -657,6 +697,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--read-one"))
         return readOne(args[2]);
+    if (args.size() == 3 && args[1] == QLatin1String("--load-one"))
+        return loadOne(args[2]);
     bench::printMachine("bench_metadata");
 
     QString dir = QDir::tempPath() + QStringLiteral("/lumori-bench-metadata");

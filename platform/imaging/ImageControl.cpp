@@ -478,10 +478,10 @@ protected:
         if (d != dirs.cbegin())
             --d;
         for (; d != dirs.cend() && qint64(d->at) < at + n; ++d) {
-            const qint64 dirAt = qint64(d->at), dirEnd = dirAt + d->bytes.size();
+            const qint64 dirAt = qint64(d->at), dirEnd = dirAt + d->length;
             const qint64 from = std::max(at, dirAt), until = std::min(at + n, dirEnd);
             if (from < until)
-                std::memcpy(to + (from - at), d->bytes.constData() + (from - dirAt), size_t(until - from));
+                std::memcpy(to + (from - at), view_.bytes.constData() + d->from + (from - dirAt), size_t(until - from));
         }
         return n;
     }

@@ -187,15 +187,18 @@ LUMORI_EXPORT qint32 checkTiffPictureFacts(const uchar* data, qint64 size, TiffP
 // directory; a value other than the strip and tile tables longer than 4 MiB is left
 // out too. So the reader never reads a private tag (a layered picture's layers, a long
 // description, XMP, a Photoshop or EXIF block) of any page, whatever its length. The
-// chain ends at a directory met before or overlapping one taken, after 65535
-// directories, or where their tables would pass 16 MiB in all.
+// chain ends at a directory met before or overlapping one taken (found in a time that
+// grows with the chain's length, not its square), after 65535 directories, or where
+// their tables would pass 16 MiB in all.
 struct TiffPictureView {
     struct Directory {
-        quint64 at = 0;   // its place in the source
-        quint64 span = 0; // the bytes it takes there (count, entries and link)
-        QByteArray bytes; // what the view holds from `at` on in its place (no longer than span)
+        quint64 at = 0;     // its place in the source
+        quint64 span = 0;   // the bytes it takes there (count, entries and link)
+        qsizetype from = 0; // what the view holds from `at` on in its place: `length` bytes
+        qsizetype length = 0; // (no more than span) of `bytes`, from `from` on
     };
     QList<Directory> directories; // by place
+    QByteArray bytes;             // the directories' bytes, one after another
 };
 LUMORI_EXPORT qint32 checkTiffPictureView(int fd, qint64 size, TiffPictureView& view);
 LUMORI_EXPORT qint32 checkTiffPictureView(const uchar* data, qint64 size, TiffPictureView& view);

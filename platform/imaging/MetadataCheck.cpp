@@ -16,6 +16,9 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
+#include <memory_resource>
 
 namespace imaging {
 
@@ -140,6 +143,52 @@ private:
     uchar window_[16 * 1024];
     quint64 base_ = 0;
     quint64 have_ = 0;
+};
+
+// Reads of a walk that goes from place to place through a source, mostly onward
+// through nearby places (a chain of directories): served from a window of the source,
+// read small where a read falls outside it and twice as large each time the reads go
+// on past its end, up to MaxWindow. So a chain laid out in order costs the file a few
+// reads in all, and a scattered one a small read per directory.
+class ReadAhead {
+public:
+    explicit ReadAhead(const Source& s) : s_(s) {}
+
+    // As Source::read.
+    bool read(quint64 at, quint64 n, void* to)
+    {
+        if (s_.data() || n > MaxWindow)
+            return s_.read(at, n, to);
+        if (!(at >= base_ && at - base_ <= have_ && n <= have_ - (at - base_)) && !fill(at, n))
+            return s_.read(at, n, to); // as much as the source holds, read alone
+        std::memcpy(to, window_ + (at - base_), size_t(n));
+        return true;
+    }
+
+private:
+    static constexpr quint64 MinWindow = 512;
+    static constexpr quint64 MaxWindow = 64 * 1024;
+
+    bool fill(quint64 at, quint64 n)
+    {
+        const bool onward = have_ > 0 && at >= base_ && at - base_ <= have_ + length_;
+        length_ = onward ? std::min(2 * length_, MaxWindow) : MinWindow;
+        have_ = 0;
+        if (at > s_.size())
+            return false;
+        const quint64 length = std::min(std::max(length_, n), s_.size() - at);
+        if (length < n || !s_.read(at, length, window_))
+            return false;
+        base_ = at;
+        have_ = length;
+        return true;
+    }
+
+    const Source& s_;
+    uchar window_[MaxWindow];
+    quint64 base_ = 0;
+    quint64 have_ = 0;
+    quint64 length_ = MinWindow;
 };
 
 // ---- TIFF ----
@@ -595,7 +644,7 @@ constexpr quint64 MaxPictureValueBytes = 4 << 20;
 
 // The count of entries of the directory at `at`; false when it cannot be read or holds
 // more entries than a picture reader takes.
-bool pictureDirectoryCount(const Source& s, const TiffHeader& h, quint64 at, quint64& count)
+bool pictureDirectoryCount(ReadAhead& s, const TiffHeader& h, quint64 at, quint64& count)
 {
     uchar b[8];
     if (at < (h.big ? 16 : 8) || !s.read(at, h.countBytes(), b))
@@ -604,16 +653,14 @@ bool pictureDirectoryCount(const Source& s, const TiffHeader& h, quint64 at, qui
     return count <= MaxPictureEntries;
 }
 
-// The directory at `at`, its entries' bytes as they stand, and the place of the next
-// one (0 when none, or when its place cannot be read). False when the directory's count
-// or table cannot be read whole.
-bool pictureDirectory(const Source& s, const TiffHeader& h, quint64 at, QByteArray& table, quint64& count,
+// The table of the directory at `at` of `count` entries (pictureDirectoryCount), its
+// entries' bytes as they stand, and the place of the next directory (0 when none, or
+// when its place cannot be read). False when the table cannot be read whole.
+bool pictureDirectory(ReadAhead& s, const TiffHeader& h, quint64 at, quint64 count, QByteArray& table,
                       quint64& next)
 {
     next = 0;
-    if (!pictureDirectoryCount(s, h, at, count))
-        return false;
-    table = QByteArray(qsizetype(count * h.entryBytes()), Qt::Uninitialized);
+    table.resize(qsizetype(count * h.entryBytes()));
     if (count > 0 && !s.read(at + h.countBytes(), quint64(table.size()), table.data()))
         return false;
     uchar b[8];
@@ -694,8 +741,10 @@ bool stripTable(quint16 tag) { return tag == 273 || tag == 279 || tag == 324 || 
 // ends (its last directory linking to none) at a directory already met or overlapping
 // one taken, after MaxPicturePages directories, or where the tables read would pass
 // MaxPictureTableBytes; a directory that cannot be read is left linked, as the file
-// has it, for the reader to refuse. The number of directories taken (0: the first
-// cannot be read).
+// has it, for the reader to refuse. The directories taken are kept by place as they are
+// met, so that a directory is checked against them in a time that grows with the
+// logarithm of their number, not with their number. The number of directories taken
+// (0: the first cannot be read).
 qint32 pictureChain(const Source& s, const TiffHeader& h, TiffPictureView& view)
 {
     view = {};
@@ -705,35 +754,42 @@ qint32 pictureChain(const Source& s, const TiffHeader& h, TiffPictureView& view)
     };
     // Ends the chain at the last directory taken.
     const auto end = [&] {
-        if (view.directories.isEmpty())
-            return;
-        QByteArray& last = view.directories.last().bytes;
-        put(last.data() + last.size() - qsizetype(h.placeBytes()), 0, h.placeBytes());
+        if (!view.directories.isEmpty())
+            put(view.bytes.data() + view.bytes.size() - qsizetype(h.placeBytes()), 0, h.placeBytes());
+    };
+    // The directories taken: their places and the ends of their spans, by place (they
+    // never overlap).
+    std::pmr::monotonic_buffer_resource pool;
+    std::pmr::map<quint64, quint64> taken(&pool);
+    const auto met = [&taken](quint64 at, quint64 span) {
+        auto after = taken.lower_bound(at);
+        if (after != taken.end() && after->first < at + span)
+            return true;
+        return after != taken.begin() && std::prev(after)->second > at;
     };
     quint64 tables = 0;
     QByteArray table;
+    const auto reads = std::make_unique<ReadAhead>(s);
     for (quint64 at = h.first; at != 0;) {
-        const qsizetype taken = view.directories.size();
         quint64 count = 0, next = 0;
-        if (taken >= MaxPicturePages
-            || (pictureDirectoryCount(s, h, at, count) && tables + count * h.entryBytes() > MaxPictureTableBytes)) {
+        const bool counted = view.directories.size() < MaxPicturePages && pictureDirectoryCount(*reads, h, at, count);
+        if (view.directories.size() >= MaxPicturePages
+            || (counted && tables + count * h.entryBytes() > MaxPictureTableBytes)) {
             end();
             break;
         }
-        if (!pictureDirectory(s, h, at, table, count, next))
+        if (!counted || !pictureDirectory(*reads, h, at, count, table, next))
             break;
         tables += quint64(table.size());
         const quint64 span = h.countBytes() + quint64(table.size()) + h.placeBytes();
-        const bool met = std::any_of(view.directories.cbegin(), view.directories.cend(), [&](const auto& d) {
-            return at < d.at + d.span && d.at < at + span;
-        });
-        if (met) {
+        if (met(at, span)) {
             end();
             break;
         }
-        QByteArray out;
-        out.reserve(qsizetype(span));
-        out.resize(qsizetype(h.countBytes()));
+        taken.emplace(at, at + span);
+        QByteArray& out = view.bytes;
+        const qsizetype from = out.size();
+        out.resize(from + qsizetype(h.countBytes()));
         quint64 kept = 0;
         for (quint64 i = 0; i < count; ++i) {
             const char* raw = table.constData() + i * h.entryBytes();
@@ -743,10 +799,10 @@ qint32 pictureChain(const Source& s, const TiffHeader& h, TiffPictureView& view)
             out.append(raw, qsizetype(h.entryBytes()));
             ++kept;
         }
-        put(out.data(), kept, h.countBytes());
+        put(out.data() + from, kept, h.countBytes());
         out.resize(out.size() + qsizetype(h.placeBytes()));
         put(out.data() + out.size() - qsizetype(h.placeBytes()), next, h.placeBytes());
-        view.directories.append({at, span, out});
+        view.directories.append({at, span, from, out.size() - from});
         at = next;
     }
     std::sort(view.directories.begin(), view.directories.end(),
@@ -760,7 +816,9 @@ qint32 pictureFacts(const Source& s, TiffPictureFacts& facts)
     TiffHeader h;
     QByteArray table;
     quint64 count = 0, next = 0;
-    if (!tiffHeader(s, h) || !pictureDirectory(s, h, h.first, table, count, next))
+    const auto reads = std::make_unique<ReadAhead>(s);
+    if (!tiffHeader(s, h) || !pictureDirectoryCount(*reads, h, h.first, count)
+        || !pictureDirectory(*reads, h, h.first, count, table, next))
         return ErrUnreadable;
     quint64 width = 0, height = 0, bits = 1, samples = 1;
     bool haveWidth = false, haveHeight = false, haveBits = false, haveSamples = false;

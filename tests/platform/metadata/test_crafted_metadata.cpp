@@ -830,3 +830,62 @@ TEST(CraftedMetadata, ALongTagCostsATiffNothing)
         QFile::remove(path);
     }
 }
+
+TEST(CraftedMetadata, ALongChainOfDirectoriesIsWalkedToItsEnd)
+{
+    // A picture followed by a chain of thousands of directories, ending, looping back
+    // into itself or into the middle of a directory taken: every directory of the chain
+    // is one page, each counted once, and the loop ends the chain where it closes. With
+    // pages that are pictures (each a page of the same pixel) Qt's reader counts the
+    // same pages in the picture it loads.
+    constexpr qint32 Length = 3000;
+    const auto overlapping = [] {
+        // The last directory links into the entry of the thousandth.
+        QByteArray b = crafted::chainTiff(Length);
+        const quint32 into = quint32(8 + 2 + 12 * 10 + 4 + 6 + 2) + 18 * (1000 - 1) + 6;
+        b.chop(4);
+        crafted::detail::le32(b, into);
+        return b;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool pictures;
+    } cases[] = {
+        {"chain.tif", crafted::chainTiff(Length), false},
+        {"chain-to-first.tif", crafted::chainTiff(Length, 0), false},
+        {"chain-to-middle.tif", crafted::chainTiff(Length, Length / 2), false},
+        {"chain-into-a-directory.tif", overlapping(), false},
+        {"pages.tif", crafted::chainTiff(Length / 10, -1, true), true},
+        {"pages-to-second.tif", crafted::chainTiff(Length / 10, 1, true), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 pages = c.pictures ? Length / 10 : Length;
+        imaging::TiffPictureView view;
+        ASSERT_EQ(imaging::checkTiffPictureView(reinterpret_cast<const uchar*>(c.bytes.constData()), c.bytes.size(),
+                                                view),
+                  imaging::Ok);
+        ASSERT_EQ(view.directories.size(), pages);
+        EXPECT_TRUE(std::is_sorted(view.directories.cbegin(), view.directories.cend(),
+                                   [](const auto& a, const auto& b) { return a.at < b.at; }));
+
+        const QString path = testsupport::writeFile(folder() + u'/' + QLatin1String(c.name), c.bytes);
+        const imaging::FileInfo want{imaging::FormatTiff, 1, 1, 8, pages};
+        imaging::ImageControl probe;
+        imaging::FileInfo info;
+        EXPECT_EQ(probe.fileInfo(path, info), imaging::Ok);
+        EXPECT_FACTS_EQ(info, want);
+        const MetadataRead r = readMetadata(path);
+        EXPECT_EQ(r.code, imaging::Ok);
+        EXPECT_EQ(r.infoCode, imaging::Ok);
+        EXPECT_FACTS_EQ(r.info, want);
+        imaging::ImageControl shown;
+        ASSERT_EQ(shown.load(path), imaging::Ok);
+        EXPECT_EQ(shown.picture().pixelColor(0, 0), QColor(0x80, 0x80, 0x80));
+        if (c.pictures) {
+            EXPECT_EQ(shown.infoTotalPages(), pages);
+        }
+        QFile::remove(path);
+    }
+}
