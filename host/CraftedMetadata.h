@@ -21,6 +21,8 @@
 //   beyond the end of the file.
 // - chainTiff: a one-pixel TIFF followed by a long chain of one-entry directories,
 //   ending or looping back into itself.
+// - repeatedTagTiff: a small TIFF whose directory names one of its picture's tags twice,
+//   the first time as a list longer than the file.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -506,6 +508,32 @@ inline QByteArray chainTiff(qint32 directories, qint32 loopTo = -1, bool pages =
         link(dir, n);
         b += dir;
     }
+    return b;
+}
+
+// A 1x4 grey TIFF whose directory names ImageWidth twice: first as a list of
+// 16,777,473 LONG values (64 MiB, longer than the file, its first element 524,330),
+// then as the picture's own width, 1.
+inline QByteArray repeatedTagTiff()
+{
+    using namespace detail;
+    const quint32 entries = 10;
+    const quint32 listAt = 8 + 2 + 12 * entries + 4;
+    const quint32 pixelsAt = listAt + 4;
+    QByteArray b("II*\0", 4);
+    le32(b, 8);
+    b += ifd({{0x0100, 4, 16777473, listAt},
+              {0x0100, 3, 1, 1},
+              {0x0101, 3, 1, 4},
+              {0x0102, 3, 1, 8},
+              {0x0103, 3, 1, 1},
+              {0x0106, 3, 1, 1},
+              {0x0111, 4, 1, pixelsAt},
+              {0x0115, 3, 1, 1},
+              {0x0116, 3, 1, 4},
+              {0x0117, 4, 1, 4}});
+    le32(b, 524330);
+    b.append("\x10\x50\x90\xd0", 4);
     return b;
 }
 

@@ -44,7 +44,8 @@
 // keep their layers in such a tag), a 256 MiB description and a 256 MiB table of strip
 // lengths (holes), and a private tag placed beyond the end of the file; a picture
 // followed by a chain of 20,000 and of 65,535 one-entry directories (1.2 MB), and the
-// longer one looping back to its first. Then the host itself on each file (--host PATH,
+// longer one looping back to its first; and a directory that names ImageWidth twice,
+// first as a list of 16,777,473 values. Then the host itself on each file (--host PATH,
 // else lumori-host beside this program): `lumori-host --exif FILE` and `--info FILE`,
 // timed whole with their peak resident memory (GNU time); the same goal. Bare
 // Exiv2 is not run on them (1 MiB of maker note took it 8 s and 1.4 GB).
@@ -453,10 +454,11 @@ QStringList ensureCrafted(const QString& dir)
         {"tag-past-end.tif", {}, [=](const QString& path) {
              return c::writeLongTagTiff(path, 37724, 7, 1024 * MiB, {}, false, true);
          }},
-        // Chains of directories after the picture.
+        // Chains of directories after the picture, and a tag named twice.
         {"chain-20000.tif", [=] { return c::chainTiff(20000); }},
         {"chain-65535.tif", [=] { return c::chainTiff(65535); }},
         {"chain-65535-loop.tif", [=] { return c::chainTiff(65535, 0); }},
+        {"width-twice.tif", [=] { return c::repeatedTagTiff(); }},
     };
     QDir().mkpath(dir);
     QStringList files;

@@ -163,14 +163,18 @@ LUMORI_EXPORT qint32 checkMetadataFile(int fd, qint64 size, MetadataBlocks& out)
 // ErrUnreadable (head null) when the file is no JPEG or its segments cannot be walked.
 LUMORI_EXPORT qint32 checkJpegPictureHead(int fd, qint64 size, QByteArray& head);
 
-// The facts of a TIFF's first picture (classic or BigTIFF, either byte order), by a
-// checked walk of its header and first directory and the chain of directories after
-// it: ImageWidth and ImageLength; BitsPerSample (its first element, 1 when absent)
-// times SamplesPerPixel (1 when absent); the directories as pages. Only those entries'
-// values and the directories' tables are read, whatever else the directory holds; the pages are the directories of the chain
-// checkTiffPictureView hands the reader. ErrUnreadable when the source is no TIFF,
-// its first directory cannot be read whole or holds more than 4096 entries, or it
-// gives no width and height of at least 1.
+// The facts of a TIFF's first picture (classic or BigTIFF, either byte order), read
+// from what checkTiffPictureView hands the picture reader, so that they are the facts
+// of the picture it loads: ImageWidth and ImageLength; BitsPerSample (its first
+// element, 1 when absent) times SamplesPerPixel (1 when absent), each from the entry
+// the view holds of its tag (of a tag named twice the first, or none when the first is
+// left out); the view's directories as pages. A number is taken as the reader takes
+// it: a whole number (BYTE, SHORT, LONG, LONG8 or a signed one of them, not below 0),
+// one of it for the width, the height and the samples; an entry that gives none makes
+// the picture one the reader refuses. Only those entries' values and the directories'
+// tables are read, whatever else the directory holds. ErrUnreadable when the source is
+// no TIFF, its first directory cannot be read whole or holds more than 4096 entries,
+// or it gives no width and height of at least 1.
 struct TiffPictureFacts {
     qint32 width = 0;
     qint32 height = 0;
@@ -184,12 +188,14 @@ LUMORI_EXPORT qint32 checkTiffPictureFacts(const uchar* data, qint64 size, TiffP
 // directories, which the view replaces (each at its own place) by ones that hold only
 // the entries the reader needs for the picture (size, samples, compression, strips or
 // tiles, colours, resolution), each as it stands, with the same link to the next
-// directory; a value other than the strip and tile tables longer than 4 MiB is left
-// out too. So the reader never reads a private tag (a layered picture's layers, a long
-// description, XMP, a Photoshop or EXIF block) of any page, whatever its length. The
-// chain ends at a directory met before or overlapping one taken (found in a time that
-// grows with the chain's length, not its square), after 65535 directories, or where
-// their tables would pass 16 MiB in all.
+// directory. Of a tag named twice in a directory the view holds the first entry only
+// (as a reader takes the first); a value other than the strip and tile tables longer
+// than 4 MiB is left out, and its tag with it (a later entry never stands in). So the
+// reader never reads a private tag (a layered picture's layers, a long description,
+// XMP, a Photoshop or EXIF block) of any page, whatever its length. The chain ends at a
+// directory met before or overlapping one taken (found in a time that grows with the
+// chain's length, not its square), after 65535 directories, or where their tables
+// would pass 16 MiB in all.
 struct TiffPictureView {
     struct Directory {
         quint64 at = 0;     // its place in the source

@@ -681,6 +681,7 @@ struct PictureEntry {
     quint64 count = 0, bytes = 0;
     bool inEntry = false;
     quint64 valueAt = 0; // the value's place in the source, when not in the entry
+    const uchar* raw = nullptr; // the entry's bytes
     const uchar* field = nullptr;
 };
 
@@ -690,6 +691,7 @@ PictureEntry pictureEntry(const TiffHeader& h, const uchar* e)
     x.tag = get16(e, h.little);
     x.type = get16(e + 2, h.little);
     x.count = h.big ? get64(e + 4, h.little) : get32(e + 4, h.little);
+    x.raw = e;
     x.field = e + (h.big ? 12 : 8);
     const quint64 unit = pictureTypeSize(x.type);
     x.bytes = unit == 0 ? 0 : x.count > ~quint64(0) / unit ? ~quint64(0) : x.count * unit;
@@ -698,20 +700,33 @@ PictureEntry pictureEntry(const TiffHeader& h, const uchar* e)
     return x;
 }
 
-// The first element of an entry of unsigned whole numbers (BYTE, SHORT, LONG, LONG8);
-// false for another type, no element, or a value that cannot be read.
-bool firstNumber(const Source& s, const TiffHeader& h, const PictureEntry& e, quint64& v)
+// The number an entry gives a picture reader, as it takes a whole number from an
+// entry: of the types BYTE, SHORT, LONG and LONG8 or their signed forms (not below 0),
+// one element when `single` (a size, the samples per pixel), else at least one (bits
+// per sample: the first counts). False otherwise, or when the value cannot be read: the
+// reader then refuses the directory.
+bool pictureNumber(const Source& s, const TiffHeader& h, const PictureEntry& e, bool single, quint64& v)
 {
-    const quint64 unit = pictureTypeSize(e.type);
-    if (e.count < 1 || !(e.type == 1 || e.type == 3 || e.type == 4 || e.type == 16))
+    bool isSigned = false;
+    switch (e.type) {
+    case 1: case 3: case 4: case 16:
+        break;
+    case 6: case 8: case 9: case 17:
+        isSigned = true;
+        break;
+    default:
         return false;
+    }
+    if (e.count < 1 || (single && e.count != 1))
+        return false;
+    const quint64 unit = pictureTypeSize(e.type);
     uchar b[8];
     if (e.inEntry)
         std::memcpy(b, e.field, size_t(unit));
     else if (!s.read(e.valueAt, unit, b))
         return false;
     v = unit == 1 ? b[0] : unit == 2 ? get16(b, h.little) : unit == 4 ? get32(b, h.little) : get64(b, h.little);
-    return true;
+    return !isSigned || (v >> (8 * unit - 1)) == 0;
 }
 
 // The tags of a directory a picture reader needs for the picture: its size, its
@@ -735,11 +750,33 @@ bool pictureTag(quint16 tag)
 
 bool stripTable(quint16 tag) { return tag == 273 || tag == 279 || tag == 324 || tag == 325; }
 
+// The entries of a directory's table (`count` entries of `table`) that a picture reader
+// is handed, in table order: of each tag in pictureTag its first entry, whatever its
+// type and count, as a reader takes the first of a tag named twice; but a value other
+// than the strip and tile tables longer than MaxPictureValueBytes is left out, and its
+// tag with it (a later entry of the tag never stands in for the first). The view and so
+// the facts take a directory's entries from here alone.
+using PictureEntries = QVarLengthArray<PictureEntry, 64>;
+
+void pictureEntries(const TiffHeader& h, const QByteArray& table, quint64 count, PictureEntries& out)
+{
+    out.clear();
+    QVarLengthArray<quint16, 64> seen; // the picture tags met, few whatever the count
+    for (quint64 i = 0; i < count; ++i) {
+        const PictureEntry e = pictureEntry(h, reinterpret_cast<const uchar*>(table.constData()) + i * h.entryBytes());
+        if (!pictureTag(e.tag) || std::find(seen.cbegin(), seen.cend(), e.tag) != seen.cend())
+            continue;
+        seen.append(e.tag);
+        if (!stripTable(e.tag) && e.bytes > MaxPictureValueBytes)
+            continue;
+        out.append(e);
+    }
+}
+
 // The directories of the chain from the first one on, each replaced by one that holds
-// only its entries in pictureTag (a value other than the strip and tile tables longer
-// than MaxPictureValueBytes left out too), with the same link to the next. The chain
-// ends (its last directory linking to none) at a directory already met or overlapping
-// one taken, after MaxPicturePages directories, or where the tables read would pass
+// only its entries of pictureEntries, with the same link to the next. The chain ends
+// (its last directory linking to none) at a directory already met or overlapping one
+// taken, after MaxPicturePages directories, or where the tables read would pass
 // MaxPictureTableBytes; a directory that cannot be read is left linked, as the file
 // has it, for the reader to refuse. The directories taken are kept by place as they are
 // met, so that a directory is checked against them in a time that grows with the
@@ -769,6 +806,7 @@ qint32 pictureChain(const Source& s, const TiffHeader& h, TiffPictureView& view)
     };
     quint64 tables = 0;
     QByteArray table;
+    PictureEntries entries;
     const auto reads = std::make_unique<ReadAhead>(s);
     for (quint64 at = h.first; at != 0;) {
         quint64 count = 0, next = 0;
@@ -787,19 +825,13 @@ qint32 pictureChain(const Source& s, const TiffHeader& h, TiffPictureView& view)
             break;
         }
         taken.emplace(at, at + span);
+        pictureEntries(h, table, count, entries);
         QByteArray& out = view.bytes;
         const qsizetype from = out.size();
         out.resize(from + qsizetype(h.countBytes()));
-        quint64 kept = 0;
-        for (quint64 i = 0; i < count; ++i) {
-            const char* raw = table.constData() + i * h.entryBytes();
-            const PictureEntry e = pictureEntry(h, reinterpret_cast<const uchar*>(raw));
-            if (!pictureTag(e.tag) || (!stripTable(e.tag) && e.bytes > MaxPictureValueBytes))
-                continue;
-            out.append(raw, qsizetype(h.entryBytes()));
-            ++kept;
-        }
-        put(out.data() + from, kept, h.countBytes());
+        put(out.data() + from, quint64(entries.size()), h.countBytes());
+        for (const PictureEntry& e : entries)
+            out.append(reinterpret_cast<const char*>(e.raw), qsizetype(h.entryBytes()));
         out.resize(out.size() + qsizetype(h.placeBytes()));
         put(out.data() + out.size() - qsizetype(h.placeBytes()), next, h.placeBytes());
         view.directories.append({at, span, from, out.size() - from});
@@ -810,42 +842,47 @@ qint32 pictureChain(const Source& s, const TiffHeader& h, TiffPictureView& view)
     return qint32(view.directories.size());
 }
 
+// The facts of a TIFF from its view: the entries of its first directory as the reader
+// is handed them (pictureEntries), each number taken as the reader takes it
+// (pictureNumber), and the directories of the view as pages.
 qint32 pictureFacts(const Source& s, TiffPictureFacts& facts)
 {
     facts = {};
     TiffHeader h;
-    QByteArray table;
-    quint64 count = 0, next = 0;
-    const auto reads = std::make_unique<ReadAhead>(s);
-    if (!tiffHeader(s, h) || !pictureDirectoryCount(*reads, h, h.first, count)
-        || !pictureDirectory(*reads, h, h.first, count, table, next))
+    TiffPictureView view;
+    if (!tiffHeader(s, h) || pictureChain(s, h, view) == 0)
         return ErrUnreadable;
+    const auto first = std::lower_bound(view.directories.cbegin(), view.directories.cend(), h.first,
+                                        [](const TiffPictureView::Directory& d, quint64 at) { return d.at < at; });
+    if (first == view.directories.cend() || first->at != h.first)
+        return ErrUnreadable;
+    const auto* dir = reinterpret_cast<const uchar*>(view.bytes.constData()) + first->from;
+    const quint64 count = quint64(first->length - qsizetype(h.countBytes() + h.placeBytes())) / h.entryBytes();
     quint64 width = 0, height = 0, bits = 1, samples = 1;
-    bool haveWidth = false, haveHeight = false, haveBits = false, haveSamples = false;
+    bool haveWidth = false, haveHeight = false;
     for (quint64 i = 0; i < count; ++i) {
-        const PictureEntry e = pictureEntry(h, reinterpret_cast<const uchar*>(table.constData()) + i * h.entryBytes());
-        // Of a tag given twice the first counts.
-        quint64 v = 0;
-        if (e.tag == 256 && !haveWidth)
-            haveWidth = firstNumber(s, h, e, width);
-        else if (e.tag == 257 && !haveHeight)
-            haveHeight = firstNumber(s, h, e, height);
-        else if (e.tag == 258 && !haveBits && firstNumber(s, h, e, v))
-            haveBits = true, bits = v;
-        else if (e.tag == 277 && !haveSamples && firstNumber(s, h, e, v))
-            haveSamples = true, samples = v;
+        const PictureEntry e = pictureEntry(h, dir + h.countBytes() + i * h.entryBytes());
+        // A number the reader cannot take makes the directory one it refuses.
+        bool taken = true;
+        if (e.tag == 256)
+            taken = haveWidth = pictureNumber(s, h, e, true, width);
+        else if (e.tag == 257)
+            taken = haveHeight = pictureNumber(s, h, e, true, height);
+        else if (e.tag == 258)
+            taken = pictureNumber(s, h, e, false, bits);
+        else if (e.tag == 277)
+            taken = pictureNumber(s, h, e, true, samples);
+        if (!taken)
+            return ErrUnreadable;
     }
     constexpr quint64 Largest = quint64(std::numeric_limits<qint32>::max());
     if (!haveWidth || !haveHeight || width < 1 || height < 1 || width > Largest || height > Largest || bits < 1
         || bits > 64 || samples < 1 || samples > 64)
         return ErrUnreadable;
-    // The pages: the directories of the chain a picture reader is handed.
-    TiffPictureView view;
-    const qint32 pages = pictureChain(s, h, view);
     facts.width = qint32(width);
     facts.height = qint32(height);
     facts.bitsPerPixel = qint32(bits * samples);
-    facts.pages = pages;
+    facts.pages = qint32(view.directories.size());
     return Ok;
 }
 

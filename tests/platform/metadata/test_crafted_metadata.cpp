@@ -889,3 +889,97 @@ TEST(CraftedMetadata, ALongChainOfDirectoriesIsWalkedToItsEnd)
         QFile::remove(path);
     }
 }
+
+namespace {
+
+// A 1x4 grey TIFF (its pixels 10 50 90 D0) whose directory holds `before` ahead of the
+// picture's own entries, those replaced by the entries of `instead` of the same tag. An
+// entry's value 0xFFFFFFFF names 16 bytes after the directory: four SHORTs of 8, then
+// the LONGs 7 and 7.
+QByteArray pictureTiff(const QList<crafted::detail::Entry>& before, const QList<crafted::detail::Entry>& instead)
+{
+    using namespace crafted::detail;
+    QList<Entry> list = {{0x0100, 3, 1, 1}, {0x0101, 3, 1, 4}, {0x0102, 3, 1, 8}, {0x0103, 3, 1, 1},
+                         {0x0106, 3, 1, 1}, {0x0111, 4, 1, 0}, {0x0115, 3, 1, 1}, {0x0116, 3, 1, 4},
+                         {0x0117, 4, 1, 4}};
+    for (const Entry& r : instead)
+        for (Entry& e : list)
+            if (e.tag == r.tag)
+                e = r;
+    list = before + list;
+    const quint32 extraAt = 8 + 2 + 12 * quint32(list.size()) + 4;
+    const quint32 pixelsAt = extraAt + 16;
+    for (Entry& e : list) {
+        if (e.tag == 0x0111)
+            e.value = pixelsAt;
+        if (e.value == 0xFFFFFFFF)
+            e.value = extraAt;
+    }
+    QByteArray b("II*\0", 4);
+    le32(b, 8);
+    b += ifd(list);
+    for (int i = 0; i < 4; ++i)
+        le16(b, 8);
+    le32(b, 7);
+    le32(b, 7);
+    b.append("\x10\x50\x90\xd0", 4);
+    return b;
+}
+
+} // namespace
+
+TEST(CraftedMetadata, ATagNamedTwiceGivesTheFactsOfThePictureLoaded)
+{
+    // Directories that name a tag of the picture twice, or give it in a form the reader
+    // does not take: the facts are those of the picture the control loads (and of the
+    // file as Qt's reader reads it whole), or both are unreadable.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool readable;
+        qint32 width, height;
+    } cases[] = {
+        // ImageWidth first as a list of 16,777,473 values, then as 1.
+        {"width-list-then-one.tif", crafted::repeatedTagTiff(), false, 0, 0},
+        {"width-text-then-one.tif", pictureTiff({{0x0100, 2, 2, '3'}}, {}), false, 0, 0},
+        {"width-unknown-type-then-one.tif", pictureTiff({{0x0100, 99, 1, 3}}, {}), false, 0, 0},
+        {"width-two-values.tif", pictureTiff({}, {{0x0100, 3, 2, 1 | (3 << 16)}}), false, 0, 0},
+        {"samples-two-values.tif", pictureTiff({}, {{0x0115, 3, 2, 1 | (1 << 16)}}), false, 0, 0},
+        {"bits-no-value.tif", pictureTiff({}, {{0x0102, 3, 0, 8}}), false, 0, 0},
+        {"width-one-then-three.tif", pictureTiff({{0x0100, 3, 1, 1}}, {{0x0100, 3, 1, 3}}), true, 1, 4},
+        {"length-two-then-four.tif", pictureTiff({{0x0101, 3, 1, 2}}, {}), true, 1, 2},
+        {"width-signed.tif", pictureTiff({}, {{0x0100, 8, 1, 1}}), true, 1, 4},
+        {"bits-signed.tif", pictureTiff({}, {{0x0102, 8, 1, 8}}), true, 1, 4},
+        {"bits-per-sample-list.tif", pictureTiff({}, {{0x0102, 3, 3, 0xFFFFFFFF}}), true, 1, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = testsupport::writeFile(folder() + u'/' + QLatin1String(c.name), c.bytes);
+        QImage whole;
+        const imaging::FileInfo qt = qtFacts(path, "tiff", &whole);
+        imaging::ImageControl shown;
+        const qint32 loaded = shown.load(path);
+        imaging::ImageControl probe;
+        imaging::FileInfo info;
+        const qint32 infoCode = probe.fileInfo(path, info);
+        const MetadataRead r = readMetadata(path);
+        if (!c.readable) {
+            EXPECT_TRUE(whole.isNull());
+            EXPECT_NE(loaded, imaging::Ok);
+            EXPECT_NE(infoCode, imaging::Ok) << info.width << " x " << info.height;
+            EXPECT_NE(r.infoCode, imaging::Ok) << r.info.width << " x " << r.info.height;
+            continue;
+        }
+        const imaging::FileInfo want{imaging::FormatTiff, c.width, c.height, 8, 1};
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_FACTS_EQ(qt, want);
+        ASSERT_EQ(loaded, imaging::Ok);
+        EXPECT_EQ(shown.picture().size(), QSize(c.width, c.height));
+        EXPECT_EQ(shown.picture(), whole);
+        EXPECT_EQ(infoCode, imaging::Ok);
+        EXPECT_FACTS_EQ(info, want);
+        EXPECT_EQ(r.infoCode, imaging::Ok);
+        EXPECT_FACTS_EQ(r.info, want);
+        QFile::remove(path);
+    }
+}
