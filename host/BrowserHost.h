@@ -34,8 +34,9 @@ QString defaultFolder();
 int runBrowser(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
                const QString& screenshot, bool offscreen);
 
-// Writes 24 sample pictures (JPEG and PNG: gradients, shapes and text) into folder.
-// Returns the number written.
-int makeSamplePictures(const QString& folder);
+// Writes 24 sample pictures (JPEG and PNG: gradients, shapes and text) into folder,
+// 1000 to 2000 pixels on their longest side, or at most longestSide (the same scenes
+// smaller). Returns the number written.
+int makeSamplePictures(const QString& folder, int longestSide = 0);
 
 } // namespace lumorihost

@@ -210,13 +210,18 @@ void drawScene(QPainter& p, const Sample& s, QRandomGenerator& rng)
 
 } // namespace
 
-int makeSamplePictures(const QString& folder)
+int makeSamplePictures(const QString& folder, int longestSide)
 {
     QDir().mkpath(folder);
     int written = 0;
     int n = 0;
-    for (const Sample& s : Samples) {
+    for (Sample s : Samples) {
         ++n;
+        if (longestSide > 0 && std::max(s.width, s.height) > longestSide) {
+            const double k = double(longestSide) / std::max(s.width, s.height);
+            s.width = std::max(1, int(std::lround(s.width * k)));
+            s.height = std::max(1, int(std::lround(s.height * k)));
+        }
         QImage img(s.width, s.height, QImage::Format_RGB32);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
@@ -228,7 +233,7 @@ int makeSamplePictures(const QString& folder)
         drawScene(p, s, rng);
         // The picture's number and name, bottom left.
         QFont f;
-        f.setPixelSize(std::max(24, s.height / 16));
+        f.setPixelSize(std::max(10, s.height / 16));
         f.setBold(true);
         p.setFont(f);
         const QString label = QStringLiteral("%1  %2").arg(n, 2, 10, QLatin1Char('0')).arg(QLatin1String(s.name));

@@ -75,7 +75,9 @@ protected:
         fundamentals = lumorihost::setUpMainWindow(main);
         scratch = testsupport::makeFolder(QStringLiteral("captions"));
         pictures = scratch + QStringLiteral("/pictures");
-        ASSERT_GT(lumorihost::makeSamplePictures(pictures), 0);
+        // The forms and their texts are the same for small pictures, which cost the
+        // sanitizer build far less to convert.
+        ASSERT_GT(lumorihost::makeSamplePictures(pictures, 320), 0);
     }
     void TearDown() override { forms::clearAnswers(); }
 

@@ -77,7 +77,7 @@ TEST(HostUsage, TheNextOptionIsNoValue)
     // Run in a folder of its own: a value taken wrongly would be a file "--offscreen" here.
     const QString here = testsupport::makeFolder(QStringLiteral("usage"));
     const QString pictures = here + QStringLiteral("/pictures");
-    ASSERT_GT(lumorihost::makeSamplePictures(pictures), 0);
+    ASSERT_GT(lumorihost::makeSamplePictures(pictures, 320), 0);
     const InFolder in(here);
     ASSERT_TRUE(in.entered);
     const MissingValue cases[] = {
@@ -97,7 +97,7 @@ TEST(HostUsage, APlatformThatShowsNothingEndsTheRunWithoutOffscreen)
 {
     const QString here = testsupport::makeFolder(QStringLiteral("platform"));
     const QString pictures = here + QStringLiteral("/pictures");
-    ASSERT_GT(lumorihost::makeSamplePictures(pictures), 0);
+    ASSERT_GT(lumorihost::makeSamplePictures(pictures, 320), 0);
     const QByteArray before = qgetenv("QT_QPA_PLATFORM");
     struct Back {
         QByteArray value;
