@@ -36,7 +36,7 @@ int runBrowser(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
 
 // Writes 24 sample pictures (JPEG and PNG: gradients, shapes and text) into folder,
 // 1000 to 2000 pixels on their longest side, or at most longestSide (the same scenes
-// smaller). Returns the number written.
-int makeSamplePictures(const QString& folder, int longestSide = 0);
+// smaller); or only the first `count` of them. Returns the number written.
+int makeSamplePictures(const QString& folder, int longestSide = 0, int count = 24);
 
 } // namespace lumorihost

@@ -210,13 +210,14 @@ void drawScene(QPainter& p, const Sample& s, QRandomGenerator& rng)
 
 } // namespace
 
-int makeSamplePictures(const QString& folder, int longestSide)
+int makeSamplePictures(const QString& folder, int longestSide, int count)
 {
     QDir().mkpath(folder);
     int written = 0;
     int n = 0;
     for (Sample s : Samples) {
-        ++n;
+        if (++n > count)
+            break;
         if (longestSide > 0 && std::max(s.width, s.height) > longestSide) {
             const double k = double(longestSide) / std::max(s.width, s.height);
             s.width = std::max(1, int(std::lround(s.width * k)));

@@ -43,6 +43,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,8 +53,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -68,6 +71,7 @@ protected:
     captions::CaptionWatch watch;
     QString scratch;
     QString pictures;
+    QString runPictures; // the first ten of them: a run's texts count to two digits
 
     void SetUp() override
     {
@@ -78,6 +82,8 @@ protected:
         // The forms and their texts are the same for small pictures, which cost the
         // sanitizer build far less to convert.
         ASSERT_GT(lumorihost::makeSamplePictures(pictures, 320), 0);
+        runPictures = scratch + QStringLiteral("/run pictures");
+        ASSERT_EQ(lumorihost::makeSamplePictures(runPictures, 320, 10), 10);
     }
     void TearDown() override { forms::clearAnswers(); }
 
@@ -377,7 +383,7 @@ TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
 
 TEST_F(Captions, PrintRunWithItsPreview)
 {
-    EXPECT_EQ(lumorihost::runPrint(*qApp, main, *fundamentals, pictures, scratch + QStringLiteral("/p.pdf"),
+    EXPECT_EQ(lumorihost::runPrint(*qApp, main, *fundamentals, runPictures, scratch + QStringLiteral("/p.pdf"),
                                    shot("print"), true),
               0);
     expectWhole({QStringLiteral("frameIncludedText/Label21"), QStringLiteral("btnPreviewNext")});
@@ -393,7 +399,7 @@ TEST_F(Captions, TextSelectorAndItsPreview)
 TEST_F(Captions, PictureSetExport)
 {
     FrameMarginWatch<ombrell::ExportPicSet> margins([](ombrell::ExportPicSet& c) { return c.picSurface; });
-    EXPECT_EQ(lumorihost::runExport(*qApp, main, *fundamentals, pictures, scratch + QStringLiteral("/disc"),
+    EXPECT_EQ(lumorihost::runExport(*qApp, main, *fundamentals, runPictures, scratch + QStringLiteral("/disc"),
                                     shot("export"), true),
               0);
     expectWhole({QStringLiteral("Copyright Protect Images"), QStringLiteral("Export")});
@@ -403,7 +409,7 @@ TEST_F(Captions, PictureSetExport)
 TEST_F(Captions, DvdExport)
 {
     FrameMarginWatch<ombrell::ExportForDVD> margins([](ombrell::ExportForDVD& c) { return c.face().picSurface; });
-    EXPECT_EQ(lumorihost::runDvdExport(*qApp, main, *fundamentals, pictures, scratch + QStringLiteral("/dvd"),
+    EXPECT_EQ(lumorihost::runDvdExport(*qApp, main, *fundamentals, runPictures, scratch + QStringLiteral("/dvd"),
                                        shot("dvd")),
               0);
     expectWhole({QStringLiteral("ChkGenerateSubTitles"), QStringLiteral("frameCD")});
@@ -438,7 +444,7 @@ TEST_F(Captions, DvdExportGradientFillsAWiderFace)
 
 TEST_F(Captions, EmailingAndItsTextStyleDialog)
 {
-    EXPECT_EQ(lumorihost::runEmailImages(*qApp, main, *fundamentals, pictures, scratch + QStringLiteral("/mail"),
+    EXPECT_EQ(lumorihost::runEmailImages(*qApp, main, *fundamentals, runPictures, scratch + QStringLiteral("/mail"),
                                          shot("mail")),
               0);
     auto* control = childOf<ombrell::EmailImages>(main);
@@ -968,87 +974,138 @@ const Damage Damages[] = {
 INSTANTIATE_TEST_SUITE_P(Captions, DamagedForms, ::testing::ValuesIn(Damages),
                          [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
 
-// The forms at larger text sizes, with Qt's scaling whole-numbered or off: each size
-// runs the form tests in a test process of its own (the text size is set as the
-// process starts).
+// The forms at larger text sizes, with Qt's scaling whole-numbered or off. Each size
+// runs every form test that it concerns in one test process of its own (the text size
+// is set as the process starts). Where this program runs several sizes, their processes
+// run side by side, as many at a time as the machine has processors.
 struct TextSize {
     const char* name;
     const char* dpi;
     bool scalingOff; // else scale factors are rounded to whole numbers
+    // The slide show's full help panel fits the screen: not at 144 with scale factors
+    // rounded, where the scale of 2 leaves the offscreen screen 400 by 300 pixels, less
+    // than the panel's design height, whatever the text size.
+    bool helpPanelFits = true;
 };
 
-class CaptionsAtTextSize : public ::testing::TestWithParam<TextSize> {};
+void PrintTo(const TextSize& t, std::ostream* os) { *os << t.name; }
 
-// Runs the tests `filter` of this program at the text size t, in a process of its own,
-// and expects `passed` (the summary's "N tests") to pass.
-void runAtTextSize(const TextSize& t, const QString& filter, const QString& passed)
+const TextSize TextSizes[] = {
+    {"Dpi110ScalingOff", "110", true}, {"Dpi110Rounded", "110", false},
+    {"Dpi120ScalingOff", "120", true}, {"Dpi120Rounded", "120", false},
+    {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false, false},
+};
+
+// The tests a size runs, and how many they are.
+QString testsAt(const TextSize& t)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_FONT_DPI"), QLatin1String(t.dpi));
-    if (t.scalingOff)
-        env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
-    else
-        env.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-    ASSERT_TRUE(child.waitForFinished(-1));
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] ") + passed)) << out.toStdString();
+    QString filter = QStringLiteral("Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
+                                    "Captions.Emailing*:Captions.PrintManager*FixedPoint:"
+                                    "Captions.PrintManagerOpenedInLandscape*:"
+                                    "Captions.HeaderEditorFieldButtonsStandClearOfTheirEdges:"
+                                    "Captions.RenameAndNewFolderEditors");
+    if (t.helpPanelFits)
+        filter += QStringLiteral(":Captions.SlideShowHelpPanels");
+    return filter;
 }
+int testCountAt(const TextSize& t) { return t.helpPanelFits ? 10 : 9; }
+
+// The test processes of the sizes this program runs: started in the order of the sizes,
+// a few at a time, each waited for when its size's test comes.
+class SizeRuns {
+public:
+    void plan(const QList<const TextSize*>& sizes)
+    {
+        planned_ = sizes;
+        startMore();
+    }
+    struct Result {
+        bool ended = false;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        int code = -1;
+        QString out;
+    };
+    Result take(const TextSize& t)
+    {
+        if (!runs_.contains(t.name))
+            start(t);
+        QProcess& child = *runs_[t.name];
+        Result r;
+        r.ended = child.waitForFinished(testsupport::ChildProgramAllowanceMs);
+        if (!r.ended)
+            child.kill();
+        r.status = child.exitStatus();
+        r.code = child.exitCode();
+        r.out = QString::fromLocal8Bit(child.readAll());
+        runs_.remove(t.name);
+        startMore();
+        return r;
+    }
+
+private:
+    void start(const TextSize& t)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_FONT_DPI"), QLatin1String(t.dpi));
+        if (t.scalingOff)
+            env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+        else
+            env.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
+        auto child = std::make_shared<QProcess>();
+        child->setProcessEnvironment(env);
+        child->setProcessChannelMode(QProcess::MergedChannels);
+        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testsAt(t)});
+        runs_.insert(t.name, child);
+        planned_.removeAll(&t);
+    }
+    // Keeps as many running as the machine has processors (at least one).
+    void startMore()
+    {
+        const int most = std::max(1, QThread::idealThreadCount());
+        while (!planned_.isEmpty() && runs_.size() < most)
+            start(*planned_.first());
+    }
+    QList<const TextSize*> planned_;
+    QHash<QString, std::shared_ptr<QProcess>> runs_;
+};
+
+class CaptionsAtTextSize : public ::testing::TestWithParam<TextSize> {
+protected:
+    static SizeRuns& runs()
+    {
+        static SizeRuns r;
+        return r;
+    }
+    // The sizes of this suite that this process runs start now, side by side.
+    static void SetUpTestSuite()
+    {
+        const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+        QList<const TextSize*> sizes;
+        for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+            if (!QByteArray(suite.name()).endsWith("/CaptionsAtTextSize"))
+                continue;
+            for (int j = 0; j < suite.total_test_count(); ++j)
+                if (suite.GetTestInfo(j)->should_run())
+                    for (const TextSize& t : TextSizes)
+                        if (QByteArray(suite.GetTestInfo(j)->name()).endsWith(QByteArray("/") + t.name))
+                            sizes << &t;
+        }
+        runs().plan(sizes);
+    }
+};
 
 TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
 {
-    runAtTextSize(GetParam(),
-                  QStringLiteral("Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
-                                 "Captions.Emailing*:Captions.PrintManager*FixedPoint:"
-                                 "Captions.PrintManagerOpenedInLandscape*"),
-                  QStringLiteral("7 tests"));
+    const TextSize& t = GetParam();
+    const SizeRuns::Result r = runs().take(t);
+    ASSERT_TRUE(r.ended) << "still running after the allowance\n" << r.out.toStdString();
+    EXPECT_EQ(r.status, QProcess::NormalExit) << r.out.toStdString();
+    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("[  PASSED  ] %1 tests").arg(testCountAt(t)))) << r.out.toStdString();
 }
-
-// The header editor at the same text sizes, each in a process of its own.
-class HeaderEditorAtTextSize : public CaptionsAtTextSize {};
-
-TEST_P(HeaderEditorAtTextSize, FieldButtonsStandClearOfTheirEdges)
-{
-    runAtTextSize(GetParam(), QStringLiteral("Captions.HeaderEditorFieldButtonsStandClearOfTheirEdges"),
-                  QStringLiteral("1 test"));
-}
-
-// The slide show's help panels at the text sizes, each in a process of its own.
-class SlideShowHelpAtTextSize : public CaptionsAtTextSize {};
-
-TEST_P(SlideShowHelpAtTextSize, PanelsAreWhole)
-{
-    runAtTextSize(GetParam(), QStringLiteral("Captions.SlideShowHelpPanels"), QStringLiteral("1 test"));
-}
-
-// The folder tree's editors and its status panel at the text sizes, each in a process of
-// its own.
-class FolderEditorsAtTextSize : public CaptionsAtTextSize {};
-
-TEST_P(FolderEditorsAtTextSize, AreWhole)
-{
-    runAtTextSize(GetParam(), QStringLiteral("Captions.RenameAndNewFolderEditors"), QStringLiteral("1 test"));
-}
-
-const TextSize TextSizes[] = {
-    {"Dpi110ScalingOff", "110", true}, {"Dpi110Rounded", "110", false}, {"Dpi120ScalingOff", "120", true},
-    {"Dpi120Rounded", "120", false},   {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false},
-};
 
 INSTANTIATE_TEST_SUITE_P(Captions, CaptionsAtTextSize, ::testing::ValuesIn(TextSizes),
-                         [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
-INSTANTIATE_TEST_SUITE_P(Captions, HeaderEditorAtTextSize, ::testing::ValuesIn(TextSizes),
-                         [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
-INSTANTIATE_TEST_SUITE_P(Captions, FolderEditorsAtTextSize, ::testing::ValuesIn(TextSizes),
-                         [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
-// (Not at 144 with scale factors rounded: the scale of 2 leaves the offscreen screen 400 by
-// 300 pixels, less than the full panel's design height, whatever the text size.)
-INSTANTIATE_TEST_SUITE_P(Captions, SlideShowHelpAtTextSize, ::testing::ValuesIn(TextSizes, TextSizes + 5),
                          [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
 
 } // namespace
