@@ -29,8 +29,13 @@ endfunction()
 
 # One test program per tests/ folder; each test case runs as its own process with
 # its own temporary configuration, data and temp folders (see tests/common/test_main.cpp).
+# COST: how long the program's cases take, for ctest to start the longest first when it
+# has no times of an earlier run (a fresh build).
 function(lumori_test name)
-  cmake_parse_arguments(A "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "COST" "LIBS;SOURCES" ${ARGN})
+  if(NOT A_COST)
+    set(A_COST 0)
+  endif()
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
@@ -46,5 +51,5 @@ function(lumori_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                ENVIRONMENT "LUMORI_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures"
-               TIMEOUT 600)
+               TIMEOUT 600 COST ${A_COST})
 endfunction()
