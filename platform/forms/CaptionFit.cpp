@@ -362,6 +362,16 @@ constexpr int CaptionAir = 3;
 // design left it at least that much.
 constexpr int ContainerMargin = 4;
 
+// Whether w stands in a form that waits for its room (FitDeferredProperty): w itself or
+// a container of it below `form`.
+bool deferredIn(const QWidget* w, const QWidget* form)
+{
+    for (const QWidget* c = w; c && c != form; c = c->parentWidget())
+        if (c->property(FitDeferredProperty).toBool())
+            return true;
+    return false;
+}
+
 QSize growthOf(const QWidget* w)
 {
     const QVariant d = w->property(DesignSizeProperty);
@@ -426,7 +436,7 @@ private:
         // (A dialog of the form and its controls are its own keeper's.)
         for (QWidget* w : all)
             if ((!w->isWindow() || w == form_) && w->window() == form_->window() && w->isVisible()
-                && measure(w).valid && !inLayout(w))
+                && measure(w).valid && !inLayout(w) && !deferredIn(w, form_))
                 out << w;
         return out;
     }
@@ -439,7 +449,7 @@ private:
             return out;
         for (QWidget* w : form_->findChildren<QWidget*>())
             if (!w->isWindow() && w->window() == form_->window() && w->isVisible() && !inLayout(w)
-                && !growthOf(w).isNull())
+                && !growthOf(w).isNull() && !deferredIn(w, form_))
                 out << w;
         return out;
     }
@@ -1179,6 +1189,10 @@ QList<Grown> fitCaptions(QWidget* form)
     static QList<QPointer<QWidget>> fitting;
     if (!form)
         return {};
+    // (A form that waits for its room, or one inside it.)
+    for (const QWidget* c = form; c; c = c->parentWidget())
+        if (c->property(FitDeferredProperty).toBool())
+            return {};
     for (const QPointer<QWidget>& f : fitting)
         if (f && (f == form || f->isAncestorOf(form) || form->isAncestorOf(f)))
             return {};

@@ -84,6 +84,13 @@ inline constexpr const char* ClippedContentProperty = "clippedContent";
 // text and are fitted to the height of a line only.
 inline constexpr const char* WholeValueProperty = "wholeValue";
 
+// Set (true) on a form that its host has given less room than its own layout pass needs
+// (a small print manager's frames stand over each other by its own rules): fitCaptions
+// leaves the form and everything in it as it is, where it would take the form's own
+// arrangement for captions to free and grow and move what the pass places. The form
+// clears it once it has its room, and its captions are fitted then.
+inline constexpr const char* FitDeferredProperty = "captionFitDeferred";
+
 // How much room a control's caption lacks (0 by 0 when it fits or has no caption):
 // the measured text against the part of the control its style draws text into.
 LUMORI_EXPORT QSize captionShortfall(const QWidget* control);

@@ -353,6 +353,29 @@ TEST(CaptionFit, DataAControlClipsByItsOwnRulesIsLeftAlone)
     EXPECT_EQ(cell->geometry(), QRect(10, 10, 60, 14));
 }
 
+// A form its host has given less room than its own pass needs stands as its pass placed
+// it (its frames over each other): no fit, its own or its window's, grows or moves
+// anything in it, nor the form; once it has its room, its captions are fitted.
+TEST(CaptionFit, AFormWaitingForItsRoomIsLeftAsItsPassPlacedIt)
+{
+    Form f(300, 120);
+    auto* inner = f.add(new QWidget, QRect(10, 10, 200, 60));
+    auto* frame = f.add(new QGroupBox(QStringLiteral("Margins")), QRect(0, 0, 120, 60), inner);
+    auto* over = f.add(new QGroupBox(QStringLiteral("Text")), QRect(0, 30, 120, 30), inner);
+    auto* caption = f.add(new QLabel(QStringLiteral("Internal Margin")), QRect(8, 20, 30, 16), frame);
+    inner->setProperty(FitDeferredProperty, true);
+    f.show();
+    ASSERT_GT(captionShortfall(caption).width(), 0);
+    EXPECT_TRUE(fitCaptions(inner).isEmpty());
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+    EXPECT_EQ(caption->geometry(), QRect(8, 20, 30, 16));
+    EXPECT_EQ(over->geometry(), QRect(0, 30, 120, 30));
+    EXPECT_EQ(inner->geometry(), QRect(10, 10, 200, 60));
+    inner->setProperty(FitDeferredProperty, false);
+    EXPECT_FALSE(fitCaptions(inner).isEmpty());
+    EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
+}
+
 TEST(CaptionFit, AKeptFormFitsACaptionChangedLaterBeforeItPaints)
 {
     Form f(300, 60);
