@@ -73,8 +73,9 @@ int runTextSel(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fund
     auto* layout = new QVBoxLayout(central);
     layout->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     layout->addWidget(new QLabel(QStringLiteral("Text beside each printed picture"), central));
+    // The layout gives the selector the size it was created with, or the room its text
+    // needs in a larger face (its size hints), and the window holds that.
     auto* sel = new tessaly::KvTextSel(central);
-    sel->setMinimumSize(sel->size());
     layout->addWidget(sel);
     // The services object moves along before the old central widget goes.
     fundamentals.setParent(central);

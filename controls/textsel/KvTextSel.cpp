@@ -103,6 +103,7 @@ void KvTextSel::TextInfo(const QString& text)
     reporting("Tessaly/KvTextSel/Let_TextInfo", [&](automation::Trap&) {
         lblInfo->setText(text);
         placeHeadings();
+        noteRoom();
     });
 }
 

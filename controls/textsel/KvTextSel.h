@@ -25,7 +25,10 @@
 // resize and every FormattingOptions: row area, position bar at the right edge, the
 // formatting buttons right-aligned under the rows 150 apart, buttons 6 and 7 at the left,
 // the row pitch stretching the whole rows that fit over the visible area. A layout pass
-// keeps the edit flags and shows the focused row's codes on the buttons again.
+// keeps the edit flags and shows the focused row's codes on the buttons again. The pass
+// lays the selector out in the size its host gives it; the room its text needs in a
+// larger face (neededTwips: headings apart, buttons, three rows) is its minimum size,
+// which the host gives it.
 //
 // Focus: the focus entering the selector refreshes (opens) the preview, leaving it for
 // another control closes the preview. A row's ReceivedFocus highlights it, sets the
@@ -94,6 +97,15 @@ public:
 
     // ---- size in twips (the widget's pixels times 15 unless set here) ----
     void setSizeTwips(double width, double height);
+    // The room the selector's text needs in the face in use (twips): its column headings
+    // two spaces apart, its formatting buttons with their design gaps beside the position
+    // bar, three rows between the headings and the buttons. A host gives the selector at
+    // least that room (its minimumSizeHint, in pixels); the selector tells its host when
+    // it has changed (updateGeometry). Its sizeHint is that room or the size last given
+    // in twips (the creation's), whichever is larger.
+    QSizeF neededTwips() const;
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
     double widthTwips() const { return widthTw_; }
     double heightTwips() const { return heightTw_; }
 
@@ -150,6 +162,11 @@ private:
     void adoptHostSize();
     void layoutPass();
     void placeHeadings();
+    // The separator heading's width and the row area's top, for this face.
+    double separatorHeadingWidth() const;
+    double rowAreaTop() const;
+    void noteRoom();
+    QSizeF notedRoom_;
     void SetupScrollbar();
     void vscScroll_Change();
     void UpdateSampleDisplay();

@@ -31,6 +31,7 @@ constexpr double DesignRowHeight = 288;
 double rowHeight(const QWidget* selector) { return tessaly::KvTextLine::layoutHeight(selector->font()) * py; }
 constexpr double ButtonGap = 150;
 constexpr double SeparatorDesignWidth = 825; // lblSeparator's
+constexpr double DesignRowAreaTop = 210;      // picContainer's
 constexpr double Border = 2 * py; // picContainer's sunken border, each side
 constexpr const char* TwipsProperty = "twipsRect";
 } // namespace
@@ -109,23 +110,103 @@ void KvTextSel::initialSizing()
     layoutPass();
 }
 
+namespace {
+// A caption's text as the caption fit measures it in its label (whole pixels, twips).
+QSizeF captionSize(const QLabel* l)
+{
+    const QSize s = QFontMetrics(l->font())
+                        .boundingRect(l->contentsRect(), int(l->alignment()) | Qt::TextExpandTabs, l->text())
+                        .size();
+    return QSizeF(s.width() * px, s.height() * py);
+}
+double advanceOf(const QLabel* l) { return QFontMetrics(l->font()).horizontalAdvance(l->text()) * px; }
+double spaceOf(const QLabel* l) { return QFontMetrics(l->font()).horizontalAdvance(QLatin1Char(' ')) * px; }
+} // namespace
+
+double KvTextSel::separatorHeadingWidth() const
+{
+    // Its design width, or its caption's where that is wider: the same for every pass,
+    // whatever a fit made of the label since.
+    return std::max(SeparatorDesignWidth, captionSize(lblSeparator).width());
+}
+
+double KvTextSel::rowAreaTop() const
+{
+    // Below the headings' text (at 210 in the design face, under labels up to 195 high);
+    // "Prefix" stands as high as the separator's heading.
+    const double top = twips(lblSeparator).top();
+    double bottom = twips(lblInfo).top() + captionSize(lblInfo).height();
+    for (const QLabel* l : {lblPrefix, lblSeparator})
+        bottom = std::max(bottom, top + captionSize(l).height());
+    return std::max(DesignRowAreaTop, bottom + py);
+}
+
+QSizeF KvTextSel::neededTwips() const
+{
+    const QRectF P = twips(picContainer), V = twips(vscPosition);
+    const double g = V.left() - (P.left() + P.width());
+    // The column headings two spaces apart.
+    const double space = spaceOf(lblInfo);
+    double width = twips(lblInfo).left() + advanceOf(lblInfo) + 2 * space + advanceOf(lblPrefix) + 2 * space
+        + separatorHeadingWidth();
+    // The enabled formatting buttons under the rows with their design gaps, the position
+    // bar beside the rows.
+    int n = 0;
+    double T = 0, buttonH = buttonDesignHeight_;
+    for (int i = 0; i < 8; ++i) {
+        const QSize need = buttons_[i]->neededSize();
+        buttonH = std::max(buttonH, need.height() * py);
+        if (i <= 5 && buttons_[i]->Enabled()) {
+            ++n;
+            T += std::max(buttonDesignWidth_[i], need.width() * px);
+        }
+    }
+    if (n > 0)
+        width = std::max(width, P.left() + T + (n - 1) * ButtonGap + g + V.width());
+    // Three rows between the headings and the buttons.
+    const double height = rowAreaTop() + 3 * rowHeight(this) + 2 * Border + buttonH + py;
+    return QSizeF(std::ceil(width), std::ceil(height));
+}
+
+QSize KvTextSel::minimumSizeHint() const
+{
+    const QSizeF need = neededTwips();
+    return QSize(int(std::ceil(need.width() / px)), int(std::ceil(need.height() / py)));
+}
+
+QSize KvTextSel::sizeHint() const
+{
+    return minimumSizeHint().expandedTo(
+        QSize(forms::twipsToPixels(givenWidthTw_), forms::twipsToPixels(givenHeightTw_)));
+}
+
+void KvTextSel::noteRoom()
+{
+    const QSizeF need = neededTwips();
+    if (need != notedRoom_) {
+        notedRoom_ = need;
+        updateGeometry();
+    }
+}
+
 // The column headings: "Prefix" over the prefix column, the separator's heading by its
 // design width from the rows' right edge (a caption in a larger face has made it wider).
 // Where a larger face makes a heading reach the next one's place, the next one moves
 // right, two spaces clear of it, so that two headings never read as one. Where the last
 // one would then reach past the selector's right edge, it stands against that edge and
 // the two gaps before it share the room that is left evenly, "Prefix" standing left of
-// its column if need be, down to one space each (past that the selector grows).
+// its column if need be, down to one space each (the room two spaces need is part of the
+// selector's minimum size, neededTwips, which its host gives it).
 void KvTextSel::placeHeadings()
 {
     if (rows_.count() == 0)
         return;
     const QRectF P = twips(picContainer);
-    const auto advance = [](const QLabel* l) { return QFontMetrics(l->font()).horizontalAdvance(l->text()) * px; };
-    const double space = QFontMetrics(lblInfo->font()).horizontalAdvance(QLatin1Char(' ')) * px;
+    const auto advance = [](const QLabel* l) { return advanceOf(l); };
+    const double space = spaceOf(lblInfo);
     const QRectF pre = twips(lblPrefix);
     const QRectF sep = twips(lblSeparator);
-    const double sepWidth = std::max(sep.width(), advance(lblSeparator));
+    const double sepWidth = separatorHeadingWidth();
     const double infoEnd = twips(lblInfo).left() + advance(lblInfo);
     double preLeft = std::max(std::nearbyint(rows_[0]->PrefixFieldLeft()) + P.left(), std::ceil(infoEnd + 2 * space));
     double sepLeft = std::max(P.left() + P.width() - 1.15 * SeparatorDesignWidth,
@@ -150,6 +231,7 @@ void KvTextSel::layoutPass()
     try {
         const double W = widthTw_, H = heightTw_;
         QRectF P = twips(picContainer);
+        P.moveTop(rowAreaTop());
         QRectF V = twips(vscPosition);
         const double g = V.left() - (P.left() + P.width());
         P.setWidth(std::max(2 * Border + px, W - P.left() - V.width() - g));
@@ -257,6 +339,7 @@ void KvTextSel::layoutPass()
         layoutPass();
         refitting_ = false;
     }
+    noteRoom();
 }
 
 void KvTextSel::SetupScrollbar()

@@ -16,6 +16,22 @@
 
 namespace textseltest {
 
+// The design face at the size it draws on a 96 dots-per-inch screen (8.25 points make
+// 11 pixels there), whatever the text size of the machine the tests run on: the tests
+// that check the layout's designed sizes give it to the selector (its headings and rows
+// follow it) and to its formatting buttons before the selector is set up.
+inline QFont atDesignTextSize(QFont f)
+{
+    f.setPixelSize(11);
+    return f;
+}
+inline void useDesignTextSize(tessaly::KvTextSel* s)
+{
+    s->setFont(atDesignTextSize(s->font()));
+    for (int i = 0; i < 8; ++i)
+        s->button(i)->LabelFont(atDesignTextSize(s->button(i)->LabelFont()));
+}
+
 // The captions of the filled rows, in row order.
 inline QStringList captions(tessaly::KvTextSel* s)
 {

@@ -268,6 +268,7 @@ TEST_F(TextSelTest, FocusChangesNoRowDataAndLayoutKeepsFlags)
 
 TEST_F(TextSelTest, LayoutExample)
 {
+    useDesignTextSize(sel);
     hostSetUp(ctx);
     EXPECT_DOUBLE_EQ(sel->heightTwips(), 1647);
     EXPECT_DOUBLE_EQ(sel->widthTwips(), 4605);
@@ -298,6 +299,7 @@ TEST_F(TextSelTest, LayoutExample)
 TEST_F(TextSelTest, RowsAreLaidOutForTheSizeTheHostGives)
 {
     sel->setGeometry(40, 120, 304, 116); // 4560 x 1740 twips, as the print manager places it
+    useDesignTextSize(sel);
     hostSetUp(ctx);
     form->show();
     EXPECT_DOUBLE_EQ(sel->widthTwips(), 4560);

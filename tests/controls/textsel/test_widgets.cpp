@@ -84,6 +84,7 @@ TEST(TextLine, LayoutMakesTheRow300TwipsHigh)
 {
     QWidget form;
     forms::useFormFont(&form); // the selector's face, as the selector gives its rows
+    form.setFont(atDesignTextSize(form.font())); // at its designed size
     auto* row = new KvTextLine(&form);
     for (int h : {19, 40}) {
         row->setGeometry(0, 0, 3132 / 15, h);
