@@ -1,4 +1,5 @@
 #include "host/PrintHost.h"
+#include "host/PrintManagerHost.h"
 #include "host/GridHost.h"
 
 #include "controls/fundamentals/Fundamentals.h"
@@ -109,12 +110,13 @@ int runPrint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundam
     printing::selectPrinterObject(PdfPrinter);
 
     clearWelcome(main);
-    main.resize(1000, 720);
     auto* pm = new tessaly::KvPRManager(main.centralWidget());
     events.pm = pm;
     pm->setEvents(&events);
-    pm->setGeometry(main.centralWidget()->rect());
     pm->SetContext(&fundamentals, 1000, 2000, QStringLiteral("Lumori Deluxe"));
+    // The control takes the window's area, at least its optimal size.
+    auto* room = new PrintManagerRoom(*pm, *main.centralWidget());
+    main.resize(room->ask().expandedTo(QSize(1000, 720)));
     pm->Title(events.setName);
     QList<qint32> ids;
     for (int i = 0; i < events.files.size(); ++i)
@@ -125,9 +127,7 @@ int runPrint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundam
     printing::selectPrinterObject(PdfPrinter);
     pm->ShowPrinterInformation(false);
     main.show();
-    pm->resize(main.centralWidget()->size());
-    pm->UserControl_Resize();
-    QApplication::processEvents();
+    room->settle();
     pm->Show();
     QApplication::processEvents();
 

@@ -6,6 +6,7 @@
 
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/printing/KvPRManager.h"
+#include "platform/forms/Twips.h"
 #include "platform/printing/Printing.h"
 #include "platform/scripting/Dictionary.h"
 
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace lumorihost {
@@ -88,23 +90,6 @@ private:
     QString product_;
 };
 
-// The window grows with the control: a caption that needs more room than its design
-// size can make the control wider or higher than the optimal size the window took.
-class FollowSize : public QObject {
-public:
-    explicit FollowSize(QWidget& control) : QObject(&control) { control.installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Resize) {
-            auto* control = static_cast<QWidget*>(o);
-            growWindowToHold(*control, control->size());
-        }
-        return false;
-    }
-};
-
 QStringList picturePaths(const QString& folder)
 {
     QStringList out;
@@ -115,6 +100,65 @@ QStringList picturePaths(const QString& folder)
 }
 
 } // namespace
+
+PrintManagerRoom::PrintManagerRoom(tessaly::KvPRManager& control, QWidget& area)
+    : QObject(&area), control_(control), area_(area)
+{
+    area.installEventFilter(this);
+    control.installEventFilter(this);
+}
+
+QSize PrintManagerRoom::ask()
+{
+    qint32 w = 0, h = 0;
+    control_.GetOptimalSize(w, h);
+    const double tpp = forms::TwipsPerPixel;
+    const QSize least(int(std::ceil(w / tpp)), int(std::ceil(h / tpp)));
+    area_.setMinimumSize(least);
+    give();
+    return least;
+}
+
+void PrintManagerRoom::settle()
+{
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 20 && !settled(); ++i)
+        QCoreApplication::processEvents();
+}
+
+bool PrintManagerRoom::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == &area_ && e->type() == QEvent::Resize)
+        give();
+    else if (o == &area_ && e->type() == QEvent::LayoutRequest)
+        ask();
+    else if (o == &control_ && e->type() == QEvent::Resize && control_.size() != area_.size()) {
+        // Grown by something else than this host (a caption's fit gives its control room
+        // at once, before it paints): the window holds it now, and the control is asked
+        // again once its resize has been handled.
+        growWindowToHold(control_, control_.size().expandedTo(area_.size()));
+        if (!pending_) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                ask();
+            });
+        }
+    }
+    return false;
+}
+
+bool PrintManagerRoom::settled() const
+{
+    return control_.geometry() == area_.rect() && area_.width() >= area_.minimumWidth()
+        && area_.height() >= area_.minimumHeight() && !pending_;
+}
+
+void PrintManagerRoom::give()
+{
+    if (control_.geometry() != area_.rect())
+        control_.setGeometry(area_.rect());
+}
 
 int runPrintManager(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder,
                     const QString& screenshot, bool offscreen, bool landscape)
@@ -141,12 +185,12 @@ int runPrintManager(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
     pm->ImageArray(ids);
     pm->Title(setName);
     pm->ParentFormAndOffSet(&main, 0, 0);
-    qint32 w = 0, h = 0;
-    pm->GetOptimalSize(w, h);
-    main.resize(pm->size());
-    new FollowSize(*pm);
+    // The window opens at the control's optimal size.
+    auto* room = new PrintManagerRoom(*pm, *central);
+    main.resize(room->ask());
     main.move(40, 40);
     main.show();
+    room->settle();
     pm->Show();
     if (landscape)
         pm->optOrientation[1]->click();

@@ -126,6 +126,10 @@ KvPRManager::KvPRManager(QWidget* parent) : QWidget(parent)
     minHeight_ = twips(framePrinterSetup).height() + twips(FrameImageLayout).height()
         + twips(frameIncludedText).height() + twips(frameMargins).height() + 25.0 * forms::TwipsPerPixel;
     minWidth_ = 5670 + twips(framePrinterSetup).width() + 20.0 * forms::TwipsPerPixel;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{framePrinterSetup, FrameImageLayout,
+             frameTextOrientation, frameIncludedText, frameMargins, lblHeader, lblFooter, btnHeader[0], btnHeader[1],
+             btnPreview, btnPrint, btnClose})
+        designSize_.insert(w, twips(w).size());
     st_.LayoutInProgress = false;
     st_.SuppressFieldEvents = false;
     chkCollate->setChecked(false);
@@ -278,6 +282,8 @@ void KvPRManager::buildForm()
         const double y = 510 + i * 270;
         *sideLabelPtr[i] = label(p, sideLabels[i], QLatin1String(sideNames[i]), 100, y + 30, 650);
         txtMargins[i] = box(p, indexed("txtMargins", i), QString(), 800, y, 700, 255);
+        // A margin shows whole (two digits and two decimals at most, as in points).
+        txtMargins[i]->setProperty(forms::WholeValueProperty, QStringLiteral("00.00"));
         tag(txtMargins[i], QStringLiteral("Margin") + QLatin1String(sideNames[i]));
         lblUnits[i + 1] = label(p, "lblUnits", QString(), 1550, y + 30, 650);
         lblUnits[i + 1]->setObjectName(indexed("lblUnits", i + 1));
@@ -286,6 +292,7 @@ void KvPRManager::buildForm()
     Label17 = label(p, "Label17", QStringLiteral("Internal Margin"), 100, 1620, 690, 270);
     Label17->setWordWrap(true);
     txtInternalMargin = box(p, QStringLiteral("txtInternalMargin"), QString(), 800, 1590, 700, 255);
+    txtInternalMargin->setProperty(forms::WholeValueProperty, QStringLiteral("00.00"));
     tag(txtInternalMargin, QStringLiteral("InternalMargin"));
     lblUnits[0] = label(p, "lblUnits", QString(), 1550, 1620, 650);
     lblUnits[0]->setObjectName(indexed("lblUnits", 0));
@@ -536,15 +543,26 @@ void KvPRManager::SetTitleText(const QString& strDescription) { st_.titleText = 
 void KvPRManager::GetOptimalSize(qint32& optWidth, qint32& optHeight)
 {
     reporting("Tessaly/KvPRManager/GetOptimalSize", [&](automation::Trap&) {
-        const double w = width() * double(forms::TwipsPerPixel), h = height() * double(forms::TwipsPerPixel);
-        if (minHeight_ > h)
-            resize(width(), forms::twipsToPixels(minHeight_));
-        if (minWidth_ > w)
-            resize(forms::twipsToPixels(minWidth_), height());
-        optWidth = qint32(std::nearbyint(minWidth_));
-        optHeight = qint32(std::nearbyint(minHeight_));
+        const QSize least = minimumSizeHint();
+        if (least.height() > height())
+            resize(width(), least.height());
+        if (least.width() > width())
+            resize(least.width(), height());
+        const QSizeF m = minimumTwips();
+        optWidth = qint32(std::ceil(m.width()));
+        optHeight = qint32(std::ceil(m.height()));
     });
 }
+
+QSize KvPRManager::minimumSizeHint() const
+{
+    // Whole pixels that hold the twips.
+    const QSizeF m = minimumTwips();
+    return QSize(int(std::ceil(m.width() / forms::TwipsPerPixel - 1e-9)),
+                 int(std::ceil(m.height() / forms::TwipsPerPixel - 1e-9)));
+}
+
+QSize KvPRManager::sizeHint() const { return minimumSizeHint(); }
 
 qint32 KvPRManager::pageCount() const { return PageCount(st_.upperBound(), st_.LayoutRows, st_.LayoutColumns); }
 

@@ -38,6 +38,7 @@
 #include "platform/automation/Export.h"
 #include "platform/forms/ControlArray.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -112,6 +113,11 @@ public:
     void SetFileName(const QString& strFilename, qint32 rotation, qint32 driveSerial, const QString& volLab);
     void SetDescriptiveText(const QString& strDescription);
     void SetTitleText(const QString& strDescription);
+    // The control's minimum size (twips): the sizes of its frames added as designed, grown
+    // by what the text needs at the text size in use. A control smaller than that is made
+    // that large. The layout pass itself enforces no minimum: the host asks for it here (or
+    // as the widget's minimumSizeHint) and gives the control at least that room; the
+    // control tells its host when it has changed (updateGeometry).
     void GetOptimalSize(qint32& optWidth, qint32& optHeight);
     // The page machinery's public members (PrintRunHooks.cpp).
     void DisplayLayout(QPaintDevice* obj);
@@ -260,6 +266,10 @@ public:
     // The header or footer summary line of a band (0 header, 1 footer).
     QString bandSummary(int band) const;
 
+    // The minimum size of GetOptimalSize in pixels, for a host's Qt layout.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -334,7 +344,29 @@ private:
     void offerTextChoice(); // the selector takes the settings context's text choice
     QString layoutFolder_;
     QString applicationName_;
-    double minWidth_ = 0, minHeight_ = 0;
+    double minWidth_ = 0, minHeight_ = 0; // with the frames' design sizes
+    // The minimum size in twips for either arrangement (PRManagerResize.cpp): the design
+    // minimum, or more where the captions' sizes at this text size need it.
+    QSizeF minimumTwips() const;
+    // What one arrangement needs (portrait or landscape), not below the design minimum.
+    QSizeF arrangementNeed(bool portrait) const;
+    // The portrait column's width: the printer frame's, or what a larger face made the
+    // frames and buttons of the column need. The header frame's height in either
+    // arrangement.
+    double portraitColumnWidth() const;
+    // The Text Information frame's size with the room the text selector in it needs at
+    // this text size; the pass gives the selector and the frame that room.
+    QSizeF textFrameSize() const;
+    void holdSelector();
+    double headerFrameHeight(bool portrait) const;
+    // The tops of the header frame's rows (the footer's in portrait), below its title.
+    double headerRowTop() const;
+    double footerRowTop() const;
+    // Tells the host when the minimum changed since it was last told (after a pass).
+    void noteMinimum();
+    QSizeF notedMinimum_;
+    // The design sizes (twips) of the controls whose text sizes the minimum follows.
+    QHash<const QWidget*, QSizeF> designSize_;
     QString foundDefault_; // the user's default printer when the set-up started
     bool keeperArmed_ = false;
     bool fontListBusy_ = false; // ShowPrinterInformation refills the font list

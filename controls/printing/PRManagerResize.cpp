@@ -1,5 +1,6 @@
 // KvPRManager: the form layout pass (portrait and landscape arrangements, the preview
-// box fitted to the printer's page, the paging buttons, the selector's offsets).
+// box fitted to the printer's page, the paging buttons, the selector's offsets) and the
+// minimum size the arrangements need at the text size in use.
 
 #include "controls/printing/KvPRManager.h"
 
@@ -17,6 +18,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include <algorithm>
 #include <cmath>
@@ -42,8 +45,143 @@ double H(const QWidget* w) { return KvPRManager::twips(w).height(); }
 // The designed gap between the Image Layout and Text Orientation frames, which stand
 // side by side in the portrait column.
 constexpr double SideBySideGap = 180;
+// The distance the arrangements keep between frames and buttons and from the edges.
+constexpr double Spacing = 60;
+// The Page Header and Footer frame's width in the design minimum.
+constexpr double HeaderFrameWidth = 5670;
 
 } // namespace
+
+QSizeF KvPRManager::textFrameSize() const
+{
+    // The selector stands 90 twips in from the frame's right edge and 75 up from its
+    // bottom edge, as designed.
+    const QSizeF need = KvTextSel1->neededTwips();
+    const QRectF sel = twips(KvTextSel1);
+    const QSizeF frame = twips(frameIncludedText).size();
+    return QSizeF(std::max(frame.width(), sel.left() + std::max(sel.width(), need.width()) + 90),
+                  std::max(frame.height(), sel.top() + std::max(sel.height(), need.height()) + 75));
+}
+
+void KvPRManager::holdSelector()
+{
+    const QSizeF need = KvTextSel1->neededTwips();
+    const QRectF sel = twips(KvTextSel1);
+    if (need.width() > sel.width() || need.height() > sel.height())
+        place(KvTextSel1, sel.left(), sel.top(), std::max(sel.width(), need.width()),
+              std::max(sel.height(), need.height()));
+    const QSizeF frame = textFrameSize();
+    if (frame != twips(frameIncludedText).size())
+        place(frameIncludedText, L(frameIncludedText), T(frameIncludedText), frame.width(), frame.height());
+}
+
+double KvPRManager::portraitColumnWidth() const
+{
+    const double buttonsW = std::max({W(btnPrint), W(btnPreview), W(btnClose)});
+    return std::max({W(framePrinterSetup), W(FrameImageLayout) + SideBySideGap + W(frameTextOrientation),
+                     W(frameIncludedText), W(frameMargins) + Spacing + buttonsW});
+}
+
+double KvPRManager::headerRowTop() const
+{
+    // The header row stands 10 twips below where the style starts the frame's contents,
+    // under its title (at 280 in the design face); a larger face makes the title higher.
+    QStyleOptionGroupBox opt;
+    opt.initFrom(frameHdrFtr);
+    opt.text = frameHdrFtr->title();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect contents =
+        frameHdrFtr->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, frameHdrFtr);
+    return std::max(280.0, contents.top() * double(forms::TwipsPerPixel) + 10);
+}
+
+double KvPRManager::footerRowTop() const
+{
+    // Below the header label by 160, and below the header's box and button by 100.
+    return headerRowTop()
+        + std::max(H(lblHeader) + 160, std::max(H(txtHFDisplay[0]), H(btnHeader[0])) + 100);
+}
+
+double KvPRManager::headerFrameHeight(bool portrait) const
+{
+    // Header and footer one above the other in portrait, side by side in landscape; the
+    // frame ends 100 (140) below its last row (1050 and 705 in the design face).
+    const auto rowH = [this](int i) {
+        return std::max({H(i == 0 ? lblHeader : lblFooter), H(txtHFDisplay[i]), H(btnHeader[i])});
+    };
+    if (portrait)
+        return footerRowTop() + rowH(1) + 100;
+    return headerRowTop() + std::max(rowH(0), rowH(1)) + 140;
+}
+
+QSizeF KvPRManager::minimumTwips() const
+{
+    // One minimum for either arrangement: a change of orientation finds its room.
+    return arrangementNeed(true).expandedTo(arrangementNeed(false));
+}
+
+QSizeF KvPRManager::arrangementNeed(bool portrait) const
+{
+    // The design minimum: the frames of the portrait column stacked with five gaps of 75
+    // twips, the header frame beside the column. Both arrangements hold every frame and
+    // button clear of the others there, 60 twips apart, or as far as the design puts
+    // them where that is less. At a larger text size the captions have made frames and
+    // buttons larger (the caption fit gives them the room their text needs): an
+    // arrangement then needs what keeps them that far apart.
+    double w = minWidth_, h = minHeight_;
+    const double buttonsW = std::max({W(btnPrint), W(btnPreview), W(btnClose)});
+    // The button stack from the top of btnPreview down to the bottom of btnClose.
+    const double buttonsH = H(btnPreview) + Spacing + H(btnPrint) + Spacing + H(btnClose);
+    // (The text frame as large as the selector in it needs.)
+    const QSizeF text = textFrameSize();
+    if (portrait) {
+        // The column beside the header frame, which keeps its design width plus what its
+        // labels and buttons grew.
+        const auto growth = [this](const QWidget* c) { return std::max(0.0, W(c) - designSize_.value(c).width()); };
+        const double header = HeaderFrameWidth + std::max(growth(lblHeader), growth(lblFooter))
+            + std::max(growth(btnHeader[0]), growth(btnHeader[1]));
+        w = std::max(w, header + std::max(portraitColumnWidth(), text.width()) + 20.0 * forms::TwipsPerPixel);
+        // Five gaps of 60 between the frames of the column and its ends; and the Text
+        // Information frame 60 above the button stack, which stands 60 above the bottom
+        // edge (a gap is a fifth of what the frames leave of the height; the text frame
+        // ends three gaps and three frames down).
+        const double sum = H(framePrinterSetup) + std::max(H(FrameImageLayout), H(frameTextOrientation))
+            + text.height() + H(frameMargins);
+        const double above = sum - H(frameMargins);
+        h = std::max({h, sum + 5 * Spacing, (5 * (above + 2 * Spacing + buttonsH) - 3 * sum) / 2});
+    } else {
+        // The printer and text frames and the button column in one row, with the three
+        // gaps of the design minimum between them and the left edge.
+        const double designGaps = minWidth_ - 100
+            - std::max({designSize_.value(btnPreview).width(), designSize_.value(btnPrint).width(),
+                        designSize_.value(btnClose).width()})
+            - designSize_.value(framePrinterSetup).width() - designSize_.value(frameIncludedText).width();
+        w = std::max(w, 100 + buttonsW + W(framePrinterSetup) + text.width() + std::min(3 * Spacing, designGaps));
+        // The right column (its gaps at 0) ends 60 above the text frame, which stands on
+        // the header frame, and 60 above the button stack; once the control is high
+        // enough for the column's gaps to open, its bottom comes down by 3/5 of each
+        // further twip.
+        const double column = H(FrameImageLayout) + H(frameTextOrientation) + H(frameMargins);
+        const double low = std::max(text.height(), H(framePrinterSetup));
+        const double band = headerFrameHeight(false);
+        h = std::max(h, column + Spacing + low + Spacing + band + Spacing);
+        const double overButtons = column + Spacing + buttonsH + Spacing;
+        const double opens = band + Spacing + low + Spacing + Spacing + column + H(btnPrint);
+        h = std::max({h, overButtons, (5 * overButtons - 3 * opens) / 2});
+    }
+    // (Whole twips, not a rounding error above them.)
+    return QSizeF(std::ceil(w - 1e-6), std::ceil(h - 1e-6));
+}
+
+void KvPRManager::noteMinimum()
+{
+    const QSizeF m = minimumTwips();
+    if (m != notedMinimum_) {
+        notedMinimum_ = m;
+        updateGeometry();
+    }
+}
 
 void KvPRManager::UserControl_Resize()
 {
@@ -61,8 +199,15 @@ void KvPRManager::UserControl_Resize()
         } clear{st_.LayoutInProgress};
         picPreview->clear();
         picPreview->setPixmap(QPixmap());
+        holdSelector();
+        // Given less room than the arrangement needs, the frames stand over each other
+        // (as they may): no caption fit takes that for captions to free, growing and
+        // moving what this pass places, until the control has its room again.
+        const QSizeF need = arrangementNeed(optOrientation[0]->isChecked());
+        setProperty(forms::FitDeferredProperty,
+                    width() * double(forms::TwipsPerPixel) < need.width() - 0.5
+                        || height() * double(forms::TwipsPerPixel) < need.height() - 0.5);
 
-        QSize lack(0, 0); // what the arrangement lacks in this size, pixels
         const double cw = width() * double(forms::TwipsPerPixel);
         const double ch = height() * double(forms::TwipsPerPixel);
         float PW = 0, PH = 0;
@@ -71,10 +216,7 @@ void KvPRManager::UserControl_Resize()
             // or as the Image Layout and Text Orientation frames side by side with their
             // designed gap, or as the Margins frame beside the buttons, whichever a larger
             // face made widest (in the design face it is the printer frame's width).
-            const double buttonsW = std::max({W(btnPrint), W(btnPreview), W(btnClose)});
-            const double colW = std::max({W(framePrinterSetup), W(FrameImageLayout) + SideBySideGap
-                                              + W(frameTextOrientation),
-                                          W(frameIncludedText), W(frameMargins) + 60 + buttonsW});
+            const double colW = portraitColumnWidth();
             const double X = cw - colW - 100;
             // The two frames side by side are as high as the higher of them.
             const double rowH = std::max(H(FrameImageLayout), H(frameTextOrientation));
@@ -83,14 +225,14 @@ void KvPRManager::UserControl_Resize()
             place(frameTextOrientation, X + colW - W(frameTextOrientation), T(frameTextOrientation));
             place(frameIncludedText, X, T(frameIncludedText));
             place(frameMargins, X, ch - H(frameMargins) - 60);
-            const double fh = 2 * H(txtHFDisplay[0]) + 180 + 300;
+            const double fh = headerFrameHeight(true);
             place(frameHdrFtr, 100, ch - fh - 60, X - 200, fh);
             const double fw = W(frameHdrFtr);
-            place(lblHeader, 100, 280);
+            place(lblHeader, 100, headerRowTop());
             double left = L(lblHeader) + W(lblHeader) + 100;
             place(txtHFDisplay[0], left, T(lblHeader), fw - left - 200 - W(btnHeader[0]));
             place(btnHeader[0], fw - 100 - W(btnHeader[0]), T(txtHFDisplay[0]));
-            place(lblFooter, 100, T(lblHeader) + H(lblHeader) + 60 + 100);
+            place(lblFooter, 100, footerRowTop());
             left = L(lblFooter) + W(lblFooter) + 100;
             place(txtHFDisplay[1], left, T(lblFooter), fw - left - 200 - W(btnHeader[1]));
             place(btnHeader[1], fw - 100 - W(btnHeader[1]), T(txtHFDisplay[1]));
@@ -106,17 +248,6 @@ void KvPRManager::UserControl_Resize()
             place(btnPreview, L(btnPreview), T(btnPrint) - 60 - H(btnPreview));
             PH = float(T(frameHdrFtr) - 60);
             PW = float(X - 100);
-            // The Text Information frame ends 60 twips above the button column; frames a
-            // larger face made higher take the gaps first, then the control grows (each
-            // twip of height gives the frame's bottom and the column's top 2/5 twip).
-            const double short_ = T(frameIncludedText) + H(frameIncludedText) + 60 - T(btnPreview);
-            if (short_ > 0.5)
-                lack.setHeight(forms::twipsToPixels(short_ * 5 / 2) + 1);
-            // The gaps between the frames of the column keep 60 twips (the Margins frame
-            // stands two gaps below the Text Information frame): each twip of height
-            // gives a gap a fifth of a twip.
-            if (G < 60)
-                lack.setHeight(std::max(lack.height(), forms::twipsToPixels((60 - G) * 5) + 1));
         } else {
             // Landscape: three frames at the right above the buttons, the printer and
             // text frames side by side at the bottom left over a one-row header frame.
@@ -133,7 +264,7 @@ void KvPRManager::UserControl_Resize()
                 place(b, cw - W(b) - 100, T(b));
             // The gap is measured to the top the printer frame takes below (above the text
             // frame over the header frame), so that the arrangement depends on the size alone.
-            const double printerTop = ch - (H(txtHFDisplay[0]) + 120 + 300) - 60 - lowH - 60;
+            const double printerTop = ch - headerFrameHeight(false) - 60 - lowH - 60;
             float G = float(printerTop - 60 - H(FrameImageLayout) - H(frameTextOrientation) - H(frameMargins)
                             - H(btnPrint)) / 5.0f;
             if (G < 0)
@@ -153,11 +284,11 @@ void KvPRManager::UserControl_Resize()
                 K = 0;
             place(framePrinterSetup, K, T(framePrinterSetup));
             place(frameIncludedText, L(framePrinterSetup) + K + W(framePrinterSetup), T(frameIncludedText));
-            const double fh = H(txtHFDisplay[0]) + 120 + 300;
+            const double fh = headerFrameHeight(false);
             place(frameHdrFtr, L(framePrinterSetup), ch - fh - 60,
                  L(frameIncludedText) + W(frameIncludedText) - L(framePrinterSetup), fh);
             const double F = W(frameHdrFtr);
-            place(lblHeader, 100, 280);
+            place(lblHeader, 100, headerRowTop());
             double left = L(lblHeader) + W(lblHeader) + 100;
             place(txtHFDisplay[0], left, T(lblHeader), F / 2 - left - 200 - W(btnHeader[0]));
             place(btnHeader[0], F / 2 - 100 - W(btnHeader[0]), T(txtHFDisplay[0]));
@@ -169,22 +300,6 @@ void KvPRManager::UserControl_Resize()
             place(framePrinterSetup, L(framePrinterSetup), T(frameIncludedText));
             PW = float(L(FrameImageLayout) - 60);
             PH = float(T(framePrinterSetup) - 60);
-            // The two frames at the left keep 60 twips from the button column, and the
-            // Margins frame 60 twips above it; where a larger face made them larger than
-            // the gaps, the control grows by what they lack (a third of each twip of
-            // width goes to each gap beside the frames; the right column's gaps give
-            // 2/5 of each twip of height).
-            const double wide = L(frameIncludedText) + W(frameIncludedText) + 60 - column;
-            if (wide > 0.5)
-                lack.setWidth(forms::twipsToPixels(wide * 3) + 1);
-            const double high = T(frameMargins) + H(frameMargins) + 60 - T(btnPreview);
-            if (high > 0.5)
-                lack.setHeight(forms::twipsToPixels(high * 5 / 2) + 1);
-            // Where the text frame reaches under the right column, the Margins frame also
-            // ends 60 twips above it (each twip of height gives the two 2/5 twip apart).
-            const double under = T(frameMargins) + H(frameMargins) + 60 - T(frameIncludedText);
-            if (L(frameIncludedText) + W(frameIncludedText) > X && under > 0.5)
-                lack.setHeight(std::max(lack.height(), forms::twipsToPixels(under * 5 / 2) + 1));
         }
 
         // The preview box takes the page's proportions (Letter when the printer cannot be read).
@@ -221,16 +336,6 @@ void KvPRManager::UserControl_Resize()
         // The selector's place, measured from the control's outer corner.
         KvTextSel1->LeftOffset(qint32(std::nearbyint(L(KvTextSel1) + L(frameIncludedText))));
         KvTextSel1->TopOffset(qint32(std::nearbyint(T(KvTextSel1) + T(frameIncludedText))));
-        // Too small for its frames: the control grows, and the pass runs again in the
-        // new size (the frames' sizes do not depend on it, so it settles there).
-        if (!lack.isNull()) {
-            resize(size() + lack);
-            // A hidden control has its resize event only when it is shown: the pass in
-            // the new size runs now.
-            if (!isVisible())
-                UserControl_Resize();
-            return;
-        }
     } catch (...) {
         if (t.capture().number == printing::ErrPrinterInformation) {
             showPrinterMessage();
@@ -248,6 +353,9 @@ void KvPRManager::UserControl_Resize()
         UserControl_Resize();
         refitting = false;
     }
+    // Captions grown for a larger face need another minimum size: the host hears of it
+    // and gives the control its room.
+    noteMinimum();
 }
 
 } // namespace tessaly

@@ -323,17 +323,21 @@ QString namesOf(const QList<forms::Grown>& grown)
 }
 
 // A fitted form is a fixed point: fitting it again changes nothing, and its own layout
-// pass after a resize (larger, then back) gives every control the place it had.
-void expectSettled(QWidget* form)
+// pass after a resize (larger, then back) gives every control the place it had. The
+// resize is the form's own, or that of `sized` (the window of a control that its host
+// sizes: such a control takes the room its window gives it).
+void expectSettled(QWidget* form, QWidget* sized = nullptr)
 {
     QCoreApplication::processEvents();
     const QList<forms::Grown> again = forms::fitCaptions(form);
     EXPECT_THAT(again, IsEmpty()) << "a second fit moved " << namesOf(again).toStdString();
     const QMap<QString, QRect> before = placesIn(form);
-    const QSize size = form->size();
+    if (!sized)
+        sized = form;
+    const QSize size = sized->size();
     // (Not painted at the larger size, which its window need not have room for.)
-    form->resize(size + QSize(60, 40));
-    form->resize(size);
+    sized->resize(size + QSize(60, 40));
+    sized->resize(size);
     QCoreApplication::processEvents();
     forms::fitCaptions(form);
     const QMap<QString, QRect> after = placesIn(form);
@@ -630,7 +634,7 @@ TEST_F(Captions, PrintManagerFitIsAFixedPoint)
         for (int orientation : {0, 1}) {
             SCOPED_TRACE(orientation == 0 ? "portrait" : "landscape");
             pm.optOrientation[orientation]->click();
-            expectSettled(&pm);
+            expectSettled(&pm, &main);
             watch.checkNow(&main);
             EXPECT_THAT(lettersAgainstABox(&pm) + shortValuesCut(&pm) + headingsRunTogether(&pm), IsEmpty());
         }
@@ -655,6 +659,67 @@ TEST_F(Captions, PrintManagerOpenedInLandscapeShowsWhole)
         },
         true));
     expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("\"Landscape\"")});
+}
+
+// The window gives the print manager its whole area and holds it, at the control's
+// optimal size or more, however often the orientation changes and after a resize of the
+// window larger and back.
+TEST_F(Captions, WindowHoldsThePrintManager)
+{
+    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, pictures, QString(), [&](tessaly::KvPRManager& pm) {
+        const auto holds = [&](const char* when) {
+            QCoreApplication::processEvents();
+            const QRect control(pm.mapTo(&main, QPoint(0, 0)), pm.size());
+            EXPECT_EQ(pm.geometry(), main.centralWidget()->rect()) << when;
+            EXPECT_TRUE(main.rect().contains(control))
+                << when << ": control at " << control.x() << ',' << control.y() << ' ' << control.width() << 'x'
+                << control.height() << " in a window " << main.width() << 'x' << main.height();
+            const QSize least = pm.minimumSizeHint();
+            EXPECT_GE(pm.width(), least.width()) << when;
+            EXPECT_GE(pm.height(), least.height()) << when;
+        };
+        holds("shown");
+        for (int i = 0; i < 3; ++i) {
+            pm.optOrientation[1]->click();
+            holds("in landscape");
+            pm.optOrientation[0]->click();
+            holds("in portrait");
+        }
+        pm.optOrientation[1]->click();
+        const QSize size = main.size();
+        main.resize(size + QSize(80, 60));
+        holds("larger");
+        main.resize(size);
+        holds("back");
+        watch.checkNow(&main);
+    }));
+    expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("btnClose")});
+}
+
+// The text selector's window holds the selector with three rows to see between its
+// column headings and its buttons, and the headings stand apart, at every text size.
+TEST_F(Captions, SelectorWindowShowsThreeRows)
+{
+    QTimer poll;
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* sel = childOf<tessaly::KvTextSel>(main);
+        if (done || !sel || !sel->isVisible())
+            return;
+        done = true;
+        QCoreApplication::processEvents();
+        // The row area inside its sunken border of two pixels a side.
+        const int inner = sel->picContainer->height() - 4;
+        EXPECT_GE(inner / sel->row(0)->height(), 3)
+            << "a row area " << inner << " px high for rows of " << sel->row(0)->height() << " px";
+        EXPECT_TRUE(main.rect().contains(QRect(sel->mapTo(&main, QPoint(0, 0)), sel->size())));
+        EXPECT_THAT(headingsRunTogether(sel), IsEmpty());
+        watch.checkNow(&main);
+    });
+    poll.start(20);
+    EXPECT_EQ(lumorihost::runTextSel(*qApp, main, *fundamentals, QString(), true), 0);
+    EXPECT_TRUE(done);
+    expectWhole({QStringLiteral("lblInfo")});
 }
 
 TEST_F(Captions, TextSelectorFitIsAFixedPoint)
@@ -994,6 +1059,7 @@ const TextSize TextSizes[] = {
     {"Dpi110ScalingOff", "110", true}, {"Dpi110Rounded", "110", false},
     {"Dpi120ScalingOff", "120", true}, {"Dpi120Rounded", "120", false},
     {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false, false},
+    {"Dpi168ScalingOff", "168", true, false}, {"Dpi192ScalingOff", "192", true, false},
 };
 
 // The tests a size runs, and how many they are.
@@ -1003,12 +1069,13 @@ QString testsAt(const TextSize& t)
                                     "Captions.Emailing*:Captions.PrintManager*FixedPoint:"
                                     "Captions.PrintManagerOpenedInLandscape*:"
                                     "Captions.HeaderEditorFieldButtonsStandClearOfTheirEdges:"
-                                    "Captions.RenameAndNewFolderEditors");
+                                    "Captions.RenameAndNewFolderEditors:"
+                                    "Captions.WindowHoldsThePrintManager:Captions.SelectorWindowShowsThreeRows");
     if (t.helpPanelFits)
         filter += QStringLiteral(":Captions.SlideShowHelpPanels");
     return filter;
 }
-int testCountAt(const TextSize& t) { return t.helpPanelFits ? 10 : 9; }
+int testCountAt(const TextSize& t) { return t.helpPanelFits ? 12 : 11; }
 
 // The test processes of the sizes this program runs: started in the order of the sizes,
 // a few at a time, each waited for when its size's test comes.

@@ -54,6 +54,23 @@ inline void freshPrintingState()
     }
 }
 
+// The design face at the size it draws on a 96 dots-per-inch screen (8.25 points make 11
+// pixels there), whatever the text size of the machine the tests run on: the cases that
+// check the design's twips give it to the control, its text selector and the selector's
+// formatting buttons.
+inline void useDesignTextSize(tessaly::KvPRManager* pm)
+{
+    const auto designed = [](QFont f) {
+        f.setPixelSize(11);
+        return f;
+    };
+    pm->setFont(designed(pm->font()));
+    tessaly::KvTextSel* sel = pm->KvTextSel1;
+    sel->setFont(designed(sel->font()));
+    for (int i = 0; i < 8; ++i)
+        sel->button(i)->LabelFont(designed(sel->button(i)->LabelFont()));
+}
+
 struct RecordingHost : tessaly::KvPRManagerEvents {
     QStringList events;
     int printStarts = 0;
@@ -113,10 +130,14 @@ protected:
         testsupport::writeFile(printing::userOptionsFile(), "Default " + name.toUtf8() + "\n");
         return file;
     }
+    // Set by a case that checks the design's twips before it sets the control up.
+    bool designTextSize = false;
     tessaly::KvPRManager* make()
     {
         auto* m = new tessaly::KvPRManager(form.get());
         m->resize(714, 580); // 10710 x 8700 twips
+        if (designTextSize)
+            useDesignTextSize(m);
         m->setEvents(&host);
         m->SetContext(&services, 1000, 2000, kApp);
         return m;

@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -176,6 +178,7 @@ TEST_F(PrManagerTest, ASecondContextRefillsTheListsAndMovesIdsOnce)
 
 TEST_F(PrManagerTest, InterfaceBasics)
 {
+    designTextSize = true;
     setUpControl();
     EXPECT_EQ(pm->Title(), "My Picture Set");
     pm->resize(100, 100);
@@ -755,6 +758,7 @@ TEST_F(PrManagerTest, OrientationTurnsThePrinterAndTheForm)
 TEST_F(PrManagerTest, PortraitLayoutPlacesTheColumnAndFitsThePreview)
 {
     addDefaultPdf("Alpha-PDF");
+    designTextSize = true;
     setUpControl();
     pm->UserControl_Resize();
     const double W = 10710, H = 8700;
@@ -783,6 +787,100 @@ TEST_F(PrManagerTest, PortraitLayoutPlacesTheColumnAndFitsThePreview)
     pm->UserControl_Resize();
     const QRectF wide = KvPRManager::twips(pm->picPreview);
     EXPECT_NEAR(wide.top(), 0, 1);
+}
+
+// The pass places everything in the size its host gives the control and leaves that size
+// alone, down to 300 px high: in portrait the gap is a fifth of what the four frames
+// leave of the height, negative where they do not fit (they overlap), in landscape it
+// stops at 0; the buttons stand at the foot of the given room. (Shown, so that the
+// control's captions are fitted as a window shows them.)
+TEST_F(PrManagerTest, TheLayoutPassKeepsTheSizeItsHostGives)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    form->resize(1200, 900);
+    form->show();
+    // The control's captions fitted at the optimal size, as a host gives it.
+    for (int i = 0; i < 3; ++i) {
+        qint32 w = 0, h = 0;
+        pm->GetOptimalSize(w, h);
+        QApplication::processEvents();
+    }
+    const QSize least = pm->minimumSizeHint().expandedTo(QSize(714, 580)); // (10710 x 8700 twips or more)
+    const auto T = [](const QWidget* w) { return KvPRManager::twips(w).top(); };
+    const auto H = [](const QWidget* w) { return KvPRManager::twips(w).height(); };
+    for (const bool landscape : {false, true}) {
+        pm->optOrientation[landscape ? 1 : 0]->setChecked(true);
+        for (const int high : {least.height(), 520, 480, 400, 300}) {
+            const std::string at = (landscape ? "landscape, " : "portrait, ") + std::to_string(high) + " px";
+            const QSize given(least.width(), high);
+            pm->resize(given);
+            QApplication::processEvents();
+            EXPECT_EQ(pm->height(), high) << at;
+            EXPECT_EQ(pm->width(), given.width()) << at;
+            EXPECT_DOUBLE_EQ(KvPRManager::twips(pm->btnClose).bottom(), high * 15.0 - 60) << at;
+            if (landscape) {
+                EXPECT_GE(T(pm->FrameImageLayout), 0) << at;
+            } else {
+                const double frames = H(pm->framePrinterSetup)
+                    + std::max(H(pm->FrameImageLayout), H(pm->frameTextOrientation)) + H(pm->frameIncludedText)
+                    + H(pm->frameMargins);
+                EXPECT_NEAR(T(pm->framePrinterSetup), (high * 15.0 - frames) / 5, 0.01) << at;
+            }
+        }
+    }
+}
+
+// At a larger text size the frames, labels and buttons grow for their captions (the
+// caption fit), and the optimal size with them: a control smaller than that is made that
+// large, and there both arrangements keep every frame and button clear of the others
+// and inside the control, and the header frame's rows below its title.
+TEST_F(PrManagerTest, TheOptimalSizeGrowsWithTheText)
+{
+    addDefaultPdf("Alpha-PDF");
+    setUpControl();
+    qint32 designW = 0, designH = 0;
+    pm->GetOptimalSize(designW, designH);
+    QFont larger = pm->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.6);
+    pm->setFont(larger);
+    form->resize(1600, 1200);
+    form->show();
+    QApplication::processEvents();
+    pm->resize(400, 300);
+    qint32 w = 0, h = 0;
+    pm->GetOptimalSize(w, h);
+    EXPECT_GT(w, designW);
+    EXPECT_GT(h, designH);
+    EXPECT_EQ(pm->width(), int(std::ceil(w / 15.0)));
+    EXPECT_EQ(pm->height(), int(std::ceil(h / 15.0)));
+    const QList<QWidget*> parts = {pm->framePrinterSetup, pm->FrameImageLayout, pm->frameTextOrientation,
+                                   pm->frameIncludedText,  pm->frameMargins,     pm->frameHdrFtr,
+                                   pm->btnPreview,         pm->btnPrint,         pm->btnClose};
+    for (const int orientation : {1, 0}) {
+        const char* at = orientation == 0 ? "portrait" : "landscape";
+        pm->optOrientation[orientation]->setChecked(true);
+        QApplication::processEvents();
+        ASSERT_EQ(pm->width(), int(std::ceil(w / 15.0))) << at;
+        ASSERT_EQ(pm->height(), int(std::ceil(h / 15.0))) << at;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QRect a = parts[i]->geometry();
+            EXPECT_TRUE(pm->rect().contains(a)) << parts[i]->objectName().toStdString() << ", " << at;
+            for (qsizetype j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(a.intersects(parts[j]->geometry()))
+                    << parts[i]->objectName().toStdString() << " on " << parts[j]->objectName().toStdString()
+                    << ", " << at;
+        }
+        QStyleOptionGroupBox opt;
+        opt.initFrom(pm->frameHdrFtr);
+        opt.text = pm->frameHdrFtr->title();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect title =
+            pm->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, pm->frameHdrFtr);
+        for (const QWidget* row : {static_cast<QWidget*>(pm->lblHeader), static_cast<QWidget*>(pm->txtHFDisplay[0]),
+                                   static_cast<QWidget*>(pm->btnHeader[0])})
+            EXPECT_GT(row->y(), title.bottom()) << row->objectName().toStdString() << ", " << at;
+    }
 }
 
 // The arrows stand at their box's right edge, as high as the box, wherever the box is
@@ -836,8 +934,9 @@ TEST_F(PrManagerTest, NoLabelReachesIntoABox)
 }
 
 // Frames a larger face made larger (as the caption fit grows them, in their twips as
-// well): the pass stacks them by the sizes they have, so none stands on another, on the
-// button column or off the control, in either orientation.
+// well): the optimal size the host asks for grows with them, and in it the pass stacks
+// them by the sizes they have, so none stands on another, on the button column or off
+// the control, in either orientation.
 struct FrameGrowth {
     const char* name;
     bool landscape;
@@ -859,6 +958,8 @@ TEST_P(GrownFrames, StandClearOfEachOther)
     r.setSize(r.size() + QSizeF(g.wider, g.higher));
     grown->setProperty(forms::TwipsRectProperty, r);
     grown->resize(forms::twipsToPixels(r.width()), forms::twipsToPixels(r.height()));
+    qint32 w = 0, h = 0;
+    pm->GetOptimalSize(w, h); // as the host asks, which makes the control that large
     pm->UserControl_Resize();
     const QList<QWidget*> parts = {pm->framePrinterSetup, pm->FrameImageLayout, pm->frameTextOrientation,
                                    pm->frameIncludedText,  pm->frameMargins,     pm->frameHdrFtr,
