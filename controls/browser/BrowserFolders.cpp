@@ -212,9 +212,12 @@ void KvTNBrowser::tmrSelectionChange_Timer()
 
 void KvTNBrowser::placeProgress(qint32 labelWidth)
 {
+    // (The label holds its text whole: where its text needs more than labelWidth, it
+    // takes that from the bar.)
+    const int width = std::max(px(labelWidth), countTextWidth());
     prgBar_->setGeometry(TNContainer1_->x(), TNContainer1_->height(),
-                         std::max(1, TNContainer1_->width() - px(labelWidth) - px(20)), prgBar_->height());
-    lblFileCount_->setGeometry(prgBar_->x() + prgBar_->width() + px(20), TNContainer1_->height(), px(labelWidth),
+                         std::max(1, TNContainer1_->width() - width - px(20)), prgBar_->height());
+    lblFileCount_->setGeometry(prgBar_->x() + prgBar_->width() + px(20), TNContainer1_->height(), width,
                                lblFileCount_->height());
 }
 
@@ -321,6 +324,7 @@ void KvTNBrowser::GetGraphicsFiles(QString& path)
                 std::count_if(entries.cbegin(), entries.cend(), [](const scripting::FolderEntry& e) { return !e.folder; });
             FileList_.reserve(qsizetype(fileCount + 1));
             lblFileCount_->setText(browser::formatCount(fileCount) + QStringLiteral(" Files"));
+            placeProgress(CountLabelWidth_);
             lblFileCount_->show();
             lblFileCount_->raise();
             lblFileCount_->repaint();
@@ -446,9 +450,9 @@ void KvTNBrowser::SortGraphicsFiles()
         prgBar_->setRange(0, int(std::min<qint64>(qint64(4) * PictureCount_, std::numeric_limits<int>::max())));
         prgBar_->setValue(0);
         const int half = int(automation::roundHalfEven(double(CountLabelWidth_) / 2.0));
-        placeProgress(half + CountLabelWidth_);
         lblFileCount_->setText(QStringLiteral("Sorting ") + browser::formatCount(PictureCount_) +
                                QStringLiteral(" Files"));
+        placeProgress(half + CountLabelWidth_);
         lblFileCount_->repaint();
 
         t.at(40);

@@ -27,6 +27,7 @@
 #include "platform/forms/Fonts.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -197,7 +198,8 @@ KvTNBrowser::KvTNBrowser(QWidget* parent)
 
     QFont small = font();
     small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
-    const int labelHeight = std::max(px(190), QFontMetrics(small).height());
+    // (As high as a line of the labels' text is laid out, leading included.)
+    const int labelHeight = std::max(px(190), QFontMetrics(small).size(0, QStringLiteral("0")).height());
 
     prgBar_ = new QProgressBar(this);
     prgBar_->setObjectName(QStringLiteral("prgBar"));
@@ -618,7 +620,7 @@ std::optional<int> KvTNBrowser::RestoreDividerPosition()
     if (!numeric || !std::isfinite(twips))
         return std::nullopt;
     const int minTree = px(500) + 1;
-    const int minGrid = std::max(px(500) + 1, px(1.5 * CountLabelWidth_) + px(20) + 1);
+    const int minGrid = std::max(px(500) + 1, int(1.5 * countLabelRoom()) + px(20) + 1);
     const int maxTree = width() - px(50) - minGrid;
     if (maxTree < minTree)
         return std::nullopt;
@@ -633,13 +635,32 @@ void KvTNBrowser::placeSortOrderBox()
                         TNContainer1_->y() + TNContainer1_->height() - chkSortOrder_->height());
 }
 
+// The width the file-count label's text needs in the label's face (a larger face than
+// the design's needs more than the label's designed width).
+int KvTNBrowser::countTextWidth() const
+{
+    const QFontMetrics fm(lblFileCount_->font());
+    const QRect room = lblFileCount_->contentsRect();
+    return lblFileCount_->width() - room.width()
+        + fm.boundingRect(room, int(lblFileCount_->alignment()) | Qt::TextExpandTabs, lblFileCount_->text()).width();
+}
+
+// The room the file-count label takes under the grid: its designed width, or what its
+// text needs where that is more (the progress bar gives way to it, so that the label
+// ends at the grid's right edge and shows its text whole).
+int KvTNBrowser::countLabelRoom() const
+{
+    return std::max({px(CountLabelWidth_), lblFileCount_->width(), countTextWidth()});
+}
+
 // The progress bar, the file-count label and the other-files label under the grid.
 void KvTNBrowser::placeBelowGrid()
 {
     const QRect g = TNContainer1_->geometry();
-    prgBar_->setGeometry(g.x(), g.height(),
-                         std::max(px(100), g.width() - px(CountLabelWidth_) - px(20)), prgBar_->height());
-    lblFileCount_->setGeometry(prgBar_->x() + prgBar_->width() + px(20), g.height(), lblFileCount_->width(),
+    const int labelWidth = std::max(lblFileCount_->width(), countTextWidth());
+    prgBar_->setGeometry(g.x(), g.height(), std::max(px(100), g.width() - countLabelRoom() - px(20)),
+                         prgBar_->height());
+    lblFileCount_->setGeometry(prgBar_->x() + prgBar_->width() + px(20), g.height(), labelWidth,
                                lblFileCount_->height());
     lblOtherFiles_->setGeometry(prgBar_->x(), prgBar_->y(), g.width(), lblFileCount_->height());
 }
@@ -677,7 +698,7 @@ bool KvTNBrowser::eventFilter(QObject* watched, QEvent* event)
                 const int gridWidth = TNContainer1_->width();
                 const int treeWidth = fldView_->width();
                 if (!(gridWidth - x > px(500) && treeWidth + x > px(500) &&
-                      gridWidth - 1.5 * px(CountLabelWidth_) - px(20) > x))
+                      gridWidth - 1.5 * countLabelRoom() - px(20) > x))
                     return;
                 t.at(20);
                 HideLogo();

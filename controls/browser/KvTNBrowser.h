@@ -285,6 +285,8 @@ private:
     void TNContainer1_TNSizeChange(qint32 Width, qint32 height);
     void placeBelowGrid();
     void placeSortOrderBox();
+    int countTextWidth() const;
+    int countLabelRoom() const;
     // The progress bar under the grid, and the file-count label of labelWidth twips
     // to its right.
     void placeProgress(qint32 labelWidth);

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -400,7 +401,7 @@ void KvFolderTreeView::SetInitialFolder(QString path)
         t.at(30, "Navigate");
         walking = true;
         if (++navigating_ == 1) {
-            picNavigating_->move((width() - picNavigating_->width()) / 2, (height() - picNavigating_->height()) / 2);
+            placeNavigatingPanel();
             picNavigating_->show();
             picNavigating_->raise();
             picNavigating_->repaint();
@@ -703,6 +704,29 @@ void KvFolderTreeView::Refresh()
 
 // ---------------------------------------------------------------------------
 // Layout
+
+// The navigation panel, centred on the tree. Its text shows whole in the face of this
+// machine: where the text needs more room than designed (a larger text size), the label
+// widens to its longest word and takes the lines the text wraps into, and the panel
+// keeps its designed margins around the label (the panel stands over the tree's list,
+// so it is sized here rather than grown into the list by the caption fit).
+void KvFolderTreeView::placeNavigatingPanel()
+{
+    const QRect label(forms::twipsToPixels(288), forms::twipsToPixels(360), forms::twipsToPixels(1020),
+                      forms::twipsToPixels(444));
+    const QSize panel(forms::twipsToPixels(1596), forms::twipsToPixels(1164));
+    const QFontMetrics fm(lblNavigating_->font());
+    const int flags = int(lblNavigating_->alignment()) | Qt::TextWordWrap | Qt::TextExpandTabs;
+    const QString text = lblNavigating_->text();
+    // (Wrapped at the designed width, the widest line; a word longer than that sticks out.)
+    const int width = std::max(label.width(), fm.boundingRect(QRect(0, 0, label.width(), 1 << 20), flags, text).width());
+    const int height = std::max(label.height(), fm.boundingRect(QRect(0, 0, width, 1 << 20), flags, text).height());
+    const int right = panel.width() - label.x() - label.width();
+    const int bottom = panel.height() - label.y() - label.height();
+    lblNavigating_->setGeometry(label.x(), label.y(), width, height);
+    picNavigating_->resize(label.x() + width + right, label.y() + height + bottom);
+    picNavigating_->move((this->width() - picNavigating_->width()) / 2, (this->height() - picNavigating_->height()) / 2);
+}
 
 void KvFolderTreeView::resizeEvent(QResizeEvent* event)
 {

@@ -201,6 +201,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeNavigatingPanel();
     class TreeEvents;
     friend class TreeEvents;
 

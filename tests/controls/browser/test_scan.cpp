@@ -5,6 +5,8 @@
 #include "BrowserFixture.h"
 
 #include "controls/browser/BrowserRules.h"
+#include "platform/forms/CaptionFit.h"
+#include "platform/forms/Twips.h"
 #include "platform/scripting/FileSystem.h"
 
 #include <QProgressBar>
@@ -370,4 +372,50 @@ TEST_F(BrowserTest, AReadableFolderBelowAnUnlistableParentIsShown)
     EXPECT_EQ(browser->FileList(), QStringList({"a.jpg", "b.jpg"}));
     EXPECT_EQ(browser->TNContainer1()->ImageCount(), 2);
     EXPECT_EQ(errorMessages(), 0);
+}
+
+// The file count in a face larger than the design's (a larger text size): whenever it
+// paints ("N Files", "Sorting N Files"), the label has the room its text needs, taken
+// from the progress bar, and still ends where the grid ends; the browser keeps the size
+// its host gave it (the caption fit finds nothing to grow).
+TEST_F(BrowserTest, TheFileCountHoldsItsTextUnderTheGrid)
+{
+    for (const char* n : {"a.jpg", "b.jpg", "c.jpg"})
+        file(QStringLiteral("big/") + QLatin1String(n));
+    start();
+    QLabel* count = browser->lblFileCount();
+    QFont large = count->font();
+    large.setPixelSize(28);
+    count->setFont(large);
+    // (As high as the browser makes its labels for their face, and laid out again.)
+    count->resize(count->width(), QFontMetrics(large).size(0, QStringLiteral("0")).height());
+    browser->Resizing(false);
+    const QSize size = browser->size();
+    struct Watch : QObject {
+        KvTNBrowser* browser = nullptr;
+        QStringList seen;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                auto* l = static_cast<QLabel*>(o);
+                const QRect grid = browser->TNContainer1()->geometry();
+                seen << QStringLiteral("\"%1\": lacks %2 px, ends %3 px past the grid, %4 px after the bar")
+                            .arg(l->text())
+                            .arg(forms::captionShortfall(l).width())
+                            .arg(l->geometry().right() - grid.right())
+                            .arg(l->x() - browser->prgBar()->geometry().right() - 1);
+            }
+            return false;
+        }
+    } watch;
+    watch.browser = browser.get();
+    count->installEventFilter(&watch);
+    showFolder(disk + QStringLiteral("/big"));
+    count->removeEventFilter(&watch);
+    ASSERT_FALSE(watch.seen.isEmpty());
+    for (const QString& line : watch.seen)
+        EXPECT_TRUE(line.contains(QStringLiteral("lacks 0 px, ends 0 px past the grid, %1 px after the bar")
+                                      .arg(forms::twipsToPixels(20))))
+            << line.toStdString();
+    EXPECT_EQ(browser->size(), size);
 }

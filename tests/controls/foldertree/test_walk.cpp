@@ -3,6 +3,9 @@
 #include "FolderTreeFixture.h"
 
 #include "controls/foldertree/FolderTreeModel.h"
+#include "platform/forms/CaptionFit.h"
+
+#include <QLabel>
 
 #include <QWidget>
 
@@ -254,4 +257,33 @@ TEST_F(Walk, ThroughAParentThatCannotBeListed)
     EXPECT_EQ(events.selected[1], vault + "/");
     expectReleased();
     EXPECT_EQ(errorMessages(), 0);
+}
+
+// The navigation panel in a face larger than the design's (a larger text size): while the
+// walk shows it, its label has the room its text needs, inside the panel, and the panel
+// stands inside the tree; the tree keeps the size it was given (the panel is sized for its
+// text, not grown by the caption fit into the list and the bar under it).
+TEST_F(Walk, ThePanelHoldsItsTextInALargerFace)
+{
+    mk("deep/a/b/c");
+    start();
+    tree->resize(300, 400);
+    QFont large = tree->font();
+    large.setPixelSize(30);
+    tree->setFont(large);
+    tree->show();
+    QCoreApplication::processEvents();
+    QString seen;
+    events.onSelected = [&](const QString&) {
+        const QWidget* panel = tree->picNavigating();
+        const QLabel* label = tree->lblNavigating();
+        seen = QStringLiteral("label lacks %1x%2 px, in the panel %3, panel in the tree %4")
+                   .arg(forms::captionShortfall(label).width())
+                   .arg(forms::captionShortfall(label).height())
+                   .arg(panel->rect().contains(label->geometry()))
+                   .arg(tree->rect().contains(panel->geometry()));
+    };
+    tree->SetInitialFolder(disk + "/deep/a/b/c");
+    EXPECT_EQ(seen, QStringLiteral("label lacks 0x0 px, in the panel 1, panel in the tree 1"));
+    EXPECT_EQ(tree->size(), QSize(300, 400));
 }
