@@ -317,6 +317,9 @@ frmErrorLogSend::frmErrorLogSend(QWidget* parent) : QDialog(parent, Qt::Dialog |
 
 void frmErrorLogSend::fitTexts()
 {
+    // The design's width, or more where a caption that does not wrap (a button's) needs
+    // it in this face.
+    setFixedWidth(std::max(forms::twipsToPixels(6480), layout()->minimumSize().width()));
     const QMargins m = layout()->contentsMargins();
     const int full = width() - m.left() - m.right();
     const int beside = full - OptInterest[0]->sizeHint().width() - layout()->spacing();

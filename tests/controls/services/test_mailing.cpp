@@ -7,7 +7,9 @@
 #include "controls/fundamentals/Global.h"
 #include "controls/services/ServiceMailing.h"
 #include "platform/automation/FileNames.h"
+#include "platform/forms/CaptionFit.h"
 #include "platform/forms/Modal.h"
+#include "platform/forms/Twips.h"
 #include "platform/mail/Clients.h"
 #include "platform/scripting/OutputFolders.h"
 #include "platform/settings/Settings.h"
@@ -16,7 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
@@ -442,3 +446,26 @@ TEST_F(Mailing, AttachmentNamedInLatin1)
 }
 
 } // namespace
+
+// The error-report dialog in a face larger than the design's (a larger text size): it
+// keeps its designed width while its captions that cannot wrap fit it, and widens for
+// them where they do not (the refusal's button holds its whole caption).
+TEST(ErrorReportDialog, WidensForAButtonCaptionThatDoesNotFit)
+{
+    tessaly::frmErrorLogSend dlg;
+    dlg.fitTexts();
+    EXPECT_EQ(dlg.width(), forms::twipsToPixels(6480));
+    QFont large = dlg.font();
+    large.setPixelSize(30);
+    dlg.setFont(large);
+    dlg.fitTexts();
+    QPushButton* refuse = nullptr;
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text().startsWith(QLatin1String("No, I do not wish")))
+            refuse = b;
+    ASSERT_NE(refuse, nullptr);
+    dlg.show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(dlg.width(), forms::twipsToPixels(6480));
+    EXPECT_EQ(forms::captionShortfall(refuse).width(), 0) << refuse->width() << " px wide";
+}
