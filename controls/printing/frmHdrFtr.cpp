@@ -27,7 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QWhatsThis>
 
 #include <algorithm>
@@ -68,6 +70,34 @@ QLabel* band(QWidget* parent, const char* name, const QString& caption, double y
     l->setFont(forms::designFont(QStringLiteral("MS Sans Serif"), 9.75));
     return placed(l, 0, y, DesignWidth, 300);
 }
+
+// A region's sample: its text in the region's font, drawn at the scale of the preview's
+// box. The box has its designed size in twips (1440 to the inch) at every text size of
+// this machine, so the text is drawn at that scale as well (a point is 20 twips): what
+// the band holds on the page is what fits the preview, whatever the text size. The
+// label's font stays the region's font in points (the print manager reads it back).
+class SampleLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        const double dpi = logicalDpiY();
+        constexpr double boxDpi = 1440.0 / forms::TwipsPerPixel;
+        // (A face sized in pixels is drawn at the same size at any resolution.)
+        if (dpi <= 0 || dpi == boxDpi || font().pointSizeF() <= 0) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QFont scaled = font();
+        scaled.setPointSizeF(scaled.pointSizeF() * boxDpi / dpi);
+        QPainter p(this);
+        p.setFont(scaled);
+        style()->drawItemText(&p, contentsRect(), int(QStyle::visualAlignment(layoutDirection(), alignment())),
+                              palette(), isEnabled(), text(), foregroundRole());
+    }
+};
 
 QString sizeText(double points)
 {
@@ -144,7 +174,7 @@ frmHdrFtr::frmHdrFtr(QWidget* parent) : QDialog(parent)
         txtHdr[i]->setObjectName(QStringLiteral("txtHdr(%1)").arg(i));
         txtHdr[i]->setAlignment(align[i] | Qt::AlignVCenter);
         txtHdr[i]->installEventFilter(this);
-        lblSample[i] = placed(new QLabel(QStringLiteral("Preview"), this), xs[i], 3312, 2532, 444);
+        lblSample[i] = placed(new SampleLabel(QStringLiteral("Preview"), this), xs[i], 3312, 2532, 444);
         lblSample[i]->setObjectName(QStringLiteral("lblSample(%1)").arg(i));
         lblSample[i]->setAlignment(align[i] | Qt::AlignVCenter);
         lblSample[i]->setTextFormat(Qt::PlainText); // region texts are plain text
