@@ -361,6 +361,19 @@ constexpr int CaptionAir = 3;
 // How far a container that grows keeps from its own container's sides, where its
 // design left it at least that much.
 constexpr int ContainerMargin = 4;
+// How deep two controls may share an edge and still stand one beside (below) the other:
+// controls the design stacked a line's height apart overlap by a pixel or two where
+// their twips round.
+constexpr int EdgeOverlap = 2;
+
+// Whether `now`, the part of a sibling that a control takes after a growth, lies along
+// the same edge strip as `was`, the part it took before: a strip at most EdgeOverlap
+// deep that the growth made longer, not deeper.
+bool alongSharedEdge(const QRect& was, const QRect& now)
+{
+    return (was.height() <= EdgeOverlap && now.top() == was.top() && now.bottom() == was.bottom())
+        || (was.width() <= EdgeOverlap && now.left() == was.left() && now.right() == was.right());
+}
 
 // Whether w stands in a form that waits for its room (FitDeferredProperty): w itself or
 // a container of it below `form`.
@@ -471,6 +484,11 @@ private:
             if (!s || s == w || s->isWindow() || !s->isVisibleTo(p) || !s->geometry().intersects(r))
                 continue;
             const QRect sg = s->geometry();
+            // (One that only shares an edge with it, as the design's rounding stacked them
+            // and a growth that moved it kept them, is not covered.)
+            const QRect shared = sg.intersected(r);
+            if (shared.width() <= EdgeOverlap || shared.height() <= EdgeOverlap)
+                continue;
             // The container grows for the growth given again once at most: a form whose
             // pass places the control over its neighbour again at the larger size is not
             // made larger at every pass; then the growth goes only where the container
@@ -562,8 +580,11 @@ private:
                 continue;
             const QRect g = s->geometry();
             if (g.intersects(from)) {
-                // One it overlapped already (by design): no further over it.
-                if (!from.intersected(g).contains(to.intersected(g)))
+                // One it overlapped already (by design): no further over it; where the two
+                // only share an edge (stacked by the design's rounding), the control may
+                // run on along that edge.
+                const QRect was = from.intersected(g), now = to.intersected(g);
+                if (!was.contains(now) && !alongSharedEdge(was, now))
                     return false;
                 continue;
             }
@@ -600,9 +621,14 @@ private:
             const int right = inP.right() - area.right();
             const int bottom = inP.bottom() - area.bottom();
             if (left > 0 || top > 0) {
+                // (Not out of its own container on the other side: where a container of it
+                // sticks out further than the control has room to move in it, its letters
+                // are not the control's place to mend.)
                 const QRect r = w->geometry();
                 const QRect moved = r.translated(std::max(0, left), std::max(0, top));
-                if (moved == r || !clearOfSiblings(w, r, moved))
+                const QRect own = w->parentWidget()->rect();
+                if (moved == r || moved.right() > std::max(r.right(), own.right())
+                    || moved.bottom() > std::max(r.bottom(), own.bottom()) || !clearOfSiblings(w, r, moved))
                     return false;
                 setGeometry(w, moved);
                 return true;
@@ -957,9 +983,16 @@ private:
         const QRect right = r.adjusted(0, 0, dx, 0);
         const QRect left = r.adjusted(-dx, 0, 0, 0);
         const QRect both = r.adjusted(-dx / 2, 0, dx - dx / 2, 0);
+        // A check box or an option grows away from its box or circle, which stays in the
+        // column of its neighbours' (and clear of its frame's border).
+        const bool mark = qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w);
+        const bool markOnLeft = mark && w->layoutDirection() == Qt::LeftToRight;
+        const bool markOnRight = mark && !markOnLeft;
         QList<QRect> tries;
-        if (keepLeft)
-            tries = {right}; // (a container keeps its left where its siblings line up)
+        if (keepLeft || markOnLeft)
+            tries = {right}; // (as a container keeps its left where its siblings line up)
+        else if (markOnRight)
+            tries = {left};
         else if (align & Qt::AlignRight)
             tries = {left, right, both};
         else if (align & Qt::AlignHCenter)
@@ -972,11 +1005,11 @@ private:
                 return true;
             }
         // No free room: the siblings right of w in its rows and their columns move over
-        // (one touching it as well) and the container grows by what then sticks out of it.
-        // (w with the margin it keeps; a sibling it moves keeps the container's margin,
-        // where it had that much.)
+        // (one touching it as well, or sharing its edge by the design's rounding) and the
+        // container grows by what then sticks out of it. (w with the margin it keeps; a
+        // sibling it moves keeps the container's margin, where it had that much.)
         int reach = right.right() + rightGap;
-        const QList<QWidget*> beyond = movingRight(w, p, r.right() + 1);
+        const QList<QWidget*> beyond = movingRight(w, p, std::max(r.left() + 1, r.right() + 1 - EdgeOverlap));
         for (QWidget* s : beyond) {
             const QRect g = s->geometry();
             // (A hidden child as in push.)
@@ -996,10 +1029,16 @@ private:
         return true;
     }
 
-    bool growDown(QWidget* w, QWidget* p, int dy, bool mayGrowContainer = true)
+    // As growAcross, downwards: w keeps at least the smaller of its old gap and the
+    // container's margin from the container's top and bottom, and a sibling it moves
+    // down keeps the margin it had below it.
+    bool growDown(QWidget* w, QWidget* p, int dy, bool mayGrowContainer = true, int keepMargin = ContainerMargin)
     {
         const QRect r = w->geometry();
-        const QRect area = innerArea(p);
+        const QRect whole = innerArea(p);
+        const int topGap = std::clamp(r.top() - whole.top(), 0, keepMargin);
+        const int bottomGap = std::clamp(whole.bottom() - r.bottom(), 0, keepMargin);
+        const QRect area = whole.adjusted(0, topGap, 0, -bottomGap);
         const QRect down = r.adjusted(0, 0, 0, dy);
         const QRect up = r.adjusted(0, -dy, 0, 0);
         const QRect both = r.adjusted(0, -dy / 2, 0, dy - dy / 2);
@@ -1012,8 +1051,10 @@ private:
                 setGeometry(w, t);
                 return true;
             }
-        const int edge = r.bottom();
-        int reach = down.bottom();
+        // No free room: the siblings below w move down (one sharing its bottom edge by
+        // the design's rounding as well) and the container grows by what then sticks out.
+        const int edge = std::max(r.top(), r.bottom() - EdgeOverlap);
+        int reach = down.bottom() + bottomGap;
         QList<QWidget*> beyond;
         for (QObject* o : p->children()) {
             auto* s = qobject_cast<QWidget*>(o);
@@ -1023,13 +1064,14 @@ private:
             if (g.top() > edge) {
                 beyond << s;
                 // (A hidden child as in push.)
-                if (!s->isHidden() || area.contains(g))
-                    reach = std::max(reach, g.bottom() + dy);
+                if (!s->isHidden() || whole.contains(g))
+                    reach = std::max(reach, g.bottom() + dy + std::clamp(whole.bottom() - g.bottom(), 0, keepMargin));
             }
         }
-        const int overflow = reach - area.bottom();
+        const int overflow = reach - whole.bottom();
+        // (Where the container may not grow, the growth takes the margin rather than fail.)
         if (overflow > 0 && !mayGrowContainer)
-            return false;
+            return keepMargin > 0 && growDown(w, p, dy, false, 0);
         for (QWidget* s : beyond)
             setGeometry(s, s->geometry().translated(0, dy));
         setGeometry(w, down);
@@ -1054,8 +1096,10 @@ private:
         // not pushed against the face's edge.
         if (dx > 0)
             growAcross(c, p, dx, Qt::AlignLeft, true, true);
+        // (Down, a container takes free room to its container's edge: the form's own pass
+        // places it by its margin.)
         if (dy > 0)
-            growDown(c, p, dy);
+            growDown(c, p, dy, true, 0);
     }
 };
 

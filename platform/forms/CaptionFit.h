@@ -8,14 +8,19 @@
 //   1. A label, button, check box, option or frame whose caption is wider or higher
 //      than the room its style leaves for text grows by the shortfall, into free
 //      space of its container: to the right (to the left for right-aligned text,
-//      both ways for centred text), down for height. Free means inside the
-//      container's inner area and clear of every visible sibling it did not already
-//      overlap (growing across, also no closer to one than it was or four pixels, and
-//      no closer to the container's left or right side than it was or four pixels;
-//      growing up, a frame's child stays out of the band of the frame's title).
+//      both ways for centred text; a check box or option only away from its box),
+//      down for height. Free means inside the container's inner area and clear of
+//      every visible sibling it did not already overlap (growing across, also no
+//      closer to one than it was or four pixels, and no closer to the container's left
+//      or right side than it was or four pixels; a caption growing down no closer to
+//      the container's top or bottom than it was or four pixels; growing up, a frame's
+//      child stays out of the band of the frame's title). Two controls that share an
+//      edge a pixel or two deep (stacked by the design's rounding) stand beside each
+//      other: one may grow along that edge, and the other moves with the rows beyond.
 //   2. Where there is no such space, the container makes it: the siblings that stand
 //      wholly right of (below) the control move over by the shortfall and the
-//      container grows by as much. Across, only the rows the growth reaches move:
+//      container grows by as much (a row moved down keeps the margin it had below it,
+//      up to four pixels). Across, only the rows the growth reaches move:
 //      the siblings right of the control that share its row or the row of one that
 //      moves, and those in a column with one that moves (left edges in line, one
 //      above the other); a row further away keeps its places. The container's

@@ -79,9 +79,9 @@ TEST(DesignFaces, TheFormFaceIsTheNarrowDesignFaceNotTheDefault)
     EXPECT_EQ(l->font().family(), FormFace);
     EXPECT_DOUBLE_EQ(l->font().pointSizeF(), FormFacePoints);
     EXPECT_EQ(QFontInfo(l->font()).family(), QStringLiteral("Liberation Sans"));
-    // 8.25 points are 11 pixels; the caption measures as in the design face, narrower
-    // than the system's default face would draw it.
-    EXPECT_EQ(QFontInfo(l->font()).pixelSize(), 11);
+    // 8.25 points are 11 pixels at 96 dpi; the caption measures as in the design face,
+    // narrower than the system's default face would draw it.
+    EXPECT_EQ(QFontInfo(l->font()).pixelSize(), qRound(FormFacePoints * form.logicalDpiY() / 72.0));
     QFont fallback(QStringLiteral("DejaVu Sans"));
     fallback.setPointSizeF(FormFacePoints);
     EXPECT_LT(QFontMetrics(l->font()).horizontalAdvance(l->text()),
@@ -139,29 +139,61 @@ struct Form {
 
 int need(const QLabel* l) { return QFontMetrics(l->font()).horizontalAdvance(l->text()); }
 
+// The sizes these tests place controls at are for text at 96 dpi. A control made as
+// large as its caption needs in the face in use, where its size is less: grown by what
+// it lacks.
+template <typename T>
+T* whole(T* c)
+{
+    c->resize(c->size() + captionShortfall(c));
+    return c;
+}
+
+// The height a text box of the form's face needs at the text size in use, at least
+// `design` pixels.
+int boxHeight(Form& f, int design)
+{
+    QLineEdit probe(&f.w);
+    probe.resize(80, design);
+    return design + captionShortfall(&probe).height();
+}
+
+// The height a line of a label in the form's face needs, at least `design` pixels.
+int lineHeight(Form& f, int design)
+{
+    QLabel probe(QStringLiteral("Xg"), &f.w);
+    probe.resize(80, design);
+    return design + captionShortfall(&probe).height();
+}
+
 } // namespace
 
 TEST(CaptionFit, WhatFitsKeepsItsPlace)
 {
-    Form f(300, 100);
-    auto* l = f.add(new QLabel(QStringLiteral("Rows")), QRect(10, 10, 80, 16));
-    auto* b = f.add(new QPushButton(QStringLiteral("OK")), QRect(200, 10, 80, 25));
-    auto* c = f.add(new QCheckBox(QStringLiteral("Collate")), QRect(10, 40, 120, 16));
+    Form f(300, 120);
+    auto* l = whole(f.add(new QLabel(QStringLiteral("Rows")), QRect(10, 10, 80, 16)));
+    auto* b = whole(f.add(new QPushButton(QStringLiteral("OK")), QRect(200, 10, 80, 25)));
+    auto* c = whole(f.add(new QCheckBox(QStringLiteral("Collate")), QRect(10, 50, 120, 16)));
+    const QRect lAt = l->geometry(), bAt = b->geometry(), cAt = c->geometry();
     f.show();
     EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
-    EXPECT_EQ(l->geometry(), QRect(10, 10, 80, 16));
-    EXPECT_EQ(b->geometry(), QRect(200, 10, 80, 25));
-    EXPECT_EQ(c->geometry(), QRect(10, 40, 120, 16));
+    EXPECT_EQ(l->geometry(), lAt);
+    EXPECT_EQ(b->geometry(), bAt);
+    EXPECT_EQ(c->geometry(), cAt);
     EXPECT_EQ(captionShortfall(l), QSize(0, 0));
 }
 
 TEST(CaptionFit, ACaptionGrowsIntoFreeRoomTheWayItsTextRuns)
 {
-    Form f(300, 100);
-    auto* left = f.add(new QLabel(QStringLiteral("Internal Margin wide")), QRect(10, 10, 40, 16));
-    auto* right = f.add(new QLabel(QStringLiteral("Right aligned caption")), QRect(200, 40, 40, 16));
+    // (Rows a line of the face in use apart, with room for two more below the last.)
+    Form probe(10, 10);
+    const int line = lineHeight(probe, 16);
+    Form f(300, 60 + 5 * line);
+    auto* left = f.add(new QLabel(QStringLiteral("Internal Margin wide")), QRect(10, 10, 40, line));
+    auto* right = f.add(new QLabel(QStringLiteral("Right aligned caption")), QRect(200, 20 + line, 40, line));
     right->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* tall = f.add(new QLabel(QStringLiteral("Two\nlines")), QRect(10, 60, 60, 14));
+    auto* tall = f.add(new QLabel(QStringLiteral("Two\nlines")), QRect(10, 30 + 2 * line, 60, line - 2));
+    const int tallAt = tall->y();
     f.show();
     EXPECT_GT(captionShortfall(left).width(), 0);
     fitCaptions(&f.w);
@@ -169,9 +201,9 @@ TEST(CaptionFit, ACaptionGrowsIntoFreeRoomTheWayItsTextRuns)
     EXPECT_GE(left->width(), need(left));
     EXPECT_EQ(right->geometry().right(), 239); // right-aligned text grows to the left
     EXPECT_GE(right->width(), need(right));
-    EXPECT_EQ(tall->y(), 60);
+    EXPECT_EQ(tall->y(), tallAt);
     EXPECT_GE(tall->height(), 2 * QFontMetrics(tall->font()).height());
-    EXPECT_EQ(f.w.size(), QSize(300, 100));
+    EXPECT_EQ(f.w.size(), QSize(300, 60 + 5 * line));
     for (QLabel* l : {left, right, tall})
         EXPECT_EQ(captionShortfall(l), QSize(0, 0)) << l->text().toStdString();
 }
@@ -218,6 +250,102 @@ TEST(CaptionFit, ACaptionMovesItsRowAndItsColumnsButNoOtherRow)
     EXPECT_EQ(under->x(), box->x());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(row[i]->x(), edge + 10 + 90 * i) << i;
+}
+
+// A check box or an option grows away from its box or circle, which stays in the column
+// of its neighbours' and clear of its frame's border: with free room only on its left, its
+// neighbour on the right moves over instead (it used to move left, its box with it).
+TEST(CaptionFit, ACheckBoxGrowsAwayFromItsBox)
+{
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option ? "option" : "check box");
+        Form f(400, 40);
+        const int y = 5;
+        QAbstractButton* box = option ? static_cast<QAbstractButton*>(new QRadioButton(QStringLiteral("Manual Advance")))
+                                      : new QCheckBox(QStringLiteral("Suppress Transitions"));
+        whole(f.add(box, QRect(40, y, 20, 20)));
+        box->resize(box->width() - 10, box->height());
+        ASSERT_EQ(captionShortfall(box).width(), 10);
+        auto* beside = f.add(new QLineEdit(QStringLiteral("50")), QRect(box->geometry().right() + 2, y, 40, box->height()));
+        const int besideAt = beside->x();
+        f.show();
+        fitCaptions(&f.w);
+        EXPECT_EQ(captionShortfall(box), QSize(0, 0));
+        EXPECT_EQ(box->x(), 40);
+        EXPECT_EQ(beside->x(), besideAt + 10);
+    }
+}
+
+// Controls the design stacked a line apart overlap by a pixel or two where their twips
+// round: one that lacks room grows on along the edge it shares with its neighbour (into
+// the free room on its right), not away to its left as if the neighbour were in the way.
+TEST(CaptionFit, AControlStackedIntoItsNeighbourGrowsAlongTheSharedEdge)
+{
+    Form probe(10, 10);
+    const int line = lineHeight(probe, 16);
+    Form f(400, 20 + 3 * line);
+    auto* above = f.add(new QLabel(QStringLiteral("Show slide descriptions in full")), QRect(40, 10, 300, line));
+    auto* below = f.add(new QLabel(QStringLiteral("Manual Advance")), QRect(40, 10 + line - 1, 1, line));
+    below->resize(1 + captionShortfall(below).width() - 10, line);
+    ASSERT_EQ(captionShortfall(below).width(), 10);
+    f.show();
+    fitCaptions(&f.w);
+    EXPECT_EQ(captionShortfall(below), QSize(0, 0));
+    EXPECT_EQ(below->x(), 40);
+    EXPECT_EQ(above->geometry(), QRect(40, 10, 300, line));
+}
+
+// A caption that grows down where there is no free room moves the rows below it down, the
+// control that shares its bottom edge by the design's rounding with them (it used to stay
+// and be covered), and the form grows so that the last row keeps the form's margin below
+// it (it used to end on the form's edge).
+TEST(CaptionFit, AGrowthDownMovesTheRowsBelowAndKeepsTheFormsMargin)
+{
+    Form probe(10, 10);
+    const int line = lineHeight(probe, 16);
+    Form f(300, 300);
+    // (A pixel into the caption above it, drawn under it.)
+    auto* shared = whole(f.add(new QCheckBox(QStringLiteral("Export")), QRect(10, 10 + line - 1, 100, line)));
+    auto* tall = f.add(new QLabel(QStringLiteral("Percent\nof time\nto show")), QRect(10, 10, 100, line));
+    auto* last = whole(f.add(new QPushButton(QStringLiteral("OK")), QRect(10, shared->geometry().bottom() + 6, 80, 25)));
+    f.w.setFixedSize(300, last->geometry().bottom() + 1 + 8);
+    const int sharedAt = shared->y(), gapBelow = last->y() - shared->geometry().bottom();
+    f.show();
+    fitCaptions(&f.w);
+    EXPECT_EQ(captionShortfall(tall), QSize(0, 0));
+    const int grown = tall->height() - line;
+    ASSERT_GT(grown, 0);
+    EXPECT_EQ(tall->y(), 10);
+    EXPECT_EQ(shared->y(), sharedAt + grown);
+    EXPECT_EQ(last->y() - shared->geometry().bottom(), gapBelow);
+    EXPECT_GE(f.w.height() - 1 - last->geometry().bottom(), 4);
+}
+
+// A caption cut at the form's top or left edge because a container of it stands out of
+// the form moves in by the cut where it stays inside its container (a container placed a
+// pixel above the form); where the container stands out further than the caption has
+// room in it (a frame a form's pass put off the form's left while the form was narrow),
+// the caption keeps its place in its column rather than move out of its container.
+TEST(CaptionFit, ACaptionCutByAContainerOfItMovesInOnlyWithinThatContainer)
+{
+    Form probe(10, 10);
+    const int line = lineHeight(probe, 16);
+    Form f(300, 10 + 8 * line);
+    auto* surface = f.add(new QWidget, QRect(0, -1, 300, 3 * line));
+    // (Two lines at its top: their box is what must show.)
+    auto* help = f.add(new QLabel(QStringLiteral("Help\nOn Form")), QRect(10, 0, 80, 2 * line));
+    help->setParent(surface);
+    help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    whole(help);
+    // (A frame that cannot move in itself: a box stands beside it.)
+    auto* frame = f.add(new QGroupBox(QStringLiteral("Image Layout")), QRect(-120, 4 * line, 160, 3 * line));
+    f.add(new QLineEdit(QStringLiteral("3")), QRect(42, 4 * line, 60, line + 4));
+    auto* box = whole(f.add(new QCheckBox(QStringLiteral("Drop Shadow")), QRect(7, line + 8, 140, 16), frame));
+    const QRect boxAt = box->geometry();
+    f.show();
+    fitCaptions(&f.w);
+    EXPECT_EQ(help->pos(), QPoint(10, 1));
+    EXPECT_EQ(box->geometry(), boxAt);
 }
 
 TEST(CaptionFit, WithoutFreeRoomTheContainerAndTheFormMakeIt)
@@ -272,17 +400,21 @@ TEST(CaptionFit, AGrowingFrameKeepsItsLeftAndItsMargin)
 // on its other side, or the box moves over; one with room to spare stays as it is.
 TEST(CaptionFit, ACaptionsLettersKeepClearOfTheBoxBesideIt)
 {
-    Form f(300, 70), g(300, 40);
+    // (Rows as high as a text box of the face in use needs.)
+    Form probe(10, 10);
+    const int row = boxHeight(probe, 20);
+    Form f(300, 30 + 2 * row), g(300, 20 + row);
     // A label with just its letters' room, flush against a box.
-    const auto flush = [](Form& form, const QString& text, int x, int y) {
-        auto* l = form.add(new QLabel(text), QRect(x, y, 1, 20));
-        l->resize(1 + captionShortfall(l).width(), 20);
-        auto* box = form.add(new QLineEdit(QStringLiteral("1.0")), QRect(l->geometry().right() + 1, y, 40, 20));
+    const auto flush = [row](Form& form, const QString& text, int x, int y) {
+        auto* l = form.add(new QLabel(text), QRect(x, y, 1, row));
+        l->resize(1 + captionShortfall(l).width(), row);
+        auto* box = form.add(new QLineEdit(QStringLiteral("1.0")), QRect(l->geometry().right() + 1, y, 40, row));
         return std::pair{l, box};
     };
     const auto [free, freeBox] = flush(f, QStringLiteral("Width"), 60, 5); // room on its left
-    auto* roomy = f.add(new QLabel(QStringLiteral("Height")), QRect(0, 35, 90, 20));
-    auto* roomyBox = f.add(new QLineEdit(QStringLiteral("540")), QRect(200, 35, 40, 20));
+    const QRect roomyAt(0, 15 + row, 90, row), roomyBoxAt(200, 15 + row, 40, row);
+    auto* roomy = f.add(new QLabel(QStringLiteral("Height")), roomyAt);
+    auto* roomyBox = f.add(new QLineEdit(QStringLiteral("540")), roomyBoxAt);
     const auto [edge, edgeBox] = flush(g, QStringLiteral("H"), 0, 5); // none: at the form's edge
     const QRect freeBoxAt = freeBox->geometry(), edgeAt = edge->geometry(), edgeBoxAt = edgeBox->geometry();
     f.show();
@@ -299,8 +431,8 @@ TEST(CaptionFit, ACaptionsLettersKeepClearOfTheBoxBesideIt)
     EXPECT_GE(clear(edge, edgeBox), 3);
     EXPECT_EQ(edge->geometry().topLeft(), edgeAt.topLeft());
     EXPECT_GT(edgeBox->x(), edgeBoxAt.x());
-    EXPECT_EQ(roomy->geometry(), QRect(0, 35, 90, 20));
-    EXPECT_EQ(roomyBox->geometry(), QRect(200, 35, 40, 20));
+    EXPECT_EQ(roomy->geometry(), roomyAt);
+    EXPECT_EQ(roomyBox->geometry(), roomyBoxAt);
     EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
     EXPECT_TRUE(fitCaptions(&g.w).isEmpty());
 }
@@ -311,13 +443,16 @@ TEST(CaptionFit, ACaptionsLettersKeepClearOfTheBoxBesideIt)
 // settles at once.
 TEST(CaptionFit, ACaptionRunningUnderItsBoxKeepsItsLettersClear)
 {
-    const auto underBox = [](Form& form, int x) {
-        auto* l = form.add(new QLabel(QStringLiteral("Font")), QRect(x, 5, 60, 20));
+    // (A row as high as a text box of the face in use needs.)
+    Form probe(10, 10);
+    const int row = boxHeight(probe, 20);
+    const auto underBox = [row](Form& form, int x) {
+        auto* l = form.add(new QLabel(QStringLiteral("Font")), QRect(x, 5, 60, row));
         const int inkRight = x + l->contentsRect().left() + QFontMetrics(l->font()).tightBoundingRect(l->text()).right();
-        auto* box = form.add(new QLineEdit(QStringLiteral("Arial")), QRect(inkRight, 5, 80, 20));
+        auto* box = form.add(new QLineEdit(QStringLiteral("Arial")), QRect(inkRight, 5, 80, row));
         return std::pair{l, box};
     };
-    Form f(300, 30), g(300, 30);
+    Form f(300, 10 + row), g(300, 10 + row);
     const auto [roomy, roomyBox] = underBox(f, 20);
     const auto [edge, edgeBox] = underBox(g, 0);
     const QRect roomyBoxAt = roomyBox->geometry(), edgeBoxAt = edgeBox->geometry();
@@ -584,10 +719,18 @@ TEST(CaptionFit, ACaptionGrowsDownPastItsNeighbourNotIntoItsFramesTitle)
 // at this text size, grows to hold the box whole; one that holds it stays as it is.
 TEST(CaptionFit, ABoxWithoutACaptionHoldsItsIndicatorWhole)
 {
-    Form f(300, 100);
+    // (Three times the box's size apart, and the roomy one that much in size, at the
+    // text size in use.)
+    QCheckBox probe;
+    useFormFont(&probe);
+    QStyleOptionButton probeOpt;
+    probeOpt.initFrom(&probe);
+    const int step = 3 * probe.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &probeOpt, &probe).width();
+    Form f(10 + 4 * step, 20 + step);
     auto* small = f.add(new QCheckBox, QRect(10, 10, 6, 6));
-    auto* option = f.add(new QRadioButton, QRect(40, 10, 6, 6));
-    auto* roomy = f.add(new QCheckBox, QRect(70, 10, 40, 40));
+    auto* option = f.add(new QRadioButton, QRect(10 + step, 10, 6, 6));
+    const QRect roomyAt(10 + 2 * step, 10, step, step);
+    auto* roomy = f.add(new QCheckBox, roomyAt);
     f.show();
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{small, option, roomy}) {
         QStyleOptionButton opt;
@@ -609,8 +752,8 @@ TEST(CaptionFit, ABoxWithoutACaptionHoldsItsIndicatorWhole)
         const QRect mark = b->style()->subElementRect(
             check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &opt, b);
         EXPECT_TRUE(b->rect().contains(mark)) << b->width() << "x" << b->height();
-        EXPECT_EQ(b->pos(), QPoint(b == small ? 10 : 40, 10));
+        EXPECT_EQ(b->pos(), QPoint(b == small ? 10 : 10 + step, 10));
     }
-    EXPECT_EQ(roomy->geometry(), QRect(70, 10, 40, 40));
+    EXPECT_EQ(roomy->geometry(), roomyAt);
     EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
 }
