@@ -348,14 +348,55 @@ inline QRect visibleInWindow(const QWidget* w, const QRect& r)
     return out;
 }
 
-// A frame's title and the line the style draws under it: the line stands above the
-// frame's contents by as much as the contents stand in from the frame's side.
-inline QRect headingOf(const QGroupBox* g, const QRect& title)
+// The checks below that concern a frame's title and its line work in the window's
+// device pixels, as they are drawn: at a fractional or whole scale a line of the style
+// and a text box rounded to whole pixels of the form share a pixel of the form where
+// their device pixels do not meet.
+
+// The device pixels of w's that the rectangle r of w's pixels covers, wholly or in part.
+inline QRect toDevice(const QWidget* w, const QRect& r)
+{
+    if (!r.isValid())
+        return QRect();
+    const qreal dpr = w->devicePixelRatioF();
+    return QRect(QPoint(int(std::floor(r.left() * dpr)), int(std::floor(r.top() * dpr))),
+                 QPoint(int(std::ceil((r.right() + 1) * dpr)) - 1, int(std::ceil((r.bottom() + 1) * dpr)) - 1));
+}
+
+// The line the style draws under a frame's title, in the frame's device pixels across its
+// width: the row of the frame's that stands above its contents by as much as the contents
+// stand in from the frame's side, in the device pixels that row covers.
+inline QRect lineUnderTitle(const QGroupBox* g)
 {
     const QStyleOptionGroupBox opt = groupBoxOption(g);
     const QRect contents = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, g);
     const int line = contents.top() - std::max(0, contents.left());
-    return QRect(0, 0, g->width(), std::max(title.bottom(), line) + 1);
+    return toDevice(g, QRect(0, line, g->width(), 1));
+}
+
+// The letters of a control's caption as they stand in its box: for one line of text,
+// the letters themselves (a box with the line's leading reaches above and below them).
+inline QRect lettersOf(const QWidget* w, const TextPlace& t)
+{
+    if (t.letters.isValid())
+        return t.letters;
+    const QString text = textOf(w);
+    const QFontMetrics fm(w->font());
+    if (text.contains(u'\n') || text.trimmed().isEmpty() || t.drawn.height() >= 2 * fm.lineSpacing()
+        || qobject_cast<const QLineEdit*>(w))
+        return t.ink;
+    const bool mnemonic = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QGroupBox*>(w);
+    return inkOf(w->font(), text, t.drawn, mnemonic ? int(Qt::TextShowMnemonic) : 0);
+}
+
+// A frame's title and the line under it, in the frame's device pixels: every row from
+// the frame's top to the line's last.
+inline QRect headingOf(const QGroupBox* g)
+{
+    const QRect line = lineUnderTitle(g);
+    TextPlace t;
+    const int titleBottom = placeOf(g, t) ? toDevice(g, lettersOf(g, t)).bottom() : -1;
+    return QRect(0, 0, int(std::ceil(g->width() * g->devicePixelRatioF())), std::max(line.bottom(), titleBottom) + 1);
 }
 
 // Where a check box or an option draws its box or circle (empty for other controls).
@@ -444,11 +485,13 @@ inline QString misfit(const QWidget* w)
     // edge is not shown (a canvas scrolled inside its container excepted).
     if (const QString off = offWindow(w); !off.isEmpty())
         return what + off;
-    // A frame's title is drawn clear of what the frame holds: no child's letters, and
-    // no child that paints over what lies under it, on the title's band; and the line
-    // under the title runs through no child's letters or check box.
+    // A frame's title is drawn clear of what the frame holds: no child's letters on the
+    // title's letters, and no child that paints over what lies under it on the title's
+    // band; and the line under the title runs through no child's letters or check box,
+    // nor do they stand above it. (In device pixels, as drawn.)
     if (const auto* g = qobject_cast<const QGroupBox*>(w)) {
-        const QRect heading = headingOf(g, t.drawn);
+        const QRect heading = headingOf(g);
+        const QRect titleInk = toDevice(g, lettersOf(g, t));
         for (const QObject* o : w->children()) {
             const auto* s = qobject_cast<const QWidget*>(o);
             if (!s || s->isWindow() || !s->isVisible())
@@ -457,10 +500,10 @@ inline QString misfit(const QWidget* w)
             QRect letters;
             if (!textOf(s).trimmed().isEmpty() && placeOf(s, st)
                 && (!qobject_cast<const QLineEdit*>(s) || st.letters.isValid()))
-                letters = (st.letters.isValid() ? st.letters : st.ink).translated(s->pos());
-            if (letters.intersects(t.drawn) || (opaque(s) && s->geometry().intersects(t.drawn)))
+                letters = toDevice(g, lettersOf(s, st).translated(s->pos()));
+            if (letters.intersects(titleInk) || (opaque(s) && s->geometry().intersects(t.drawn)))
                 return what + QStringLiteral("title drawn over by its child %1").arg(pathOf(s));
-            if (letters.intersects(heading) || indicatorOf(s).translated(s->pos()).intersects(heading))
+            if (letters.intersects(heading) || toDevice(g, indicatorOf(s).translated(s->pos())).intersects(heading))
                 return what + QStringLiteral("line under its title runs through its child %1").arg(pathOf(s));
         }
     }

@@ -6,6 +6,7 @@
 #include "tests/common/WidgetTestSupport.h"
 #include "tests/host/CaptionCheck.h"
 
+#include "controls/browser/KvTNBrowser.h"
 #include "controls/fundamentals/Fundamentals.h"
 #include "controls/printing/KvPRManager.h"
 #include "controls/printing/frmHdrFtr.h"
@@ -41,6 +42,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
@@ -100,10 +102,15 @@ protected:
         });
     }
 
-    // Every caption seen was whole, and the controls named were among those seen.
-    void expectWhole(const QStringList& seen)
+    // Every caption seen was whole (but for what `excused` answers true for), and the
+    // controls named were among those seen.
+    void expectWhole(const QStringList& seen, const std::function<bool(const QString&)>& excused = {})
     {
-        EXPECT_THAT(watch.misfits(), IsEmpty()) << watch.misfits().join(QStringLiteral("\n")).toStdString();
+        QStringList misfits;
+        for (const QString& m : watch.misfits())
+            if (!excused || !excused(m))
+                misfits << m;
+        EXPECT_THAT(misfits, IsEmpty()) << misfits.join(QStringLiteral("\n")).toStdString();
         const QSet<QString> paths = watch.checkedPaths();
         for (const QString& name : seen) {
             bool found = false;
@@ -115,15 +122,17 @@ protected:
     }
 };
 
-// The first pixel row, in the window's picture `shot`, on which the first letter of the
-// label's caption leaves dark ink (the top of a capital).
+// The first pixel row, in the window's picture `shot` (its device pixels), on which the
+// first letter of the label's caption leaves dark ink (the top of a capital).
 int firstInkRow(const QLabel* l, const QImage& shot)
 {
     captions::TextPlace place;
     if (!captions::placeOf(l, place))
         return -1;
-    const QRect box(l->mapTo(l->window(), place.drawn.topLeft()),
-                    QSize(QFontMetrics(l->font()).horizontalAdvance(l->text().left(1)), place.drawn.height()));
+    const QRect box = captions::toDevice(
+        l->window(), QRect(l->mapTo(l->window(), place.drawn.topLeft()),
+                           QSize(QFontMetrics(l->font()).horizontalAdvance(l->text().left(1)), place.drawn.height())))
+                          .intersected(shot.rect());
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x)
             if (qGray(shot.pixel(x, y)) < 96)
@@ -390,7 +399,21 @@ TEST_F(Captions, PrintRunWithItsPreview)
     EXPECT_EQ(lumorihost::runPrint(*qApp, main, *fundamentals, runPictures, scratch + QStringLiteral("/p.pdf"),
                                    shot("print"), true),
               0);
-    expectWhole({QStringLiteral("frameIncludedText/Label21"), QStringLiteral("btnPreviewNext")});
+    // While the run prints, its status panel lies over the print manager's settings by
+    // design, as it does at every text size (where larger text made the settings larger,
+    // their edges show beside it): a caption under the panel is no caption cut, nor are
+    // the panel's letters drawn over by those under it.
+    const QString panel = QStringLiteral("KvPRManager/picPrintStatus");
+    const auto inPanel = [&](const QString& path) { return path.contains(panel); };
+    expectWhole({QStringLiteral("frameIncludedText/Label21"), QStringLiteral("btnPreviewNext")},
+                [&](const QString& m) {
+                    const QString path = m.section(QLatin1Char(' '), 0, 0);
+                    const int covered = int(m.indexOf(QLatin1String(": covered by ")));
+                    if (covered >= 0 && !inPanel(path) && inPanel(m.mid(covered)))
+                        return true;
+                    const int over = int(m.indexOf(QLatin1String(": drawn over by the letters of ")));
+                    return over >= 0 && inPanel(path) != inPanel(m.mid(over));
+                });
 }
 
 TEST_F(Captions, TextSelectorAndItsPreview)
@@ -743,35 +766,34 @@ TEST_F(Captions, TextSelectorFitIsAFixedPoint)
 
 // Where a raised toggle button's letters touch its edge: the pixels just inside its
 // light lines (top, left) and its shadow lines (bottom, right) in the window's picture
-// `shot` must all show the button's face. Empty when they do.
+// `shot` must all show the button's face. The lines take the label's first two columns and
+// first row, and its last two columns and rows; the picture has the window's device
+// pixels, and the pixels looked at are the first ones wholly inside the lines at that
+// ratio. Empty when they show the face.
 QString lettersOnTheEdge(const tessaly::KvToggleButton* b, const QImage& shot)
 {
     const QLabel* face = b->label();
     const QRgb plain = face->palette().color(QPalette::Window).rgb();
     const QPoint o = face->mapTo(face->window(), QPoint(0, 0));
     const int W = face->width(), H = face->height();
-    const int d = std::max(1, int(std::lround(shot.devicePixelRatio()))); // device pixels a side
-    // Inside the lines: columns 2 and W - 3, rows 1 and H - 3 of the label.
+    const qreal dpr = shot.devicePixelRatio();
+    const int left = int(std::ceil((o.x() + 2) * dpr)), right = int(std::floor((o.x() + W - 2) * dpr)) - 1;
+    const int top = int(std::ceil((o.y() + 1) * dpr)), bottom = int(std::floor((o.y() + H - 2) * dpr)) - 1;
     QStringList out;
     const auto look = [&](const char* side, int x, int y) {
-        const QPoint p = o + QPoint(x, y);
-        for (int i = 0; i < d * d; ++i) {
-            const QPoint q(p.x() * d + i % d, p.y() * d + i / d);
-            if (shot.rect().contains(q) && shot.pixel(q) != plain) {
-                out << QStringLiteral("%1 at %2,%3").arg(QLatin1String(side)).arg(x).arg(y);
-                return;
-            }
-        }
+        if (shot.rect().contains(x, y) && shot.pixel(x, y) != plain)
+            out << QStringLiteral("%1 at %2,%3").arg(QLatin1String(side)).arg(x).arg(y);
     };
-    for (int y = 1; y <= H - 3; ++y) {
-        look("left", 2, y);
-        look("right", W - 3, y);
+    for (int y = top; y <= bottom; ++y) {
+        look("left", left, y);
+        look("right", right, y);
     }
-    for (int x = 2; x <= W - 3; ++x) {
-        look("top", x, 1);
-        look("bottom", x, H - 3);
+    for (int x = left; x <= right; ++x) {
+        look("top", x, top);
+        look("bottom", x, bottom);
     }
-    return out.isEmpty() ? QString() : b->caption() + QStringLiteral(": ") + out.mid(0, 6).join(QStringLiteral(", "));
+    return out.isEmpty() ? QString()
+                         : b->caption() + QStringLiteral(" (device pixels): ") + out.mid(0, 6).join(QStringLiteral(", "));
 }
 
 TEST_F(Captions, HeaderEditorFieldButtonsStandClearOfTheirEdges)
@@ -851,7 +873,10 @@ TEST(CaptionFit, AFormThatKeepsAFrameOffItsWindowGrowsOnce)
         QGroupBox* frame = new QGroupBox(QStringLiteral("Image Layout"), this);
         Form()
         {
-            frame->resize(150, 60);
+            // (Wide and high enough for its title in the face in use, with the 10 px it
+            // reaches past the form to spare, where the size given is less.)
+            frame->resize(140, 60);
+            frame->resize(frame->size() + QSize(10, 0) + forms::captionShortfall(frame));
             resize(400, 120);
         }
 
@@ -1013,15 +1038,22 @@ const Damage Damages[] = {
      "frameMargins \"Margins\": title drawn over by its child QMainWindow/QWidget/KvPRManager/frameMargins/picture"},
     {"PrintManagerLineThroughLabel",
      [](QWidget& form) {
-         // "Units" raised onto the line under the Margins frame's title.
+         // "Units" raised onto the line under the Margins frame's title: the first row of
+         // its letters on the line, in device pixels as drawn.
          auto& pm = static_cast<tessaly::KvPRManager&>(form);
          captions::TextPlace title, units;
          captions::placeOf(pm.frameMargins, title);
          captions::placeOf(pm.Label16, units);
-         const QRect heading = captions::headingOf(pm.frameMargins, title.drawn);
-         const QRect letters = units.letters.isValid() ? units.letters : units.ink;
-         ASSERT_GT(heading.bottom(), title.drawn.bottom()); // the line lies below the title
-         pm.Label16->move(pm.Label16->x(), heading.bottom() - letters.top());
+         const QRect line = captions::lineUnderTitle(pm.frameMargins);
+         ASSERT_TRUE(line.isValid());
+         const qreal dpr = pm.frameMargins->devicePixelRatioF();
+         const int top = int(std::ceil(line.top() / dpr)); // the form's first row on the line
+         ASSERT_LE(int(std::floor(top * dpr)), line.bottom());
+         const QRect letters = captions::lettersOf(pm.Label16, units);
+         pm.Label16->move(pm.Label16->x(), top - letters.top());
+         // (Clear of the title's letters: the line is what runs through them.)
+         const QRect raised = captions::toDevice(pm.frameMargins, letters.translated(pm.Label16->pos()));
+         ASSERT_FALSE(raised.intersects(captions::toDevice(pm.frameMargins, captions::lettersOf(pm.frameMargins, title))));
      },
      "frameMargins \"Margins\": line under its title runs through its child QMainWindow/QWidget/KvPRManager/frameMargins/Label16"},
     {"ButtonOffTheWindow",
@@ -1038,6 +1070,175 @@ const Damage Damages[] = {
 
 INSTANTIATE_TEST_SUITE_P(Captions, DamagedForms, ::testing::ValuesIn(Damages),
                          [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+
+// Runs `look` on every widget as it paints, while the test runs a form, keeping the
+// distinct lines it reports (a run's forms come and go: a paint is when they are seen).
+class PaintLook : public QObject {
+public:
+    explicit PaintLook(std::function<QStringList(QWidget&)> look) : look_(std::move(look))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintLook() override { qApp->removeEventFilter(this); }
+    // Lines found, and whether `look` ever looked (answered for a widget it knows).
+    QStringList found() const { return QStringList(found_.values()); }
+    bool looked = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && o->isWidgetType()) {
+            for (const QString& line : look_(*static_cast<QWidget*>(o))) {
+                if (line.isEmpty())
+                    looked = true;
+                else
+                    found_.insert(line);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<QStringList(QWidget&)> look_;
+    QSet<QString> found_;
+};
+
+// The browser takes the room its window gives it at every text size: it stays the
+// window's width and lays its grid out in it (fewer thumbnails a row), the sort-order
+// box and the file count inside the window.
+TEST_F(Captions, BrowserTakesTheRoomOfItsWindow)
+{
+    PaintLook look([&](QWidget& w) -> QStringList {
+        auto* b = dynamic_cast<tessaly::KvTNBrowser*>(&w);
+        if (!b || !b->isVisible() || b->PictureCount() <= 0)
+            return {};
+        QStringList out{QString()};
+        const QWidget* window = b->window();
+        const auto inWindow = [&](const QWidget* c, const char* name) {
+            const QRect r(c->mapTo(window, QPoint(0, 0)), c->size());
+            if (!window->rect().contains(r))
+                out << QStringLiteral("%1 at %2,%3 %4x%5 in a window %6x%7")
+                           .arg(QLatin1String(name)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                           .arg(window->width()).arg(window->height());
+        };
+        inWindow(b, "the browser");
+        inWindow(b->TNContainer1(), "the grid");
+        inWindow(b->chkSortOrder(), "the sort-order box");
+        if (b->lblFileCount()->isVisible())
+            inWindow(b->lblFileCount(), "the file count");
+        if (window->size() != QSize(1024, 700))
+            out << QStringLiteral("the window grew to %1x%2").arg(window->width()).arg(window->height());
+        return out;
+    });
+    EXPECT_EQ(lumorihost::runBrowser(*qApp, main, *fundamentals, pictures, shot("browser"), true), 0);
+    EXPECT_TRUE(look.looked);
+    EXPECT_THAT(look.found(), IsEmpty()) << look.found().join(u'\n').toStdString();
+    expectWhole({QStringLiteral("KvTNBrowser")});
+}
+
+// The picture-set export's face at every text size: the slide show's check boxes stand
+// in their column, clear of their frame's border, and each number box beside its caption
+// (a caption that grew to more lines moves the rows below it, not itself away).
+TEST_F(Captions, PictureSetExportKeepsItsColumns)
+{
+    PaintLook look([&](QWidget& w) -> QStringList {
+        ombrell::ExportPicSet* x = nullptr;
+        for (QWidget* p = &w; p && !x; p = p->parentWidget())
+            x = dynamic_cast<ombrell::ExportPicSet*>(p);
+        if (!x || &w != x->picSurface || !x->frameSlideShow->isVisible())
+            return {};
+        QStringList out{QString()};
+        int column = -1;
+        for (const QCheckBox* c : x->frameSlideShow->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {
+            if (!c->isVisible())
+                continue;
+            if (column < 0)
+                column = c->x();
+            if (c->x() != column || c->x() < 2 + 4)
+                out << captions::pathOf(c) + QStringLiteral(" \"%1\" at x %2 (its column %3)").arg(c->text()).arg(c->x()).arg(column);
+        }
+        for (const QLineEdit* e : {x->txtDisplayTime, x->txtPerDesc}) {
+            const QLabel* caption = nullptr;
+            for (const QLabel* l : x->frameSlideShow->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                if (l->isVisible() && l->geometry().right() < e->x()
+                    && (!caption || l->geometry().right() > caption->geometry().right()
+                        || std::abs(l->geometry().center().y() - e->geometry().center().y())
+                            < std::abs(caption->geometry().center().y() - e->geometry().center().y())))
+                    if (l->text().startsWith(e == x->txtPerDesc ? QLatin1String("Percent") : QLatin1String("Slide time")))
+                        caption = l;
+            if (caption && (e->geometry().top() > caption->geometry().bottom() || e->geometry().bottom() < caption->y()))
+                out << captions::pathOf(e) + QStringLiteral(" \"%1\" at rows %2-%3 beside \"%4\" at rows %5-%6")
+                           .arg(e->text()).arg(e->y()).arg(e->geometry().bottom()).arg(caption->text())
+                           .arg(caption->y()).arg(caption->geometry().bottom());
+        }
+        return out;
+    });
+    EXPECT_EQ(lumorihost::runExport(*qApp, main, *fundamentals, pictures, scratch + QStringLiteral("/disc"),
+                                    QString(), true),
+              0);
+    EXPECT_TRUE(look.looked);
+    EXPECT_THAT(look.found(), IsEmpty()) << look.found().join(u'\n').toStdString();
+}
+
+// The thumbnail size dialog at every text size: its controls keep a margin of 4 px or
+// more from the dialog's bottom edge (a caption that grew moves the rows below it, and
+// the dialog grows by their margin as well).
+TEST_F(Captions, ThumbnailSizeDialogKeepsItsBottomMargin)
+{
+    PaintLook look([&](QWidget& w) -> QStringList {
+        QWidget* dlg = w.window();
+        if (dlg->objectName() != QLatin1String("TNSizeDialog") || !dlg->isVisible())
+            return {};
+        QStringList out{QString()};
+        for (const QWidget* c : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (c->isVisible() && dlg->height() - 1 - c->geometry().bottom() < 4)
+                out << captions::pathOf(c) + QStringLiteral(" \"%1\" ends %2 px above the dialog's bottom edge")
+                           .arg(captions::textOf(c)).arg(dlg->height() - 1 - c->geometry().bottom());
+        return out;
+    });
+    EXPECT_EQ(lumorihost::runGridFileWork(*qApp, main, *fundamentals, pictures, -1, true, QString(), true), 0);
+    EXPECT_TRUE(look.looked);
+    EXPECT_THAT(look.found(), IsEmpty()) << look.found().join(u'\n').toStdString();
+}
+
+// The header editor's centre sample, "My Picture Set" in 18 points, shows whole in its
+// preview at every text size: the preview is drawn at the page's proportions, so what
+// fits the band at the designed text size fits it at any (its letters touch neither side
+// of the preview; 24 points are cut at both, as on the page, another test's).
+TEST_F(Captions, HeaderEditorShowsAnEighteenPointSampleWhole)
+{
+    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, pictures, QString(), [&](tessaly::KvPRManager& pm) {
+        bool answered = false;
+        forms::queueAnswer([&](QWidget& w) {
+            answered = true;
+            auto& dlg = static_cast<tessaly::frmHdrFtr&>(w);
+            QCoreApplication::processEvents();
+            dlg.txtHdr[1]->setFocus();
+            dlg.txtHdr[1]->setText(QStringLiteral("{PS}"));
+            dlg.txtFontSize->setText(QStringLiteral("18"));
+            QCoreApplication::processEvents();
+            const QLabel* sample = dlg.lblSample[1];
+            ASSERT_EQ(sample->text(), QStringLiteral("My Picture Set"));
+            ASSERT_DOUBLE_EQ(sample->font().pointSizeF(), 18);
+            // The letters: pixels clearly darker than the preview's paper, in device pixels.
+            const QImage img = const_cast<QLabel*>(sample)->grab().toImage();
+            const QRgb paper = sample->palette().color(QPalette::Window).rgb();
+            int left = img.width(), right = -1;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < qGray(paper) - 80) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            ASSERT_GE(right, 0);
+            EXPECT_GT(left, 0) << "letters from " << left << " to " << right << " in " << img.width();
+            EXPECT_LT(right, img.width() - 1) << "letters from " << left << " to " << right << " in " << img.width();
+            dlg.btnCancel->click();
+        });
+        pm.btnHeader[1]->click();
+        EXPECT_TRUE(answered);
+    }));
+}
 
 // The forms at larger text sizes, with Qt's scaling whole-numbered or off. Each size
 // runs every form test that it concerns in one test process of its own (the text size
@@ -1070,12 +1271,16 @@ QString testsAt(const TextSize& t)
                                     "Captions.PrintManagerOpenedInLandscape*:"
                                     "Captions.HeaderEditorFieldButtonsStandClearOfTheirEdges:"
                                     "Captions.RenameAndNewFolderEditors:"
-                                    "Captions.WindowHoldsThePrintManager:Captions.SelectorWindowShowsThreeRows");
+                                    "Captions.WindowHoldsThePrintManager:Captions.SelectorWindowShowsThreeRows:"
+                                    "Captions.BrowserWithItsTreeMenu:Captions.BrowserTakesTheRoomOfItsWindow:"
+                                    "Captions.ErrorReportDialog:Captions.ThumbnailSizeDialog*:"
+                                    "Captions.PictureSetExportKeepsItsColumns:"
+                                    "Captions.HeaderEditorShowsAnEighteenPointSampleWhole");
     if (t.helpPanelFits)
         filter += QStringLiteral(":Captions.SlideShowHelpPanels");
     return filter;
 }
-int testCountAt(const TextSize& t) { return t.helpPanelFits ? 12 : 11; }
+int testCountAt(const TextSize& t) { return t.helpPanelFits ? 19 : 18; }
 
 // The test processes of the sizes this program runs: started in the order of the sizes,
 // a few at a time, each waited for when its size's test comes.

@@ -7,12 +7,15 @@
 #include "controls/thumbgrid/cell/KvTNEvents.h"
 #include "controls/thumbgrid/dialogs/FullScreenView.h"
 #include "foundation/utilities/LibraryState.h"
+#include "platform/forms/Fonts.h"
 
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <cmath>
 
 using namespace tessaly;
 using gridtest::fire;
@@ -518,12 +521,15 @@ TEST_F(InteractionTest, DetailsBoxKeepsItsInnerMarginOnEverySide)
         grid->cell(cellIndex++)->events()->Hover(x, y);
         QWidget* box = grid->detailsBox();
         ASSERT_FALSE(box->isHidden());
+        // (The picture has the screen's device pixels; the places below are the box's.)
         const QImage img = box->grab().toImage();
+        const qreal dpr = img.devicePixelRatio();
+        const int border = int(std::ceil(dpr));
         const QColor paper = grid->detailsText()->palette().color(QPalette::Window);
         // The letters: pixels inside the border that are clearly darker than the paper.
         int left = img.width(), right = -1, top = img.height(), bottom = -1;
-        for (int y = 1; y < img.height() - 1; ++y)
-            for (int x = 1; x < img.width() - 1; ++x)
+        for (int y = border; y < img.height() - border; ++y)
+            for (int x = border; x < img.width() - border; ++x)
                 if (qGray(img.pixel(x, y)) < qGray(paper.rgb()) - 60) {
                     left = std::min(left, x);
                     right = std::max(right, x);
@@ -531,14 +537,26 @@ TEST_F(InteractionTest, DetailsBoxKeepsItsInnerMarginOnEverySide)
                     bottom = std::max(bottom, y);
                 }
         ASSERT_GE(right, 0);
-        const int gapLeft = left - 1, gapRight = img.width() - 2 - right;
-        // 50 twips (3 pixels) from the box's edge to the text on both sides, the border
-        // line included; the letters never touch the right border.
-        EXPECT_GE(gapLeft, 2);
-        EXPECT_GE(gapRight, 2);
-        EXPECT_LE(std::abs(gapLeft - gapRight), 2);
-        EXPECT_GE(top - 1, 1);
-        EXPECT_GE(img.height() - 2 - bottom, 1);
+        const QRect ink(QPoint(int(left / dpr), int(top / dpr)), QPoint(int(right / dpr), int(bottom / dpr)));
+        // The text's part of the box stands 50 twips (3 pixels) in from the box's edges on
+        // both sides, the border line included (a pixel more on one side where the
+        // twips round).
+        const QRect text = grid->detailsText()->geometry();
+        const int marginLeft = text.left(), marginRight = box->width() - 1 - text.right();
+        EXPECT_GE(marginLeft, 3);
+        EXPECT_GE(marginRight, 3);
+        EXPECT_LE(std::abs(marginLeft - marginRight), 1);
+        // The letters stand in that part, so they never touch the border, and fill its
+        // width but for what the face leaves beside its letters: a space of the box's face
+        // (8 points) and a pixel, at most (a wrapped line ends before its space).
+        const int slack =
+            QFontMetrics(forms::designFont(QStringLiteral("MS Sans Serif"), 8)).horizontalAdvance(QLatin1Char(' ')) + 1;
+        EXPECT_GE(ink.left(), text.left()) << ink.left();
+        EXPECT_LE(ink.right(), text.right()) << ink.right();
+        EXPECT_LE(ink.left() - text.left(), slack) << ink.left();
+        EXPECT_LE(text.right() - ink.right(), slack) << ink.right();
+        EXPECT_GE(ink.top(), text.top()) << ink.top();
+        EXPECT_LE(ink.bottom(), text.bottom()) << ink.bottom();
     }
 }
 
