@@ -601,8 +601,12 @@ void KvTNBrowser::SaveDividerPosition()
     const QString key = dividerKey();
     if (key.isEmpty() || ApplicationName_.isEmpty())
         return;
-    settings::saveSetting(ApplicationName_, QStringLiteral("WindowState"), key,
-                          QString::number(forms::pixelsToTwips(btnSlider_->x())));
+    const QString value = QString::number(forms::pixelsToTwips(btnSlider_->x()));
+    const QString saved = key + u'=' + value;
+    if (saved == dividerSaved_)
+        return;
+    dividerSaved_ = saved;
+    settings::saveSetting(ApplicationName_, QStringLiteral("WindowState"), key, value);
 }
 
 // The stored splitter position as the tree's width in pixels, or nothing (no value, a

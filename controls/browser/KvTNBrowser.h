@@ -294,6 +294,9 @@ private:
     // The splitter position per window state (no trap: errors go to the caller).
     QString dividerKey() const;
     void SaveDividerPosition();
+    // The divider setting last saved (or whose save failed and was reported), as key and
+    // value: a layout pass that leaves the divider where it was writes nothing again.
+    QString dividerSaved_;
     std::optional<int> RestoreDividerPosition();
 
     // File-system reports and the grid's small questions.

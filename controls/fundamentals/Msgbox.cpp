@@ -371,7 +371,7 @@ qint16 Fundamentals::showMessage(const QString& inpPrompt, qint16 buttons, const
             captions.append(QStringLiteral("Help"));
         forms::recordShown({frm->windowTitle(), text, captions, forms::pendingAnswers() > 0});
     });
-    forms::messageShown(key);
+    const forms::ShowingMessage showing(key);
     skip([&] { forms::execModal(*frm); });
     skip([&] { setCursor(savedCursor); });
 

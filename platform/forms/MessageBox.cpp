@@ -72,7 +72,7 @@ qint16 systemMsgBox(const QString& prompt, qint32 style, const QString& title, c
     if (style & MbMsgBoxHelpButton)
         shownButtons.append(QStringLiteral("Help"));
     recordShown({title, prompt, shownButtons, pendingAnswers() > 0});
-    messageShown(key);
+    const ShowingMessage showing(key);
 
     // Help is no answer: a box it closes answers as one closed without a button.
     QString pressed;

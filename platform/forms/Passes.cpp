@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -42,6 +43,30 @@ bool isPassEvent(QEvent::Type type)
     }
 }
 
+// The message last closed in a message box, until the user acts (a key, a click, a
+// wheel turn, a touch anywhere in the application): raised again in a pass before then,
+// it is the same report, not a new one.
+QString& lastClosed()
+{
+    static QString key;
+    return key;
+}
+
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Called by the application for every event before any filter or handler sees it
 // (data: receiver, event, the result). A pass event for a widget is delivered from
 // here, inside a pass, through the application's ordinary sending: filters and handlers
@@ -52,6 +77,8 @@ bool watchPasses(void** data)
     auto* event = static_cast<QEvent*>(data[1]);
     if (!receiver || !event)
         return false;
+    if (isUserInput(event->type()))
+        lastClosed().clear();
     if (event == sendingOn) {
         sendingOn = nullptr;
         if (sendingOnSpontaneous)
@@ -79,10 +106,11 @@ QSet<QString>& waiting()
     return keys;
 }
 
-QString& lastShown()
+// The messages open in a message box now, each with how many boxes show it.
+QHash<QString, int>& showing()
 {
-    static QString key;
-    return key;
+    static QHash<QString, int> keys;
+    return keys;
 }
 
 void runLater(const QPointer<QObject>& context, std::function<void()> step)
@@ -110,20 +138,26 @@ QString messageKey(const QString& title, qint32 style, const QString& text)
     return title + u'\n' + QString::number(style) + u'\n' + text;
 }
 
-void messageShown(const QString& key) { lastShown() = key; }
+ShowingMessage::ShowingMessage(const QString& key) : key_(key) { ++showing()[key_]; }
+ShowingMessage::~ShowingMessage()
+{
+    if (--showing()[key_] <= 0)
+        showing().remove(key_);
+    lastClosed() = key_;
+}
 
 void whenPassesEnd(QObject* context, std::function<void()> step) { runLater(QPointer<QObject>(context), std::move(step)); }
 
 void showWhenPassesEnd(QObject* context, const QString& key, std::function<void()> show)
 {
-    if (waiting().contains(key))
+    if (waiting().contains(key) || showing().contains(key))
         return;
     waiting().insert(key);
     // The key is let go whether or not the context is still there.
     QObject* keeper = QCoreApplication::instance();
     runLater(QPointer<QObject>(keeper), [context = QPointer<QObject>(context), key, show = std::move(show)] {
         waiting().remove(key);
-        if (context && key != lastShown())
+        if (context && !showing().contains(key) && key != lastClosed())
             show();
     });
 }

@@ -13,9 +13,11 @@
 //
 // A message raised inside a pass is shown once the passes have ended, when the event
 // loop next turns (showWhenPassesEnd): the same message waiting already is not queued
-// again, and one that is the very message the user has just been shown is not shown a
-// second time (a form resized over and over by the user with a settings file it cannot
-// write says it once).
+// again, nor one raised while the very same message is in front of the user or after
+// the user closed it and before the user has acted again (a key, a click): a form laid out
+// over and over, by its own box or by the window's resizing, with a settings file it
+// cannot write says it once, and the failures stay in the session log's error entries.
+// Raised after the user has acted, the same message is a new report and is shown.
 
 #include "platform/automation/Export.h"
 
@@ -40,8 +42,18 @@ public:
 
 // A message box's identity: its title, style bits and text.
 LUMORI_EXPORT QString messageKey(const QString& title, qint32 style, const QString& text);
-// A message box notes the message it shows now: the last message shown.
-LUMORI_EXPORT void messageShown(const QString& key);
+// A message box marks the message it shows, for as long as it is open; closing, it is
+// the message last closed.
+class LUMORI_EXPORT ShowingMessage {
+public:
+    explicit ShowingMessage(const QString& key);
+    ~ShowingMessage();
+    ShowingMessage(const ShowingMessage&) = delete;
+    ShowingMessage& operator=(const ShowingMessage&) = delete;
+
+private:
+    QString key_;
+};
 
 // Runs `step` once no pass is running, when the event loop next turns; nothing when
 // `context` is gone by then.
@@ -49,8 +61,8 @@ LUMORI_EXPORT void whenPassesEnd(QObject* context, std::function<void()> step);
 
 // Shows a message (`show` runs the message box) once no pass is running, when the event
 // loop next turns; nothing when `context` is gone by then. A message (by its key) that
-// waits already is not queued again, and one that is the last message shown by the time
-// its turn comes is not shown again.
+// waits already, that is open in a message box when its turn comes, or that is the
+// message last closed with no user input since, is not shown.
 LUMORI_EXPORT void showWhenPassesEnd(QObject* context, const QString& key, std::function<void()> show);
 
 } // namespace forms
