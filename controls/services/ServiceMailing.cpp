@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,7 +175,6 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
     QString name = fsname::nameOf(sessionLogFile);
     if (name.isEmpty())
         name = QStringLiteral("SessionLog.txt");
-    const QString path = dir.filePath(name);
 
     QStringList lines = QString::fromUtf8(raw).split(u'\n');
     for (QString& l : lines) {
@@ -185,8 +185,24 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
         if (cr)
             l.append(u'\r');
     }
-    // Written whole, as a new private file; a copy that cannot be written is no copy.
-    const files::SaveStatus saved = automation::saveWholeNew(path, lines.join(u'\n').toUtf8(), 0600);
+    // Written whole, as a new private file; a copy that cannot be written is no copy. A
+    // file that stays at the log's name (a copy not known as one written there, or one
+    // changed since) keeps it: the copy then takes "<name> (n)<extension>".
+    const QByteArray text = lines.join(u'\n').toUtf8();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    QString path;
+    files::SaveStatus saved;
+    for (int n = 0; n < 100; ++n) {
+        const QString candidate = n == 0 ? name : stem + QStringLiteral(" (%1)").arg(n) + extension;
+        path = dir.filePath(candidate);
+        saved = automation::saveWholeNew(path, text, 0600);
+        if (saved.error != EEXIST) {
+            name = candidate;
+            break;
+        }
+    }
     if (!saved.ok())
         return {};
     // The folder the copy was written to and the copy as written are recorded; a record

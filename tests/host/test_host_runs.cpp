@@ -259,14 +259,15 @@ TEST(HostRuns, SendMailWithASettingsFileCutBeforeItsLastLineFeed)
     EXPECT_TRUE(kept.startsWith("[WindowState]\r\nMain_Left=120\r\nMain_Top=80\r\n")) << kept.toStdString();
 }
 
-// The error report's copy of the session log cannot be written (a folder stands at its
-// name): the report goes without it, and the run is a failed one.
+// The error report's copy of the session log cannot be written (a file stands at the
+// name of the copies' folder): the report goes without it, and the run is a failed one.
 TEST(HostRuns, ErrorReportWithoutItsLogCopyFails)
 {
     const QString data = testsupport::makeFolder(QStringLiteral("data"));
     const ScopedEnv dataHome("XDG_DATA_HOME", data);
     // A fresh data folder: this run's session log is the first of its cycle.
-    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/lumori/error-reports/Lumori(1).txt")));
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/lumori")));
+    testsupport::writeFile(data + QStringLiteral("/lumori/error-reports"), "not a folder");
     const QString sink = testsupport::makeFolder(QStringLiteral("sink"));
     const testsupport::ProgramRun run = runHost({QStringLiteral("--error-report"), QStringLiteral("--mail-sink"), sink});
     EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out) << qPrintable(run.err);

@@ -469,3 +469,58 @@ TEST(ErrorReportDialog, WidensForAButtonCaptionThatDoesNotFit)
     EXPECT_GT(dlg.width(), forms::twipsToPixels(6480));
     EXPECT_EQ(forms::captionShortfall(refuse).width(), 0) << refuse->width() << " px wide";
 }
+
+// The copy is named after the log, so each report writes the same name: a file that stays
+// there (an earlier version's copy, which no record names, or the last copy changed since
+// it was written) keeps its name and content, and the report's copy takes a free name,
+// which the next report clears as a copy written there.
+TEST_F(Mailing, AFileThatStaysAtTheLogsNameLeavesTheReportItsCopy)
+{
+    const QString app = services.applicationName;
+    const QString folder = os::privateDataFolder(QStringLiteral("lumori/error-reports"));
+    const QString copy = folder + QStringLiteral("/Lumori 1.txt");
+    const QString other = folder + QStringLiteral("/Lumori 1 (1).txt");
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+    } cases[] = {
+        {"an earlier version's copy, only its folder recorded",
+         [&] {
+             testsupport::writeFile(copy, "an earlier version's copy");
+             settings::saveSetting(app, QStringLiteral("Error Reports"), QStringLiteral("Folder Identity"),
+                                   scripting::folderIdentity(folder).text());
+         }},
+        {"the last copy, changed after it was written",
+         [&] {
+             ASSERT_EQ(makeMaskedLogCopy(log, app), copy);
+             QFile f(copy);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("a note of the user's");
+         }},
+    };
+    struct Clear {
+        QString folder, app;
+        ~Clear()
+        {
+            testsupport::removeTree(folder);
+            QDir().mkpath(folder);
+            settings::deleteSetting(app, QStringLiteral("Error Reports"));
+        }
+    } clear{folder, app};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::removeTree(folder);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        settings::deleteSetting(app, QStringLiteral("Error Reports"));
+        c.before();
+        const QByteArray staying = testsupport::readFile(copy);
+        EXPECT_EQ(makeMaskedLogCopy(log, app), other);
+        EXPECT_EQ(testsupport::readFile(copy), staying);
+        EXPECT_TRUE(testsupport::readFile(other).contains("05 Mar 26 start"));
+        // The next report clears that copy and takes its name again.
+        EXPECT_EQ(makeMaskedLogCopy(log, app), other);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({QStringLiteral("Lumori 1 (1).txt"),
+                                                                    QStringLiteral("Lumori 1.txt")}));
+        EXPECT_EQ(testsupport::readFile(copy), staying);
+    }
+}
