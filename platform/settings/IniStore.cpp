@@ -104,8 +104,17 @@ QList<RawLine> splitLines(const QByteArray& bytes)
             qsizetype j = i;
             while (j < n && bytes[j] == '\r')
                 ++j;
-            if (j < n && bytes[j] == '\n')
+            if (j < n && bytes[j] == '\n') {
                 next = j + 1; // CR LF, or CR CR LF
+            } else {
+                // A run of lone CRs, looked at once: each ends a line, the first the
+                // line before it, every other an empty line.
+                lines.append({bytes.mid(start, i - start), QByteArrayLiteral("\r")});
+                for (qsizetype k = i + 1; k < j; ++k)
+                    lines.append({QByteArray(), QByteArrayLiteral("\r")});
+                start = i = j;
+                continue;
+            }
         }
         lines.append({bytes.mid(start, i - start), bytes.mid(i, next - i)});
         start = i = next;

@@ -493,3 +493,17 @@ TEST(UserSettings, AwkwardKeysAndValuesReadBackAsSaved)
     EXPECT_EQ(getAllSettings("Awkward Stored", "Keys"),
               (Entries{{";k", "v"}, {"#k", "w"}, {"a=b", "c[d]"}, {"m", "x\r\ny\\"}}));
 }
+
+// A file of lone CRs (a file with CR line ends holding a long run of blank lines, or a
+// file of CRs alone) is read in one pass: each CR of a run ends a line, and the run is
+// looked at once, not again from each of its CRs (which would not end for a run of a
+// few MiB). The read runs in a child process that an alarm ends where it would not end.
+TEST(UserSettings, ALongRunOfLoneCarriageReturnsIsReadInOnePass)
+{
+    const QByteArray run(1 << 19, '\r');
+    testsupport::writeFile(configFolder() + "/lone crs.ini", "[A]\rk=v\r" + run + "[B]\rj=w");
+    const QByteArray answer = testsupport::inChild([] {
+        return (getSetting("Lone CRs", "A", "k") + u'/' + getSetting("Lone CRs", "B", "j")).toUtf8();
+    });
+    EXPECT_EQ(answer, "v/w");
+}
