@@ -4,6 +4,7 @@
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/Trapping.h"
 #include "foundation/utilities/LibraryState.h"
+#include "platform/forms/CaptionFit.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Validation.h"
 
@@ -285,8 +286,15 @@ void KvTextLine::resizeEvent(QResizeEvent*)
     txtText->setGeometry(W - 465 / px - X2, top, 465 / px, boxH);
     txtPrefix->show();
     const int prefixW = W / 4;
-    lblNewLine->setGeometry(txtText->x() - 150 / px, top, 150 / px, boxH);
-    lblNewLine2->setGeometry(lblNewLine->x() - 150 / px, top, 150 / px, boxH);
+    // The line-end marks are as wide as their letters need in their face, at least the
+    // design's 150 twips.
+    const auto markWidth = [&](QLabel* mark) {
+        mark->resize(150 / px, boxH);
+        return 150 / px + forms::captionShortfall(mark).width();
+    };
+    const int newLineW = markWidth(lblNewLine), newLine2W = markWidth(lblNewLine2);
+    lblNewLine->setGeometry(txtText->x() - newLineW, top, newLineW, boxH);
+    lblNewLine2->setGeometry(lblNewLine->x() - newLine2W, top, newLine2W, boxH);
     txtPrefix->setGeometry(lblNewLine2->x() - prefixW, top, prefixW, boxH);
     // The check box is as wide as the style draws its box at this text size, so that
     // the box stays whole and the caption starts clear of it.
