@@ -128,6 +128,10 @@ void DrawSurface::paintPicture(const QImage& picture, const QRect& devicePixels)
 
 // ---- picture surface ----
 
+namespace {
+constexpr int PictureDotsPerMeter = 3780; // 96 dpi
+} // namespace
+
 PictureSurface::PictureSurface(const QSize& pixels, const QColor& background) : background_(background)
 {
     resize(pixels);
@@ -139,6 +143,11 @@ void PictureSurface::resize(const QSize& pixels)
 {
     endPainter();
     image_ = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    // A picture is a 96-dpi device, as its metrics and its 15 twips a pixel say: a font's
+    // points take the same pixels as its positions' twips, whatever the screen's text size
+    // (a new image takes the screen's).
+    image_.setDotsPerMeterX(PictureDotsPerMeter);
+    image_.setDotsPerMeterY(PictureDotsPerMeter);
     image_.fill(background_);
     DrawSurface::cls();
 }

@@ -46,6 +46,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -414,6 +415,23 @@ TEST_F(Captions, PrintRunWithItsPreview)
                     const int over = int(m.indexOf(QLatin1String(": drawn over by the letters of ")));
                     return over >= 0 && inPanel(path) != inPanel(m.mid(over));
                 });
+}
+
+// The print preview draws on a picture that maps 15 twips to its pixel: a font's points
+// take the pixels its positions' twips do, at every text size of the screen, so the
+// preview keeps the page's proportions (a larger screen text size drew its texts larger
+// than its page, the title cut at the page's top).
+TEST_F(Captions, PreviewTextKeepsThePagesScale)
+{
+    forms::PictureSurface page(QSize(400, 300));
+    page.setFontName(QStringLiteral("Times New Roman"));
+    ASSERT_TRUE(page.setFontSize(36));
+    QImage at96(1, 1, QImage::Format_RGB32);
+    at96.setDotsPerMeterX(3780);
+    at96.setDotsPerMeterY(3780);
+    const QFontMetricsF fm(page.font(), &at96);
+    EXPECT_NEAR(page.textHeight(QStringLiteral("Page")), fm.height() * 15, 15);
+    EXPECT_NEAR(page.textWidth(QStringLiteral("Page")), fm.horizontalAdvance(QStringLiteral("Page")) * 15, 15);
 }
 
 TEST_F(Captions, TextSelectorAndItsPreview)
@@ -1275,12 +1293,13 @@ QString testsAt(const TextSize& t)
                                     "Captions.BrowserWithItsTreeMenu:Captions.BrowserTakesTheRoomOfItsWindow:"
                                     "Captions.ErrorReportDialog:Captions.ThumbnailSizeDialog*:"
                                     "Captions.PictureSetExportKeepsItsColumns:"
-                                    "Captions.HeaderEditorShowsAnEighteenPointSampleWhole");
+                                    "Captions.HeaderEditorShowsAnEighteenPointSampleWhole:"
+                                    "Captions.PreviewTextKeepsThePagesScale");
     if (t.helpPanelFits)
         filter += QStringLiteral(":Captions.SlideShowHelpPanels");
     return filter;
 }
-int testCountAt(const TextSize& t) { return t.helpPanelFits ? 19 : 18; }
+int testCountAt(const TextSize& t) { return t.helpPanelFits ? 20 : 19; }
 
 // The test processes of the sizes this program runs: started in the order of the sizes,
 // a few at a time, each waited for when its size's test comes.
