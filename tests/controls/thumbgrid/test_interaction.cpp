@@ -541,8 +541,8 @@ TEST_F(InteractionTest, DetailsBoxKeepsItsInnerMarginOnEverySide)
         // The text's part of the box stands 50 twips (3 pixels) in from the box's edges on
         // both sides, the border line included (a pixel more on one side where the
         // twips round).
-        const QRect text = grid->detailsText()->geometry();
-        const int marginLeft = text.left(), marginRight = box->width() - 1 - text.right();
+        const QRect area = grid->detailsText()->geometry();
+        const int marginLeft = area.left(), marginRight = box->width() - 1 - area.right();
         EXPECT_GE(marginLeft, 3);
         EXPECT_GE(marginRight, 3);
         EXPECT_LE(std::abs(marginLeft - marginRight), 1);
@@ -551,12 +551,12 @@ TEST_F(InteractionTest, DetailsBoxKeepsItsInnerMarginOnEverySide)
         // (8 points) and a pixel, at most (a wrapped line ends before its space).
         const int slack =
             QFontMetrics(forms::designFont(QStringLiteral("MS Sans Serif"), 8)).horizontalAdvance(QLatin1Char(' ')) + 1;
-        EXPECT_GE(ink.left(), text.left()) << ink.left();
-        EXPECT_LE(ink.right(), text.right()) << ink.right();
-        EXPECT_LE(ink.left() - text.left(), slack) << ink.left();
-        EXPECT_LE(text.right() - ink.right(), slack) << ink.right();
-        EXPECT_GE(ink.top(), text.top()) << ink.top();
-        EXPECT_LE(ink.bottom(), text.bottom()) << ink.bottom();
+        EXPECT_GE(ink.left(), area.left()) << ink.left();
+        EXPECT_LE(ink.right(), area.right()) << ink.right();
+        EXPECT_LE(ink.left() - area.left(), slack) << ink.left();
+        EXPECT_LE(area.right() - ink.right(), slack) << ink.right();
+        EXPECT_GE(ink.top(), area.top()) << ink.top();
+        EXPECT_LE(ink.bottom(), area.bottom()) << ink.bottom();
     }
 }
 
