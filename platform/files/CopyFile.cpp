@@ -10,23 +10,6 @@ namespace files {
 
 namespace {
 
-int writeWhole(int fd, const char* data, qsizetype size)
-{
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return EIO;
-        done += n;
-    }
-    return 0;
-}
-
 SaveStatus failed(int error, const char* step)
 {
     SaveStatus s;
@@ -61,7 +44,7 @@ SaveStatus copyOpenFile(int in, const struct stat& st, int out)
             return failed(errno, "read");
         if (n == 0)
             return {}; // it shrank: the copy ends where the file does
-        if (const int err = writeWhole(out, buffer, n))
+        if (const int err = writeAll(out, buffer, n))
             return failed(err, "write");
         done += n;
     }

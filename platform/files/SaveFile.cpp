@@ -38,7 +38,19 @@ QByteArray temporaryName(const QByteArray& folder)
     return name;
 }
 
-// Writes everything, going on after an interruption or a short write.
+// Flushes the folder's entry of a renamed file. Best effort: the file itself is whole
+// and in place already, and some file systems do not sync folders.
+void syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 int writeAll(int fd, const char* data, qsizetype size)
 {
     qsizetype done = 0;
@@ -55,19 +67,6 @@ int writeAll(int fd, const char* data, qsizetype size)
     }
     return 0;
 }
-
-// Flushes the folder's entry of a renamed file. Best effort: the file itself is whole
-// and in place already, and some file systems do not sync folders.
-void syncFolder(const QByteArray& folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-} // namespace
 
 LinkTarget followLinks(const QByteArray& path)
 {

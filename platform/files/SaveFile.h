@@ -56,6 +56,10 @@ struct stat;
 
 namespace files {
 
+// Writes everything to an open file, going on after an interruption or a short write:
+// 0, or the errno of the failure (EIO for a regular file that takes nothing).
+int writeAll(int fd, const char* data, qsizetype size);
+
 struct SaveStatus {
     int error = 0;      // errno of the failure; 0 when the file was written whole
     QByteArray path;    // the file the save was for

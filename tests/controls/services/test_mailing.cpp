@@ -229,6 +229,19 @@ TEST_F(Mailing, LogCopiesAreNeverClearedThroughALinkOnTheFoldersPath)
         << services.logLines.join(u'\n').toStdString();
 }
 
+// The error reports' copies folder, empty and unrecorded: made so by reset(), and left so
+// for the tests after (what stays there stays for good).
+struct FreshReportFolder {
+    QString folder, app;
+    bool reset() const
+    {
+        testsupport::removeTree(folder);
+        settings::deleteSetting(app, QStringLiteral("Error Reports"));
+        return QDir().mkpath(folder);
+    }
+    ~FreshReportFolder() { reset(); }
+};
+
 // The earlier log copy goes only as the very file written: a file of the user's put in
 // its place, the copy changed after it was written, a file of its name in a folder made
 // again where the copies' folder was (and bearing its identity: the file system gives a
@@ -279,22 +292,10 @@ TEST_F(Mailing, LogCopiesGoOnlyAsTheVeryFilesWritten)
          },
          notRecorded},
     };
-    // The folder is left empty and unrecorded for the tests after: what stays here stays
-    // for good.
-    struct Clear {
-        QString folder, app;
-        ~Clear()
-        {
-            testsupport::removeTree(folder);
-            QDir().mkpath(folder);
-            settings::deleteSetting(app, QStringLiteral("Error Reports"));
-        }
-    } clear{folder, app};
+    const FreshReportFolder fresh{folder, app};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        testsupport::removeTree(folder);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        settings::deleteSetting(app, QStringLiteral("Error Reports"));
+        ASSERT_TRUE(fresh.reset());
         ASSERT_EQ(makeMaskedLogCopy(log, app), copy);
         c.change();
         const QByteArray before = testsupport::readFile(copy);
@@ -498,20 +499,10 @@ TEST_F(Mailing, AFileThatStaysAtTheLogsNameLeavesTheReportItsCopy)
              f.write("a note of the user's");
          }},
     };
-    struct Clear {
-        QString folder, app;
-        ~Clear()
-        {
-            testsupport::removeTree(folder);
-            QDir().mkpath(folder);
-            settings::deleteSetting(app, QStringLiteral("Error Reports"));
-        }
-    } clear{folder, app};
+    const FreshReportFolder fresh{folder, app};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        testsupport::removeTree(folder);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        settings::deleteSetting(app, QStringLiteral("Error Reports"));
+        ASSERT_TRUE(fresh.reset());
         c.before();
         const QByteArray staying = testsupport::readFile(copy);
         EXPECT_EQ(makeMaskedLogCopy(log, app), other);
