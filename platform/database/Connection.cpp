@@ -340,6 +340,7 @@ RowAddress rowAddress(ConnectionData& c, const QString& table)
         a.view = true;
         return a;
     }
+    a.virtualTable = type.compare(QLatin1String("virtual"), Qt::CaseInsensitive) == 0;
     // Every column, hidden and generated ones too: any of them takes its name.
     QStringList names;
     QMap<int, QString> primaryKey; // by position in the key

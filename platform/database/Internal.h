@@ -87,6 +87,7 @@ struct RowAddress {
     QStringList columns; // the names to select and compare; empty when there is none
     bool rowid = false;  // columns is one name of the row id
     bool view = false;
+    bool virtualTable = false; // a virtual table's statements return no rows (no RETURNING)
 };
 RowAddress rowAddress(ConnectionData& c, const QString& table);
 
@@ -149,6 +150,7 @@ struct RecordsetData {
     Resolved resolved;
     bool keyed = false; // rows are rows of resolved.table, known by their address
     QStringList address; // the names that tell the table's rows apart (rowAddress)
+    bool virtualTable = false; // resolved.table is a virtual table
     QString index;
     QStringList indexColumns;
     QList<ColumnInfo> columns;

@@ -296,6 +296,7 @@ void load(RecordsetData& d)
     detail::Result r;
     const detail::RowAddress address =
         d.resolved.table.isEmpty() ? detail::RowAddress() : detail::rowAddress(c, d.resolved.table);
+    d.virtualTable = address.virtualTable;
     if (d.resolved.isTable && address.view) {
         // A view's rows have no address: they are copied, and cannot be changed.
         r = detail::run(c, QStringLiteral("SELECT * FROM ") + quoteName(d.resolved.table), {}, false, RsSource);
@@ -1071,6 +1072,28 @@ void Recordset::CancelUpdate()
     d.editMode = adEditNone;
 }
 
+namespace {
+
+// A virtual table returns no rows from a change: its row id is its address (a virtual
+// table has neither index nor key of its own), which an update leaves as it was and an
+// insert gives the new row as the connection's last row id.
+QList<QVariantList> insertedIntoVirtual(detail::ConnectionData& c, const QString& sql, const QVariantList& values)
+{
+    detail::run(c, sql, values, false, RsSource);
+    return detail::rowsOf(c, QStringLiteral("SELECT last_insert_rowid()"), {}, RsSource);
+}
+
+QList<QVariantList> updatedInVirtual(detail::ConnectionData& c, const QString& sql, const QVariantList& values,
+                                     const QVariantList& address)
+{
+    const detail::Result r = detail::run(c, sql, values, false, RsSource);
+    if (r.affected == 0)
+        return {};
+    return {address};
+}
+
+} // namespace
+
 void Recordset::Update()
 {
     RecordsetData& d = needOpen(d_);
@@ -1090,10 +1113,11 @@ void Recordset::Update()
         const QString sql = (names.isEmpty()
                                  ? QStringLiteral("INSERT INTO ") + quoteName(d.resolved.table) + QStringLiteral(" DEFAULT VALUES")
                                  : QStringLiteral("INSERT INTO ") + quoteName(d.resolved.table) + QStringLiteral(" (")
-                                       + columnList(names) + QStringLiteral(") VALUES (") + marks + u')')
-                            + QStringLiteral(" RETURNING ") + (d.cursor ? keyList(d) : columnList(d.address));
+                                       + columnList(names) + QStringLiteral(") VALUES (") + marks + u')');
+        const QString returning = QStringLiteral(" RETURNING ") + (d.cursor ? keyList(d) : columnList(d.address));
         // The new row's key (or row id) as the table holds it.
-        const QList<QVariantList> added = detail::rowsOf(c, sql, values, RsSource);
+        const QList<QVariantList> added = d.virtualTable ? insertedIntoVirtual(c, sql, values)
+                                                         : detail::rowsOf(c, sql + returning, values, RsSource);
         if (added.isEmpty()) // an insert that a trigger dropped
             detail::raiseProviderError(&c, ErrRowNotFound, RsSource);
         if (d.cursor) {
@@ -1122,12 +1146,12 @@ void Recordset::Update()
         const QString where = addressIs(d, currentAddress(d), values);
         // The row's key (or row id) afterwards: a changed index column moves the row
         // within the index's order, a changed key column gives it another address.
-        const QList<QVariantList> changed = detail::rowsOf(
-            c,
-            QStringLiteral("UPDATE ") + quoteName(d.resolved.table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                + QStringLiteral(" WHERE ") + where + QStringLiteral(" RETURNING ")
-                + (d.cursor ? keyList(d) : columnList(d.address)),
-            values, RsSource);
+        const QString sql = QStringLiteral("UPDATE ") + quoteName(d.resolved.table) + QStringLiteral(" SET ")
+                            + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where;
+        const QList<QVariantList> changed =
+            d.virtualTable ? updatedInVirtual(c, sql, values, d.cursor ? d.key : QVariantList{d.rowids.at(d.pos)})
+                           : detail::rowsOf(c, sql + QStringLiteral(" RETURNING ") + (d.cursor ? keyList(d) : columnList(d.address)),
+                                            values, RsSource);
         if (changed.isEmpty())
             detail::raiseProviderError(&c, ErrRowDeleted, RsSource);
         if (d.cursor) {

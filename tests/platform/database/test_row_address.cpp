@@ -305,3 +305,45 @@ TEST_F(RowAddress, AViewOpenedAsATableHoldsACopyOfItsRows)
         EXPECT_EQ(id(rs), 4);
     }
 }
+
+// A virtual table (full-text search) returns no rows from a change: its rows are changed,
+// deleted and added through a cursor and through a query, one row each time.
+TEST_F(RowAddress, AVirtualTablesRowsChangeOneAtATime)
+{
+    QSqlQuery q(album.data()->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE VIRTUAL TABLE Docs USING fts5(Name)")));
+    const auto names = [&] {
+        QSqlQuery n(album.data()->db());
+        EXPECT_TRUE(n.exec(QStringLiteral("SELECT Name FROM Docs ORDER BY rowid")));
+        QStringList out;
+        while (n.next())
+            out << n.value(0).toString();
+        return out;
+    };
+    for (const bool cursor : {true, false}) {
+        SCOPED_TRACE(cursor ? "a cursor" : "a query");
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM Docs")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Docs (Name) VALUES ('a'), ('b'), ('c')")));
+        Recordset rs;
+        if (cursor)
+            rs.Open(QStringLiteral("Docs"), album, adOpenKeyset, adLockOptimistic, adCmdTableDirect);
+        else
+            rs.Open(QStringLiteral("SELECT * FROM Docs"), album, adOpenKeyset, adLockOptimistic);
+        rs.MoveFirst();
+        rs.MoveNext();
+        rs.Fields(QStringLiteral("Name")).setValue(QStringLiteral("changed"));
+        rs.Update();
+        EXPECT_EQ(names(), (QStringList{"a", "changed", "c"}));
+        rs.Fields(QStringLiteral("Name")).setValue(QStringLiteral("changed again"));
+        rs.Update();
+        EXPECT_EQ(names(), (QStringList{"a", "changed again", "c"}));
+        rs.Delete();
+        EXPECT_EQ(names(), (QStringList{"a", "c"}));
+        rs.AddNew();
+        rs.Fields(QStringLiteral("Name")).setValue(QStringLiteral("added"));
+        rs.Update();
+        rs.Fields(QStringLiteral("Name")).setValue(QStringLiteral("added and changed"));
+        rs.Update();
+        EXPECT_EQ(names(), (QStringList{"a", "c", "added and changed"}));
+    }
+}
