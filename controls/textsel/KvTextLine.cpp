@@ -4,7 +4,6 @@
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/Trapping.h"
 #include "foundation/utilities/LibraryState.h"
-#include "platform/forms/CaptionFit.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Validation.h"
 
@@ -173,11 +172,20 @@ void KvTextLine::textEdited(SpaceShowingEdit*)
     });
 }
 
+int KvTextLine::markWidth(const QLabel* mark)
+{
+    // The letters' extent in the mark's face, with what its frame and margins take.
+    const QRect letters = QFontMetrics(mark->font()).boundingRect(QRect(0, 0, 1 << 16, 1 << 16),
+                                                                  int(mark->alignment()), mark->text());
+    const int around = mark->width() - mark->contentsRect().width() + 2 * mark->margin();
+    return std::max(150 / px, letters.width() + around);
+}
+
 qint32 KvTextLine::PrefixFieldLeft() const
 {
     // As the layout places the box, also before the first resize event arrived.
     const int W = width();
-    const int left = W - 465 / px - 2 - 2 * (150 / px) - W / 4;
+    const int left = W - 465 / px - 2 - markWidth(lblNewLine) - markWidth(lblNewLine2) - W / 4;
     return static_cast<qint32>(std::nearbyint(left * double(px)));
 }
 
@@ -288,10 +296,6 @@ void KvTextLine::resizeEvent(QResizeEvent*)
     const int prefixW = W / 4;
     // The line-end marks are as wide as their letters need in their face, at least the
     // design's 150 twips.
-    const auto markWidth = [&](QLabel* mark) {
-        mark->resize(150 / px, boxH);
-        return 150 / px + forms::captionShortfall(mark).width();
-    };
     const int newLineW = markWidth(lblNewLine), newLine2W = markWidth(lblNewLine2);
     lblNewLine->setGeometry(txtText->x() - newLineW, top, newLineW, boxH);
     lblNewLine2->setGeometry(lblNewLine->x() - newLine2W, top, newLine2W, boxH);

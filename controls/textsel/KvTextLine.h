@@ -59,6 +59,9 @@ public:
     int index() const { return index_; }
 
     qint32 PrefixFieldLeft() const; // twips
+    // A line-end mark's width in pixels: the design's 150 twips, or what its letters need
+    // in its face where that is more (as the layout gives it).
+    static int markWidth(const QLabel* mark);
     // The height of the row's boxes in pixels: 210 twips, or a line of the row's face
     // and the boxes' one-pixel borders where that is more.
     static int boxHeight(const QFont& font);

@@ -1075,21 +1075,35 @@ void Recordset::CancelUpdate()
 namespace {
 
 // A virtual table returns no rows from a change: its row id is its address (a virtual
-// table has neither index nor key of its own), which an update leaves as it was and an
-// insert gives the new row as the connection's last row id.
+// table has neither index nor key of its own), which an insert gives the new row as the
+// connection's last row id, and an update keeps, unless it gave the row another (the id
+// column of some virtual tables is their row id): then the row is the one at the new id
+// among the values set.
 QList<QVariantList> insertedIntoVirtual(detail::ConnectionData& c, const QString& sql, const QVariantList& values)
 {
-    detail::run(c, sql, values, false, RsSource);
+    if (detail::run(c, sql, values, false, RsSource).affected == 0)
+        return {};
     return detail::rowsOf(c, QStringLiteral("SELECT last_insert_rowid()"), {}, RsSource);
 }
 
-QList<QVariantList> updatedInVirtual(detail::ConnectionData& c, const QString& sql, const QVariantList& values,
-                                     const QVariantList& address)
+QList<QVariantList> updatedInVirtual(detail::ConnectionData& c, const RecordsetData& d, const QString& sql,
+                                     const QVariantList& values, const QVariant& rowid)
 {
-    const detail::Result r = detail::run(c, sql, values, false, RsSource);
-    if (r.affected == 0)
+    if (detail::run(c, sql, values, false, RsSource).affected == 0)
         return {};
-    return {address};
+    const QString find = QStringLiteral("SELECT 1 FROM ") + quoteName(d.resolved.table) + QStringLiteral(" WHERE ")
+                         + quoteName(d.address.first()) + QStringLiteral(" = ?");
+    const auto stands = [&](const QVariant& id) { return !detail::rowsOf(c, find, {id}, RsSource).isEmpty(); };
+    if (stands(rowid))
+        return {{rowid}};
+    QList<qint64> moved;
+    for (const QVariant& v : d.pending) {
+        bool whole = false;
+        const qint64 id = v.toLongLong(&whole);
+        if (whole && !moved.contains(id) && stands(id))
+            moved.append(id);
+    }
+    return {{moved.size() == 1 ? QVariant(moved.first()) : rowid}};
 }
 
 } // namespace
@@ -1149,7 +1163,7 @@ void Recordset::Update()
         const QString sql = QStringLiteral("UPDATE ") + quoteName(d.resolved.table) + QStringLiteral(" SET ")
                             + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + where;
         const QList<QVariantList> changed =
-            d.virtualTable ? updatedInVirtual(c, sql, values, d.cursor ? d.key : QVariantList{d.rowids.at(d.pos)})
+            d.virtualTable ? updatedInVirtual(c, d, sql, values, d.cursor ? d.key.first() : QVariant(d.rowids.at(d.pos)))
                            : detail::rowsOf(c, sql + QStringLiteral(" RETURNING ") + (d.cursor ? keyList(d) : columnList(d.address)),
                                             values, RsSource);
         if (changed.isEmpty())

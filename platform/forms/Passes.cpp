@@ -43,13 +43,13 @@ bool isPassEvent(QEvent::Type type)
     }
 }
 
-// The message last closed in a message box, until the user acts (a key, a click, a
+// The messages closed in a message box since the user last acted (a key, a click, a
 // wheel turn, a touch anywhere in the application): raised again in a pass before then,
-// it is the same report, not a new one.
-QString& lastClosed()
+// each is the same report, not a new one.
+QSet<QString>& closedSinceInput()
 {
-    static QString key;
-    return key;
+    static QSet<QString> keys;
+    return keys;
 }
 
 bool isUserInput(QEvent::Type type)
@@ -78,7 +78,7 @@ bool watchPasses(void** data)
     if (!receiver || !event)
         return false;
     if (isUserInput(event->type()))
-        lastClosed().clear();
+        closedSinceInput().clear();
     if (event == sendingOn) {
         sendingOn = nullptr;
         if (sendingOnSpontaneous)
@@ -143,7 +143,7 @@ ShowingMessage::~ShowingMessage()
 {
     if (--showing()[key_] <= 0)
         showing().remove(key_);
-    lastClosed() = key_;
+    closedSinceInput().insert(key_);
 }
 
 void whenPassesEnd(QObject* context, std::function<void()> step) { runLater(QPointer<QObject>(context), std::move(step)); }
@@ -157,7 +157,7 @@ void showWhenPassesEnd(QObject* context, const QString& key, std::function<void(
     QObject* keeper = QCoreApplication::instance();
     runLater(QPointer<QObject>(keeper), [context = QPointer<QObject>(context), key, show = std::move(show)] {
         waiting().remove(key);
-        if (context && !showing().contains(key) && key != lastClosed())
+        if (context && !showing().contains(key) && !closedSinceInput().contains(key))
             show();
     });
 }

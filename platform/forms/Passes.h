@@ -15,9 +15,9 @@
 // loop next turns (showWhenPassesEnd): the same message waiting already is not queued
 // again, nor one raised while the very same message is in front of the user or after
 // the user closed it and before the user has acted again (a key, a click): a form laid out
-// over and over, by its own box or by the window's resizing, with a settings file it
-// cannot write says it once, and the failures stay in the session log's error entries.
-// Raised after the user has acted, the same message is a new report and is shown.
+// over and over, by its own boxes or by the window's resizing, with a settings file it
+// cannot write says each failure once, and the failures stay in the session log's error
+// entries. Raised after the user has acted, the same message is a new report and is shown.
 
 #include "platform/automation/Export.h"
 
@@ -42,8 +42,8 @@ public:
 
 // A message box's identity: its title, style bits and text.
 LUMORI_EXPORT QString messageKey(const QString& title, qint32 style, const QString& text);
-// A message box marks the message it shows, for as long as it is open; closing, it is
-// the message last closed.
+// A message box marks the message it shows, for as long as it is open, and as closed
+// once it has closed, until the user next acts.
 class LUMORI_EXPORT ShowingMessage {
 public:
     explicit ShowingMessage(const QString& key);
@@ -61,8 +61,8 @@ LUMORI_EXPORT void whenPassesEnd(QObject* context, std::function<void()> step);
 
 // Shows a message (`show` runs the message box) once no pass is running, when the event
 // loop next turns; nothing when `context` is gone by then. A message (by its key) that
-// waits already, that is open in a message box when its turn comes, or that is the
-// message last closed with no user input since, is not shown.
+// waits already, that is open in a message box when its turn comes, or that was closed
+// in a box with no user input since, is not shown.
 LUMORI_EXPORT void showWhenPassesEnd(QObject* context, const QString& key, std::function<void()> show);
 
 } // namespace forms

@@ -199,44 +199,46 @@ TEST(Msgbox, InsideAPassAnswersAsClosedAndShowsAfterThePass)
     EXPECT_EQ(log.count("USER RESPONSE: ok"), 9);
 }
 
-// A failure raised again in a pass after the user closed its box: before the user has
-// acted since, it is the same report and is not shown again (a form laid out over and over
-// says it once); once the user has pressed a key or clicked, it is a new report, logged
-// and shown once the pass has ended.
+// Failures raised again in a pass after the user closed their boxes: before the user has
+// acted since, each is the same report and is not shown again, however many a pass raises
+// (a form laid out over and over says each once); once the user has pressed a key or
+// clicked, each is a new report, logged and shown once the pass has ended.
 TEST(Msgbox, TheSameFailureRaisedInAPassIsShownAgainOnlyAfterTheUserHasActed)
 {
     auto f = withLog("told again");
-    const QString failure = QStringLiteral("The settings could not be kept");
-    forms::queueClick(QStringLiteral("OK"));
-    EXPECT_EQ(f->Msgbox(failure, 0, "T"), forms::AnsOK);
-    ASSERT_EQ(forms::shownLog().size(), 1);
-    const auto raiseInAPass = [&](const QString& marker) {
+    forms::clearShownLog();
+    const QString a = QStringLiteral("The settings could not be kept"), b = QStringLiteral("Another failure");
+    const auto aPass = [&] {
         {
             const forms::PassScope layout;
-            f->Msgbox(failure, 0, "T");
-            f->Msgbox(marker, 0, "T");
+            f->Msgbox(a, 0, "T");
+            f->Msgbox(b, 0, "T");
         }
-        // The marker is shown after the failure's turn.
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            return !forms::shownLog().isEmpty() && forms::shownLog().last().text == marker;
-        }));
+        // The boxes' turns have come and gone.
+        for (int round = 0; round < 3; ++round) {
+            bool done = false;
+            forms::whenPassesEnd(qApp, [&] { done = true; });
+            ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+        }
     };
-    // At once: an echo. (The marker, shown since, is the message last closed now.)
-    raiseInAPass(QStringLiteral("first marker"));
-    // Again at once, the failure not the last closed now: shown.
-    raiseInAPass(QStringLiteral("second marker"));
-    // After the user has acted.
+    const auto shown = [] {
+        QStringList texts;
+        for (const auto& s : forms::shownLog())
+            texts << s.text;
+        return texts;
+    };
+    for (int pass = 0; pass < 3; ++pass)
+        aPass();
+    EXPECT_EQ(shown(), (QStringList{a, b}));
+    // The user acts, and the next pass says both again.
     QWidget somewhere;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
     QCoreApplication::sendEvent(&somewhere, &press);
-    raiseInAPass(QStringLiteral("third marker"));
-    QStringList texts;
-    for (const auto& s : forms::shownLog())
-        texts << s.text;
-    EXPECT_EQ(texts, (QStringList{failure, QStringLiteral("first marker"), failure, QStringLiteral("second marker"),
-                                  failure, QStringLiteral("third marker")}));
+    aPass();
+    aPass();
+    EXPECT_EQ(shown(), (QStringList{a, b, a, b}));
     const QString log = logLines(f->GetSessionLogName()).join(u'\n');
-    EXPECT_EQ(log.count(failure), 3) << qPrintable(log);
+    EXPECT_EQ(log.count(a), 2) << qPrintable(log);
 }
 
 TEST(Msgbox, EscapeAndEnter)

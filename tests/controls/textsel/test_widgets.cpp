@@ -454,3 +454,27 @@ TEST(TextLine, CheckBoxHoldsTheStylesBoxAndTheCaptionStartsBesideIt)
         row->chkValue->setStyle(nullptr);
     }
 }
+
+// The prefix box's left edge as the row reports it (the selector places its heading
+// there) is where the layout puts the box, in the row's own face and in one whose
+// line-end marks need more than their design width.
+TEST(TextLine, PrefixFieldLeftIsWhereThePrefixBoxStands)
+{
+    for (const int points : {0, 24}) {
+        SCOPED_TRACE(points);
+        KvTextLine row;
+        if (points) {
+            QFont f = row.font();
+            f.setPointSize(points);
+            row.setFont(f);
+        }
+        row.resize(600, row.height());
+        // Asked before the layout has run at that width, and after.
+        const qint32 asked = row.PrefixFieldLeft();
+        QResizeEvent e(row.size(), row.size());
+        QCoreApplication::sendEvent(&row, &e);
+        EXPECT_EQ(asked, row.txtPrefix->x() * 15);
+        EXPECT_EQ(row.PrefixFieldLeft(), row.txtPrefix->x() * 15)
+            << "marks " << row.lblNewLine->width() << " and " << row.lblNewLine2->width() << " px";
+    }
+}

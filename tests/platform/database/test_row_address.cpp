@@ -347,3 +347,32 @@ TEST_F(RowAddress, AVirtualTablesRowsChangeOneAtATime)
         EXPECT_EQ(names(), (QStringList{"a", "c", "added and changed"}));
     }
 }
+
+// An R*Tree's id column is its row id: a record set that changes it, through a query and
+// through a cursor, stands on the row at its new id.
+TEST_F(RowAddress, AVirtualTablesRowKeepsItsPlaceWhenItsIdChanges)
+{
+    QSqlQuery q(album.data()->db());
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE VIRTUAL TABLE Boxes USING rtree(id, minX, maxX)")));
+    for (const bool cursor : {true, false}) {
+        SCOPED_TRACE(cursor ? "a cursor" : "a query");
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM Boxes")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Boxes VALUES (1, 0, 1), (2, 0, 2), (3, 0, 3)")));
+        Recordset rs;
+        if (cursor)
+            rs.Open(QStringLiteral("Boxes"), album, adOpenKeyset, adLockOptimistic, adCmdTableDirect);
+        else
+            rs.Open(QStringLiteral("SELECT * FROM Boxes"), album, adOpenKeyset, adLockOptimistic);
+        rs.MoveFirst();
+        rs.MoveNext();
+        rs.Fields(QStringLiteral("id")).setValue(20);
+        rs.Update();
+        rs.Fields(QStringLiteral("maxX")).setValue(5.0);
+        EXPECT_NO_THROW(rs.Update());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT id, maxX FROM Boxes ORDER BY id")));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + u':' + q.value(1).toString();
+        EXPECT_EQ(rows, (QStringList{"1:1", "3:3", "20:5"}));
+    }
+}
