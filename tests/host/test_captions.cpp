@@ -310,6 +310,25 @@ bool withPrintManagerShown(QMainWindow& main, tessaly::Fundamentals& fundamental
     return rc == 0 && done;
 }
 
+// Runs the text selector as lumori-host shows it and, once it is shown, acts on it. True
+// when it acted and the run ended well.
+bool withTextSelectorShown(QMainWindow& main, tessaly::Fundamentals& fundamentals,
+                           const std::function<void(tessaly::KvTextSel&)>& act)
+{
+    QTimer poll;
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* sel = childOf<tessaly::KvTextSel>(main);
+        if (done || !sel || !sel->isVisible())
+            return;
+        done = true;
+        act(*sel);
+    });
+    poll.start(20);
+    const int rc = lumorihost::runTextSel(*qApp, main, fundamentals, QString(), true);
+    return rc == 0 && done;
+}
+
 // Every shown control of a form and its place.
 QMap<QString, QRect> placesIn(const QWidget* form)
 {
@@ -741,44 +760,26 @@ TEST_F(Captions, WindowHoldsThePrintManager)
 // column headings and its buttons, and the headings stand apart, at every text size.
 TEST_F(Captions, SelectorWindowShowsThreeRows)
 {
-    QTimer poll;
-    bool done = false;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* sel = childOf<tessaly::KvTextSel>(main);
-        if (done || !sel || !sel->isVisible())
-            return;
-        done = true;
+    EXPECT_TRUE(withTextSelectorShown(main, *fundamentals, [&](tessaly::KvTextSel& sel) {
         QCoreApplication::processEvents();
         // The row area inside its sunken border of two pixels a side.
-        const int inner = sel->picContainer->height() - 4;
-        EXPECT_GE(inner / sel->row(0)->height(), 3)
-            << "a row area " << inner << " px high for rows of " << sel->row(0)->height() << " px";
-        EXPECT_TRUE(main.rect().contains(QRect(sel->mapTo(&main, QPoint(0, 0)), sel->size())));
-        EXPECT_THAT(headingsRunTogether(sel), IsEmpty());
+        const int inner = sel.picContainer->height() - 4;
+        EXPECT_GE(inner / sel.row(0)->height(), 3)
+            << "a row area " << inner << " px high for rows of " << sel.row(0)->height() << " px";
+        EXPECT_TRUE(main.rect().contains(QRect(sel.mapTo(&main, QPoint(0, 0)), sel.size())));
+        EXPECT_THAT(headingsRunTogether(&sel), IsEmpty());
         watch.checkNow(&main);
-    });
-    poll.start(20);
-    EXPECT_EQ(lumorihost::runTextSel(*qApp, main, *fundamentals, QString(), true), 0);
-    EXPECT_TRUE(done);
+    }));
     expectWhole({QStringLiteral("lblInfo")});
 }
 
 TEST_F(Captions, TextSelectorFitIsAFixedPoint)
 {
-    QTimer poll;
-    bool done = false;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        auto* sel = childOf<tessaly::KvTextSel>(main);
-        if (done || !sel || !sel->isVisible())
-            return;
-        done = true;
-        expectSettled(sel);
+    EXPECT_TRUE(withTextSelectorShown(main, *fundamentals, [&](tessaly::KvTextSel& sel) {
+        expectSettled(&sel);
         watch.checkNow(&main);
-        EXPECT_THAT(headingsRunTogether(sel), IsEmpty());
-    });
-    poll.start(20);
-    EXPECT_EQ(lumorihost::runTextSel(*qApp, main, *fundamentals, QString(), true), 0);
-    EXPECT_TRUE(done);
+        EXPECT_THAT(headingsRunTogether(&sel), IsEmpty());
+    }));
     expectWhole({QStringLiteral("KvToggleButton1_0/lblButton")});
 }
 

@@ -108,6 +108,17 @@ protected:
         return rs;
     }
 
+    // The table's rows through a cursor on the table, or through a query of it.
+    Recordset openRows(const QString& table, bool cursor)
+    {
+        Recordset rs;
+        if (cursor)
+            rs.Open(table, album, adOpenKeyset, adLockOptimistic, adCmdTableDirect);
+        else
+            rs.Open(QStringLiteral("SELECT * FROM ") + table, album, adOpenKeyset, adLockOptimistic);
+        return rs;
+    }
+
     static int id(const Recordset& rs) { return rs.Fields(QStringLiteral("Id")).Value().toInt(); }
     static QList<int> walk(Recordset& rs)
     {
@@ -324,11 +335,7 @@ TEST_F(RowAddress, AVirtualTablesRowsChangeOneAtATime)
         SCOPED_TRACE(cursor ? "a cursor" : "a query");
         ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM Docs")));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Docs (Name) VALUES ('a'), ('b'), ('c')")));
-        Recordset rs;
-        if (cursor)
-            rs.Open(QStringLiteral("Docs"), album, adOpenKeyset, adLockOptimistic, adCmdTableDirect);
-        else
-            rs.Open(QStringLiteral("SELECT * FROM Docs"), album, adOpenKeyset, adLockOptimistic);
+        Recordset rs = openRows(QStringLiteral("Docs"), cursor);
         rs.MoveFirst();
         rs.MoveNext();
         rs.Fields(QStringLiteral("Name")).setValue(QStringLiteral("changed"));
@@ -358,11 +365,7 @@ TEST_F(RowAddress, AVirtualTablesRowKeepsItsPlaceWhenItsIdChanges)
         SCOPED_TRACE(cursor ? "a cursor" : "a query");
         ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM Boxes")));
         ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO Boxes VALUES (1, 0, 1), (2, 0, 2), (3, 0, 3)")));
-        Recordset rs;
-        if (cursor)
-            rs.Open(QStringLiteral("Boxes"), album, adOpenKeyset, adLockOptimistic, adCmdTableDirect);
-        else
-            rs.Open(QStringLiteral("SELECT * FROM Boxes"), album, adOpenKeyset, adLockOptimistic);
+        Recordset rs = openRows(QStringLiteral("Boxes"), cursor);
         rs.MoveFirst();
         rs.MoveNext();
         rs.Fields(QStringLiteral("id")).setValue(20);
