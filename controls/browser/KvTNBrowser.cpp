@@ -643,10 +643,7 @@ void KvTNBrowser::placeSortOrderBox()
 // the design's needs more than the label's designed width).
 int KvTNBrowser::countTextWidth() const
 {
-    const QFontMetrics fm(lblFileCount_->font());
-    const QRect room = lblFileCount_->contentsRect();
-    return lblFileCount_->width() - room.width()
-        + fm.boundingRect(room, int(lblFileCount_->alignment()) | Qt::TextExpandTabs, lblFileCount_->text()).width();
+    return lblFileCount_->text().isEmpty() ? 0 : forms::captionNeed(lblFileCount_).width();
 }
 
 // The room the file-count label takes under the grid: its designed width, or what its

@@ -4,6 +4,7 @@
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/Trapping.h"
 #include "foundation/utilities/LibraryState.h"
+#include "platform/forms/CaptionFit.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Validation.h"
 
@@ -174,11 +175,7 @@ void KvTextLine::textEdited(SpaceShowingEdit*)
 
 int KvTextLine::markWidth(const QLabel* mark)
 {
-    // The letters' extent in the mark's face, with what its frame and margins take.
-    const QRect letters = QFontMetrics(mark->font()).boundingRect(QRect(0, 0, 1 << 16, 1 << 16),
-                                                                  int(mark->alignment()), mark->text());
-    const int around = mark->width() - mark->contentsRect().width() + 2 * mark->margin();
-    return std::max(150 / px, letters.width() + around);
+    return std::max(150 / px, forms::captionNeed(mark).width());
 }
 
 qint32 KvTextLine::PrefixFieldLeft() const

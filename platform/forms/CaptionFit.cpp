@@ -1224,6 +1224,16 @@ QSize captionShortfall(const QWidget* control)
     return QSize(std::max(0, m.text.width() - m.room.width()), std::max(0, m.text.height() - m.room.height()));
 }
 
+QSize captionNeed(const QWidget* control)
+{
+    if (!control)
+        return QSize();
+    const Measure m = measure(control);
+    if (!m.valid)
+        return control->size();
+    return control->size() + (m.text - m.room.size());
+}
+
 QList<Grown> fitCaptions(QWidget* form)
 {
     // A form that grows runs its own layout pass, which may ask for a fit: the fit under

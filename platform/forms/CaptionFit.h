@@ -99,6 +99,10 @@ inline constexpr const char* FitDeferredProperty = "captionFitDeferred";
 // How much room a control's caption lacks (0 by 0 when it fits or has no caption):
 // the measured text against the part of the control its style draws text into.
 LUMORI_EXPORT QSize captionShortfall(const QWidget* control);
+// The size a control needs for its caption to show whole: its size with what its
+// caption lacks, or less what it leaves spare (its own size where it has no caption).
+// A layout that sizes a caption for its text takes this, as the fit measures it.
+LUMORI_EXPORT QSize captionNeed(const QWidget* control);
 
 // One control whose geometry fitCaptions changed.
 struct Grown {
