@@ -139,14 +139,30 @@ QString makeMaskedLogCopy(const QString& sessionLogFile, const QString& applicat
                 unverified.insert(old);
                 continue;
             }
-            switch (opened.removeWrittenFile(old, c.written)) {
+            QByteArray moved;
+            auto stays = [&](const QString& why) {
+                logLine(QStringLiteral("The file '") + c.name + QStringLiteral("' in the folder '") + folder
+                        + QStringLiteral("' ") + why);
+            };
+            switch (opened.removeWrittenFile(old, c.written, nullptr, &moved)) {
             case scripting::ClearedFolder::Removal::Removed:
             case scripting::ClearedFolder::Removal::Absent:
                 break;
             case scripting::ClearedFolder::Removal::NotWritten:
                 said.insert(old);
-                logLine(QStringLiteral("The file '") + c.name + QStringLiteral("' in the folder '") + folder
-                        + QStringLiteral("' is not the log copy written there earlier: it has not been deleted."));
+                stays(QStringLiteral("is not the log copy written there earlier: it has not been deleted."));
+                break;
+            case scripting::ClearedFolder::Removal::KeptBeside:
+                said.insert(old);
+                said.insert(moved);
+                stays(QStringLiteral("is not the log copy written there earlier: it has not been deleted; another "
+                                     "file took its name meanwhile, so it is now '")
+                      + fsname::decode(moved) + QStringLiteral("'."));
+                break;
+            case scripting::ClearedFolder::Removal::WeakIdentity:
+                said.insert(old);
+                stays(QStringLiteral("cannot be told from a new file by what the file system keeps of the log copy "
+                                     "written there: it has not been deleted."));
                 break;
             case scripting::ClearedFolder::Removal::Failed:
                 said.insert(old);

@@ -288,12 +288,24 @@ void TNCache::purgeStaleSlots(const QString& app)
         if (!created.known()) {
             stays(key, value, QStringLiteral("is recorded without the identity of the cache file made there"));
         } else {
-            switch (scripting::RemoveWrittenFile(value, created)) {
+            QByteArray moved;
+            switch (scripting::RemoveWrittenFile(value, created, nullptr, &moved)) {
             case scripting::ClearedFolder::Removal::Removed:
             case scripting::ClearedFolder::Removal::Absent:
                 break;
             case scripting::ClearedFolder::Removal::NotWritten:
                 stays(key, value, QStringLiteral("is not the cache file made there"));
+                break;
+            case scripting::ClearedFolder::Removal::KeptBeside:
+                stays(key, value,
+                      QStringLiteral("is not the cache file made there (another file took its name meanwhile, so it "
+                                     "is now '")
+                          + fsname::decode(moved) + QStringLiteral("' in its folder)"));
+                break;
+            case scripting::ClearedFolder::Removal::WeakIdentity:
+                stays(key, value,
+                      QStringLiteral("cannot be told from a new file by what the file system keeps of the cache file "
+                                     "made there"));
                 break;
             case scripting::ClearedFolder::Removal::Failed:
                 done = false; // the cache file of that slot, still there: tried again at the next set-up

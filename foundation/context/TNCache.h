@@ -16,10 +16,10 @@
 // ".tmp" directly in the temporary folder, owned by this user) that no running cache
 // holds locked are deleted, whatever else a settings value names, and only the very
 // file the cache made. Beside the slot ("Temporary File Identities", the same key) the
-// cache records its file's identity as created (device, inode, birth time where the file
-// system gives one, modification time; files/FileIdentity.h). The file grows as
-// thumbnails are stored, so its size is no part of that identity; its modification time
-// is: after each write the cache sets it back to the recorded one. Another file at the
+// cache records its file's identity as created (device, inode, birth time and generation
+// number where the file system gives them, modification time; files/FileIdentity.h).
+// The file grows as thumbnails are stored, so its size is no part of that identity; its
+// modification time is: after each write the cache sets it back to the recorded one. Another file at the
 // name, or the cache file changed by anything else, stays (with a log line), and so does
 // a file named by a slot recorded without an identity.
 //

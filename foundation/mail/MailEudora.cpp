@@ -54,7 +54,10 @@ bool MailEudora::Send(const QString& From, const automation::TextList& addrTO, c
             automation::raise(automation::ErrFileNotFound, src,
                               QStringLiteral("No command-line mail program is configured"));
         QString why;
-        file_ = mail::writeMessageFile(text, &why);
+        QStringList notes;
+        file_ = mail::writeMessageFile(text, &why, &notes);
+        for (const QString& note : std::as_const(notes))
+            MailLogAdd(note);
         if (file_.isEmpty())
             automation::raise(automation::ErrPathFileAccess, src, why);
         MailLogAdd(QStringLiteral("Write: ") + file_);

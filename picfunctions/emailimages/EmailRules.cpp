@@ -239,7 +239,8 @@ void recordCopies(const QString& app, const QString& workArea, const QList<Writt
 }
 
 QString deleteRecordedCopies(const QString& app, const QString& workArea, bool* otherFolder, QStringList* notTheCopy,
-                             QStringList* withoutIdentity)
+                             QStringList* withoutIdentity, QList<std::pair<QString, QString>>* keptBeside,
+                             QStringList* weakIdentity)
 {
     if (otherFolder)
         *otherFolder = false;
@@ -270,13 +271,22 @@ QString deleteRecordedCopies(const QString& app, const QString& workArea, bool* 
             if (withoutIdentity && ::fstatat(opened.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
                 *withoutIdentity << c.name;
         } else {
-            switch (opened.removeWrittenFile(name, c.written)) {
+            QByteArray kept;
+            switch (opened.removeWrittenFile(name, c.written, nullptr, &kept)) {
             case scripting::ClearedFolder::Removal::Removed:
             case scripting::ClearedFolder::Removal::Absent:
                 break;
             case scripting::ClearedFolder::Removal::NotWritten:
                 if (notTheCopy)
                     *notTheCopy << c.name;
+                break;
+            case scripting::ClearedFolder::Removal::KeptBeside:
+                if (keptBeside)
+                    keptBeside->append({c.name, fsname::decode(kept)});
+                break;
+            case scripting::ClearedFolder::Removal::WeakIdentity:
+                if (weakIdentity)
+                    *weakIdentity << c.name;
                 break;
             case scripting::ClearedFolder::Removal::Failed:
                 recordCopies(app, workArea, left);

@@ -22,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace ombrell {
 
 class OutputNames;
@@ -96,12 +98,17 @@ LUMORI_EXPORT void recordCopies(const QString& app, const QString& workArea, con
 // folder the copies were written to (scripting::ClearedFolder), and each only while the
 // file standing at its name is that very copy as written (its recorded identity). A file
 // of a recorded name that is not that copy (another file, a changed copy, a link, a
-// folder) stays and is named in *notTheCopy; one whose record has no identity stays and
-// is named in *withoutIdentity. Returns the name of a copy that could not be deleted, or
-// empty; what was deleted before it stays deleted. When the work area is another folder
-// and holds a file of a recorded name, nothing is deleted and *otherFolder is set.
+// folder) stays and is named in *notTheCopy, or, where another file took its name while
+// it was checked, in *keptBeside with the name it now bears; one whose record has no
+// identity stays and is named in *withoutIdentity, and one whose recorded identity is
+// too weak to tell it from a new file (files::FileIdentity::weak) in *weakIdentity.
+// Returns the name of a copy that could not be deleted, or empty; what was deleted before
+// it stays deleted. When the work area is another folder and holds a file of a recorded
+// name, nothing is deleted and *otherFolder is set.
 LUMORI_EXPORT QString deleteRecordedCopies(const QString& app, const QString& workArea, bool* otherFolder = nullptr,
-                                           QStringList* notTheCopy = nullptr, QStringList* withoutIdentity = nullptr);
+                                           QStringList* notTheCopy = nullptr, QStringList* withoutIdentity = nullptr,
+                                           QList<std::pair<QString, QString>>* keptBeside = nullptr,
+                                           QStringList* weakIdentity = nullptr);
 
 // Typed text drawn as text: the markup's angle quotes written as its escapes.
 LUMORI_EXPORT QString plainForMarkup(const QString& text);

@@ -168,22 +168,31 @@ void EmailImages::btnEmail_Click()
             return;
         }
         bool otherFolder = false;
-        QStringList notTheCopy, withoutIdentity;
-        const QString refused = deleteRecordedCopies(app(), wa, &otherFolder, &notTheCopy, &withoutIdentity);
+        QStringList notTheCopy, withoutIdentity, weakIdentity;
+        QList<std::pair<QString, QString>> keptBeside;
+        const QString refused = deleteRecordedCopies(app(), wa, &otherFolder, &notTheCopy, &withoutIdentity,
+                                                     &keptBeside, &weakIdentity);
         if (grenlow::IAppServices* f = LibraryFoundation()) {
             if (otherFolder)
                 f->SessionLogAdd(emailSource("btnEmail_Click") + QStringLiteral(" The work area '") + wa
                                  + QStringLiteral("' is not the folder the earlier copies were written to: nothing "
                                                   "has been deleted."));
+            auto stays = [&](const QString& name, const QString& why) {
+                f->SessionLogAdd(emailSource("btnEmail_Click") + QStringLiteral(" The file '") + name
+                                 + QStringLiteral("' in the work area '") + wa + QStringLiteral("' ") + why);
+            };
             for (const QString& name : notTheCopy)
-                f->SessionLogAdd(emailSource("btnEmail_Click") + QStringLiteral(" The file '") + name
-                                 + QStringLiteral("' in the work area '") + wa
-                                 + QStringLiteral("' is not the copy written there earlier: it has not been deleted."));
+                stays(name, QStringLiteral("is not the copy written there earlier: it has not been deleted."));
+            for (const auto& [name, now] : keptBeside)
+                stays(name, QStringLiteral("is not the copy written there earlier: it has not been deleted; another "
+                                           "file took its name meanwhile, so it is now '")
+                                + now + QStringLiteral("'."));
             for (const QString& name : withoutIdentity)
-                f->SessionLogAdd(emailSource("btnEmail_Click") + QStringLiteral(" The file '") + name
-                                 + QStringLiteral("' in the work area '") + wa
-                                 + QStringLiteral("' is recorded without the identity of the copy written there: it "
-                                                  "has not been deleted."));
+                stays(name, QStringLiteral("is recorded without the identity of the copy written there: it has not "
+                                           "been deleted."));
+            for (const QString& name : weakIdentity)
+                stays(name, QStringLiteral("cannot be told from a new file by what the file system keeps of the copy "
+                                           "written there: it has not been deleted."));
         }
         if (!refused.isEmpty()) {
             FoundationMsgbox(QStringLiteral("Unable to delete the file '") + refused

@@ -1,9 +1,12 @@
 #include "platform/files/FileIdentity.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -14,8 +17,9 @@ namespace {
 
 constexpr unsigned Needed = STATX_INO | STATX_SIZE | STATX_MTIME;
 constexpr unsigned Wanted = STATX_TYPE | Needed | STATX_BTIME;
+constexpr qint64 NsPerSecond = 1000000000;
 
-qint64 nanoseconds(const struct statx_timestamp& t) { return qint64(t.tv_sec) * 1000000000 + qint64(t.tv_nsec); }
+qint64 nanoseconds(const struct statx_timestamp& t) { return qint64(t.tv_sec) * NsPerSecond + qint64(t.tv_nsec); }
 
 FileIdentity identityFrom(const struct statx& sx)
 {
@@ -30,51 +34,9 @@ FileIdentity identityFrom(const struct statx& sx)
     return id;
 }
 
-} // namespace
-
-bool FileIdentity::matches(const FileIdentity& now) const
-{
-    return known() && device == now.device && inode == now.inode && modifiedNs == now.modifiedNs
-        && (size < 0 || size == now.size) && (bornNs == 0 || bornNs == now.bornNs);
-}
-
-QString FileIdentity::text() const
-{
-    if (!known())
-        return {};
-    return QString::number(device) + u':' + QString::number(inode) + u':' + QString::number(size) + u':'
-        + QString::number(modifiedNs) + u':' + QString::number(bornNs);
-}
-
-FileIdentity FileIdentity::fromText(const QString& text)
-{
-    const QStringList parts = text.split(u':');
-    if (parts.size() != 5)
-        return {};
-    bool ok[5] = {};
-    FileIdentity id;
-    id.device = parts[0].toULongLong(&ok[0]);
-    id.inode = parts[1].toULongLong(&ok[1]);
-    id.size = parts[2].toLongLong(&ok[2]);
-    id.modifiedNs = parts[3].toLongLong(&ok[3]);
-    id.bornNs = parts[4].toLongLong(&ok[4]);
-    for (bool b : ok)
-        if (!b)
-            return {};
-    if (id.size < -1)
-        return {};
-    return id;
-}
-
-FileIdentity identityOf(int fd)
-{
-    struct statx sx {};
-    if (fd < 0 || ::statx(fd, "", AT_EMPTY_PATH, Wanted, &sx) != 0)
-        return {};
-    return identityFrom(sx);
-}
-
-FileIdentity identityAt(int folderFd, const QByteArray& name, int* error)
+// The identity of what stands at `name`, looked up without opening it (so without its
+// generation), as identityAt gives it otherwise.
+FileIdentity lookAt(int folderFd, const QByteArray& name, int* error = nullptr)
 {
     struct statx sx {};
     if (name.isEmpty()
@@ -88,15 +50,188 @@ FileIdentity identityAt(int folderFd, const QByteArray& name, int* error)
     return identityFrom(sx);
 }
 
-Removal removeWritten(int folderFd, const QByteArray& name, const FileIdentity& written, int* error)
+// The same file as `now` in all but the generation, which a look-up by name does not give.
+bool sameButGeneration(const FileIdentity& written, const FileIdentity& now)
+{
+    return written.known() && written.device == now.device && written.inode == now.inode
+        && written.modifiedNs == now.modifiedNs && (written.size < 0 || written.size == now.size)
+        && (written.bornNs == 0 || written.bornNs == now.bornNs);
+}
+
+bool plainName(const QByteArray& name)
+{
+    return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
+}
+
+// A name for a file moved aside that no program foresees: 128 random bits.
+QByteArray privateName()
+{
+    quint64 bits[2];
+    QRandomGenerator::system()->fillRange(bits);
+    return ".lumori-aside-" + QByteArray::number(bits[0], 16).rightJustified(16, '0')
+        + QByteArray::number(bits[1], 16).rightJustified(16, '0');
+}
+
+// Renames `from` to `to` in the folder, never replacing what stands at `to`: 0, or the
+// errno (EEXIST where `to` is taken). Where the file system has no such flag, a hard link
+// (which never replaces) and the removal of `from` do the same.
+int renameNoReplace(int folderFd, const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::linkat(folderFd, from.constData(), folderFd, to.constData(), 0) != 0)
+        return errno;
+    ::unlinkat(folderFd, from.constData(), 0);
+    return 0;
+}
+
+// Moves what stands at `name` to a new private name (aside): 0, or the errno (ENOENT
+// where nothing stands there). Where the file system has no flag against replacing, a
+// plain rename does: nothing can stand at a private name nobody could foresee.
+int moveAside(int folderFd, const QByteArray& name, QByteArray& aside)
+{
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 8 && err == EEXIST; ++attempt) {
+        aside = privateName();
+        if (::renameat2(folderFd, name.constData(), folderFd, aside.constData(), RENAME_NOREPLACE) == 0)
+            return 0;
+        err = errno;
+        if ((err == EINVAL || err == ENOSYS)
+            && ::renameat(folderFd, name.constData(), folderFd, aside.constData()) == 0)
+            return 0;
+        if (err == EINVAL || err == ENOSYS)
+            err = errno;
+    }
+    return err;
+}
+
+// Puts the file moved aside back at `name`; where another file took the name meanwhile,
+// beside it under the first free name "<stem> (n)<extension>", and where none can be had
+// it stays at its private name. The name it then bears; empty when it is back at `name`.
+QByteArray putBack(int folderFd, const QByteArray& aside, const QByteArray& name)
+{
+    int err = renameNoReplace(folderFd, aside, name);
+    if (err == 0)
+        return {};
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray stem = dot > 0 ? name.left(dot) : name;
+    const QByteArray extension = dot > 0 ? name.mid(dot) : QByteArray();
+    for (int n = 1; n < 100 && err == EEXIST; ++n) {
+        const QByteArray beside = stem + " (" + QByteArray::number(n) + ')' + extension;
+        err = renameNoReplace(folderFd, aside, beside);
+        if (err == 0)
+            return beside;
+    }
+    return aside;
+}
+
+// Opens the file moved aside without following a link and without waiting (a FIFO put
+// there opens at once and is no regular file); a file this process may not read is
+// looked at through an O_PATH descriptor, which gives no generation.
+int openAside(int folderFd, const QByteArray& aside)
+{
+    const int fd = ::openat(folderFd, aside.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || (errno != EACCES && errno != EPERM))
+        return fd;
+    return ::openat(folderFd, aside.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+} // namespace
+
+bool FileIdentity::matches(const FileIdentity& now) const
+{
+    return sameButGeneration(*this, now) && (!hasGeneration || (now.hasGeneration && generation == now.generation));
+}
+
+bool FileIdentity::weak() const
+{
+    return known() && bornNs == 0 && !hasGeneration && modifiedNs % NsPerSecond == 0;
+}
+
+QString FileIdentity::text() const
+{
+    if (!known())
+        return {};
+    QString text = QString::number(device) + u':' + QString::number(inode) + u':' + QString::number(size) + u':'
+        + QString::number(modifiedNs) + u':' + QString::number(bornNs);
+    if (hasGeneration)
+        text += u'+' + QString::number(generation);
+    return text;
+}
+
+FileIdentity FileIdentity::fromText(const QString& text)
+{
+    QStringList parts = text.split(u':');
+    if (parts.size() != 5)
+        return {};
+    // "born+generation" in a text that has one.
+    const QStringList last = parts[4].split(u'+');
+    if (last.size() > 2)
+        return {};
+    parts[4] = last[0];
+    bool ok[6] = {false, false, false, false, false, true};
+    FileIdentity id;
+    id.device = parts[0].toULongLong(&ok[0]);
+    id.inode = parts[1].toULongLong(&ok[1]);
+    id.size = parts[2].toLongLong(&ok[2]);
+    id.modifiedNs = parts[3].toLongLong(&ok[3]);
+    id.bornNs = parts[4].toLongLong(&ok[4]);
+    if (last.size() == 2) {
+        id.generation = last[1].toUInt(&ok[5]);
+        id.hasGeneration = true;
+    }
+    for (bool b : ok)
+        if (!b)
+            return {};
+    if (id.size < -1)
+        return {};
+    return id;
+}
+
+FileIdentity identityOf(int fd)
+{
+    struct statx sx {};
+    if (fd < 0 || ::statx(fd, "", AT_EMPTY_PATH, Wanted, &sx) != 0)
+        return {};
+    FileIdentity id = identityFrom(sx);
+    // The kernel writes an int; a descriptor opened O_PATH, or a file system that keeps
+    // no generation, does not answer.
+    int generation = 0;
+    if (id.known() && ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) {
+        id.generation = quint32(generation);
+        id.hasGeneration = true;
+    }
+    return id;
+}
+
+FileIdentity identityAt(int folderFd, const QByteArray& name, int* error)
+{
+    FileIdentity id = lookAt(folderFd, name, error);
+    if (!id.known())
+        return id;
+    // The generation comes from an open descriptor: taken only where what was opened is
+    // the file looked at.
+    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return id;
+    const FileIdentity opened = identityOf(fd);
+    ::close(fd);
+    return opened.device == id.device && opened.inode == id.inode ? opened : id;
+}
+
+Removal removeIf(int folderFd, const QByteArray& name, const std::function<bool(const FileIdentity&)>& isIt,
+                 int* error, QByteArray* keptAs)
 {
     if (error)
         *error = 0;
-    if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
+    if (keptAs)
+        keptAs->clear();
+    if (!plainName(name))
         return Removal::Absent;
     int err = 0;
-    const FileIdentity now = identityAt(folderFd, name, &err);
-    if (!now.known()) {
+    if (!lookAt(folderFd, name, &err).known()) {
         if (err == ENOENT)
             return Removal::Absent;
         if (err == 0)
@@ -105,16 +240,76 @@ Removal removeWritten(int folderFd, const QByteArray& name, const FileIdentity& 
             *error = err;
         return Removal::Failed;
     }
-    if (!written.matches(now))
-        return Removal::NotWritten;
-    if (::unlinkat(folderFd, name.constData(), 0) != 0) {
-        if (errno == ENOENT)
+    // What is deleted is what is checked: the name is moved aside, and the file moved is
+    // checked through its own descriptor, so a file swapped in at the name meanwhile is
+    // checked as well, and goes back.
+    QByteArray aside;
+    if (const int moved = moveAside(folderFd, name, aside)) {
+        if (moved == ENOENT)
             return Removal::Absent;
         if (error)
-            *error = errno;
+            *error = moved;
         return Removal::Failed;
     }
-    return Removal::Removed;
+    int failure = 0;
+    const int fd = openAside(folderFd, aside);
+    if (fd < 0) {
+        // A link or a socket is no regular file; anything else could not be looked at.
+        if (errno != ELOOP && errno != ENXIO)
+            failure = errno;
+    } else {
+        struct stat before {};
+        const FileIdentity now = identityOf(fd);
+        if (::fstat(fd, &before) != 0) {
+            failure = errno;
+        } else if (now.known() && isIt(now)) {
+            if (::unlinkat(folderFd, aside.constData(), 0) != 0) {
+                failure = errno;
+            } else {
+                // The link count of the file checked tells that the name deleted was its.
+                struct stat after {};
+                const bool itsName = ::fstat(fd, &after) == 0 && after.st_nlink < before.st_nlink;
+                ::close(fd);
+                if (itsName)
+                    return Removal::Removed;
+                // Another file was put at the private name between the check and the
+                // deletion: the file checked was not deleted, wherever it stands now.
+                if (error)
+                    *error = EAGAIN;
+                return Removal::Failed;
+            }
+        }
+        ::close(fd);
+    }
+    const QByteArray kept = putBack(folderFd, aside, name);
+    if (keptAs)
+        *keptAs = kept;
+    if (failure) {
+        if (error)
+            *error = failure;
+        return Removal::Failed;
+    }
+    return kept.isEmpty() ? Removal::NotWritten : Removal::KeptBeside;
+}
+
+Removal removeWritten(int folderFd, const QByteArray& name, const FileIdentity& written, int* error,
+                      QByteArray* keptAs)
+{
+    if (error)
+        *error = 0;
+    if (keptAs)
+        keptAs->clear();
+    if (!plainName(name))
+        return Removal::Absent;
+    // A first look by name, which moves and opens nothing: another file stays as it is,
+    // and so does the file a weak identity would take for the one written.
+    const FileIdentity now = lookAt(folderFd, name);
+    if (now.known() && !sameButGeneration(written, now))
+        return Removal::NotWritten;
+    if (now.known() && written.weak())
+        return Removal::WeakIdentity;
+    return removeIf(folderFd, name, [&](const FileIdentity& opened) { return written.matches(opened); }, error,
+                    keptAs);
 }
 
 } // namespace files

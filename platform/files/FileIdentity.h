@@ -5,21 +5,32 @@
 //
 // A device and inode number alone do not tell: the file system gives a freed inode
 // number to the next new file or folder. The identity also holds the file's size, its
-// modification time to the nanosecond and, where the file system gives one (statx
-// STATX_BTIME), its birth time. Another file under the same inode number was born
-// later; a copy changed after it was written has another size or modification time;
-// either is no longer "the file written", and stays.
+// modification time to the nanosecond, where the file system gives one (statx
+// STATX_BTIME) its birth time, and where it answers (FS_IOC_GETVERSION on the open file)
+// the inode's generation number, which a file system such as ext4 draws afresh for every
+// new inode. Another file under the same inode number was born later or has another
+// generation; a copy changed after it was written has another size or modification
+// time; either is no longer "the file written", and stays. Where the identity holds none
+// of birth time, generation or a modification time finer than the second, a new file
+// that gets the freed inode number, the size and the second could pass for it: such an
+// identity is weak, and a file that only it would tell is never deleted.
 //
 // The identity is taken from the written file itself (its descriptor, once the last
-// byte is written and flushed) and checked at the name through the folder, without
-// following a link at the name, just before the name is deleted.
+// byte is written and flushed). At deletion the name is first moved aside to a private
+// name in the same folder (never replacing anything), and the file moved is checked
+// through its own descriptor: only that file is deleted, and any other goes back to its
+// name. So a file swapped in at the name meanwhile is never deleted unchecked.
 //
-// Kept as text in the per-user settings: "device:inode:size:modified:born" (decimal;
-// modified and born in nanoseconds since the epoch, born 0 where the file system gives
-// no birth time, size -1 for a file whose size is no part of its identity).
+// Kept as text in the per-user settings: "device:inode:size:modified:born", followed by
+// "+generation" where the file system gave one (decimal; modified and born in
+// nanoseconds since the epoch, born 0 where the file system gives no birth time, size -1
+// for a file whose size is no part of its identity). A text without the generation, as
+// earlier versions kept it, reads as an identity without one.
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace files {
 
@@ -32,37 +43,61 @@ struct FileIdentity {
     qint64 modifiedNs = 0;
     // 0 where the file system gives no birth time.
     qint64 bornNs = 0;
+    // The inode's generation number, where the file system gave one (hasGeneration).
+    quint32 generation = 0;
+    bool hasGeneration = false;
 
     // No file has inode 0: the identity of nothing (no record, or no regular file).
     bool known() const { return inode != 0; }
     // True when `now` (the file standing at the name) is this very file: same device,
-    // inode, modification time, size (unless not compared) and birth time (where this
-    // identity has one). Never true for an identity that is not known.
+    // inode, modification time, size (unless not compared), birth time and generation
+    // (each where this identity has one; a generation where `now` has none is not that
+    // file's). Never true for an identity that is not known.
     bool matches(const FileIdentity& now) const;
+    // True for a known identity that a new file could share by chance: no birth time, no
+    // generation and a modification time in whole seconds (a file system that keeps
+    // neither and counts time in seconds).
+    bool weak() const;
 
     QString text() const;
     // The identity a text() gave; not known for any other text.
     static FileIdentity fromText(const QString& text);
 };
 
-// The identity of the regular file open on fd; not known for another kind or when the
-// file system does not answer.
+// The identity of the regular file open on fd, with its generation where the file
+// system answers for that descriptor (not for one opened O_PATH); not known for another
+// kind or when the file system does not answer.
 FileIdentity identityOf(int fd);
 
 // The identity of what stands at `name` in the folder open on folderFd (AT_FDCWD: name
-// is a path), a link at the name not followed. Known only for a regular file. error, when
-// given, receives 0 when something other than a regular file stands there, ENOENT when
-// nothing does, or the errno of the look-up.
+// is a path), a link at the name not followed; its generation where the file, opened
+// without waiting, gives one. Known only for a regular file. error, when given, receives
+// 0 when something other than a regular file stands there, ENOENT when nothing does, or
+// the errno of the look-up.
 FileIdentity identityAt(int folderFd, const QByteArray& name, int* error = nullptr);
 
 // Deletes `name` (one path component) in the folder open on folderFd only when the file
-// standing there, looked at just before without following a link, is the file `written`.
+// standing there is the file `written`. The name is moved aside to a private name first
+// and what was moved is checked through its own descriptor: it is deleted only when it
+// is that file, and anything else goes back to the name (never replacing a file put
+// there meanwhile: it then stays beside under a free name, "<stem> (n)<extension>").
 enum class Removal {
-    Removed,    // it was that file, and it is gone
-    Absent,     // nothing stands at the name (or the name is no plain name)
-    NotWritten, // another file, a changed one, a link or another kind: it stays
-    Failed,     // the look-up or the deletion failed (error says why)
+    Removed,      // it was that file, and it is gone
+    Absent,       // nothing stands at the name (or the name is no plain name)
+    NotWritten,   // another file, a changed one, a link or another kind: it stays
+    KeptBeside,   // as NotWritten, but another file took the name meanwhile: it stays as *keptAs
+    WeakIdentity, // the file at the name has the identity `written`, but that identity is
+                  // weak (FileIdentity::weak): it stays
+    Failed,       // the look-up or the deletion failed (error says why); the file stays,
+                  // at its name or, where another file took the name meanwhile, as *keptAs
 };
-Removal removeWritten(int folderFd, const QByteArray& name, const FileIdentity& written, int* error = nullptr);
+Removal removeWritten(int folderFd, const QByteArray& name, const FileIdentity& written, int* error = nullptr,
+                      QByteArray* keptAs = nullptr);
+
+// Deletes `name` as removeWritten does, only when isIt holds for the regular file moved
+// aside (its identity through its own descriptor); Removal::NotWritten (or KeptBeside)
+// for a file it does not hold for, or for anything but a regular file.
+Removal removeIf(int folderFd, const QByteArray& name, const std::function<bool(const FileIdentity&)>& isIt,
+                 int* error = nullptr, QByteArray* keptAs = nullptr);
 
 } // namespace files

@@ -50,18 +50,31 @@ QList<WrittenMessage>& writtenMessages()
 
 // Deletes the earlier message files this process wrote, each only while the file at its
 // name is that very file: a file of another program, of another process of this system
-// or of the user that bears such a name stays.
-void removeEarlierFiles()
+// or of the user that bears such a name stays. A file that stays for a reason worth a
+// line (it had to make room for another and bears a new name, or what the file system
+// keeps of the message file cannot tell it from a new one) is told in notes.
+void removeEarlierFiles(QStringList* notes)
 {
     QList<WrittenMessage>& list = writtenMessages();
     for (qsizetype i = 0; i < list.size();) {
         const WrittenMessage& m = list[i];
         files::Removal r = files::Removal::Absent;
+        QByteArray moved;
         const int fd = ::open(m.folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
-            r = files::removeWritten(fd, m.name, m.written);
+            r = files::removeWritten(fd, m.name, m.written, nullptr, &moved);
             ::close(fd);
         }
+        const QString file = fsname::decode(m.folder + '/' + m.name);
+        if (notes && r == files::Removal::KeptBeside)
+            *notes << QStringLiteral("The file '") + file
+                          + QStringLiteral("' is not the message file written there earlier: it has not been "
+                                           "deleted; another file took its name meanwhile, so it is now '")
+                          + fsname::decode(m.folder + '/' + moved) + QStringLiteral("'.");
+        if (notes && r == files::Removal::WeakIdentity)
+            *notes << QStringLiteral("The file '") + file
+                          + QStringLiteral("' cannot be told from a new file by what the file system keeps of the "
+                                           "message file written there: it has not been deleted.");
         if (r == files::Removal::Failed)
             ++i; // tried again at the next sending
         else
@@ -71,12 +84,12 @@ void removeEarlierFiles()
 
 } // namespace
 
-QString writeMessageFile(const QString& text, QString* errorText)
+QString writeMessageFile(const QString& text, QString* errorText, QStringList* notes)
 {
     QString folder = os::tempFolder();
     if (folder.endsWith(u'/'))
         folder.chop(1);
-    removeEarlierFiles();
+    removeEarlierFiles(notes);
     // UTF-8, with a path whose name is not valid UTF-8 (an attachment) as its own bytes,
     // so that the client finds the file.
     const QByteArray bytes = fsname::encode(text);

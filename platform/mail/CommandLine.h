@@ -30,8 +30,11 @@ QString messageFileText(const QStringList& to, const QString& subject, const QSt
 
 // Removes the earlier message files this process wrote (each only while it is the very
 // file written; the files of other processes, and any other file, stay), then writes
-// text (UTF-8) into a new file; the file's path, or empty with errorText set.
-QString writeMessageFile(const QString& text, QString* errorText = nullptr);
+// text (UTF-8) into a new file; the file's path, or empty with errorText set. notes,
+// when given, receives a line for each earlier file that stayed under a new name (it had
+// to make room for another file put at its name) or because what the file system keeps
+// of it cannot tell it from a new file.
+QString writeMessageFile(const QString& text, QString* errorText = nullptr, QStringList* notes = nullptr);
 
 // The arguments for the client: its configured arguments with "%f" replaced by the
 // file's path, or the path appended when no argument is "%f".

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -17,12 +19,12 @@ namespace scripting {
 
 namespace {
 
-// The identity of the folder at `path` relative to `at` (flags as statx takes them); not
-// known for anything but a folder.
-FolderIdentity folderIdentityAt(int at, const char* path, int flags)
+// The identity of the folder open on fd, with its generation where the file system
+// answers; not known for anything but a folder.
+FolderIdentity folderIdentityOf(int fd)
 {
     struct statx sx {};
-    if (::statx(at, path, flags | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_BTIME, &sx) != 0
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_BTIME, &sx) != 0
         || !S_ISDIR(sx.stx_mode) || !(sx.stx_mask & STATX_INO))
         return {};
     FolderIdentity id;
@@ -30,12 +32,13 @@ FolderIdentity folderIdentityAt(int at, const char* path, int flags)
     id.inode = quint64(sx.stx_ino);
     if (sx.stx_mask & STATX_BTIME)
         id.bornNs = qint64(sx.stx_btime.tv_sec) * 1000000000 + qint64(sx.stx_btime.tv_nsec);
+    // The kernel writes an int.
+    int generation = 0;
+    if (::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) {
+        id.generation = quint32(generation);
+        id.hasGeneration = true;
+    }
     return id;
-}
-
-bool plainName(const QByteArray& name)
-{
-    return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
 }
 
 QByteArray folderBytes(const QString& folder)
@@ -51,13 +54,18 @@ QByteArray folderBytes(const QString& folder)
 bool FolderIdentity::matches(const FolderIdentity& now) const
 {
     return known() && device == now.device && inode == now.inode
-        && (bornNs == 0 || now.bornNs == 0 || bornNs == now.bornNs);
+        && (bornNs == 0 || now.bornNs == 0 || bornNs == now.bornNs)
+        && (!hasGeneration || !now.hasGeneration || generation == now.generation);
 }
 
 QString FolderIdentity::text() const
 {
-    return known() ? QString::number(device) + u':' + QString::number(inode) + u':' + QString::number(bornNs)
-                   : QString();
+    if (!known())
+        return {};
+    QString text = QString::number(device) + u':' + QString::number(inode) + u':' + QString::number(bornNs);
+    if (hasGeneration)
+        text += u'+' + QString::number(generation);
+    return text;
 }
 
 FolderIdentity FolderIdentity::fromText(const QString& text)
@@ -65,18 +73,32 @@ FolderIdentity FolderIdentity::fromText(const QString& text)
     const QStringList parts = text.split(u':');
     if (parts.size() != 2 && parts.size() != 3)
         return {};
-    bool okDevice = false, okInode = false, okBorn = true;
+    bool okDevice = false, okInode = false, okBorn = true, okGeneration = true;
     FolderIdentity id{parts[0].toULongLong(&okDevice), parts[1].toULongLong(&okInode)};
-    if (parts.size() == 3)
-        id.bornNs = parts[2].toLongLong(&okBorn);
-    return okDevice && okInode && okBorn ? id : FolderIdentity{};
+    if (parts.size() == 3) {
+        // "born+generation" in a record that has one.
+        const QStringList last = parts[2].split(u'+');
+        if (last.size() > 2)
+            return {};
+        id.bornNs = last[0].toLongLong(&okBorn);
+        if (last.size() == 2) {
+            id.generation = last[1].toUInt(&okGeneration);
+            id.hasGeneration = true;
+        }
+    }
+    return okDevice && okInode && okBorn && okGeneration ? id : FolderIdentity{};
 }
 
 FolderIdentity folderIdentity(const QString& folder)
 {
     if (folder.isEmpty())
         return {};
-    return folderIdentityAt(AT_FDCWD, folderBytes(folder).constData(), 0);
+    const int fd = ::open(folderBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const FolderIdentity id = folderIdentityOf(fd);
+    ::close(fd);
+    return id;
 }
 
 ClearedFolder::ClearedFolder(const QString& folder, const FolderIdentity& expected)
@@ -86,7 +108,7 @@ ClearedFolder::ClearedFolder(const QString& folder, const FolderIdentity& expect
     const int fd = ::open(folderBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    if (!expected.matches(folderIdentityAt(fd, "", AT_EMPTY_PATH))) {
+    if (!expected.matches(folderIdentityOf(fd))) {
         ::close(fd);
         return;
     }
@@ -117,33 +139,32 @@ int ClearedFolder::removeFile(const QByteArray& name) const
 {
     if (fd_ < 0)
         return EBADF;
-    if (!plainName(name))
-        return 0;
-    struct stat st {};
-    if (::fstatat(fd_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? 0 : errno;
-    if (!S_ISREG(st.st_mode))
-        return 0;
-    if (::unlinkat(fd_, name.constData(), 0) != 0 && errno != ENOENT)
-        return errno;
-    return 0;
+    // Checked as it is moved aside: a link or folder put at the name meanwhile goes back.
+    int error = 0;
+    files::removeIf(fd_, name, [](const files::FileIdentity&) { return true; }, &error);
+    return error;
 }
 
 ClearedFolder::Removal ClearedFolder::removeWrittenFile(const QByteArray& name, const files::FileIdentity& written,
-                                                       int* error) const
+                                                       int* error, QByteArray* keptAs) const
 {
     if (fd_ < 0) {
+        if (keptAs)
+            keptAs->clear();
         if (error)
             *error = EBADF;
         return Removal::Failed;
     }
-    return files::removeWritten(fd_, name, written, error);
+    return files::removeWritten(fd_, name, written, error, keptAs);
 }
 
-ClearedFolder::Removal RemoveWrittenFile(const QString& path, const files::FileIdentity& written, int* error)
+ClearedFolder::Removal RemoveWrittenFile(const QString& path, const files::FileIdentity& written, int* error,
+                                         QByteArray* keptAs)
 {
     if (error)
         *error = 0;
+    if (keptAs)
+        keptAs->clear();
     const QByteArray bytes = fsname::encode(path);
     const qsizetype slash = bytes.lastIndexOf('/');
     const QByteArray name = bytes.mid(slash + 1);
@@ -160,7 +181,7 @@ ClearedFolder::Removal RemoveWrittenFile(const QString& path, const files::FileI
             *error = err;
         return ClearedFolder::Removal::Failed;
     }
-    const ClearedFolder::Removal r = files::removeWritten(fd, name, written, error);
+    const ClearedFolder::Removal r = files::removeWritten(fd, name, written, error, keptAs);
     ::close(fd);
     return r;
 }
@@ -271,10 +292,11 @@ qsizetype ClearFolderFiles(const QString& folder, const QStringList& pictures,
     const QList<QByteArray> names = opened.regularFiles();
     qsizetype deleted = 0;
     for (const QByteArray& name : names) {
-        // Checked again just before it goes: a picture put there meanwhile stays.
-        struct stat st {};
-        if (::fstatat(opened.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-            && !keep.contains({st.st_dev, st.st_ino}) && opened.removeFile(name) == 0)
+        // Checked again as it goes, moved aside: a picture put there meanwhile stays.
+        const files::Removal r = files::removeIf(opened.fd(), name, [&](const files::FileIdentity& now) {
+            return !keep.contains({dev_t(now.device), ino_t(now.inode)});
+        });
+        if (r == files::Removal::Removed)
             ++deleted;
     }
     return deleted;

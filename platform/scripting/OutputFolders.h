@@ -6,11 +6,13 @@
 // A clearing step deletes only through the folder opened once, without following a link
 // at its name, and only where that folder is the very folder its files were written to
 // (or counted in, where the user is asked first): the folder's identity, its device,
-// inode and (where the file system gives one) birth time, is kept then and compared when
-// the files go. A folder put in its place, or a link put anywhere on its path, gives
-// another identity, and nothing there is deleted. Every deletion is by a name relative
-// to the opened folder, so a change of the path after the folder was opened reaches
-// nothing.
+// inode and (where the file system gives them) birth time and generation number, is kept
+// then and compared when the files go. A folder put in its place, or a link put anywhere
+// on its path, gives another identity, and nothing there is deleted. Every deletion is by
+// a name relative to the opened folder, so a change of the path after the folder was
+// opened reaches nothing; and a name is moved aside before what bears it is checked and
+// deleted (files::removeIf), so a file put at the name meanwhile is never deleted
+// unchecked.
 //
 // A step that deletes files by the names it recorded when it wrote them also keeps each
 // file's own identity as written (files::FileIdentity) and deletes a name only while the
@@ -36,14 +38,19 @@ struct LUMORI_EXPORT FolderIdentity {
     // Nanoseconds since the epoch; 0 where the file system gives no birth time (and in
     // records written before it was kept).
     qint64 bornNs = 0;
+    // The inode's generation number, where the file system gives one (hasGeneration):
+    // a file system such as ext4 draws it afresh for every new folder.
+    quint32 generation = 0;
+    bool hasGeneration = false;
     // No folder has inode 0: the identity of nothing.
     bool known() const { return inode != 0; }
     bool operator==(const FolderIdentity&) const = default;
-    // True when `now` is this folder: same device and inode, and the same birth time
-    // where both have one.
+    // True when `now` is this folder: same device and inode, and the same birth time and
+    // generation where both have one.
     bool matches(const FolderIdentity& now) const;
-    // As kept with a record of names: "device:inode:born" ("device:inode" read as a
-    // record without a birth time); "" when not known.
+    // As kept with a record of names: "device:inode:born", followed by "+generation"
+    // where there is one ("device:inode" read as a record without a birth time); "" when
+    // not known.
     QString text() const;
     // The identity a text() gave; not known for any other text.
     static FolderIdentity fromText(const QString& text);
@@ -69,15 +76,18 @@ public:
     // another kind), as their bytes.
     QList<QByteArray> regularFiles() const;
     // Deletes the regular file `name` (one path component) directly in the folder; a
-    // link, folder or other kind of that name stays. 0 when it is gone or no regular
-    // file stood there, else the system's error number (EBADF when not open).
+    // link, folder or other kind of that name stays, also one put there as the name is
+    // moved aside for the check (files::removeIf). 0 when it is gone or no regular file
+    // stood there, else the system's error number (EBADF when not open).
     int removeFile(const QByteArray& name) const;
     // Deletes `name` (one path component) directly in the folder only when the file
-    // standing there, looked at just before without following a link, is the file
-    // `written` (files::removeWritten; Failed, EBADF, when not open). error, when given,
-    // receives the errno of a failure.
+    // standing there is the file `written`, checked as it is moved aside
+    // (files::removeWritten; Failed, EBADF, when not open). error, when given, receives
+    // the errno of a failure; keptAs the name another file that had to make room now
+    // bears.
     using Removal = files::Removal;
-    Removal removeWrittenFile(const QByteArray& name, const files::FileIdentity& written, int* error = nullptr) const;
+    Removal removeWrittenFile(const QByteArray& name, const files::FileIdentity& written, int* error = nullptr,
+                              QByteArray* keptAs = nullptr) const;
 
 private:
     int fd_ = -1;
@@ -85,8 +95,10 @@ private:
 
 // Deletes the file at `path` (its last component, in the folder the rest names) under
 // the rule of ClearedFolder::removeWrittenFile: only while it is the file `written`.
+// keptAs, when given, receives the name (in that folder) another file that had to make
+// room now bears.
 LUMORI_EXPORT ClearedFolder::Removal RemoveWrittenFile(const QString& path, const files::FileIdentity& written,
-                                                       int* error = nullptr);
+                                                       int* error = nullptr, QByteArray* keptAs = nullptr);
 
 // A record of the files a step wrote into a folder, as the per-user settings keep it: the
 // names joined by "/" under one key, and under another each file's identity as written,
@@ -119,7 +131,9 @@ LUMORI_EXPORT ClearRefusal FolderClearRefusal(const QString& folder, const QStri
 // name) that is one of `files` by identity (the same file under any name); -1 when none.
 LUMORI_EXPORT qsizetype IndexOfOneOfFiles(const QStringList& paths, const QStringList& files);
 // Deletes the regular files directly in `folder` (never a link, a sub-folder or another
-// kind), read-only ones included, except any that is one of `pictures` by identity.
+// kind), read-only ones included, except any that is one of `pictures` by identity, each
+// checked as it is moved aside (files::removeIf), so a picture put at a name meanwhile
+// stays.
 // The folder is opened once without following a link at its name and taken only when
 // it is the folder `counted` (its identity when its files were counted for the user):
 // a folder put in its place, at its name or anywhere on its path, is left as it is and

@@ -16,17 +16,29 @@ QByteArray armedBytes;
 bool madeIt = false;
 bool refuseFlags = false;
 int refused = 0;
+std::string armedSource;
+std::function<void()> armedStep;
 
-void intrude(const char* target)
+void intrude(int folder, const char* target)
 {
     if (armedTarget.empty() || !target || armedTarget != target)
         return;
     armedTarget.clear();
-    const int fd = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::openat(folder, target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
     madeIt = ::write(fd, armedBytes.constData(), size_t(armedBytes.size())) == armedBytes.size();
     ::close(fd);
+}
+
+void act(const char* source)
+{
+    if (armedSource.empty() || !source || armedSource != source)
+        return;
+    armedSource.clear();
+    const std::function<void()> step = std::move(armedStep);
+    armedStep = nullptr;
+    step();
 }
 
 template <typename F>
@@ -46,6 +58,12 @@ void intrudeBeforeRename(const QString& target, const QByteArray& bytes)
     madeIt = false;
 }
 
+void actBeforeRenameOf(const QByteArray& source, std::function<void()> step)
+{
+    armedSource = source.toStdString();
+    armedStep = std::move(step);
+}
+
 bool intruded() { return madeIt; }
 
 void withoutRenameFlags(bool on)
@@ -63,14 +81,16 @@ extern "C" {
 __attribute__((visibility("default"))) int rename(const char* from, const char* to) noexcept
 {
     static const auto real = next<int (*)(const char*, const char*)>("rename");
-    intrude(to);
+    act(from);
+    intrude(AT_FDCWD, to);
     return real(from, to);
 }
 
 __attribute__((visibility("default"))) int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept
 {
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-    intrude(to);
+    act(from);
+    intrude(toDir, to);
     return real(fromDir, from, toDir, to);
 }
 
@@ -78,12 +98,21 @@ __attribute__((visibility("default"))) int renameat2(int fromDir, const char* fr
                                                  unsigned int flags) noexcept
 {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    act(from);
     if (flags != 0 && refuseFlags) {
         ++refused;
         errno = EINVAL;
         return -1;
     }
-    intrude(to);
+    intrude(toDir, to);
+    return real(fromDir, from, toDir, to, flags);
+}
+
+__attribute__((visibility("default"))) int linkat(int fromDir, const char* from, int toDir, const char* to,
+                                              int flags) noexcept
+{
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    intrude(toDir, to);
     return real(fromDir, from, toDir, to, flags);
 }
 

@@ -291,6 +291,20 @@ TEST_F(Mailing, LogCopiesGoOnlyAsTheVeryFilesWritten)
              settings::deleteSetting(app, QStringLiteral("Error Reports"), QStringLiteral("Copy Identities"));
          },
          notRecorded},
+        // A file system that keeps no birth time, no generation and whole seconds: a new
+        // file could bear all that the record holds.
+        {"a record where the file system keeps seconds only",
+         [&] {
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
+             files::FileIdentity weak = files::identityAt(AT_FDCWD, QFile::encodeName(copy));
+             weak.bornNs = 0;
+             weak.hasGeneration = false;
+             settings::saveSetting(app, QStringLiteral("Error Reports"), QStringLiteral("Copy Identities"),
+                                   scripting::WrittenFileIdentities({{QStringLiteral("Lumori 1.txt"), weak}}));
+         },
+         QStringLiteral("' cannot be told from a new file by what the file system keeps of the log copy written "
+                        "there: it has not been deleted.")},
     };
     const FreshReportFolder fresh{folder, app};
     for (const Case& c : cases) {

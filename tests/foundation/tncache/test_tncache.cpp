@@ -249,6 +249,20 @@ TEST_F(Cache, StaleCacheFileGoesOnlyAsTheFileMade)
          notMade},
         {"a slot recorded without an identity",
          [](const QString&) { settings::deleteSetting(App, IdentitySection); }, noIdentity},
+        // A file system that keeps no birth time, no generation and whole seconds: a new
+        // file could bear all that the record holds.
+        {"a slot recorded where the file system keeps seconds only",
+         [](const QString& name) {
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(name).constData(), times, 0), 0);
+             QStringList record = settings::getSetting(App, IdentitySection, "Thumbnail Cache_1").split(u':');
+             ASSERT_EQ(record.size(), 5);
+             record[3] = QStringLiteral("1700000000000000000");
+             record[4] = QStringLiteral("0");
+             settings::saveSetting(App, IdentitySection, "Thumbnail Cache_1", record.join(u':'));
+         },
+         "' cannot be told from a new file by what the file system keeps of the cache file made there: it has not "
+         "been deleted."},
     };
     const QString picture = makePicture(dir + "/a.jpg");
     for (const Case& c : cases) {

@@ -410,6 +410,25 @@ TEST_F(EmailRun, EarlierCopiesGoOnlyAsTheVeryFilesWritten)
          {"picture 1 (1).png", "picture 1.png", "picture 2 (1).png", "picture 2.png"},
          {one, two},
          {{"picture 1.png", noIdentity}, {"picture 2.png", noIdentity}}},
+        // A file system that keeps no birth time, no generation and whole seconds: a new
+        // file could bear all that the record holds.
+        {"a copy recorded where the file system keeps seconds only",
+         [&] {
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(one).constData(), times, 0), 0);
+             QList<scripting::WrittenFile> record =
+                 scripting::WrittenFilesOfRecord(settings::getSetting(app, "Email Images", "Copies"),
+                                                 settings::getSetting(app, "Email Images", "Copy Identities"));
+             ASSERT_EQ(record.size(), 2);
+             record[0].written = files::identityAt(AT_FDCWD, QFile::encodeName(one));
+             record[0].written.bornNs = 0;
+             record[0].written.hasGeneration = false;
+             settings::saveSetting(app, "Email Images", "Copy Identities", scripting::WrittenFileIdentities(record));
+         },
+         {"picture 1 (1).png", "picture 1.png", "picture 2.png"},
+         {one},
+         {{"picture 1.png", "' cannot be told from a new file by what the file system keeps of the copy written "
+                            "there: it has not been deleted."}}},
     };
     make();
     pictures(2);

@@ -3,19 +3,41 @@
 
 #include "platform/files/FileIdentity.h"
 #include "platform/files/SaveFile.h"
+#include "tests/common/RenameIntruder.h"
 #include "tests/common/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// Exchanges what two names bear, as another program can at any moment; straight to the
+// kernel, past the test's own rename functions.
+int exchange(const QByteArray& a, const QByteArray& b)
+{
+    return int(::syscall(SYS_renameat2, AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE));
+}
+
+// The names of a folder's entries with the content of each (a regular file's bytes).
+QMap<QString, QByteArray> contentsOf(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        out.insert(name, testsupport::readFile(folder + '/' + name));
+    return out;
+}
 
 files::FileIdentity identityAtPath(const QString& path) { return files::identityAt(AT_FDCWD, native(path)); }
 
@@ -42,7 +64,8 @@ TEST(FileIdentity, TheSaveReportsTheFileItWrote)
     // Kept as text and read back whole.
     EXPECT_EQ(files::FileIdentity::fromText(saved.written.text()).text(), saved.written.text());
     EXPECT_TRUE(files::FileIdentity::fromText(saved.written.text()).matches(identityAtPath(path)));
-    for (const char* bad : {"", "12:34", "1:2:3:4", "1:2:x:4:5", "1:0:3:4:5", "1:2:3:4:5:6"})
+    for (const char* bad : {"", "12:34", "1:2:3:4", "1:2:x:4:5", "1:0:3:4:5", "1:2:3:4:5:6", "1:2:3:4:5+",
+                            "1:2:3:4:5+x", "1:2:3:4:5+1+2", "1:2:3:4:5+-1", "1:2:3:4+7:5"})
         EXPECT_FALSE(files::FileIdentity::fromText(QLatin1String(bad)).known()) << bad;
     // A file replaced by another one under the same name is another file.
     const files::SaveStatus second = files::saveFile(native(path), "picture bytes", files::AtLink::Replace);
@@ -153,4 +176,188 @@ TEST(FileIdentity, NoIdentityAndNoPlainNameDeleteNothing)
     EXPECT_EQ(files::removeWritten(sub, "copy.png", written), files::Removal::Removed);
     ::close(sub);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// The identity as kept: the five fields of earlier records read as an identity without a
+// generation, and a generation where the file system gave one goes with the text.
+TEST(FileIdentity, RecordsWithAndWithoutAGenerationReadBack)
+{
+    const files::FileIdentity old = files::FileIdentity::fromText(QStringLiteral("2049:1234:13:1700000000000000000:0"));
+    ASSERT_TRUE(old.known());
+    EXPECT_FALSE(old.hasGeneration);
+    EXPECT_EQ(old.text(), QStringLiteral("2049:1234:13:1700000000000000000:0"));
+    const files::FileIdentity now =
+        files::FileIdentity::fromText(QStringLiteral("2049:1234:13:1700000000000000000:0+4294967295"));
+    ASSERT_TRUE(now.known());
+    EXPECT_TRUE(now.hasGeneration);
+    EXPECT_EQ(now.generation, 4294967295u);
+    EXPECT_EQ(now.text(), QStringLiteral("2049:1234:13:1700000000000000000:0+4294967295"));
+    // A record of a generation is not matched by a file without one, nor by another one.
+    files::FileIdentity other = now;
+    other.generation = 7;
+    EXPECT_FALSE(now.matches(old));
+    EXPECT_FALSE(now.matches(other));
+    EXPECT_TRUE(old.matches(now));
+    EXPECT_TRUE(now.matches(now));
+}
+
+// A file system that keeps no birth time, no generation and whole seconds (ext4 made with
+// small inodes keeps seconds only) gives a new file the freed inode number, and within
+// the same second the copy's size and time: such a record tells nothing, and the file it
+// names stays. Each row sets the real file's time and what its record holds.
+TEST(FileIdentity, AFileThatOnlyAWeakRecordTellsStays)
+{
+    enum class Generation { None, The, Another };
+    struct Case {
+        const char* what;
+        bool wholeSecond;  // the file's modification time has no nanoseconds
+        bool born;         // the record keeps the birth time the file system gave
+        Generation generation;
+        bool weak;
+        files::Removal expected;
+    } cases[] = {
+        {"seconds only, no birth time, no generation", true, false, Generation::None, true,
+         files::Removal::WeakIdentity},
+        {"seconds only with a birth time", true, true, Generation::None, false, files::Removal::Removed},
+        {"nanoseconds, no birth time", false, false, Generation::None, false, files::Removal::Removed},
+        {"seconds only with the file's generation", true, false, Generation::The, false, files::Removal::Removed},
+        {"seconds only with another generation", true, false, Generation::Another, false,
+         files::Removal::NotWritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = testsupport::makeFolder("weak");
+        const QString path = testsupport::writeFile(folder + "/copy.png", "copy bytes");
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, c.wholeSecond ? 0 : 123456789}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, native(path).constData(), times, 0), 0);
+        const int file = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(file, 0);
+        files::FileIdentity record = files::identityOf(file);
+        ::close(file);
+        ASSERT_TRUE(record.known());
+        // A row that needs what this file system does not keep is passed over.
+        if ((c.born && record.bornNs == 0) || (c.generation == Generation::The && !record.hasGeneration)) {
+            testsupport::removeTree(folder);
+            continue;
+        }
+        if (!c.born)
+            record.bornNs = 0;
+        if (c.generation == Generation::None)
+            record.hasGeneration = false;
+        if (c.generation == Generation::Another) {
+            record.hasGeneration = true;
+            record.generation += 1;
+        }
+        EXPECT_EQ(record.weak(), c.weak);
+        const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(files::removeWritten(fd, "copy.png", record), c.expected);
+        ::close(fd);
+        EXPECT_EQ(QFile::exists(path), c.expected != files::Removal::Removed);
+        testsupport::removeTree(folder);
+    }
+}
+
+// Another program exchanges the copy with a file of the user's over and over (a rename
+// that never destroys a file itself) while the copy is removed: whatever stood at the
+// name when the removal looked, the user's file is never deleted, and stays under one of
+// the two names.
+TEST(FileIdentity, AFileSwappedInAsTheCopyIsRemovedIsNeverDeleted)
+{
+    const QString folder = testsupport::makeFolder("swapped");
+    const QByteArray copy = native(folder + "/copy.png"), user = native(folder + "/user.png");
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int lost = 0, removed = 0, swaps = 0;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        const files::SaveStatus saved = files::saveFile(copy, "copy bytes", files::AtLink::Replace);
+        ASSERT_TRUE(saved.ok());
+        const QByteArray mine = "the user's own " + QByteArray::number(attempt);
+        testsupport::writeFile(QFile::decodeName(user), mine);
+        std::atomic<bool> started{false}, stop{false};
+        std::atomic<int> exchanged{0};
+        std::thread other([&] {
+            started = true;
+            while (!stop)
+                if (exchange(copy, user) == 0)
+                    ++exchanged;
+        });
+        while (!started)
+            std::this_thread::yield();
+        const files::Removal r = files::removeWritten(fd, "copy.png", saved.written);
+        stop = true;
+        other.join();
+        swaps += exchanged;
+        const QMap<QString, QByteArray> left = contentsOf(folder);
+        if (!left.values().contains(mine))
+            ++lost;
+        if (r == files::Removal::Removed) {
+            ++removed;
+            EXPECT_FALSE(left.values().contains("copy bytes")) << attempt;
+        }
+        EXPECT_TRUE(r == files::Removal::Removed || r == files::Removal::NotWritten || r == files::Removal::Absent)
+            << attempt << ' ' << int(r);
+        // Nothing is left under another name.
+        for (const QString& name : left.keys())
+            EXPECT_TRUE(name == "copy.png" || name == "user.png") << qPrintable(name);
+        for (const QString& name : left.keys())
+            ::unlinkat(fd, native(name).constData(), 0);
+    }
+    ::close(fd);
+    EXPECT_EQ(lost, 0) << "of 300 tries, " << removed << " removed the copy, " << swaps << " exchanges";
+    EXPECT_GT(swaps, 0);
+}
+
+// The file put at the name between the first look and the move aside is checked as it is
+// moved, and goes back: to its name, or where another file took the name meanwhile,
+// beside it under a free name, which the removal gives. The same on a file system without
+// the flags of renameat2, where a hard link takes their place.
+TEST(FileIdentity, WhatIsMovedAsideIsCheckedAndGoesBack)
+{
+    struct Case {
+        const char* what;
+        bool swapped;  // the user's file is exchanged with the copy just before it is moved
+        bool taken;    // a new file is put at the name while the moved one is checked
+        files::Removal expected;
+        const char* keptAs;
+        QMap<QString, QByteArray> after;
+    } cases[] = {
+        {"the copy", false, false, files::Removal::Removed, "", {{"user.png", "the user's own"}}},
+        {"the user's file swapped in", true, false, files::Removal::NotWritten, "",
+         {{"copy.png", "the user's own"}, {"user.png", "copy bytes"}}},
+        {"the user's file swapped in, and its name taken meanwhile", true, true, files::Removal::KeptBeside,
+         "copy (1).png",
+         {{"copy.png", "newcomer"}, {"copy (1).png", "the user's own"}, {"user.png", "copy bytes"}}},
+    };
+    for (const bool withoutFlags : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (withoutFlags ? ", without the flags of renameat2" : ""));
+            const QString folder = testsupport::makeFolder("aside");
+            const QString copy = folder + "/copy.png", user = folder + "/user.png";
+            const files::SaveStatus saved = files::saveFile(native(copy), "copy bytes", files::AtLink::Replace);
+            ASSERT_TRUE(saved.ok());
+            testsupport::writeFile(user, "the user's own");
+            const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            if (c.swapped)
+                testsupport::actBeforeRenameOf("copy.png", [&] { ASSERT_EQ(exchange(native(copy), native(user)), 0); });
+            if (c.taken)
+                testsupport::intrudeBeforeRename(QStringLiteral("copy.png"), "newcomer");
+            testsupport::withoutRenameFlags(withoutFlags);
+            QByteArray keptAs = "not set";
+            int error = -1;
+            EXPECT_EQ(files::removeWritten(fd, "copy.png", saved.written, &error, &keptAs), c.expected);
+            const int refused = testsupport::renameFlagsRefused();
+            testsupport::withoutRenameFlags(false);
+            testsupport::actBeforeRenameOf({}, {});
+            testsupport::intrudeBeforeRename({}, {});
+            ::close(fd);
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(keptAs, QByteArray(c.keptAs));
+            EXPECT_EQ(contentsOf(folder), c.after);
+            if (withoutFlags)
+                EXPECT_GT(refused, 0);
+            testsupport::removeTree(folder);
+        }
+    }
 }

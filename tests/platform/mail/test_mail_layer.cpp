@@ -11,6 +11,7 @@
 #include "tests/common/FullDisk.h"
 #include "tests/common/HostileFiles.h"
 #include "tests/common/OpenIntruder.h"
+#include "tests/common/RenameIntruder.h"
 #include "platform/mail/Smtp.h"
 #include "platform/settings/Settings.h"
 #include "tests/common/Allowance.h"
@@ -25,6 +26,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace mailtest;
@@ -310,6 +312,39 @@ TEST(MailCommandLine, EarlierMessageFilesGoOnlyAsWritten)
     EXPECT_EQ(testsupport::readFile(third), "third");
     EXPECT_EQ(testsupport::readFile(foreign), "another process's message");
     EXPECT_EQ(testsupport::readFile(first), "the user's own");
+}
+
+// A file of the user's exchanged with the earlier message file just as it is removed is
+// checked as it is moved aside and goes back; where another file took the name
+// meanwhile, it stays beside under a free name, and the notes name both.
+TEST(MailCommandLine, AFileSwappedInForTheEarlierMessageFileStaysAndIsTold)
+{
+    const QString first = mail::writeMessageFile("first");
+    ASSERT_FALSE(first.isEmpty());
+    const QString folder = QFileInfo(first).absolutePath();
+    const QString name = QFileInfo(first).fileName();
+    const QString letter = testsupport::writeFile(folder + "/letter.txt", "the user's own");
+    testsupport::actBeforeRenameOf(QFile::encodeName(name), [&] {
+        ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD,
+                            QFile::encodeName(letter).constData(), RENAME_EXCHANGE),
+                  0);
+    });
+    testsupport::intrudeBeforeRename(name, "a newcomer");
+    QStringList notes;
+    const QString second = mail::writeMessageFile("second", nullptr, &notes);
+    testsupport::actBeforeRenameOf({}, {});
+    testsupport::intrudeBeforeRename({}, {});
+    ASSERT_FALSE(second.isEmpty());
+    const QString beside = folder + "/" + name.chopped(4) + " (1).msg";
+    EXPECT_EQ(testsupport::readFile(first), "a newcomer");
+    EXPECT_EQ(testsupport::readFile(beside), "the user's own");
+    EXPECT_EQ(testsupport::readFile(letter), "first");
+    EXPECT_EQ(notes, QStringList{"The file '" + first
+                                 + "' is not the message file written there earlier: it has not been deleted; another "
+                                   "file took its name meanwhile, so it is now '"
+                                 + beside + "'."});
+    for (const QString& f : {first, beside, letter, second})
+        QFile::remove(f);
 }
 
 TEST(MailCommandLine, ClientStartedWithArgumentList)

@@ -4,6 +4,7 @@
 
 #include "platform/files/SaveFile.h"
 #include "platform/scripting/OutputFolders.h"
+#include "tests/common/RenameIntruder.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,8 +36,51 @@ TEST(OutputFolders, AFolderIsTheRecordedOneOnlyWithItsBirthTime)
     EXPECT_TRUE(scripting::ClearedFolder(folder, scripting::FolderIdentity::fromText(earlier)).isOpen());
     const QString reborn = earlier + u':' + QString::number(id.bornNs + 1);
     EXPECT_FALSE(scripting::ClearedFolder(folder, scripting::FolderIdentity::fromText(reborn)).isOpen());
-    for (const char* bad : {"", "1", "1:x", "1:2:x", "1:2:3:4"})
+    for (const char* bad : {"", "1", "1:x", "1:2:x", "1:2:3:4", "1:2:3+", "1:2:3+x", "1:2:3+4+5"})
         EXPECT_FALSE(scripting::FolderIdentity::fromText(QLatin1String(bad)).known()) << bad;
+}
+
+// Where the file system gives each new folder a generation number of its own, a folder
+// under the recorded device, inode and birth time is the recorded one only with that
+// generation too; a record without one (an earlier version's) still opens its folder.
+TEST(OutputFolders, AFolderIsTheRecordedOneOnlyWithItsGeneration)
+{
+    const QString folder = testsupport::makeFolder("generation");
+    const scripting::FolderIdentity id = scripting::folderIdentity(folder);
+    ASSERT_TRUE(id.known());
+    if (!id.hasGeneration)
+        GTEST_SKIP() << "the file system gives no generation";
+    const scripting::FolderIdentity back = scripting::FolderIdentity::fromText(id.text());
+    EXPECT_TRUE(back.hasGeneration);
+    EXPECT_EQ(back.generation, id.generation);
+    EXPECT_TRUE(scripting::ClearedFolder(folder, back).isOpen());
+    scripting::FolderIdentity other = id;
+    other.generation += 1;
+    EXPECT_FALSE(scripting::ClearedFolder(folder, other).isOpen());
+    scripting::FolderIdentity earlier = id;
+    earlier.hasGeneration = false;
+    EXPECT_TRUE(scripting::ClearedFolder(folder, scripting::FolderIdentity::fromText(earlier.text())).isOpen());
+}
+
+// Clearing a folder the user agreed to clear deletes its files but the pictures being
+// exported: a picture exchanged with a file of the folder just as that file is deleted
+// is checked as it goes, and stays.
+TEST(OutputFolders, APictureSwappedInAsTheFolderIsClearedStays)
+{
+    const QString folder = testsupport::makeFolder("cleared");
+    const QString picture = testsupport::writeFile(testsupport::makeFolder("pictures") + "/picture.jpg", "picture");
+    testsupport::writeFile(folder + "/slide 1.jpg", "slide 1");
+    testsupport::writeFile(folder + "/slide 2.jpg", "slide 2");
+    testsupport::actBeforeRenameOf("slide 1.jpg", [&] {
+        ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, native(folder + "/slide 1.jpg").constData(), AT_FDCWD,
+                            native(picture).constData(), RENAME_EXCHANGE),
+                  0);
+    });
+    EXPECT_EQ(scripting::ClearFolderFiles(folder, {picture}, scripting::folderIdentity(folder)), 1);
+    testsupport::actBeforeRenameOf({}, {});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"slide 1.jpg"});
+    EXPECT_EQ(testsupport::readFile(folder + "/slide 1.jpg"), "picture");
+    EXPECT_EQ(testsupport::readFile(picture), "slide 1");
 }
 
 // Names and identities as the settings keep them: names with ":" and blanks come back
