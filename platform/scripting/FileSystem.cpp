@@ -1,6 +1,7 @@
 #include "platform/scripting/FileSystem.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
+#include "platform/automation/SaveFailure.h"
 #include "platform/files/CopyFile.h"
 #include "platform/files/ReadFile.h"
 #include "platform/scripting/FileCopy.h"
@@ -430,13 +431,29 @@ void CopyFile(const QString& source, const QString& destination, bool overwrite)
             raise(ErrPermissionDenied); // a file cannot be copied onto itself
     }
 
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    // Opened without waiting and looked at once open: a FIFO, a device or a link to one
+    // at the name (or put there meanwhile) is refused, and nothing is written to it.
+    const int out = openForWriting(dest, O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL));
     const QByteArray destNative = native(dest);
-    const int out = ::open(destNative.constData(), flags, 0666);
-    if (out < 0)
-        raiseFromErrno(errno, dest);
     closing.dismiss();
     copyOpenedFile(in, src, source, out, destNative, dest);
+}
+
+int openForWriting(const QString& path, int flags, bool acceptNull)
+{
+    struct stat st {};
+    files::SaveStatus status;
+    status.step = QStringLiteral("write");
+    const int fd = files::openRegularFile(native(path), st, status, flags, acceptNull);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    if (status.error == EISDIR)
+        raise(ErrPermissionDenied);
+    if (!status.reason.isEmpty())
+        raise(automation::saveFailure(status));
+    raiseFromErrno(status.error, path);
 }
 
 void copyOpenedFile(int in, const struct stat& src, const QString& from, int out, const QByteArray& toNative,

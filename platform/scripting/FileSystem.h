@@ -100,7 +100,11 @@ LUMORI_EXPORT void DeleteFile(const QString& path, bool force = false);
 // 53 with the reason in the description ("File not found: /a/pipe: it is a FIFO, not a
 // regular file"), before the destination is touched; nothing waits on a FIFO. A copy
 // holds the source as it was when opened (a file that grows meanwhile is copied up to
-// that size); a file that gives more than its size says is refused alike.
+// that size); a file that gives more than its size says is refused alike. The
+// destination is opened without waiting and written only where it is a regular file (a
+// link followed to one) or a new one: anything else (a FIFO, a socket, a device, a link
+// to one) is 75 with the reason ("Cannot write /a/pipe: it is a FIFO, not a regular
+// file"), and nothing is written to it.
 LUMORI_EXPORT void CopyFile(const QString& source, const QString& destination, bool overwrite = true);
 
 // Copies a folder whole into destination, which must not exist yet (58 when anything,

@@ -4,6 +4,7 @@
 #include "platform/automation/SaveFailure.h"
 #include "platform/files/ReadFile.h"
 #include "platform/scripting/FdIo.h"
+#include "platform/scripting/FileCopy.h"
 #include "platform/scripting/FileSystem.h"
 
 #include <QFile>
@@ -143,30 +144,6 @@ void TextStream::Close()
     d->text.clear();
 }
 
-namespace {
-
-// Opens a stream's file for writing without waiting (a FIFO at the name would hold the
-// open until some program read it): a regular file, or the null device, which keeps
-// nothing. A folder is 70; any other kind is refused with its reason.
-int openOrRaise(const QString& path, int flags)
-{
-    struct stat st {};
-    files::SaveStatus status;
-    status.step = QStringLiteral("write");
-    const int fd = files::openRegularFile(fsname::encode(path), st, status, flags, true);
-    if (fd >= 0) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return fd;
-    }
-    if (status.error == EISDIR)
-        raise(ErrPermissionDenied);
-    if (!status.reason.isEmpty())
-        raise(automation::saveFailure(status));
-    raiseFromErrno(status.error, path);
-}
-
-} // namespace
-
 TextStream OpenTextFile(const QString& path, IOMode mode, bool create, Tristate)
 {
     if (mode != ForReading && mode != ForWriting && mode != ForAppending)
@@ -190,7 +167,8 @@ TextStream OpenTextFile(const QString& path, IOMode mode, bool create, Tristate)
             raiseFromErrno(read.error, path);
         impl->text = decodeText(bytes);
     } else {
-        impl->fd = openOrRaise(path, O_WRONLY | createFlag | (mode == ForWriting ? O_TRUNC : O_APPEND));
+        // Without waiting: a regular file, or the null device, which keeps nothing.
+        impl->fd = openForWriting(path, O_WRONLY | createFlag | (mode == ForWriting ? O_TRUNC : O_APPEND), true);
     }
     return TextStream(std::move(impl));
 }
@@ -202,7 +180,7 @@ TextStream CreateTextFile(const QString& path, bool overwrite, bool)
     auto impl = std::make_unique<TextStream::Impl>();
     impl->path = path;
     impl->mode = ForWriting;
-    impl->fd = openOrRaise(path, O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL));
+    impl->fd = openForWriting(path, O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL), true);
     return TextStream(std::move(impl));
 }
 

@@ -33,7 +33,7 @@ namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-enum class Shape { Fifo, LinkToFifo, LinkToZero, Folder, Socket, DanglingLink };
+enum class Shape { Fifo, LinkToFifo, LinkToZero, LinkToNull, Folder, Socket, DanglingLink };
 
 struct ShapeCase {
     Shape shape;
@@ -60,6 +60,7 @@ bool make(Shape shape, const QString& path)
     case Shape::LinkToFifo:
         return ::mkfifo((p + ".fifo").constData(), 0600) == 0 && ::symlink((p + ".fifo").constData(), p.constData()) == 0;
     case Shape::LinkToZero: return ::symlink("/dev/zero", p.constData()) == 0;
+    case Shape::LinkToNull: return ::symlink("/dev/null", p.constData()) == 0;
     case Shape::Folder: return ::mkdir(p.constData(), 0700) == 0;
     case Shape::Socket: return ::mknod(p.constData(), S_IFSOCK | 0600, 0) == 0;
     case Shape::DanglingLink: return ::symlink((p + ".nowhere").constData(), p.constData()) == 0;
@@ -263,4 +264,77 @@ TEST(HostileSources, TextStreamsForWritingRefuseWhatIsNoRegularFile)
     for (qsizetype i = 0; i < answers.size(); ++i)
         EXPECT_EQ(answers[i].toStdString(), expected[i].toStdString()) << "step " << i;
     EXPECT_EQ(standing(fifo).toStdString(), ("kind " + QByteArray::number(S_IFIFO, 8)).toStdString());
+}
+
+// A copy's destination that is no regular file, standing at the name or put there just as
+// it is opened (a FIFO no program reads, a FIFO a program reads, a link to one, a link to
+// the null device or to another character device, a socket), is refused by CopyFile at
+// once with 75 and the reason, and nothing is written to it. A regular file is still
+// replaced and a new file made, and a destination that exists is still refused when
+// overwrite is false, whatever it is.
+TEST(HostileDestinations, CopyFileWritesOnlyToARegularFileOrANewOne)
+{
+    const QString root = makeFolder("hostile-destinations");
+    const QString source = writeFile(root + "/source", "picture");
+    // A FIFO with a reader: an open for writing would not wait, and what is written could
+    // be read back here.
+    const QString read = root + "/fifo read";
+    ASSERT_TRUE(make(Shape::Fifo, read));
+    const int reader = ::open(native(read).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    struct Destination {
+        const char* what;
+        Shape shape;
+        const char* reason;
+    } const destinations[] = {
+        {"a FIFO", Shape::Fifo, "it is a FIFO, not a regular file"},
+        {"a link to a FIFO", Shape::LinkToFifo, "it leads to a FIFO, not a regular file"},
+        {"a link to the null device", Shape::LinkToNull, "it leads to a character device, not a regular file"},
+        {"a link to another character device", Shape::LinkToZero,
+         "it leads to a character device, not a regular file"},
+        {"a socket", Shape::Socket, "it is a socket, not a regular file"},
+    };
+    QList<std::function<void()>> steps;
+    QList<QByteArray> expected;
+    QStringList what;
+    int n = 0;
+    for (const Destination& d : destinations) {
+        for (const bool atOpen : {false, true}) {
+            const QString to = root + "/to-" + QString::number(++n);
+            if (atOpen)
+                writeFile(to, "keep");
+            else
+                ASSERT_TRUE(make(d.shape, to)) << d.what;
+            steps << [=] {
+                if (atOpen)
+                    replaceAtOpen(d.shape, to);
+                scripting::CopyFile(source, to);
+            };
+            expected << "75 Cannot write " + native(to) + ": " + d.reason;
+            what << QString::fromLatin1(d.what) + (atOpen ? " put in place as it is opened" : "");
+        }
+    }
+    steps << [=] { scripting::CopyFile(source, read); };
+    expected << "75 Cannot write " + native(read) + ": it is a FIFO, not a regular file";
+    what << "a FIFO a program reads";
+    const QString regular = writeFile(root + "/regular", "old"), fresh = root + "/new";
+    steps << [=] { scripting::CopyFile(source, regular); } << [=] { scripting::CopyFile(source, fresh); };
+    expected << "done" << "done";
+    what << "a regular file" << "a new file";
+    for (const QString& to : {writeFile(root + "/kept", "keep"), root + "/to-1"}) {
+        steps << [=] { scripting::CopyFile(source, to, false); };
+        expected << "58 File already exists";
+        what << "an existing destination, not overwritten: " + to.mid(to.lastIndexOf(u'/') + 1);
+    }
+
+    const QList<QByteArray> answers = inChildren(steps);
+    ASSERT_EQ(answers.size(), expected.size());
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        EXPECT_EQ(answers[i].toStdString(), expected[i].toStdString()) << qPrintable(what[i]);
+    char buffer[64];
+    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0) << "something was written to the FIFO";
+    ::close(reader);
+    EXPECT_EQ(readFile(regular), "picture");
+    EXPECT_EQ(readFile(fresh), "picture");
+    EXPECT_EQ(readFile(root + "/kept"), "keep");
 }
