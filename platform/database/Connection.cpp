@@ -2,6 +2,7 @@
 
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
+#include "platform/database/AlbumFiles.h"
 #include "platform/database/Internal.h"
 #include "platform/database/JetSql.h"
 #include "platform/database/Recordset.h"
@@ -128,6 +129,9 @@ void raiseEngineError(ConnectionData& c, const QSqlError& e, const QString& sour
     case SQLITE_CANTOPEN:
     case SQLITE_PROTOCOL:
         description = DiskError;
+        // An album file the engine was refused, as it is no regular file, by its name.
+        if (const QString why = takeGuardRefusal(); !why.isEmpty())
+            description = why;
         break;
     case SQLITE_FULL:
         description = QStringLiteral("The disk is full.");
@@ -534,6 +538,13 @@ void Connection::Open(const QString& connectionString)
     if (file.isEmpty() || ::stat(fsname::encode(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         detail::raiseProviderError(&d, ErrUnspecified, ConnSource,
                                    QStringLiteral("Could not find file '") + file + QStringLiteral("'."));
+    // The album and its side files are opened only where each is a regular file (or a
+    // side file is absent): looked at now, and checked again as the engine opens each.
+    const QByteArray enginePath = detail::enginePath(fsname::encode(fsname::absolute(file)));
+    detail::guardAlbumFiles(enginePath);
+    if (const QString why = detail::sideFileRefusal(enginePath); !why.isEmpty())
+        detail::raiseProviderError(&d, ErrUnspecified, ConnSource, why);
+    detail::takeGuardRefusal();
 
     d.dbName = QStringLiteral("lumori_database_%1").arg(++detail::connectionCounter);
     {

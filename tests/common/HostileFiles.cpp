@@ -28,6 +28,8 @@ const char* hostileName(Hostile shape)
     case Hostile::LinkToZero: return "a link to /dev/zero";
     case Hostile::Oversized: return "an oversized file";
     case Hostile::Folder: return "a folder";
+    case Hostile::LinkToNull: return "a link to /dev/null";
+    case Hostile::Socket: return "a socket";
     }
     return "?";
 }
@@ -52,6 +54,8 @@ bool makeHostile(Hostile shape, const QString& path, qint64 oversize)
         return ok;
     }
     case Hostile::Folder: return ::mkdir(p.constData(), 0700) == 0;
+    case Hostile::LinkToNull: return ::symlink("/dev/null", p.constData()) == 0;
+    case Hostile::Socket: return ::mknod(p.constData(), S_IFSOCK | 0600, 0) == 0;
     }
     return false;
 }
@@ -64,6 +68,8 @@ QByteArray hostileReason(Hostile shape, const QByteArray& bound)
     case Hostile::LinkToZero: return "it leads to a character device, not a regular file";
     case Hostile::Oversized: return "it is larger than " + bound;
     case Hostile::Folder: return "it is a folder, not a regular file";
+    case Hostile::LinkToNull: return "it leads to a character device, not a regular file";
+    case Hostile::Socket: return "it is a socket, not a regular file";
     }
     return {};
 }

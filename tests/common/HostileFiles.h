@@ -12,8 +12,10 @@
 
 namespace testsupport {
 
-enum class Hostile { Fifo, LinkToFifo, LinkToZero, Oversized, Folder };
+enum class Hostile { Fifo, LinkToFifo, LinkToZero, Oversized, Folder, LinkToNull, Socket };
 
+// The shapes a read by name meets (the link to the null device, which reads as empty,
+// and the socket, which cannot be opened, are not among them).
 QList<Hostile> hostileShapes();
 const char* hostileName(Hostile shape);
 // Makes the shape at path (its folder exists, nothing stands at path); an oversized file
