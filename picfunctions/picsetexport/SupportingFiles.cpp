@@ -6,8 +6,11 @@
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
 #include "platform/automation/Trap.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/scripting/FdIo.h"
 #include "platform/scripting/FileSystem.h"
+
+#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -56,32 +59,65 @@ std::vector<Entry> entries(const QString& folder)
     return out;
 }
 
-// A link (also one that leads nowhere) stands at path.
-bool linkAt(const QString& path)
+// The folder of `path` (open to act on its names) and the name in it.
+struct Place {
+    int folderFd = -1;
+    QByteArray name;
+    explicit Place(const QString& path)
+    {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        folderFd = ::open(native(slash > 0 ? path.left(slash) : QStringLiteral("/")).constData(),
+                          O_PATH | O_DIRECTORY | O_CLOEXEC);
+        name = native(path.mid(slash + 1));
+        if (folderFd < 0)
+            scripting::raiseFromErrno(errno, path);
+    }
+    ~Place() { ::close(folderFd); }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+};
+
+// Deletes a link standing at `path` (also one that leads nowhere): true when it went, or
+// when nothing stands there any more. What is deleted is what was looked at: another
+// kind of file put at the name meanwhile stays (false).
+bool removeLinkAt(const Place& at, const QString& path)
 {
-    struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    int error = 0;
+    switch (files::removeLink(at.folderFd, at.name, &error)) {
+    case files::Removal::Removed:
+    case files::Removal::Absent: return true;
+    case files::Removal::Failed: scripting::raiseFromErrno(error, path);
+    default: return false;
+    }
 }
 
 // Puts a copy of the file `from` at `to`, where a link stands: the copy is made as a new
-// file beside it and renamed onto the name, which replaces the link itself (nothing is
-// written through it).
+// file beside it, the link goes, and the copy takes the name, never replacing what
+// stands there then (nothing is written through the link, and a file put at the name
+// meanwhile stays).
 void replaceLinkWithCopy(const QString& from, const QString& to)
 {
-    const QString folder = to.left(to.lastIndexOf(QLatin1Char('/')) + 1);
-    for (quint32 n = 0;; ++n) {
-        const QString temp = folder + QStringLiteral(".lumori-copy-%1-%2").arg(::getpid()).arg(n);
+    const Place at(to);
+    for (int n = 0;; ++n) {
+        // A name nobody foresees, so that what is deleted under it is the copy made.
+        quint64 bits[2];
+        QRandomGenerator::system()->fillRange(bits);
+        const QByteArray temp = ".lumori-copy-" + QByteArray::number(bits[0], 16) + QByteArray::number(bits[1], 16);
+        const QString tempPath = to.left(to.lastIndexOf(QLatin1Char('/')) + 1) + fsname::decode(temp);
         try {
-            scripting::CopyNewFile(from, temp);
+            scripting::CopyNewFile(from, tempPath);
         } catch (const automation::Error& e) {
-            if (e.number == automation::ErrFileExists && n < 1000)
+            if (e.number == automation::ErrFileExists && n < 8)
                 continue;
             throw;
         }
-        if (::rename(native(temp).constData(), native(to).constData()) != 0) {
-            const int err = errno;
-            ::unlink(native(temp).constData());
-            scripting::raiseFromErrno(err, to);
+        int err = 0;
+        if (removeLinkAt(at, to))
+            err = files::renameNoReplace(at.folderFd, temp, at.name);
+        if (err != 0 || present(tempPath)) {
+            ::unlinkat(at.folderFd, temp.constData(), 0);
+            if (err != 0 && err != EEXIST)
+                scripting::raiseFromErrno(err, to);
         }
         return;
     }
@@ -91,9 +127,10 @@ void replaceLinkWithCopy(const QString& from, const QString& to)
 // kind) there already; a link there is no file of the disc and is replaced.
 void copyUnlessPresent(const QString& from, const QString& to)
 {
-    if (!present(to))
+    struct stat st {};
+    if (::lstat(native(to).constData(), &st) != 0)
         scripting::CopyNewFile(from, to);
-    else if (linkAt(to))
+    else if (S_ISLNK(st.st_mode))
         replaceLinkWithCopy(from, to);
 }
 
@@ -124,8 +161,8 @@ void CopySupportingFiles(const QString& source, const QString& root, const std::
             const QString to = join(root, e.name);
             // A link at the folder's name is no folder of the disc: it goes, and the
             // folder is copied in its place.
-            if (linkAt(to) && ::unlink(native(to).constData()) != 0)
-                scripting::raiseFromErrno(errno, to);
+            if (present(to) && !removeLinkAt(Place(to), to))
+                continue;
             if (!present(to))
                 scripting::CopyFolder(join(source, e.name), to);
         }

@@ -13,6 +13,20 @@
 
 namespace files {
 
+// Where the file system has no flag against replacing, a hard link (which never
+// replaces) and the removal of `from` do the same.
+int renameNoReplace(int folderFd, const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::linkat(folderFd, from.constData(), folderFd, to.constData(), 0) != 0)
+        return errno;
+    ::unlinkat(folderFd, from.constData(), 0);
+    return 0;
+}
+
 namespace {
 
 constexpr unsigned Needed = STATX_INO | STATX_SIZE | STATX_MTIME;
@@ -70,21 +84,6 @@ QByteArray privateName()
     QRandomGenerator::system()->fillRange(bits);
     return ".lumori-aside-" + QByteArray::number(bits[0], 16).rightJustified(16, '0')
         + QByteArray::number(bits[1], 16).rightJustified(16, '0');
-}
-
-// Renames `from` to `to` in the folder, never replacing what stands at `to`: 0, or the
-// errno (EEXIST where `to` is taken). Where the file system has no such flag, a hard link
-// (which never replaces) and the removal of `from` do the same.
-int renameNoReplace(int folderFd, const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    if (::linkat(folderFd, from.constData(), folderFd, to.constData(), 0) != 0)
-        return errno;
-    ::unlinkat(folderFd, from.constData(), 0);
-    return 0;
 }
 
 // Moves what stands at `name` to a new private name (aside): 0, or the errno (ENOENT
@@ -281,6 +280,50 @@ Removal removeIf(int folderFd, const QByteArray& name, const std::function<bool(
         }
         ::close(fd);
     }
+    const QByteArray kept = putBack(folderFd, aside, name);
+    if (keptAs)
+        *keptAs = kept;
+    if (failure) {
+        if (error)
+            *error = failure;
+        return Removal::Failed;
+    }
+    return kept.isEmpty() ? Removal::NotWritten : Removal::KeptBeside;
+}
+
+Removal removeLink(int folderFd, const QByteArray& name, int* error, QByteArray* keptAs)
+{
+    if (error)
+        *error = 0;
+    if (keptAs)
+        keptAs->clear();
+    if (!plainName(name))
+        return Removal::Absent;
+    struct stat st {};
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return Removal::Absent;
+        if (error)
+            *error = errno;
+        return Removal::Failed;
+    }
+    if (!S_ISLNK(st.st_mode))
+        return Removal::NotWritten;
+    QByteArray aside;
+    if (const int moved = moveAside(folderFd, name, aside)) {
+        if (moved == ENOENT)
+            return Removal::Absent;
+        if (error)
+            *error = moved;
+        return Removal::Failed;
+    }
+    int failure = 0;
+    if (::fstatat(folderFd, aside.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        failure = errno;
+    else if (S_ISLNK(st.st_mode) && ::unlinkat(folderFd, aside.constData(), 0) == 0)
+        return Removal::Removed;
+    else if (S_ISLNK(st.st_mode))
+        failure = errno;
     const QByteArray kept = putBack(folderFd, aside, name);
     if (keptAs)
         *keptAs = kept;

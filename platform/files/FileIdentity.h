@@ -100,4 +100,13 @@ Removal removeWritten(int folderFd, const QByteArray& name, const FileIdentity& 
 Removal removeIf(int folderFd, const QByteArray& name, const std::function<bool(const FileIdentity&)>& isIt,
                  int* error = nullptr, QByteArray* keptAs = nullptr);
 
+// Deletes `name` only while a link stands there, as removeIf does for a file: the name
+// is moved aside and what was moved is looked at under its private name; a link goes,
+// anything else goes back (Removal::NotWritten, or KeptBeside with *keptAs).
+Removal removeLink(int folderFd, const QByteArray& name, int* error = nullptr, QByteArray* keptAs = nullptr);
+
+// Renames `from` to `to` in the folder open on folderFd, never replacing what stands at
+// `to`: 0, or the errno (EEXIST where `to` is taken).
+int renameNoReplace(int folderFd, const QByteArray& from, const QByteArray& to);
+
 } // namespace files

@@ -3,6 +3,7 @@
 #include "platform/automation/FileNames.h"
 #include "platform/automation/SaveFailure.h"
 #include "platform/files/CopyFile.h"
+#include "platform/files/FileIdentity.h"
 #include "platform/files/ReadFile.h"
 #include "platform/scripting/FileCopy.h"
 #include "platform/scripting/Paths.h"
@@ -460,6 +461,7 @@ void copyOpenedFile(int in, const struct stat& src, const QString& from, int out
                     const QString& to)
 {
     files::SaveStatus copied = files::copyOpenFile(in, src, out);
+    const files::FileIdentity written = files::identityOf(out);
     if (copied.ok()) {
         const struct timespec times[2] = {src.st_atim, src.st_mtim};
         ::futimens(out, times);
@@ -471,7 +473,15 @@ void copyOpenedFile(int in, const struct stat& src, const QString& from, int out
     ::close(in);
     if (copied.ok())
         return;
-    ::unlink(toNative.constData()); // no half copy stays behind
+    // No half copy stays behind: the very file written goes, whatever was put at its name
+    // meanwhile stays.
+    const qsizetype slash = toNative.lastIndexOf('/');
+    const int folder = ::open(slash < 0 ? "." : slash == 0 ? "/" : toNative.left(slash).constData(),
+                              O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        files::removeWritten(folder, toNative.mid(slash + 1), written);
+        ::close(folder);
+    }
     if (!copied.reason.isEmpty())
         raiseSourceFailure(from, copied);
     raiseFromErrno(copied.error, copied.step == QLatin1String("read") ? from : to);

@@ -4,6 +4,7 @@
 #include "picfunctions/picsetexport/SupportingFiles.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
+#include "tests/common/RenameIntruder.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,4 +192,40 @@ TEST(SupportingFiles, LinksAtTheirNamesAreReplacedByTheCopies)
               QStringList{QStringLiteral("inside")});
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{QStringLiteral("_ISource2.dll"), QStringLiteral("autorun.inf"), QStringLiteral("skins")}));
+}
+
+// A file put at a link's name after the link was seen (as another program could) is no
+// link: it stays as it is, and neither the copy nor its temporary file takes its place.
+TEST(SupportingFiles, AFileSwappedInForALinkStays)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString src = dir.path() + QStringLiteral("/AutoPlayCD");
+    const QString root = dir.path() + QStringLiteral("/disc");
+    write(src + QStringLiteral("/autorun.inf"), "[autorun]\r\n");
+    write(src + QStringLiteral("/_ISource2.dll"), "player");
+    write(src + QStringLiteral("/skins/list.txt"), "list");
+    ASSERT_TRUE(QDir().mkpath(root));
+    for (const char* name : {"autorun.inf", "skins"}) {
+        SCOPED_TRACE(name);
+        const QString at = root + u'/' + QLatin1String(name);
+        const QString users = elsewhere.path() + QStringLiteral("/users-") + QLatin1String(name);
+        write(users, "a file of the user");
+        ASSERT_TRUE(QFile::link(elsewhere.path() + QStringLiteral("/nowhere"), at));
+        bool swapped = false;
+        testsupport::actBeforeRenameOf(name, [&] {
+            swapped = ::rename(QFile::encodeName(users).constData(), QFile::encodeName(at).constData()) == 0;
+        });
+
+        EXPECT_EQ(errorOf([&] { CopySupportingFiles(src, root); }), 0);
+
+        EXPECT_TRUE(swapped);
+        EXPECT_FALSE(QFileInfo(at).isSymLink());
+        EXPECT_EQ(read(at), "a file of the user");
+        EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                       QDir::Name),
+                  (QStringList{QStringLiteral("_ISource2.dll"), QStringLiteral("autorun.inf"), QStringLiteral("skins")}));
+        ASSERT_TRUE(QDir(root).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(root));
+    }
 }
