@@ -55,6 +55,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -619,8 +620,25 @@ TEST_F(Captions, SlideShowHelpPanels)
                 << '"' << text.toStdString() << "\" in " << w->font().family().toStdString();
         }
     }
+    // The panel's foot, the check box with its caption and the Close button, lies in
+    // the screen, whole, or comes into view so where the panel is scrolled to its end
+    // (a screen lower than the panel).
     auto* close = panel->findChild<QAbstractButton*>(QStringLiteral("btnCloseHelp"));
     ASSERT_NE(close, nullptr);
+    for (QScrollBar* bar : panel->findChildren<QScrollBar*>())
+        if (bar->isVisible())
+            bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    for (const char* name : {"btnCloseHelp", "ChkDontShow", "lblDontShow"}) {
+        const auto* part = panel->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_TRUE(part->isVisible()) << name;
+        const QRect r(part->mapTo(&form, QPoint(0, 0)), part->size());
+        EXPECT_EQ(captions::visibleInWindow(part, part->rect()), r)
+            << name << " at " << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height() << " on a screen "
+            << form.width() << 'x' << form.height();
+    }
+    watch.checkNow(&form);
     QTimer::singleShot(30, close, [close] { close->click(); });
     qint16 space = 32;
     show->KeyPress(space);
@@ -1267,10 +1285,6 @@ struct TextSize {
     const char* name;
     const char* dpi;
     bool scalingOff; // else scale factors are rounded to whole numbers
-    // The slide show's full help panel fits the screen: not at 144 with scale factors
-    // rounded, where the scale of 2 leaves the offscreen screen 400 by 300 pixels, less
-    // than the panel's design height, whatever the text size.
-    bool helpPanelFits = true;
 };
 
 void PrintTo(const TextSize& t, std::ostream* os) { *os << t.name; }
@@ -1278,14 +1292,14 @@ void PrintTo(const TextSize& t, std::ostream* os) { *os << t.name; }
 const TextSize TextSizes[] = {
     {"Dpi110ScalingOff", "110", true}, {"Dpi110Rounded", "110", false},
     {"Dpi120ScalingOff", "120", true}, {"Dpi120Rounded", "120", false},
-    {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false, false},
-    {"Dpi168ScalingOff", "168", true, false}, {"Dpi192ScalingOff", "192", true, false},
+    {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false},
+    {"Dpi168ScalingOff", "168", true}, {"Dpi192ScalingOff", "192", true},
 };
 
 // The tests a size runs, and how many they are.
-QString testsAt(const TextSize& t)
+QString testsAt(const TextSize&)
 {
-    QString filter = QStringLiteral("Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
+    return QStringLiteral("Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
                                     "Captions.Emailing*:Captions.PrintManager*FixedPoint:"
                                     "Captions.PrintManagerOpenedInLandscape*:"
                                     "Captions.HeaderEditorFieldButtonsStandClearOfTheirEdges:"
@@ -1295,12 +1309,9 @@ QString testsAt(const TextSize& t)
                                     "Captions.ErrorReportDialog:Captions.ThumbnailSizeDialog*:"
                                     "Captions.PictureSetExportKeepsItsColumns:"
                                     "Captions.HeaderEditorShowsAnEighteenPointSampleWhole:"
-                                    "Captions.PreviewTextKeepsThePagesScale");
-    if (t.helpPanelFits)
-        filter += QStringLiteral(":Captions.SlideShowHelpPanels");
-    return filter;
+                                    "Captions.PreviewTextKeepsThePagesScale:Captions.SlideShowHelpPanels");
 }
-int testCountAt(const TextSize& t) { return t.helpPanelFits ? 20 : 19; }
+int testCountAt(const TextSize&) { return 20; }
 
 // The test processes of the sizes this program runs: started in the order of the sizes,
 // a few at a time, each waited for when its size's test comes.
