@@ -478,3 +478,19 @@ TEST(TextLine, PrefixFieldLeftIsWhereThePrefixBoxStands)
             << "marks " << row.lblNewLine->width() << " and " << row.lblNewLine2->width() << " px";
     }
 }
+
+// A selector that goes while a box of one of its rows has the focus: the box gives the
+// focus up as it goes, after the selector's own part has ended, and that focus change is
+// no longer the selector's (its handler is not reached on what is left of it).
+TEST_F(TextSelTest, GoesWhileARowHasTheFocus)
+{
+    hostSetUp(ctx);
+    activate(form.get());
+    QLineEdit* prefix = sel->row(0)->txtPrefix;
+    prefix->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(prefix->hasFocus());
+    delete sel;
+    sel = nullptr;
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
