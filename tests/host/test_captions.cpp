@@ -37,6 +37,7 @@
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Twips.h"
+#include "platform/scripting/Dictionary.h"
 #include "platform/settings/Settings.h"
 #include "wrapper/MainLoop.h"
 
@@ -352,6 +353,23 @@ QString namesOf(const QList<forms::Grown>& grown)
     return out.join(QStringLiteral(", "));
 }
 
+// Every control has the place it had, and no other control shows.
+void expectSamePlaces(const QMap<QString, QRect>& before, const QMap<QString, QRect>& after)
+{
+    // (QRect prints as bytes: the places as numbers.)
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (after.value(it.key()) != it.value()) {
+            const QRect a = after.value(it.key()), b = it.value();
+            ADD_FAILURE() << it.key().toStdString() << QStringLiteral(": %1,%2 %3x%4 became %5,%6 %7x%8")
+                                                            .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height())
+                                                            .arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())
+                                                            .toStdString();
+        }
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()))
+            ADD_FAILURE() << it.key().toStdString() << " shows where it did not";
+}
+
 // A fitted form is a fixed point: fitting it again changes nothing, and its own layout
 // pass after a resize (larger, then back) gives every control the place it had. The
 // resize is the form's own, or that of `sized` (the window of a control that its host
@@ -370,17 +388,7 @@ void expectSettled(QWidget* form, QWidget* sized = nullptr)
     sized->resize(size);
     QCoreApplication::processEvents();
     forms::fitCaptions(form);
-    const QMap<QString, QRect> after = placesIn(form);
-    // (QRect prints as bytes: the places as numbers.)
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (after.value(it.key()) != it.value()) {
-            const QRect a = after.value(it.key()), b = it.value();
-            ADD_FAILURE() << it.key().toStdString() << QStringLiteral(": %1,%2 %3x%4 became %5,%6 %7x%8")
-                                                            .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height())
-                                                            .arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())
-                                                            .toStdString();
-        }
-    EXPECT_EQ(after.size(), before.size());
+    expectSamePlaces(before, placesIn(form));
 }
 
 TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
@@ -791,13 +799,49 @@ TEST_F(Captions, SelectorWindowShowsThreeRows)
     expectWhole({QStringLiteral("lblInfo")});
 }
 
+// The fitted selector is a fixed point, also once a saved layout is loaded into it as it
+// stands: in its own window, where a host's Save takes the rows into its settings and its
+// Load hands them back (the offer again, then the saved rows), and in the print manager,
+// where the user saves a layout and loads it again (its selector given the room of three
+// rows, which a row a pixel lower than the pitch would push into a scroll bar). Every
+// control keeps its place.
 TEST_F(Captions, TextSelectorFitIsAFixedPoint)
 {
     EXPECT_TRUE(withTextSelectorShown(main, *fundamentals, [&](tessaly::KvTextSel& sel) {
         expectSettled(&sel);
         watch.checkNow(&main);
         EXPECT_THAT(headingsRunTogether(&sel), IsEmpty());
+        const QMap<QString, QRect> shown = placesIn(&sel);
+        grenlow::ContextCls layout;
+        layout.SetApplicationContext(fundamentals);
+        sel.setNewSettings(layout);
+        scripting::Dictionary offer;
+        for (int i = 0; i < sel.filledRows(); ++i)
+            offer.Add(sel.row(i)->caption(), QStringLiteral("[]; "));
+        sel.DefaultOptions(&offer);
+        sel.setPreviousSettings(layout);
+        sel.DefaultOptions(nullptr);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE("its own window, the saved layout loaded");
+        expectSamePlaces(shown, placesIn(&sel));
+        expectSettled(&sel);
     }));
+    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, pictures, QString(), [&](tessaly::KvPRManager& pm) {
+        QCoreApplication::processEvents();
+        tessaly::KvTextSel* sel = pm.KvTextSel1;
+        const QMap<QString, QRect> shown = placesIn(sel);
+        pm.cmbPrintConfig->setEditText(QStringLiteral("Three rows"));
+        pm.btnSavePrintConfig->click();
+        pm.btnLoadPrintConfig->click();
+        QCoreApplication::processEvents();
+        SCOPED_TRACE("the print manager, the saved layout loaded");
+        expectSamePlaces(shown, placesIn(sel));
+        expectSettled(sel);
+        watch.checkNow(&main);
+    }));
+    // (The next print manager shown opens without the layout.)
+    settings::saveSetting(fundamentals->ApplicationName(), QStringLiteral("Preference Settings"),
+                          QStringLiteral("LastPrintConfig"), QString());
     expectWhole({QStringLiteral("KvToggleButton1_0/lblButton")});
 }
 
