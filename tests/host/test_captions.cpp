@@ -13,6 +13,7 @@
 #include "controls/slideshow/KvPicShow.h"
 #include "controls/textsel/KvTextSel.h"
 #include "controls/textsel/KvToggleButton.h"
+#include "controls/thumbgrid/cell/KvTN.h"
 #include "foundation/context/ContextCls.h"
 #include "host/BrowserHost.h"
 #include "host/BrowserMenuHost.h"
@@ -60,6 +61,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <gmock/gmock.h>
@@ -1217,6 +1219,59 @@ TEST_F(Captions, BrowserTakesTheRoomOfItsWindow)
     expectWhole({QStringLiteral("KvTNBrowser")});
 }
 
+// The grid as lumori-host shows it names each picture in the one line it reserves under
+// it: where a name needs more room (a larger text size), the line shows the name's end,
+// where the names of a folder differ, after an ellipsis. Each picture is told from the
+// others by what its line shows: the end of its name that no other name has, within the
+// label's width.
+TEST_F(Captions, GridTellsItsPicturesApartByName)
+{
+    // Each name and the lines its label drew, in the label's face and width, as the cells
+    // paint.
+    struct Shown {
+        QStringList lines;
+        QFont font;
+        int width = 0;
+    };
+    QMap<QString, Shown> cells;
+    PaintLook look([&](QWidget& w) -> QStringList {
+        auto* cell = qobject_cast<tessaly::KvTN*>(w.parentWidget());
+        if (!cell || w.objectName() != QLatin1String("lblDescription") || !w.isVisible())
+            return {};
+        const QString name = cell->description();
+        if (!name.isEmpty())
+            cells.insert(name, {cell->descriptionShown(), w.font(), w.contentsRect().width()});
+        return {QString()};
+    });
+    EXPECT_EQ(lumorihost::runGrid(*qApp, main, *fundamentals, pictures, QString(), true), 0);
+    EXPECT_TRUE(look.looked);
+    ASSERT_GE(cells.size(), 6);
+    const QStringList names = cells.keys();
+    // The shortest end of a name that no other name has.
+    const auto distinguishing = [&](const QString& name) {
+        for (qsizetype k = 1; k < name.size(); ++k) {
+            const QString end = name.right(k);
+            if (std::none_of(names.cbegin(), names.cend(),
+                             [&](const QString& other) { return other != name && other.endsWith(end); }))
+                return end;
+        }
+        return name;
+    };
+    QSet<QString> shownTexts;
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        const QStringList& lines = it.value().lines;
+        const QString shown = lines.join(QString());
+        EXPECT_TRUE(shown.contains(distinguishing(it.key())))
+            << it.key().toStdString() << " shows \"" << lines.join(u'|').toStdString() << "\" (its end \""
+            << distinguishing(it.key()).toStdString() << "\")";
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetrics(it.value().font).horizontalAdvance(line), it.value().width)
+                << it.key().toStdString() << ": \"" << line.toStdString() << '"';
+        shownTexts.insert(shown);
+    }
+    EXPECT_EQ(shownTexts.size(), cells.size());
+}
+
 // The picture-set export's face at every text size: the slide show's check boxes stand
 // in their column, clear of their frame's border, and each number box beside its caption
 // (a caption that grew to more lines moves the rows below it, not itself away).
@@ -1353,9 +1408,10 @@ QString testsAt(const TextSize&)
                                     "Captions.ErrorReportDialog:Captions.ThumbnailSizeDialog*:"
                                     "Captions.PictureSetExportKeepsItsColumns:"
                                     "Captions.HeaderEditorShowsAnEighteenPointSampleWhole:"
-                                    "Captions.PreviewTextKeepsThePagesScale:Captions.SlideShowHelpPanels");
+                                    "Captions.PreviewTextKeepsThePagesScale:Captions.SlideShowHelpPanels:"
+                                    "Captions.GridTellsItsPicturesApartByName");
 }
-int testCountAt(const TextSize&) { return 20; }
+int testCountAt(const TextSize&) { return 21; }
 
 // The test processes of the sizes this program runs: started in the order of the sizes,
 // a few at a time, each waited for when its size's test comes.
