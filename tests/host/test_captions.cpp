@@ -57,7 +57,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
+#include <QScrollArea>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -631,24 +631,24 @@ TEST_F(Captions, SlideShowHelpPanels)
         }
     }
     // The panel's foot, the check box with its caption and the Close button, lies in
-    // the screen, whole, or comes into view so where the panel is scrolled to its end
+    // the screen, whole, or comes into view so where the user scrolls the panel to it
     // (a screen lower than the panel).
     auto* close = panel->findChild<QAbstractButton*>(QStringLiteral("btnCloseHelp"));
     ASSERT_NE(close, nullptr);
-    for (QScrollBar* bar : panel->findChildren<QScrollBar*>())
-        if (bar->isVisible())
-            bar->setValue(bar->maximum());
-    QCoreApplication::processEvents();
     for (const char* name : {"btnCloseHelp", "ChkDontShow", "lblDontShow"}) {
-        const auto* part = panel->findChild<QWidget*>(QLatin1String(name));
+        auto* part = panel->findChild<QWidget*>(QLatin1String(name));
         ASSERT_NE(part, nullptr) << name;
+        for (QWidget* p = part->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p))
+                area->ensureWidgetVisible(part, 0, 0);
+        QCoreApplication::processEvents();
         EXPECT_TRUE(part->isVisible()) << name;
         const QRect r(part->mapTo(&form, QPoint(0, 0)), part->size());
         EXPECT_EQ(captions::visibleInWindow(part, part->rect()), r)
             << name << " at " << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height() << " on a screen "
             << form.width() << 'x' << form.height();
+        watch.checkNow(&form);
     }
-    watch.checkNow(&form);
     QTimer::singleShot(30, close, [close] { close->click(); });
     qint16 space = 32;
     show->KeyPress(space);

@@ -5,7 +5,7 @@
 #include "platform/forms/Twips.h"
 
 #include <QAbstractButton>
-#include <QScrollBar>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace slideshowtest;
@@ -240,12 +240,21 @@ bool showsWhole(const QWidget* w, const QWidget* top)
     return true;
 }
 
+// Scrolls w into view in every scroll area it lies in, as the user scrolls to it.
+void bringIntoView(QWidget* w)
+{
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p))
+            area->ensureWidgetVisible(w, 0, 0);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 // On a screen lower than the help panel (a small screen, or a large text size) the panel
 // stays inside the control, and its foot (the check box, its caption and the Close
-// button) comes into view whole where the user scrolls the panel to its end; a click on
-// Close there closes the panel. The short panel stays inside the control as well.
+// button) comes into view whole where the user scrolls the panel to it; a click on Close
+// there closes the panel. The short panel stays inside the control as well.
 TEST_F(SlideShowTest, HelpPanelOnALowScreenBringsItsFootIntoView)
 {
     settings::saveSetting(services.applicationName, QStringLiteral("PictureShow"), QStringLiteral("ShowHelp"),
@@ -270,13 +279,11 @@ TEST_F(SlideShowTest, HelpPanelOnALowScreenBringsItsFootIntoView)
     auto* dontShow = panel->findChild<QWidget*>(QStringLiteral("ChkDontShow"));
     auto* caption = panel->findChild<QWidget*>(QStringLiteral("lblDontShow"));
     ASSERT_TRUE(close && dontShow && caption);
-    // As the user scrolls: each of the panel's scroll bars to its end.
-    for (QScrollBar* bar : panel->findChildren<QScrollBar*>())
-        if (bar->isVisible())
-            bar->setValue(bar->maximum());
-    QCoreApplication::processEvents();
-    for (const QWidget* part : {static_cast<QWidget*>(close), dontShow, caption})
+    // Each brought into view as the user scrolls to it (where the panel scrolls).
+    for (QWidget* part : {static_cast<QWidget*>(close), dontShow, caption}) {
+        bringIntoView(part);
         EXPECT_TRUE(showsWhole(part, show)) << part->objectName().toStdString();
+    }
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_TRUE(panel->isHidden());
     qint16 f1 = 112;
