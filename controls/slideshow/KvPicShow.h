@@ -253,6 +253,9 @@ private:
     // room; helpPanelHeight gives the full or the short panel's height then.
     void placeHelpPanel();
     int helpPanelHeight(bool full) const;
+    // Sizes the panel for its face inside the control, scrolling the face where the
+    // control has less room than the face needs.
+    void fitHelpPanel();
     void showPauseBars(bool show, bool behind = false);
     void tmrHelp_Timer();
     void btnCloseHelp_Click();
@@ -287,7 +290,8 @@ private:
     // children
     ShowView* leadShow_ = nullptr;
     std::unique_ptr<imaging::ImageControl> leadPreLoad_;
-    QWidget* PicHelpText_ = nullptr;
+    QWidget* PicHelpText_ = nullptr; // the panel: a scroll area showing helpFace_
+    QWidget* helpFace_ = nullptr;     // its key list, headings, check box and Close button
     QPushButton* btnCloseHelp_ = nullptr;
     QCheckBox* ChkDontShow_ = nullptr;
     QLabel* lblDontShow_ = nullptr;

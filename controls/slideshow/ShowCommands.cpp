@@ -18,6 +18,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 namespace tessaly {
@@ -288,26 +291,36 @@ void KvPicShow::ShowFeedBack(const QString& text)
 
 void KvPicShow::buildHelpPanel()
 {
-    PicHelpText_ = new QFrame(this);
-    PicHelpText_->setObjectName(QStringLiteral("PicHelpText"));
-    PicHelpText_->setAutoFillBackground(true);
-    setPaletteColour(PicHelpText_, QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
-    PicHelpText_->setProperty(HelpTwips, QRect(108, 24, 5532, 6564));
+    // The panel shows its parts on a face of their own, which it scrolls where the
+    // control is lower (or narrower) than the face: the Close button and the check box
+    // at its foot stay within reach on any screen.
+    auto* view = new QScrollArea(this);
+    view->setObjectName(QStringLiteral("PicHelpText"));
+    view->setFrameShape(QFrame::NoFrame);
+    view->setFocusPolicy(Qt::NoFocus); // the keys stay the show's
+    view->setProperty(HelpTwips, QRect(108, 24, 5532, 6564));
+    PicHelpText_ = view;
+    helpFace_ = new QFrame;
+    helpFace_->setObjectName(QStringLiteral("picHelpFace"));
+    helpFace_->setAutoFillBackground(true);
+    setPaletteColour(helpFace_, QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
+    setPaletteColour(view, QPalette::Window, QColor(0xFF, 0xFF, 0xC0));
+    view->setWidget(helpFace_);
     const QFont heading = forms::designFont(QStringLiteral("Arial Rounded MT Bold"), 13.5, true);
     const QFont body = forms::designFont(QStringLiteral("Times New Roman"), 12);
 
     // The heading's rounded shape over its dark grey shadow, with two lines under the
     // heading's text.
     const QColor shadow(0x40, 0x40, 0x40);
-    auto* shape5 = new RoundedShape(QStringLiteral("Shape5"), PicHelpText_, QRect(468 + 36, 156 + 48, 4332, 444));
+    auto* shape5 = new RoundedShape(QStringLiteral("Shape5"), helpFace_, QRect(468 + 36, 156 + 48, 4332, 444));
     setPaletteColour(shape5, QPalette::Window, shadow);
-    new RoundedShape(QStringLiteral("shpTitle"), PicHelpText_, QRect(468, 156, 4332, 444));
-    line(PicHelpText_, QStringLiteral("Line1"), 468 + 216, 468 + 4332 - 216, 216, shadow);
-    line(PicHelpText_, QStringLiteral("Line2"), 468 + 216, 468 + 4332 - 216, 552, shadow);
+    new RoundedShape(QStringLiteral("shpTitle"), helpFace_, QRect(468, 156, 4332, 444));
+    line(helpFace_, QStringLiteral("Line1"), 468 + 216, 468 + 4332 - 216, 216, shadow);
+    line(helpFace_, QStringLiteral("Line2"), 468 + 216, 468 + 4332 - 216, 552, shadow);
     // A heading centred across the panel; the first stands inside the title's shape,
     // clear of its rounded ends (a quarter of its height).
     auto centred = [&](const QString& text, int y, int roomWidth) {
-        auto* l = new QLabel(text, PicHelpText_);
+        auto* l = new QLabel(text, helpFace_);
         l->setFont(heading);
         l->setAlignment(Qt::AlignHCenter);
         l->setProperty(HelpTwips, QRect(0, y, 5340, 360));
@@ -337,24 +350,24 @@ void KvPicShow::buildHelpPanel()
     // heading), the key in its column up to the texts' column (with a gap of 60 twips),
     // the text up to the panel's 5340.
     for (const Row& r : rows) {
-        label(PicHelpText_, QString::fromLatin1(r.key), 324, r.y, body, QSize(1164 - 324 - 60, 276));
-        label(PicHelpText_, QString::fromLatin1(r.text), 1164, r.y, body, QSize(5340 - 1164, 276));
+        label(helpFace_, QString::fromLatin1(r.key), 324, r.y, body, QSize(1164 - 324 - 60, 276));
+        label(helpFace_, QString::fromLatin1(r.text), 1164, r.y, body, QSize(5340 - 1164, 276));
     }
     centred(QStringLiteral("Mouse Controls"), 4548, 5340);
     const Row mouse[] = {{4896, "Right btn", "next slide"}, {5184, "Left btn", "previous slide"}};
     for (const Row& r : mouse) {
-        label(PicHelpText_, QString::fromLatin1(r.key), 1248, r.y, body, QSize(2724 - 1248 - 60, 288));
-        label(PicHelpText_, QString::fromLatin1(r.text), 2724, r.y, body, QSize(5340 - 2724, 288));
+        label(helpFace_, QString::fromLatin1(r.key), 1248, r.y, body, QSize(2724 - 1248 - 60, 288));
+        label(helpFace_, QString::fromLatin1(r.text), 2724, r.y, body, QSize(5340 - 2724, 288));
     }
     // The separators that close the short panel and the full one.
-    line(PicHelpText_, QStringLiteral("lineSep1"), 108, 5340, 5628, shadow);
-    line(PicHelpText_, QStringLiteral("LineSep2"), 108, 5340, 6495, shadow);
+    line(helpFace_, QStringLiteral("lineSep1"), 108, 5340, 5628, shadow);
+    line(helpFace_, QStringLiteral("LineSep2"), 108, 5340, 6495, shadow);
 
-    ChkDontShow_ = new QCheckBox(PicHelpText_);
+    ChkDontShow_ = new QCheckBox(helpFace_);
     ChkDontShow_->setObjectName(QStringLiteral("ChkDontShow"));
     ChkDontShow_->setProperty(HelpTwips, QRect(648, 5700, 0, 0));
     connect(ChkDontShow_, &QCheckBox::clicked, this, [this] { ChkDontShow_Click(); });
-    lblDontShow_ = new ClickLabel(QStringLiteral("Stop showing this help box at the start of slide shows"), PicHelpText_,
+    lblDontShow_ = new ClickLabel(QStringLiteral("Stop showing this help box at the start of slide shows"), helpFace_,
                                   [this] {
                                       ChkDontShow_->setChecked(!ChkDontShow_->isChecked());
                                       ChkDontShow_Click();
@@ -366,7 +379,7 @@ void KvPicShow::buildHelpPanel()
     lblDontShow_->setFont(caption);
     lblDontShow_->setWordWrap(true);
     lblDontShow_->setProperty(HelpTwips, QRect(1224, 5676, 2772, 612));
-    btnCloseHelp_ = new QPushButton(QStringLiteral("Close"), PicHelpText_);
+    btnCloseHelp_ = new QPushButton(QStringLiteral("Close"), helpFace_);
     btnCloseHelp_->setObjectName(QStringLiteral("btnCloseHelp"));
     btnCloseHelp_->setFont(caption);
     btnCloseHelp_->setProperty(HelpTwips, QRect(4560, 5700, 732, 492));
@@ -380,7 +393,7 @@ void KvPicShow::placeHelpPanel()
     // The stretch across and down: 1 where every text has its design room, else as much
     // as the text that lacks the most room needs.
     double fx = 1, fy = 1;
-    for (const QLabel* l : PicHelpText_->findChildren<QLabel*>()) {
+    for (const QLabel* l : helpFace_->findChildren<QLabel*>()) {
         const QSize room = l->property(HelpRoom).toSize();
         if (room.isEmpty())
             continue;
@@ -409,7 +422,8 @@ void KvPicShow::placeHelpPanel()
         w->setGeometry(QRect(at, size));
     };
     place(PicHelpText_);
-    for (QWidget* w : PicHelpText_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    helpFace_->resize(PicHelpText_->size());
+    for (QWidget* w : helpFace_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w->property(HelpTwips).isValid()) {
             place(w);
             // A line: one pixel high, its last row inside the panel where it closes it.
@@ -421,6 +435,24 @@ void KvPicShow::placeHelpPanel()
 int KvPicShow::helpPanelHeight(bool full) const
 {
     return forms::twipsToPixels((full ? 6495 : 5628) * helpStretchY_);
+}
+
+void KvPicShow::fitHelpPanel()
+{
+    // The panel shows its whole face where the control has the room below and right of
+    // the panel's place; where it has not, the panel ends at the control's edge and
+    // scrolls its face, a scroll bar beside it (the room it takes is the panel's too).
+    const QSize face = helpFace_->size();
+    const QSize room(std::max(1, width() - PicHelpText_->x()), std::max(1, height() - PicHelpText_->y()));
+    const int bar = PicHelpText_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, PicHelpText_);
+    bool down = face.height() > room.height();
+    const bool across = face.width() + (down ? bar : 0) > room.width();
+    down = down || face.height() + (across ? bar : 0) > room.height();
+    PicHelpText_->resize(std::min(face.width() + (down ? bar : 0), room.width()),
+                         std::min(face.height() + (across ? bar : 0), room.height()));
+    auto* view = static_cast<QScrollArea*>(PicHelpText_);
+    view->verticalScrollBar()->setValue(0);
+    view->horizontalScrollBar()->setValue(0);
 }
 
 void KvPicShow::ShowHelp(bool full)
@@ -443,10 +475,11 @@ void KvPicShow::ShowHelp(bool full)
             tmrHelp_->start();
             tmrPics_->stop();
         }
-        PicHelpText_->resize(PicHelpText_->width(), height);
+        helpFace_->resize(helpFace_->width(), height);
+        fitHelpPanel();
         if (grenlow::IAppServices* f = LibraryFoundation()) {
-            f->FadeForm(PicHelpText_);
-            if (auto* shp = PicHelpText_->findChild<QFrame*>(QStringLiteral("shpTitle")))
+            f->FadeForm(helpFace_);
+            if (auto* shp = helpFace_->findChild<QFrame*>(QStringLiteral("shpTitle")))
                 setPaletteColour(shp, QPalette::Window, toQColor(ShadeColor(f->ContrastColor(), 0.9f)));
             setPaletteColour(ChkDontShow_, QPalette::Window, toQColor(f->ContrastColor()));
         }

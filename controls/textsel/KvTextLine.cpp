@@ -297,10 +297,12 @@ void KvTextLine::resizeEvent(QResizeEvent*)
     lblNewLine->setGeometry(txtText->x() - newLineW, top, newLineW, boxH);
     lblNewLine2->setGeometry(lblNewLine->x() - newLine2W, top, newLine2W, boxH);
     txtPrefix->setGeometry(lblNewLine2->x() - prefixW, top, prefixW, boxH);
-    // The check box is as wide as the style draws its box at this text size, so that
-    // the box stays whole and the caption starts clear of it.
-    const int boxW = std::max(195 / px, chkValue->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, chkValue));
-    chkValue->setGeometry(X2, top, boxW, boxH);
+    // The check box is as wide and as high as the style draws its box at this text size
+    // (a pixel or two higher than the text boxes at some sizes, which the gap above the
+    // rule takes), so that the box stays whole and the caption starts clear of it.
+    const QStyle* style = chkValue->style();
+    const int boxW = std::max(195 / px, style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, chkValue));
+    chkValue->setGeometry(X2, top, boxW, std::max(boxH, style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, chkValue)));
     const int capLeft = chkValue->x() + chkValue->width() + X2;
     lblCaption->setGeometry(capLeft, top, std::max(0, txtPrefix->x() - capLeft - X2), boxH);
     const int y = top + boxH + 2 * Y1;

@@ -138,6 +138,9 @@ KvTextSel::KvTextSel(QWidget* parent)
 
 KvTextSel::~KvTextSel()
 {
+    // The rows go after this destructor, and a row that has the focus gives it up as it
+    // goes: that focus change is no longer the selector's.
+    disconnect(qApp, nullptr, this, nullptr);
     // UserControl_Terminate.
     if (preview_) {
         reporting("Tessaly/KvTextSel/UserControl_Terminate", [&](automation::Trap&) { preview_->RemovePreview(); });

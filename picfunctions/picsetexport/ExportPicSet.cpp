@@ -129,6 +129,9 @@ ExportPicSet::ExportPicSet(QWidget* parent) : QWidget(parent), leadLoad(std::mak
 ExportPicSet::~ExportPicSet()
 {
     qApp->removeEventFilter(this);
+    // Its controls go after this destructor, and one that has the focus gives it up as
+    // it goes: that focus change is no longer the control's.
+    disconnect(qApp, nullptr, this, nullptr);
     automation::Trap t(src("UserControl_Terminate"));
     try {
         if (KvTextSel1)

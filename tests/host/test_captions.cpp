@@ -13,6 +13,7 @@
 #include "controls/slideshow/KvPicShow.h"
 #include "controls/textsel/KvTextSel.h"
 #include "controls/textsel/KvToggleButton.h"
+#include "controls/thumbgrid/cell/KvTN.h"
 #include "foundation/context/ContextCls.h"
 #include "host/BrowserHost.h"
 #include "host/BrowserMenuHost.h"
@@ -37,6 +38,7 @@
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
 #include "platform/forms/Twips.h"
+#include "platform/scripting/Dictionary.h"
 #include "platform/settings/Settings.h"
 #include "wrapper/MainLoop.h"
 
@@ -55,9 +57,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <gmock/gmock.h>
@@ -351,6 +355,23 @@ QString namesOf(const QList<forms::Grown>& grown)
     return out.join(QStringLiteral(", "));
 }
 
+// Every control has the place it had, and no other control shows.
+void expectSamePlaces(const QMap<QString, QRect>& before, const QMap<QString, QRect>& after)
+{
+    // (QRect prints as bytes: the places as numbers.)
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (after.value(it.key()) != it.value()) {
+            const QRect a = after.value(it.key()), b = it.value();
+            ADD_FAILURE() << it.key().toStdString() << QStringLiteral(": %1,%2 %3x%4 became %5,%6 %7x%8")
+                                                            .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height())
+                                                            .arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())
+                                                            .toStdString();
+        }
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (!before.contains(it.key()))
+            ADD_FAILURE() << it.key().toStdString() << " shows where it did not";
+}
+
 // A fitted form is a fixed point: fitting it again changes nothing, and its own layout
 // pass after a resize (larger, then back) gives every control the place it had. The
 // resize is the form's own, or that of `sized` (the window of a control that its host
@@ -369,17 +390,7 @@ void expectSettled(QWidget* form, QWidget* sized = nullptr)
     sized->resize(size);
     QCoreApplication::processEvents();
     forms::fitCaptions(form);
-    const QMap<QString, QRect> after = placesIn(form);
-    // (QRect prints as bytes: the places as numbers.)
-    for (auto it = before.cbegin(); it != before.cend(); ++it)
-        if (after.value(it.key()) != it.value()) {
-            const QRect a = after.value(it.key()), b = it.value();
-            ADD_FAILURE() << it.key().toStdString() << QStringLiteral(": %1,%2 %3x%4 became %5,%6 %7x%8")
-                                                            .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height())
-                                                            .arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())
-                                                            .toStdString();
-        }
-    EXPECT_EQ(after.size(), before.size());
+    expectSamePlaces(before, placesIn(form));
 }
 
 TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
@@ -619,8 +630,25 @@ TEST_F(Captions, SlideShowHelpPanels)
                 << '"' << text.toStdString() << "\" in " << w->font().family().toStdString();
         }
     }
+    // The panel's foot, the check box with its caption and the Close button, lies in
+    // the screen, whole, or comes into view so where the user scrolls the panel to it
+    // (a screen lower than the panel).
     auto* close = panel->findChild<QAbstractButton*>(QStringLiteral("btnCloseHelp"));
     ASSERT_NE(close, nullptr);
+    for (const char* name : {"btnCloseHelp", "ChkDontShow", "lblDontShow"}) {
+        auto* part = panel->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(part, nullptr) << name;
+        for (QWidget* p = part->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p))
+                area->ensureWidgetVisible(part, 0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(part->isVisible()) << name;
+        const QRect r(part->mapTo(&form, QPoint(0, 0)), part->size());
+        EXPECT_EQ(captions::visibleInWindow(part, part->rect()), r)
+            << name << " at " << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height() << " on a screen "
+            << form.width() << 'x' << form.height();
+        watch.checkNow(&form);
+    }
     QTimer::singleShot(30, close, [close] { close->click(); });
     qint16 space = 32;
     show->KeyPress(space);
@@ -773,13 +801,49 @@ TEST_F(Captions, SelectorWindowShowsThreeRows)
     expectWhole({QStringLiteral("lblInfo")});
 }
 
+// The fitted selector is a fixed point, also once a saved layout is loaded into it as it
+// stands: in its own window, where a host's Save takes the rows into its settings and its
+// Load hands them back (the offer again, then the saved rows), and in the print manager,
+// where the user saves a layout and loads it again (its selector given the room of three
+// rows, which a row a pixel lower than the pitch would push into a scroll bar). Every
+// control keeps its place.
 TEST_F(Captions, TextSelectorFitIsAFixedPoint)
 {
     EXPECT_TRUE(withTextSelectorShown(main, *fundamentals, [&](tessaly::KvTextSel& sel) {
         expectSettled(&sel);
         watch.checkNow(&main);
         EXPECT_THAT(headingsRunTogether(&sel), IsEmpty());
+        const QMap<QString, QRect> shown = placesIn(&sel);
+        grenlow::ContextCls layout;
+        layout.SetApplicationContext(fundamentals);
+        sel.setNewSettings(layout);
+        scripting::Dictionary offer;
+        for (int i = 0; i < sel.filledRows(); ++i)
+            offer.Add(sel.row(i)->caption(), QStringLiteral("[]; "));
+        sel.DefaultOptions(&offer);
+        sel.setPreviousSettings(layout);
+        sel.DefaultOptions(nullptr);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE("its own window, the saved layout loaded");
+        expectSamePlaces(shown, placesIn(&sel));
+        expectSettled(&sel);
     }));
+    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, pictures, QString(), [&](tessaly::KvPRManager& pm) {
+        QCoreApplication::processEvents();
+        tessaly::KvTextSel* sel = pm.KvTextSel1;
+        const QMap<QString, QRect> shown = placesIn(sel);
+        pm.cmbPrintConfig->setEditText(QStringLiteral("Three rows"));
+        pm.btnSavePrintConfig->click();
+        pm.btnLoadPrintConfig->click();
+        QCoreApplication::processEvents();
+        SCOPED_TRACE("the print manager, the saved layout loaded");
+        expectSamePlaces(shown, placesIn(sel));
+        expectSettled(sel);
+        watch.checkNow(&main);
+    }));
+    // (The next print manager shown opens without the layout.)
+    settings::saveSetting(fundamentals->ApplicationName(), QStringLiteral("Preference Settings"),
+                          QStringLiteral("LastPrintConfig"), QString());
     expectWhole({QStringLiteral("KvToggleButton1_0/lblButton")});
 }
 
@@ -1155,6 +1219,59 @@ TEST_F(Captions, BrowserTakesTheRoomOfItsWindow)
     expectWhole({QStringLiteral("KvTNBrowser")});
 }
 
+// The grid as lumori-host shows it names each picture in the one line it reserves under
+// it: where a name needs more room (a larger text size), the line shows the name's end,
+// where the names of a folder differ, after an ellipsis. Each picture is told from the
+// others by what its line shows: the end of its name that no other name has, within the
+// label's width.
+TEST_F(Captions, GridTellsItsPicturesApartByName)
+{
+    // Each name and the lines its label drew, in the label's face and width, as the cells
+    // paint.
+    struct Shown {
+        QStringList lines;
+        QFont font;
+        int width = 0;
+    };
+    QMap<QString, Shown> cells;
+    PaintLook look([&](QWidget& w) -> QStringList {
+        auto* cell = qobject_cast<tessaly::KvTN*>(w.parentWidget());
+        if (!cell || w.objectName() != QLatin1String("lblDescription") || !w.isVisible())
+            return {};
+        const QString name = cell->description();
+        if (!name.isEmpty())
+            cells.insert(name, {cell->descriptionShown(), w.font(), w.contentsRect().width()});
+        return {QString()};
+    });
+    EXPECT_EQ(lumorihost::runGrid(*qApp, main, *fundamentals, pictures, QString(), true), 0);
+    EXPECT_TRUE(look.looked);
+    ASSERT_GE(cells.size(), 6);
+    const QStringList names = cells.keys();
+    // The shortest end of a name that no other name has.
+    const auto distinguishing = [&](const QString& name) {
+        for (qsizetype k = 1; k < name.size(); ++k) {
+            const QString end = name.right(k);
+            if (std::none_of(names.cbegin(), names.cend(),
+                             [&](const QString& other) { return other != name && other.endsWith(end); }))
+                return end;
+        }
+        return name;
+    };
+    QSet<QString> shownTexts;
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        const QStringList& lines = it.value().lines;
+        const QString shown = lines.join(QString());
+        EXPECT_TRUE(shown.contains(distinguishing(it.key())))
+            << it.key().toStdString() << " shows \"" << lines.join(u'|').toStdString() << "\" (its end \""
+            << distinguishing(it.key()).toStdString() << "\")";
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetrics(it.value().font).horizontalAdvance(line), it.value().width)
+                << it.key().toStdString() << ": \"" << line.toStdString() << '"';
+        shownTexts.insert(shown);
+    }
+    EXPECT_EQ(shownTexts.size(), cells.size());
+}
+
 // The picture-set export's face at every text size: the slide show's check boxes stand
 // in their column, clear of their frame's border, and each number box beside its caption
 // (a caption that grew to more lines moves the rows below it, not itself away).
@@ -1267,10 +1384,6 @@ struct TextSize {
     const char* name;
     const char* dpi;
     bool scalingOff; // else scale factors are rounded to whole numbers
-    // The slide show's full help panel fits the screen: not at 144 with scale factors
-    // rounded, where the scale of 2 leaves the offscreen screen 400 by 300 pixels, less
-    // than the panel's design height, whatever the text size.
-    bool helpPanelFits = true;
 };
 
 void PrintTo(const TextSize& t, std::ostream* os) { *os << t.name; }
@@ -1278,14 +1391,14 @@ void PrintTo(const TextSize& t, std::ostream* os) { *os << t.name; }
 const TextSize TextSizes[] = {
     {"Dpi110ScalingOff", "110", true}, {"Dpi110Rounded", "110", false},
     {"Dpi120ScalingOff", "120", true}, {"Dpi120Rounded", "120", false},
-    {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false, false},
-    {"Dpi168ScalingOff", "168", true, false}, {"Dpi192ScalingOff", "192", true, false},
+    {"Dpi144ScalingOff", "144", true}, {"Dpi144Rounded", "144", false},
+    {"Dpi168ScalingOff", "168", true}, {"Dpi192ScalingOff", "192", true},
 };
 
 // The tests a size runs, and how many they are.
-QString testsAt(const TextSize& t)
+QString testsAt(const TextSize&)
 {
-    QString filter = QStringLiteral("Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
+    return QStringLiteral("Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
                                     "Captions.Emailing*:Captions.PrintManager*FixedPoint:"
                                     "Captions.PrintManagerOpenedInLandscape*:"
                                     "Captions.HeaderEditorFieldButtonsStandClearOfTheirEdges:"
@@ -1295,12 +1408,10 @@ QString testsAt(const TextSize& t)
                                     "Captions.ErrorReportDialog:Captions.ThumbnailSizeDialog*:"
                                     "Captions.PictureSetExportKeepsItsColumns:"
                                     "Captions.HeaderEditorShowsAnEighteenPointSampleWhole:"
-                                    "Captions.PreviewTextKeepsThePagesScale");
-    if (t.helpPanelFits)
-        filter += QStringLiteral(":Captions.SlideShowHelpPanels");
-    return filter;
+                                    "Captions.PreviewTextKeepsThePagesScale:Captions.SlideShowHelpPanels:"
+                                    "Captions.GridTellsItsPicturesApartByName");
 }
-int testCountAt(const TextSize& t) { return t.helpPanelFits ? 20 : 19; }
+int testCountAt(const TextSize&) { return 21; }
 
 // The test processes of the sizes this program runs: started in the order of the sizes,
 // a few at a time, each waited for when its size's test comes.

@@ -4,6 +4,7 @@
 
 #include "bench/common/Quality.h"
 #include "controls/fundamentals/Global.h"
+#include "controls/textsel/KvTextSel.h"
 #include "foundation/context/ContextCls.h"
 #include "picfunctions/Global.h"
 #include "picfunctions/Utilities.h"
@@ -34,6 +35,7 @@
 #include <QRadioButton>
 #include <QLocale>
 #include <QProcess>
+#include <QTest>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -186,6 +188,24 @@ public:
 };
 
 } // namespace
+
+// The control goes while a box of its text selector has the focus: the box gives the
+// focus up as it goes, after the control's own part has ended, and that focus change is
+// no longer the control's (its handler is not reached on what is left of it).
+TEST_F(ExportTest, GoesWhileABoxOfItsHasTheFocus)
+{
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, testsupport::ChildProgramAllowanceMs));
+    QWidget* box = ctl->KvTextSel1->row(0)->txtPrefix;
+    box->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(box->hasFocus());
+    delete ctl;
+    ctl = nullptr;
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+}
 
 TEST_F(ExportTest, FreshContextRestoresTheDefaults)
 {

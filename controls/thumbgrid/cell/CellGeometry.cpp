@@ -2,6 +2,12 @@
 
 #include "platform/automation/Runtime.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly::cellgeometry {
@@ -48,6 +54,46 @@ bool fitPicture(const QSizeF& picture, const QRect& box, QRectF& placed)
     }
     placed = QRectF(box.left() + (bw - dw) / 2.0, box.top() + (bh - dh) / 2.0, dw, std::fabs(dh));
     return true;
+}
+
+QStringList descriptionLines(const QString& text, const QFont& font, qint32 width, qint32 lines, bool keepEnd)
+{
+    QStringList out;
+    if (text.isEmpty())
+        return out;
+    lines = std::max<qint32>(1, lines);
+    width = std::max<qint32>(1, width);
+    QString flow = text;
+    flow.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flow, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts << line.textStart();
+    }
+    layout.endLayout();
+    const auto lineAt = [&](qsizetype i) {
+        const int end = i + 1 < starts.size() ? starts[i + 1] : int(flow.size());
+        QString t = flow.mid(starts[i], end - starts[i]);
+        while (!t.isEmpty() && (t.back().isSpace() || t.back() == QChar::LineSeparator))
+            t.chop(1);
+        return t;
+    };
+    if (starts.size() <= lines) {
+        for (qsizetype i = 0; i < starts.size(); ++i)
+            out << lineAt(i);
+        return out;
+    }
+    for (qint32 i = 0; i + 1 < lines; ++i)
+        out << lineAt(i);
+    QString rest = flow.mid(starts[lines - 1]);
+    rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+    out << QFontMetrics(font).elidedText(rest.trimmed(), keepEnd ? Qt::ElideLeft : Qt::ElideRight, width);
+    return out;
 }
 
 QList<QLine> albumCornerLines(qint32 cellWidth, qint32 cellHeight)

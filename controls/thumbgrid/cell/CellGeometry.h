@@ -1,7 +1,8 @@
 #pragma once
 // The arithmetic of a thumbnail cell, kept apart from the widgets: where SetSize puts
 // the sub-title, the picture box and the description, how a picture is fitted into
-// the box, and the lines of the in-album corner. Everything in pixels.
+// the box, the lines the description shows, and the lines of the in-album corner.
+// Everything in pixels.
 
 #include "platform/automation/Export.h"
 
@@ -10,6 +11,9 @@
 #include <QRect>
 #include <QRectF>
 #include <QSize>
+#include <QStringList>
+
+class QFont;
 
 namespace tessaly::cellgeometry {
 
@@ -32,6 +36,15 @@ LUMORI_EXPORT Layout layout(bool blnSubTitle, qint32 lngTNWidth, qint32 lngTNHei
 // still too high, keeping its proportions. False when the picture cannot be fitted
 // (an empty size): the cell then shows no picture.
 LUMORI_EXPORT bool fitPicture(const QSizeF& picture, const QRect& box, QRectF& placed);
+
+// The lines the description label draws of `text` in `font`, in a label `width` pixels
+// wide that reserves `lines` lines (at least one): the text wraps at word ends (a word
+// wider than the label inside it, and at its line breaks). Where it needs more lines than
+// the label has, the last line holds the rest of the text, shortened by an ellipsis: a
+// file name (keepEnd) keeps its end, where names in one folder differ (their number, the
+// end of their name, their type), a description its start, as it reads.
+LUMORI_EXPORT QStringList descriptionLines(const QString& text, const QFont& font, qint32 width, qint32 lines,
+                                           bool keepEnd);
 
 // The corner lines of a cell of that size: from the left edge, one row higher each
 // time, to the bottom edge, whose end moves left by a seventh each time.

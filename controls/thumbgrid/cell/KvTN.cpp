@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -85,6 +86,55 @@ private:
     QImage picture_;
 };
 
+// lblDescription: a word-wrapping label that draws its caption in the lines the cell
+// reserves for it, shortened where it needs more (cellgeometry::descriptionLines). Its
+// text stays the whole caption.
+class KvTN::DescriptionLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setLines(qint32 lines)
+    {
+        if (lines != lines_) {
+            lines_ = lines;
+            update();
+        }
+    }
+    void setKeepEnd(bool keepEnd)
+    {
+        if (keepEnd != keepEnd_) {
+            keepEnd_ = keepEnd;
+            update();
+        }
+    }
+    QStringList shownLines() const
+    {
+        return cellgeometry::descriptionLines(text(), font(), contentsRect().width(), lines_, keepEnd_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const QFontMetrics fm(font());
+        int y = r.top();
+        for (const QString& line : shownLines()) {
+            style()->drawItemText(&p, QRect(r.left(), y, r.width(), fm.height()),
+                                  int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop, palette(), isEnabled(),
+                                  line, foregroundRole());
+            y += fm.lineSpacing();
+        }
+    }
+
+private:
+    qint32 lines_ = 1;
+    bool keepEnd_ = false;
+};
+
+KvTN::DescriptionLabel* KvTN::descriptionLabel() const { return static_cast<DescriptionLabel*>(lblDescription_); }
+
+QStringList KvTN::descriptionShown() const { return descriptionLabel()->shownLines(); }
+
 KvTN::KvTN(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("TNi"));
@@ -105,7 +155,7 @@ KvTN::KvTN(QWidget* parent) : QFrame(parent)
     lblSubTitle_->setAutoFillBackground(true);
     lblSubTitle_->setAcceptDrops(true);
 
-    lblDescription_ = new QLabel(this);
+    lblDescription_ = new DescriptionLabel(this);
     lblDescription_->setObjectName(QStringLiteral("lblDescription"));
     lblDescription_->setTextFormat(Qt::PlainText);
     lblDescription_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -270,7 +320,10 @@ bool KvTN::Editing() const { return !txtDescription_->isHidden(); }
 
 void KvTN::DescriptionIsFilename(bool setting)
 {
-    reporting("Tessaly/KvTN/DescriptionIsFilename", [&](automation::Trap&) { fileNameMode_ = setting; });
+    reporting("Tessaly/KvTN/DescriptionIsFilename", [&](automation::Trap&) {
+        fileNameMode_ = setting;
+        descriptionLabel()->setKeepEnd(setting); // a file name shortened keeps its end
+    });
 }
 
 QImage KvTN::Image() const
@@ -460,6 +513,7 @@ void KvTN::SetSize(bool blnSubTitle, qint32 lngTNWidth, qint32 lngTNHeight, qint
         t.at(30);
         imgTN_->setGeometry(layout_.pictureBox);
         lblDescription_->setGeometry(layout_.description);
+        descriptionLabel()->setLines(std::max<qint32>(1, lngDescLines));
         t.at(40);
         resize(layout_.cell);
         update();

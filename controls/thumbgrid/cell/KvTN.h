@@ -84,6 +84,10 @@ public:
     // The caption under the picture. Reading it ends a running edit.
     QString description();
     void description(const QString& lblDesc);
+    // The lines the description label draws, as it draws them: the caption in the lines
+    // SetSize reserves, a caption that needs more shortened on the last of them
+    // (cellgeometry::descriptionLines; a file name keeps its end).
+    QStringList descriptionShown() const;
     QString SubTitle() const;
     void SubTitle(const QString& lblSubTit);
     grenlow::OleColor BackColor() const { return backColor_; }
@@ -212,6 +216,8 @@ private:
     bool UserControl_KeyDown(qint32 keyCode, qint32 shift);
 
     class PictureBox;
+    class DescriptionLabel;
+    DescriptionLabel* descriptionLabel() const;
 
     KvTNEvents* events_ = nullptr;
     PictureBox* imgTN_ = nullptr;

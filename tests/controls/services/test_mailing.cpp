@@ -20,10 +20,12 @@
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <fcntl.h>
@@ -462,27 +464,40 @@ TEST_F(Mailing, AttachmentNamedInLatin1)
 
 } // namespace
 
-// The error-report dialog in a face larger than the design's (a larger text size): it
-// keeps its designed width while its captions that cannot wrap fit it, and widens for
-// them where they do not (the refusal's button holds its whole caption).
+// The error-report dialog keeps its designed width while the captions that cannot wrap
+// (its buttons') fit it, and widens by as much as they need where they do not: in the
+// face in use (the text size the test runs at), and in a face larger than any design's
+// (the refusal's button holds its whole caption).
 TEST(ErrorReportDialog, WidensForAButtonCaptionThatDoesNotFit)
 {
     tessaly::frmErrorLogSend dlg;
+    const int designed = forms::twipsToPixels(6480);
+    // The width the buttons' captions ask for in the dialog's face, with its margins.
+    const auto buttonsNeed = [&] {
+        const QMargins m = dlg.layout()->contentsMargins();
+        int most = 0;
+        for (const QPushButton* b : dlg.findChildren<QPushButton*>())
+            most = std::max(most, b->sizeHint().width());
+        return most + m.left() + m.right();
+    };
+    const auto holdsItsButtons = [&](const char* face) {
+        SCOPED_TRACE(face);
+        dlg.show();
+        QCoreApplication::processEvents();
+        for (const QPushButton* b : dlg.findChildren<QPushButton*>())
+            EXPECT_EQ(forms::captionShortfall(b).width(), 0) << b->text().toStdString() << ", " << b->width() << " px wide";
+        dlg.hide();
+    };
     dlg.fitTexts();
-    EXPECT_EQ(dlg.width(), forms::twipsToPixels(6480));
+    EXPECT_EQ(dlg.width(), std::max(designed, buttonsNeed())) << "buttons need " << buttonsNeed() << " px";
+    holdsItsButtons("the face in use");
     QFont large = dlg.font();
     large.setPixelSize(30);
     dlg.setFont(large);
     dlg.fitTexts();
-    QPushButton* refuse = nullptr;
-    for (QPushButton* b : dlg.findChildren<QPushButton*>())
-        if (b->text().startsWith(QLatin1String("No, I do not wish")))
-            refuse = b;
-    ASSERT_NE(refuse, nullptr);
-    dlg.show();
-    QCoreApplication::processEvents();
-    EXPECT_GT(dlg.width(), forms::twipsToPixels(6480));
-    EXPECT_EQ(forms::captionShortfall(refuse).width(), 0) << refuse->width() << " px wide";
+    ASSERT_GT(buttonsNeed(), designed);
+    EXPECT_EQ(dlg.width(), buttonsNeed());
+    holdsItsButtons("a large face");
 }
 
 // The copy is named after the log, so each report writes the same name: a file that stays

@@ -4,6 +4,10 @@
 
 #include "platform/forms/Twips.h"
 
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QTest>
+
 using namespace slideshowtest;
 
 namespace {
@@ -201,7 +205,8 @@ TEST_F(SlideShowTest, HelpPanelHasTheHeadingsShadowAndItsLines)
     // The shadow lies 36 and 48 twips down-right of the heading's shape, behind it.
     EXPECT_EQ(shadow->pos(), QPoint(forms::twipsToPixels(468 + 36), forms::twipsToPixels(156 + 48)));
     EXPECT_EQ(shadow->size(), title->size());
-    const QObjectList kids = panel->children();
+    const QObjectList kids = title->parentWidget()->children();
+    ASSERT_EQ(shadow->parentWidget(), title->parentWidget());
     EXPECT_LT(kids.indexOf(shadow), kids.indexOf(title));
     struct Line {
         const char* name;
@@ -221,4 +226,68 @@ TEST_F(SlideShowTest, HelpPanelHasTheHeadingsShadowAndItsLines)
     const QImage look = panel->grab().toImage();
     const QPoint corner = title->geometry().bottomRight() - QPoint(title->width() / 2, 0) + QPoint(0, 2);
     EXPECT_EQ(QColor(look.pixel(corner)), QColor(0x40, 0x40, 0x40));
+}
+
+namespace {
+
+// Whether w shows whole inside `top`: no container between them cuts any of it.
+bool showsWhole(const QWidget* w, const QWidget* top)
+{
+    const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p; p = p == top ? nullptr : p->parentWidget())
+        if (!QRect(p->mapTo(top, QPoint(0, 0)), p->size()).contains(r))
+            return false;
+    return true;
+}
+
+// Scrolls w into view in every scroll area it lies in, as the user scrolls to it.
+void bringIntoView(QWidget* w)
+{
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p))
+            area->ensureWidgetVisible(w, 0, 0);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// On a screen lower than the help panel (a small screen, or a large text size) the panel
+// stays inside the control, and its foot (the check box, its caption and the Close
+// button) comes into view whole where the user scrolls the panel to it; a click on Close
+// there closes the panel. The short panel stays inside the control as well.
+TEST_F(SlideShowTest, HelpPanelOnALowScreenBringsItsFootIntoView)
+{
+    settings::saveSetting(services.applicationName, QStringLiteral("PictureShow"), QStringLiteral("ShowHelp"),
+                          QStringLiteral("Yes"));
+    pictures(2);
+    // The screen of the host's form: lower than either panel at any text size.
+    show->setGeometry(0, 0, 640, 300);
+    form.resize(show->size());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    show->Vantrel();
+    QWidget* panel = show->helpPanel();
+    ASSERT_FALSE(panel->isHidden()); // the full panel
+    const auto inside = [&](const char* when) {
+        const QRect g = panel->geometry();
+        EXPECT_TRUE(show->rect().contains(g)) << when << ": panel at " << g.x() << ',' << g.y() << ' ' << g.width()
+                                              << 'x' << g.height() << " in " << show->width() << 'x'
+                                              << show->height();
+    };
+    inside("full");
+    auto* close = panel->findChild<QAbstractButton*>(QStringLiteral("btnCloseHelp"));
+    auto* dontShow = panel->findChild<QWidget*>(QStringLiteral("ChkDontShow"));
+    auto* caption = panel->findChild<QWidget*>(QStringLiteral("lblDontShow"));
+    ASSERT_TRUE(close && dontShow && caption);
+    // Each brought into view as the user scrolls to it (where the panel scrolls).
+    for (QWidget* part : {static_cast<QWidget*>(close), dontShow, caption}) {
+        bringIntoView(part);
+        EXPECT_TRUE(showsWhole(part, show)) << part->objectName().toStdString();
+    }
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(panel->isHidden());
+    qint16 f1 = 112;
+    show->KeyDown(f1, 0);
+    ASSERT_FALSE(panel->isHidden());
+    inside("short");
 }

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -430,27 +431,48 @@ TEST(SmallControls, ToggleButtonPropertiesAndLook)
 
 // The row's check box is as wide as the style draws its box (wider at larger text
 // sizes), and the caption starts clear of it.
+// The check box holds the box its style draws whole (the style sizes it by the text's
+// resolution: wider than the design's, or a pixel or two higher than the text boxes at
+// some text sizes), clear of the rule under the row, and the caption starts beside it.
+// The row keeps its height, so the selector's pitch holds.
 TEST(TextLine, CheckBoxHoldsTheStylesBoxAndTheCaptionStartsBesideIt)
 {
-    class WideBox : public QProxyStyle {
+    class BoxStyle : public QProxyStyle {
     public:
+        int width = 0, height = 0; // 0: the style's own
         int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override
         {
-            return m == PM_IndicatorWidth || m == PM_IndicatorHeight ? 21 : QProxyStyle::pixelMetric(m, o, w);
+            if (m == PM_IndicatorWidth && width)
+                return width;
+            if (m == PM_IndicatorHeight && height)
+                return height;
+            return QProxyStyle::pixelMetric(m, o, w);
         }
     };
-    for (bool wide : {false, true}) {
+    const int boxes = KvTextLine::boxHeight(KvTextLine().font());
+    const struct {
+        const char* what;
+        int width, height;
+    } cases[] = {{"the style's own box", 0, 0}, {"a wider box", 21, 0}, {"a box higher than the text boxes", 0, boxes + 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         QWidget form;
         form.resize(300, 60);
-        WideBox style;
+        BoxStyle style;
+        style.width = c.width;
+        style.height = c.height;
         auto* row = new KvTextLine(&form);
-        if (wide)
-            row->chkValue->setStyle(&style);
+        row->chkValue->setStyle(&style);
         row->setGeometry(0, 0, 260, 20);
         form.show();
-        const int box = row->chkValue->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, row->chkValue);
-        EXPECT_GE(row->chkValue->width(), box) << wide;
-        EXPECT_GT(row->lblCaption->x(), row->chkValue->geometry().right()) << wide;
+        QStyleOptionButton opt;
+        opt.initFrom(row->chkValue);
+        const QRect box = row->chkValue->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, row->chkValue);
+        EXPECT_TRUE(row->chkValue->rect().contains(box)) << "box " << box.width() << 'x' << box.height() << " in "
+                                                         << row->chkValue->width() << 'x' << row->chkValue->height();
+        EXPECT_LT(row->chkValue->geometry().bottom(), row->Line1->y());
+        EXPECT_GT(row->lblCaption->x(), row->chkValue->geometry().right());
+        EXPECT_EQ(row->height(), KvTextLine::layoutHeight(row->font()));
         row->chkValue->setStyle(nullptr);
     }
 }
@@ -477,4 +499,20 @@ TEST(TextLine, PrefixFieldLeftIsWhereThePrefixBoxStands)
         EXPECT_EQ(row.PrefixFieldLeft(), row.txtPrefix->x() * 15)
             << "marks " << row.lblNewLine->width() << " and " << row.lblNewLine2->width() << " px";
     }
+}
+
+// A selector that goes while a box of one of its rows has the focus: the box gives the
+// focus up as it goes, after the selector's own part has ended, and that focus change is
+// no longer the selector's (its handler is not reached on what is left of it).
+TEST_F(TextSelTest, GoesWhileARowHasTheFocus)
+{
+    hostSetUp(ctx);
+    activate(form.get());
+    QLineEdit* prefix = sel->row(0)->txtPrefix;
+    prefix->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(prefix->hasFocus());
+    delete sel;
+    sel = nullptr;
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }

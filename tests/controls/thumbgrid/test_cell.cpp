@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cmath>
+
 using namespace tessaly;
 using gridtest::fire;
 using gridtest::timer;
@@ -52,7 +54,7 @@ protected:
 TEST_F(CellTest, SetSizeLaysTheCellOutFromItsFonts)
 {
     const qint32 t = lineHeight("lblSubTitle", 1);
-    const qint32 m = qRound(0.1 * t);
+    const qint32 m = qint32(std::lrint(0.1 * t)); // halves to the even neighbour
     for (qint32 lines : {0, 1, 3}) {
         cell->SetSize(true, 80, 60, lines);
         const qint32 d = lineHeight("lblDescription", std::max(1, lines));

@@ -4,6 +4,11 @@
 #include "controls/thumbgrid/Protocol.h"
 #include "controls/thumbgrid/cell/CellGeometry.h"
 #include "controls/thumbgrid/grid/GridGeometry.h"
+#include "platform/forms/Fonts.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
 
 using namespace tessaly;
 
@@ -72,6 +77,49 @@ TEST(CellGeometry, AlbumCornerLines)
     EXPECT_EQ(cellgeometry::albumCornerLines(1, 50), (QList<QLine>{QLine(0, 49, 0, 49)}));
     // Three rows high: at most three lines.
     EXPECT_EQ(cellgeometry::albumCornerLines(82, 3).size(), 3);
+}
+
+// The lines a description label draws, in the face in use (the widths follow its
+// letters, so the cases hold at every text size): a text that fits shows whole, wrapped
+// at word ends and at its line breaks; a word wider than the label breaks inside it; a
+// text that needs more lines than the label has is shortened on its last line, a file
+// name keeping its end, a description its start. No line is wider than the label.
+TEST(CellGeometry, DescriptionLines)
+{
+    const QFont font = forms::designFont(QStringLiteral("MS Sans Serif"), 8.25);
+    const QFontMetrics fm(font);
+    const auto w = [&](const char* text) { return fm.horizontalAdvance(QString::fromUtf8(text)); };
+    const QString ellipsis(QChar(0x2026));
+    const struct {
+        const char* what;
+        const char* text;
+        int width, lines;
+        bool keepEnd;
+        QStringList shown; // an ellipsis marks where a line is shortened
+    } cases[] = {
+        {"fits one line", "sample-01-sunset.jpg", w("sample-01-sunset.jpg") + 2, 1, true, {"sample-01-sunset.jpg"}},
+        {"wraps at a word end", "Fish and chips", w("Fish and") + 2, 2, false, {"Fish and", "chips"}},
+        {"wraps at its line break", "one\ntwo", w("one two") + 20, 2, false, {"one", "two"}},
+        {"a file name keeps its end", "sample-01-sunset.jpg", w("\u2026sunset.jpg") + 1, 1, true, {"\u2026sunset.jpg"}},
+        {"a description keeps its start", "sunset at the lake", w("sunset at\u2026") + 1, 1, false, {"sunset at\u2026"}},
+        {"the last of two lines takes the rest", "sample-14-harbour-lights.jpg",
+         std::max(w("sample-14-"), w("\u2026lights.jpg")) + 1, 2, true, {"sample-14-", "\u2026lights.jpg"}},
+        {"nothing", "", 100, 1, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList lines =
+            cellgeometry::descriptionLines(QString::fromUtf8(c.text), font, c.width, c.lines, c.keepEnd);
+        EXPECT_EQ(lines, c.shown) << lines.join(u'|').toStdString();
+        for (const QString& l : lines)
+            EXPECT_LE(fm.horizontalAdvance(l), c.width) << l.toStdString();
+    }
+    // A word wider than the label breaks inside it, each line as much of it as fits.
+    const QStringList broken = cellgeometry::descriptionLines(QStringLiteral("abcdefghijklmnop"), font,
+                                                              w("abcdefgh"), 4, false);
+    EXPECT_GE(broken.size(), 2);
+    EXPECT_EQ(broken.join(QString()), QStringLiteral("abcdefghijklmnop")) << broken.join(u'|').toStdString();
+    EXPECT_TRUE(broken.value(0).startsWith(QStringLiteral("abcd"))) << broken.value(0).toStdString();
 }
 
 TEST(GridGeometry, PageOfSeveralSizes)
