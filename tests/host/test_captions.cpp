@@ -723,9 +723,30 @@ TEST_F(Captions, PrintManagerOpenedInLandscapeShowsWhole)
     expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("\"Landscape\"")});
 }
 
-// The window gives the print manager its whole area and holds it, at the control's
-// optimal size or more, however often the orientation changes and after a resize of the
-// window larger and back; the next page and a print run leave its size as it was.
+// Where the print manager's preview does not show its whole page: the preview box (it
+// takes the page's proportions) reaching out of the control, or a frame or button over
+// it. What breaks this, a line each.
+QStringList pageHidden(const tessaly::KvPRManager& pm)
+{
+    QStringList out;
+    const QRect page = pm.picPreview->geometry();
+    if (!pm.rect().contains(page))
+        out << QStringLiteral("the page at %1,%2 %3x%4 reaches out of the control, %5x%6")
+                   .arg(page.x()).arg(page.y()).arg(page.width()).arg(page.height())
+                   .arg(pm.width()).arg(pm.height());
+    for (const QObject* o : pm.children())
+        if (const auto* w = qobject_cast<const QWidget*>(o);
+            w && w != pm.picPreview && w->isVisible() && w->geometry().intersects(page))
+            out << captions::pathOf(w) + QStringLiteral(" \"") + captions::textOf(w).left(20)
+                    + QStringLiteral("\" lies over the page");
+    return out;
+}
+
+// The window opens at the print manager's optimal size, gives the control its whole
+// area and holds it, at that size or more, however often the orientation changes and
+// after a resize of the window larger and back; the next page and a print run leave its
+// size as it was; at the window's least size the preview shows the whole page in either
+// orientation.
 TEST_F(Captions, WindowHoldsThePrintManager)
 {
     EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, runPictures, QString(), [&](tessaly::KvPRManager& pm) {
@@ -741,6 +762,11 @@ TEST_F(Captions, WindowHoldsThePrintManager)
             EXPECT_GE(pm.height(), least.height()) << when;
         };
         holds("shown");
+        qint32 w = 0, h = 0;
+        pm.GetOptimalSize(w, h);
+        const QSize optimal(int(std::ceil(w / 15.0)), int(std::ceil(h / 15.0)));
+        EXPECT_EQ(main.size(), optimal) << "a window " << main.width() << 'x' << main.height()
+                                        << " for an optimal size of " << w << " x " << h << " twips";
         const QSize opened = main.size();
         pm.btnPreviewNext->click();
         QCoreApplication::processEvents();
@@ -755,7 +781,13 @@ TEST_F(Captions, WindowHoldsThePrintManager)
             pm.optOrientation[0]->click();
             holds("in portrait");
         }
-        pm.optOrientation[1]->click();
+        for (const int orientation : {0, 1}) {
+            pm.optOrientation[orientation]->click();
+            main.resize(main.minimumSizeHint());
+            holds("at the least size");
+            EXPECT_EQ(main.size(), optimal);
+            EXPECT_THAT(pageHidden(pm), IsEmpty()) << (orientation == 0 ? "portrait" : "landscape");
+        }
         const QSize size = main.size();
         main.resize(size + QSize(80, 60));
         holds("larger");
