@@ -114,9 +114,9 @@ int runPrint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundam
     events.pm = pm;
     pm->setEvents(&events);
     pm->SetContext(&fundamentals, 1000, 2000, QStringLiteral("Lumori Deluxe"));
-    // The control takes the window's area, at least its optimal size.
+    // The control takes the window's area, its optimal size or 1000 x 720 pixels where
+    // that is larger.
     auto* room = new PrintManagerRoom(*pm, *main.centralWidget());
-    main.resize(room->ask().expandedTo(QSize(1000, 720)));
     pm->Title(events.setName);
     QList<qint32> ids;
     for (int i = 0; i < events.files.size(); ++i)
@@ -126,8 +126,7 @@ int runPrint(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundam
     pm->cmbUsePrinter->setCurrentIndex(pm->cmbUsePrinter->findText(PdfPrinter));
     printing::selectPrinterObject(PdfPrinter);
     pm->ShowPrinterInformation(false);
-    main.show();
-    room->settle();
+    room->open(QSize(1000, 720));
     pm->Show();
     QApplication::processEvents();
 

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
@@ -119,6 +120,23 @@ QSize PrintManagerRoom::ask()
     return least;
 }
 
+void PrintManagerRoom::open(const QSize& least)
+{
+    QWidget* window = area_.window();
+    window->resize(ask().expandedTo(least));
+    window->show();
+    settle();
+    const QSize want = ask().expandedTo(least);
+    if (area_.size() != want) {
+        // (The window's least size follows the area's at once, not at its layout's next
+        // turn: a fit may have made both larger.)
+        if (QLayout* layout = window->layout())
+            layout->activate();
+        window->resize(window->size() - area_.size() + want);
+        settle();
+    }
+}
+
 void PrintManagerRoom::settle()
 {
     QCoreApplication::processEvents();
@@ -187,10 +205,8 @@ int runPrintManager(QApplication& app, QMainWindow& main, tessaly::Fundamentals&
     pm->ParentFormAndOffSet(&main, 0, 0);
     // The window opens at the control's optimal size.
     auto* room = new PrintManagerRoom(*pm, *central);
-    main.resize(room->ask());
     main.move(40, 40);
-    main.show();
-    room->settle();
+    room->open();
     pm->Show();
     if (landscape)
         pm->optOrientation[1]->click();

@@ -29,21 +29,31 @@ namespace lumorihost {
 // window is shown), and again whenever it says its minimum has changed (captions grown
 // for a larger face once shown) or something else has made it larger than the area (a
 // caption's fit, which the window holds at once).
+//
+// open() shows the window at the control's optimal size. Only a shown control has its
+// captions fitted, which can make its optimal size larger than its answer before; and
+// the first fit, which grows frames before the control's layout pass has arranged them
+// at their new sizes, can make the control larger than that. So the window takes the
+// size asked for before it is shown, and once the control has been shown and fitted it
+// takes the optimal size the control then reports: the form fits it exactly.
 class PrintManagerRoom : public QObject {
 public:
     PrintManagerRoom(tessaly::KvPRManager& control, QWidget& area);
     // Asks the control (GetOptimalSize, which also makes it that large) and makes its
     // answer the area's least size; returns it in pixels.
     QSize ask();
-    // Lets the window take the room asked for (its layout and the platform answer in
-    // events of their own) before anything is drawn at that size: each pass of the
-    // control's layout empties its preview.
-    void settle();
+    // Shows the area's window with the area at the control's optimal size, or at `least`
+    // where that is larger, and settles it there.
+    void open(const QSize& least = QSize());
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // Lets the window take the room asked for (its layout and the platform answer in
+    // events of their own) before anything is drawn at that size: each pass of the
+    // control's layout empties its preview.
+    void settle();
     bool settled() const;
     void give();
 

@@ -360,6 +360,9 @@ void KvPRManager::buildForm()
     picPrintStatus->setObjectName(QStringLiteral("picPrintStatus"));
     static_cast<QFrame*>(picPrintStatus)->setFrameShape(QFrame::Box);
     picPrintStatus->setAutoFillBackground(true);
+    // The panel lies over the settings the run locks, by design: no caption fit moves them
+    // out from under it (which would make the control, and its window, larger at a run).
+    picPrintStatus->setProperty(forms::OverlayProperty, true);
     lblPrintTo = label(picPrintStatus, "lblPrintTo", QStringLiteral("Printing to ..."), 200, 300, 4900, 300);
     lblPrintTo->setTextFormat(Qt::PlainText);
     lblPageProgress = label(picPrintStatus, "lblPageProgress", QStringLiteral("Page 1 of n"), 200, 800, 4900, 300);

@@ -117,7 +117,11 @@ public:
     // by what the text needs at the text size in use. A control smaller than that is made
     // that large. The layout pass itself enforces no minimum: the host asks for it here (or
     // as the widget's minimumSizeHint) and gives the control at least that room; the
-    // control tells its host when it has changed (updateGeometry).
+    // control tells its host when it has changed (updateGeometry). Captions are fitted
+    // once the control is shown: before that the answer holds the frames' design sizes
+    // (10710 x 8700 at 15 twips per pixel, with the text selector's room), after it the
+    // room the fit gave captions that need more in the faces in use, also at the design
+    // text size (the stand-in of the design face is wider than it for some captions).
     void GetOptimalSize(qint32& optWidth, qint32& optHeight);
     // The page machinery's public members (PrintRunHooks.cpp).
     void DisplayLayout(QPaintDevice* obj);

@@ -394,6 +394,10 @@ QSize growthOf(const QWidget* w)
     return QSize(std::max(0, g.width()), std::max(0, g.height()));
 }
 
+// A panel shown over its siblings by design (OverlayProperty), which the fit takes for
+// no sibling.
+bool overlay(const QWidget* w) { return w->property(OverlayProperty).toBool(); }
+
 class Fitter {
 public:
     explicit Fitter(QWidget* form) : form_(form) {}
@@ -475,13 +479,13 @@ private:
     bool regrowClear(QWidget* w)
     {
         const QWidget* p = w->parentWidget();
-        if (!p)
+        if (!p || overlay(w))
             return false;
         const QSize g = growthOf(w);
         const QRect r = w->geometry();
         for (const QObject* o : p->children()) {
             const auto* s = qobject_cast<const QWidget*>(o);
-            if (!s || s == w || s->isWindow() || !s->isVisibleTo(p) || !s->geometry().intersects(r))
+            if (!s || s == w || s->isWindow() || overlay(s) || !s->isVisibleTo(p) || !s->geometry().intersects(r))
                 continue;
             const QRect sg = s->geometry();
             // (One that only shares an edge with it, as the design's rounding stacked them
@@ -572,11 +576,11 @@ private:
     static bool clearOfSiblings(const QWidget* w, const QRect& from, const QRect& to, int keepApart = 0)
     {
         const QWidget* p = w->parentWidget();
-        if (!p)
+        if (!p || overlay(w))
             return true;
         for (const QObject* o : p->children()) {
             const auto* s = qobject_cast<const QWidget*>(o);
-            if (!s || s == w || s->isWindow() || !s->isVisibleTo(p))
+            if (!s || s == w || s->isWindow() || overlay(s) || !s->isVisibleTo(p))
                 continue;
             const QRect g = s->geometry();
             if (g.intersects(from)) {
@@ -662,7 +666,7 @@ private:
         int d = 0; // how far the children move down
         for (QObject* o : g->children()) {
             auto* s = qobject_cast<QWidget*>(o);
-            if (!s || s->isWindow() || !s->isVisibleTo(g) || inLayout(s))
+            if (!s || s->isWindow() || overlay(s) || !s->isVisibleTo(g) || inLayout(s))
                 continue;
             const QRect r = s->geometry();
             const Measure sm = measure(s);
@@ -763,7 +767,7 @@ private:
         int boxLeft = INT_MAX;
         for (const QObject* o : p->children()) {
             const auto* s = qobject_cast<const QWidget*>(o);
-            if (!s || s == w || s->isWindow() || !s->isVisibleTo(p) || !paintsOver(s))
+            if (!s || s == w || s->isWindow() || overlay(s) || !s->isVisibleTo(p) || !paintsOver(s))
                 continue;
             // (A box may also start under the label's letters, right of its left edge:
             // its first column is not drawn over the letter, but the two touch.)
@@ -821,7 +825,7 @@ private:
         const QObjectList& kids = p->children();
         for (qsizetype i = kids.indexOf(w) + 1; i < kids.size(); ++i) {
             auto* s = qobject_cast<QWidget*>(kids[i]);
-            if (!s || s->isWindow() || !s->isVisibleTo(p) || inLayout(s))
+            if (!s || s->isWindow() || overlay(s) || !s->isVisibleTo(p) || inLayout(s))
                 continue;
             const QRect g = s->geometry();
             const Measure sm = measure(s);
@@ -864,7 +868,7 @@ private:
         QList<QWidget*> candidates;
         for (QObject* c : p->children()) {
             auto* s = qobject_cast<QWidget*>(c);
-            if (s && s != w && !s->isWindow() && !inLayout(s) && s->x() >= from)
+            if (s && s != w && !s->isWindow() && !inLayout(s) && !overlay(s) && s->x() >= from)
                 candidates << s;
         }
         QList<QWidget*> moving;
@@ -910,7 +914,7 @@ private:
         if (down) {
             for (QObject* c : p->children()) {
                 auto* s = qobject_cast<QWidget*>(c);
-                if (s && s != w && !s->isWindow() && !inLayout(s) && s->y() >= from)
+                if (s && s != w && !s->isWindow() && !inLayout(s) && !overlay(s) && s->y() >= from)
                     moving << s;
             }
         } else {
@@ -1009,7 +1013,9 @@ private:
         // container grows by what then sticks out of it. (w with the margin it keeps; a
         // sibling it moves keeps the container's margin, where it had that much.)
         int reach = right.right() + rightGap;
-        const QList<QWidget*> beyond = movingRight(w, p, std::max(r.left() + 1, r.right() + 1 - EdgeOverlap));
+        // (An overlay's growth moves none of the siblings it lies over.)
+        const QList<QWidget*> beyond =
+            overlay(w) ? QList<QWidget*>() : movingRight(w, p, std::max(r.left() + 1, r.right() + 1 - EdgeOverlap));
         for (QWidget* s : beyond) {
             const QRect g = s->geometry();
             // (A hidden child as in push.)
@@ -1058,7 +1064,8 @@ private:
         QList<QWidget*> beyond;
         for (QObject* o : p->children()) {
             auto* s = qobject_cast<QWidget*>(o);
-            if (!s || s == w || s->isWindow() || inLayout(s))
+            // (No overlay moves, nor does anything for an overlay's growth.)
+            if (!s || s == w || s->isWindow() || inLayout(s) || overlay(s) || overlay(w))
                 continue;
             const QRect g = s->geometry();
             if (g.top() > edge) {

@@ -96,6 +96,14 @@ inline constexpr const char* WholeValueProperty = "wholeValue";
 // clears it once it has its room, and its captions are fitted then.
 inline constexpr const char* FitDeferredProperty = "captionFitDeferred";
 
+// Set (true) on a panel that its owner shows over its siblings by design and places
+// itself (a print run's progress panel over the settings it locks): for the fit it is
+// no sibling. It covers no caption, so nothing moves out from under it; a control under
+// it grows into the room it covers as into free room; it moves with no row; and no
+// growth of its own moves the siblings it lies over. Its own captions are fitted inside
+// it.
+inline constexpr const char* OverlayProperty = "captionOverlay";
+
 // How much room a control's caption lacks (0 by 0 when it fits or has no caption):
 // the measured text against the part of the control its style draws text into.
 LUMORI_EXPORT QSize captionShortfall(const QWidget* control);

@@ -425,26 +425,28 @@ TEST_F(Captions, PrintManagerInBothOrientationsAndItsHeaderEditor)
                  QStringLiteral("frmHdrFtr/Shape1"), QStringLiteral("KvTextSel1/QLabel \"Separator\"")});
 }
 
+// While a run prints, its status panel lies over the print manager's settings by design,
+// as it does at every text size (where larger text made the settings larger, their edges
+// show beside it): a caption under the panel is no caption cut, nor are the panel's
+// letters drawn over by those under it. True for a misfit the panel makes so.
+bool underThePrintPanel(const QString& misfit)
+{
+    const QString panel = QStringLiteral("KvPRManager/picPrintStatus");
+    const auto inPanel = [&](const QString& path) { return path.contains(panel); };
+    const QString path = misfit.section(QLatin1Char(' '), 0, 0);
+    const int covered = int(misfit.indexOf(QLatin1String(": covered by ")));
+    if (covered >= 0 && !inPanel(path) && inPanel(misfit.mid(covered)))
+        return true;
+    const int over = int(misfit.indexOf(QLatin1String(": drawn over by the letters of ")));
+    return over >= 0 && inPanel(path) != inPanel(misfit.mid(over));
+}
+
 TEST_F(Captions, PrintRunWithItsPreview)
 {
     EXPECT_EQ(lumorihost::runPrint(*qApp, main, *fundamentals, runPictures, scratch + QStringLiteral("/p.pdf"),
                                    shot("print"), true),
               0);
-    // While the run prints, its status panel lies over the print manager's settings by
-    // design, as it does at every text size (where larger text made the settings larger,
-    // their edges show beside it): a caption under the panel is no caption cut, nor are
-    // the panel's letters drawn over by those under it.
-    const QString panel = QStringLiteral("KvPRManager/picPrintStatus");
-    const auto inPanel = [&](const QString& path) { return path.contains(panel); };
-    expectWhole({QStringLiteral("frameIncludedText/Label21"), QStringLiteral("btnPreviewNext")},
-                [&](const QString& m) {
-                    const QString path = m.section(QLatin1Char(' '), 0, 0);
-                    const int covered = int(m.indexOf(QLatin1String(": covered by ")));
-                    if (covered >= 0 && !inPanel(path) && inPanel(m.mid(covered)))
-                        return true;
-                    const int over = int(m.indexOf(QLatin1String(": drawn over by the letters of ")));
-                    return over >= 0 && inPanel(path) != inPanel(m.mid(over));
-                });
+    expectWhole({QStringLiteral("frameIncludedText/Label21"), QStringLiteral("btnPreviewNext")}, underThePrintPanel);
 }
 
 // The print preview draws on a picture that maps 15 twips to its pixel: a font's points
@@ -749,12 +751,33 @@ TEST_F(Captions, PrintManagerOpenedInLandscapeShowsWhole)
     expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("\"Landscape\"")});
 }
 
-// The window gives the print manager its whole area and holds it, at the control's
-// optimal size or more, however often the orientation changes and after a resize of the
-// window larger and back.
+// Where the print manager's preview does not show its whole page: the preview box (it
+// takes the page's proportions) reaching out of the control, or a frame or button over
+// it. What breaks this, a line each.
+QStringList pageHidden(const tessaly::KvPRManager& pm)
+{
+    QStringList out;
+    const QRect page = pm.picPreview->geometry();
+    if (!pm.rect().contains(page))
+        out << QStringLiteral("the page at %1,%2 %3x%4 reaches out of the control, %5x%6")
+                   .arg(page.x()).arg(page.y()).arg(page.width()).arg(page.height())
+                   .arg(pm.width()).arg(pm.height());
+    for (const QObject* o : pm.children())
+        if (const auto* w = qobject_cast<const QWidget*>(o);
+            w && w != pm.picPreview && w->isVisible() && w->geometry().intersects(page))
+            out << captions::pathOf(w) + QStringLiteral(" \"") + captions::textOf(w).left(20)
+                    + QStringLiteral("\" lies over the page");
+    return out;
+}
+
+// The window opens at the print manager's optimal size, gives the control its whole
+// area and holds it, at that size or more, however often the orientation changes and
+// after a resize of the window larger and back; the next page and a print run leave its
+// size as it was; at the window's least size the preview shows the whole page in either
+// orientation.
 TEST_F(Captions, WindowHoldsThePrintManager)
 {
-    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, pictures, QString(), [&](tessaly::KvPRManager& pm) {
+    EXPECT_TRUE(withPrintManagerShown(main, *fundamentals, runPictures, QString(), [&](tessaly::KvPRManager& pm) {
         const auto holds = [&](const char* when) {
             QCoreApplication::processEvents();
             const QRect control(pm.mapTo(&main, QPoint(0, 0)), pm.size());
@@ -767,13 +790,32 @@ TEST_F(Captions, WindowHoldsThePrintManager)
             EXPECT_GE(pm.height(), least.height()) << when;
         };
         holds("shown");
+        qint32 w = 0, h = 0;
+        pm.GetOptimalSize(w, h);
+        const QSize optimal(int(std::ceil(w / 15.0)), int(std::ceil(h / 15.0)));
+        EXPECT_EQ(main.size(), optimal) << "a window " << main.width() << 'x' << main.height()
+                                        << " for an optimal size of " << w << " x " << h << " twips";
+        const QSize opened = main.size();
+        pm.btnPreviewNext->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main.size(), opened) << "after \"»\": " << main.width() << 'x' << main.height();
+        pm.btnPrint->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main.size(), opened) << "after printing: " << main.width() << 'x' << main.height();
+        holds("printed");
         for (int i = 0; i < 3; ++i) {
             pm.optOrientation[1]->click();
             holds("in landscape");
             pm.optOrientation[0]->click();
             holds("in portrait");
         }
-        pm.optOrientation[1]->click();
+        for (const int orientation : {0, 1}) {
+            pm.optOrientation[orientation]->click();
+            main.resize(main.minimumSizeHint());
+            holds("at the least size");
+            EXPECT_EQ(main.size(), optimal);
+            EXPECT_THAT(pageHidden(pm), IsEmpty()) << (orientation == 0 ? "portrait" : "landscape");
+        }
         const QSize size = main.size();
         main.resize(size + QSize(80, 60));
         holds("larger");
@@ -781,7 +823,7 @@ TEST_F(Captions, WindowHoldsThePrintManager)
         holds("back");
         watch.checkNow(&main);
     }));
-    expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("btnClose")});
+    expectWhole({QStringLiteral("frameMargins/Label17"), QStringLiteral("btnClose")}, underThePrintPanel);
 }
 
 // The text selector's window holds the selector with three rows to see between its

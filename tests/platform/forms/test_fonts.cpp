@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -509,6 +510,39 @@ TEST(CaptionFit, AFormWaitingForItsRoomIsLeftAsItsPassPlacedIt)
     inner->setProperty(FitDeferredProperty, false);
     EXPECT_FALSE(fitCaptions(inner).isEmpty());
     EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
+}
+
+// A panel its owner shows over the form by design (OverlayProperty, a run's progress
+// panel over the settings it locks) covers no caption: the fit moves nothing out from
+// under it and the form keeps its size, a caption under it grows into the room there
+// without moving the box beyond, and the panel's own caption is fitted inside it.
+TEST(CaptionFit, APanelShownOverTheFormByDesignMovesNothing)
+{
+    Form probe(10, 10);
+    const int line = lineHeight(probe, 16);
+    Form f(320, 60 + 10 * line);
+    auto* frame = f.add(new QGroupBox(QStringLiteral("Image Layout")), QRect(150, 10, 160, 4 * line));
+    auto* beside = f.add(new QLabel(QStringLiteral("Update Preview now")), QRect(10, 20 + 5 * line, 40, line));
+    const int lack = captionShortfall(beside).width();
+    auto* box = f.add(new QLineEdit(QStringLiteral("1")), QRect(60 + lack, 18 + 5 * line, 40, line + 4));
+    auto* panel = f.add(new QFrame, QRect(40, 5, 180, 8 * line));
+    panel->setAutoFillBackground(true);
+    panel->setProperty(OverlayProperty, true);
+    auto* printing = f.add(new QLabel(QStringLiteral("Printing to: Lumori-PDF")), QRect(10, 10, 40, line), panel);
+    const QRect frameAt = frame->geometry(), boxAt = box->geometry(), panelAt = panel->geometry();
+    f.show();
+    ASSERT_GT(lack, 0);
+    ASSERT_GT(captionShortfall(printing).width(), 0);
+    fitCaptions(&f.w);
+    EXPECT_EQ(frame->geometry(), frameAt);
+    EXPECT_EQ(panel->geometry(), panelAt);
+    EXPECT_EQ(f.w.size(), QSize(320, 60 + 10 * line));
+    EXPECT_EQ(beside->x(), 10);
+    EXPECT_EQ(captionShortfall(beside), QSize(0, 0));
+    EXPECT_EQ(box->geometry(), boxAt);
+    EXPECT_EQ(printing->pos(), QPoint(10, 10));
+    EXPECT_EQ(captionShortfall(printing), QSize(0, 0));
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
 }
 
 TEST(CaptionFit, AKeptFormFitsACaptionChangedLaterBeforeItPaints)
