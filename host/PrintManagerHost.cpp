@@ -102,8 +102,10 @@ QStringList picturePaths(const QString& folder)
 
 } // namespace
 
+// The room goes with its control (a child of the area), so it never acts for a control
+// that is gone.
 PrintManagerRoom::PrintManagerRoom(tessaly::KvPRManager& control, QWidget& area)
-    : QObject(&area), control_(control), area_(area)
+    : QObject(&control), control_(control), area_(area)
 {
     area.installEventFilter(this);
     control.installEventFilter(this);
