@@ -16,6 +16,9 @@
 //   those alone between its start and end), or a long run of fill bytes, before its
 //   frame; writeSparseCommentsJpeg: a sparse file of full-length comment segments whose
 //   contents are holes, then the picture.
+// - pngChunk, zTxtChunk, iTxtChunk, pngWithChunks: a PNG carrying chunks of its own
+//   (text compressed to a thousandth of what it inflates to) after its header;
+//   zTxtPng: the small PNG with many long zTXt chunks.
 // - writeLongTagTiff: a one-pixel TIFF with one long value (a private tag, a
 //   description, a table of strip lengths), written out, left as a hole, or placed
 //   beyond the end of the file.
@@ -376,8 +379,9 @@ inline QByteArray fillJpeg(qint64 count)
 
 // Writes to path a JPEG's start, `count` comment segments of 65,537 bytes (the longest
 // a segment can be) of which only the 4 bytes of marker and length are written, the
-// rest left as holes, then the rest of the small JPEG. False when it cannot be written.
-inline bool writeSparseCommentsJpeg(const QString& path, qint64 count)
+// rest left as holes, then the rest of the picture (a JPEG; the small one when none is
+// given). False when it cannot be written.
+inline bool writeSparseCommentsJpeg(const QString& path, qint64 count, const QByteArray& picture = {})
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("\xFF\xD8", 2) != 2)
@@ -386,8 +390,54 @@ inline bool writeSparseCommentsJpeg(const QString& path, qint64 count)
     for (qint64 i = 0; i < count; ++i)
         if (!f.seek(2 + i * Segment) || f.write("\xFF\xFE\xFF\xFF", 4) != 4)
             return false;
-    const QByteArray rest = detail::smallJpeg().mid(2);
+    const QByteArray rest = (picture.isEmpty() ? detail::smallJpeg() : picture).mid(2);
     return f.resize(2 + count * Segment) && f.seek(2 + count * Segment) && f.write(rest) == rest.size();
+}
+
+// A PNG chunk: its length, type, data and CRC.
+inline QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk;
+    detail::be32(chunk, quint32(data.size()));
+    const QByteArray typeAndData = QByteArray(type, 4) + data;
+    chunk += typeAndData;
+    detail::be32(chunk, detail::pngCrc(typeAndData));
+    return chunk;
+}
+
+// A zTXt chunk: the keyword and the text, deflated.
+inline QByteArray zTxtChunk(const QByteArray& keyword, const QByteArray& text)
+{
+    return pngChunk("zTXt", keyword + QByteArray("\0\0", 2) + qCompress(text, 9).mid(4));
+}
+
+// An iTXt chunk in UTF-8, its text deflated when `compressed`.
+inline QByteArray iTxtChunk(const QByteArray& keyword, const QByteArray& text, bool compressed)
+{
+    QByteArray data = keyword + QByteArray("\0", 1) + char(compressed ? 1 : 0) + QByteArray("\0", 1)
+                      + QByteArray("en\0", 3) + QByteArray("\0", 1);
+    return pngChunk("iTXt", data + (compressed ? qCompress(text, 9).mid(4) : text));
+}
+
+// The PNG `png` with `chunks` after its header chunk (IHDR), before the picture's data.
+inline QByteArray pngWithChunks(const QByteArray& png, const QByteArray& chunks)
+{
+    QByteArray out = png;
+    out.insert(8 + 25, chunks); // the signature, then IHDR (its 13 bytes of data)
+    return out;
+}
+
+// A 16x16 PNG with `count` zTXt chunks ("Comment"), each inflating to `inflated` bytes.
+inline QByteArray zTxtPng(int count, qint64 inflated)
+{
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(QColor(40, 160, 90));
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    const QByteArray chunk = zTxtChunk("Comment", QByteArray(qsizetype(inflated), 'z'));
+    return pngWithChunks(png, chunk.repeated(count));
 }
 
 // Writes to path a 1x1 grey TIFF (Make "Kesto", DateTime 2003:04:13 16:45:12) with one

@@ -3,6 +3,7 @@
 #include "platform/imaging/Resample.h"
 
 #include "platform/imaging/MagickCodec.h"
+#include "platform/imaging/ReaderView.h"
 
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
@@ -494,6 +496,64 @@ private:
     TiffPictureView view_;
 };
 
+// What a Qt reader is handed of the picture in bytes (when given) or in the file open on
+// fd: the view of a JPEG, PNG or WebP (ReaderView.h), so that no metadata block of
+// theirs reaches the reader, else the bytes or the file as they are. head: the first
+// bytes (headOf). device() is null when the file cannot be opened.
+class ReaderInput {
+public:
+    ReaderInput(const QByteArray* bytes, int fd, const QByteArray& head)
+    {
+        struct stat st {};
+        const qint64 size = bytes ? bytes->size() : ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+        view_ = detail::makeReaderView(bytes, fd, size, head);
+        if (view_) {
+            device_ = view_.get();
+        } else if (bytes) {
+            buffer_.setData(*bytes);
+            if (buffer_.open(QIODevice::ReadOnly))
+                device_ = &buffer_;
+        } else if (file_.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            device_ = &file_;
+        }
+    }
+    QIODevice* device() const { return device_; }
+    bool isView() const { return view_ != nullptr; }
+
+    // A memory file holding what the view presents (from its start): what an ImageMagick
+    // coder is handed in place of the file, so that it too never reads a block the view
+    // leaves out. -1 when there is no view or the file cannot be made.
+    int presentedFile() const
+    {
+        if (!view_ || !view_->seek(0))
+            return -1;
+        const int fd = ::memfd_create("lumori-view", MFD_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        char chunk[64 * 1024];
+        for (qint64 n; (n = view_->read(chunk, sizeof chunk)) > 0;) {
+            for (const char* p = chunk; n > 0;) {
+                const ssize_t w = ::write(fd, p, size_t(n));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    ::close(fd);
+                    return -1;
+                }
+                p += w;
+                n -= w;
+            }
+        }
+        return fd;
+    }
+
+private:
+    QBuffer buffer_;
+    QFile file_;
+    std::unique_ptr<QIODevice> view_;
+    QIODevice* device_ = nullptr;
+};
+
 // A descriptor closed when it goes.
 struct OpenFile {
     int fd = -1;
@@ -576,11 +636,11 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
         return Ok;
     }
 
-    QBuffer buffer;
-    QFile file;
     std::unique_ptr<TiffViewDevice> tiff;
+    std::unique_ptr<ReaderInput> input;
     QIODevice* device = nullptr;
-    const bool isTiff = tiffHead(headOf(bytes, fd));
+    const QByteArray head = headOf(bytes, fd);
+    const bool isTiff = tiffHead(head);
     if (isTiff) {
         // A TIFF: its reader is handed the picture's view, never the file, so that its
         // private tags (however long) are not read. Where there is no view, no reader of
@@ -596,15 +656,13 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
             if (tiff->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
                 device = tiff.get();
         }
-    } else if (bytes) {
-        buffer.setData(*bytes);
-        device = &buffer;
-        if (!device->open(QIODevice::ReadOnly))
-            return ErrUnreadable;
     } else {
-        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            return ErrFileUnavailable;
-        device = &file;
+        // Any other picture: a JPEG, PNG or WebP through its view, so that its reader is
+        // handed only what its decoding needs, never a comment or text block.
+        input = std::make_unique<ReaderInput>(bytes, fd, head);
+        device = input->device();
+        if (!device)
+            return bytes ? ErrUnreadable : ErrFileUnavailable;
     }
 
     bool started = false;
@@ -657,14 +715,19 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
     }
 
     // ImageMagick: the listed formats Qt lacks, and those Qt's reader refused or failed on.
-    const QStringList coders = detail::magickCodersFor(extension, headOf(bytes, fd), qtFormat);
+    const QStringList coders = detail::magickCodersFor(extension, head, qtFormat);
     if (coders.isEmpty())
         return ErrUnreadable;
     if (!started && progress_ && !progress_(0))
         return ErrUserAbort;
+    // A picture with a view is handed to ImageMagick as its view presents it.
+    const OpenFile presented {input && input->isView() ? input->presentedFile() : -1};
+    if (input && input->isView() && presented.fd < 0)
+        return ErrUnreadable;
     qint32 code = ErrUnreadable;
     for (const QString& coder : coders) {
-        code = detail::magickDecode(bytes ? -1 : fd, bytes, coder, qMax(0, page - 1), out);
+        code = presented.fd >= 0 ? detail::magickDecode(presented.fd, nullptr, coder, qMax(0, page - 1), out)
+                                 : detail::magickDecode(bytes ? -1 : fd, bytes, coder, qMax(0, page - 1), out);
         if (code == Ok) {
             info = {detail::formatForCoder(coder), out.width(), out.height(), logicalBitsPerPixel(out), 1};
             return Ok;
@@ -774,9 +837,9 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         kept = nullptr; // the file itself then, as below
     }
     if (kept) {
-        QBuffer buffer;
-        buffer.setData(*kept);
-        if (buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && qtFileInfo(buffer, path, info, qtFormat))
+        // Of a PNG or WebP its view (ReaderView.h), as of the file below.
+        const ReaderInput input(kept, -1, kept->left(12));
+        if (input.device() && qtFileInfo(*input.device(), path, info, qtFormat))
             return Ok;
         info = {}; // the file itself then, as below
     }
@@ -825,14 +888,21 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         qtFormat = "tiff";
         return magickFileInfo(open.fd, nullptr, start) ? Ok : result(ErrUnreadable);
     }
-    QFile file;
-    if (!file.open(open.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    // Any other picture: a PNG or WebP through its view (ReaderView.h), so that its
+    // reader reads no text chunk (nor, of a WebP, the whole file).
+    const ReaderInput input(nullptr, open.fd, start);
+    if (!input.device())
         return result(ErrFileUnavailable);
     qtFormat.clear();
-    if (qtFileInfo(file, path, info, qtFormat))
+    if (qtFileInfo(*input.device(), path, info, qtFormat))
         return Ok;
     info = {};
-    // A file whose size cannot be read is unreadable, unless ImageMagick reads it.
+    // A file whose size cannot be read is unreadable, unless ImageMagick reads it (what
+    // the view presents, when it has one).
+    if (input.isView()) {
+        const OpenFile presented {input.presentedFile()};
+        return presented.fd >= 0 && magickFileInfo(presented.fd, nullptr, start) ? Ok : result(ErrUnreadable);
+    }
     return magickFileInfo(open.fd, nullptr, start) ? Ok : result(ErrUnreadable);
 }
 
