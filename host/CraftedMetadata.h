@@ -18,7 +18,7 @@
 //   contents are holes, then the picture.
 // - pngChunk, zTxtChunk, iTxtChunk, pngWithChunks: a PNG carrying chunks of its own
 //   (text compressed to a thousandth of what it inflates to) after its header;
-//   zTxtPng: the small PNG with many long zTXt chunks.
+//   zTxtPng: the small PNG with many long zTXt chunks; pngIcon: an icon holding a PNG.
 // - writeLongTagTiff: a one-pixel TIFF with one long value (a private tag, a
 //   description, a table of strip lengths), written out, left as a hole, or placed
 //   beyond the end of the file.
@@ -425,6 +425,18 @@ inline QByteArray pngWithChunks(const QByteArray& png, const QByteArray& chunks)
     QByteArray out = png;
     out.insert(8 + 25, chunks); // the signature, then IHDR (its 13 bytes of data)
     return out;
+}
+
+// An icon (ICO) whose one picture, of w x h pixels, is the PNG `png`.
+inline QByteArray pngIcon(const QByteArray& png, int w, int h)
+{
+    QByteArray b("\0\0\1\0\1\0", 6); // reserved, an icon, one picture
+    b.append(char(w)).append(char(h)).append('\0').append('\0');
+    detail::le16(b, 1);  // planes
+    detail::le16(b, 32); // bits per pixel
+    detail::le32(b, quint32(png.size()));
+    detail::le32(b, 22); // its place: after the directory
+    return b + png;
 }
 
 // A 16x16 PNG with `count` zTXt chunks ("Comment"), each inflating to `inflated` bytes.

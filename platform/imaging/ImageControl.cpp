@@ -496,6 +496,13 @@ private:
     TiffPictureView view_;
 };
 
+// The size of the bytes, or of the file open on fd (0 when it cannot be told).
+qint64 sourceSize(const QByteArray* bytes, int fd)
+{
+    struct stat st {};
+    return bytes ? bytes->size() : ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+}
+
 // What a Qt reader is handed of the picture in bytes (when given) or in the file open on
 // fd: the view of a JPEG, PNG or WebP (ReaderView.h), so that no metadata block of
 // theirs reaches the reader, else the bytes or the file as they are. head: the first
@@ -504,9 +511,7 @@ class ReaderInput {
 public:
     ReaderInput(const QByteArray* bytes, int fd, const QByteArray& head)
     {
-        struct stat st {};
-        const qint64 size = bytes ? bytes->size() : ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
-        view_ = detail::makeReaderView(bytes, fd, size, head);
+        view_ = detail::makeReaderView(bytes, fd, sourceSize(bytes, fd), head);
         if (view_) {
             device_ = view_.get();
         } else if (bytes) {
@@ -645,8 +650,7 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
         // A TIFF: its reader is handed the picture's view, never the file, so that its
         // private tags (however long) are not read. Where there is no view, no reader of
         // Qt's is tried.
-        struct stat st {};
-        const qint64 size = bytes ? bytes->size() : ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+        const qint64 size = sourceSize(bytes, fd);
         TiffPictureView view;
         const qint32 viewed =
             bytes ? checkTiffPictureView(reinterpret_cast<const uchar*>(bytes->constData()), size, view)
@@ -702,7 +706,14 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
             return ErrUserAbort;
         started = true;
         QImage img;
-        if (reader.read(&img) && !img.isNull()) {
+        // An icon's picture that is a PNG goes to the PNG reader through its view, which
+        // Qt's icon reader would read whole and hand over, text chunks and all.
+        const std::unique_ptr<QIODevice> iconPng =
+            qtFormat == "ico" || qtFormat == "cur"
+                ? detail::makeIconPngView(bytes, fd, sourceSize(bytes, fd), page > 1 ? page - 1 : 0)
+                : nullptr;
+        if (iconPng ? QImageReader(iconPng.get(), "png").read(&img) && !img.isNull()
+                    : reader.read(&img) && !img.isNull()) {
             info.bitsPerPixel = logicalBitsPerPixel(img);
             out = std::move(img);
             return Ok;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -494,7 +495,14 @@ quint32 le32(const uchar* p) { return (quint32(p[3]) << 24) | (quint32(p[2]) << 
 
 class PngView : public View {
 public:
-    using View::View;
+    // What follows the signature: a PNG's chunks, or an MNG's or JNG's, which are laid
+    // out as a PNG's are.
+    enum Kind { Png, Mng, Jng };
+
+    PngView(const QByteArray* bytes, int fd, qint64 base, qint64 size, Kind kind)
+        : View(bytes, fd, base, size), kind_(kind)
+    {
+    }
 
 protected:
     bool step() override
@@ -524,7 +532,7 @@ protected:
         if (kept)
             keep(scan_, span);
         scan_ += span;
-        if (std::memcmp(type, "IEND", 4) == 0)
+        if (std::memcmp(type, kind_ == Mng ? "MEND" : "IEND", 4) == 0)
             end();
         return true;
     }
@@ -532,15 +540,19 @@ protected:
     void restart() override { scan_ = 0; }
 
 private:
-    static bool keeps(const char* type)
+    bool keeps(const char* type) const
     {
-        if ((uchar(type[0]) & 0x20) == 0)
-            return true; // critical
-        static const char* const ancillary[] = {"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "pHYs", "oFFs"};
-        return std::any_of(std::begin(ancillary), std::end(ancillary),
-                           [type](const char* t) { return std::memcmp(type, t, 4) == 0; });
+        const auto among = [type](std::initializer_list<const char*> types) {
+            return std::any_of(types.begin(), types.end(), [type](const char* t) { return std::memcmp(type, t, 4) == 0; });
+        };
+        // An MNG or JNG: every chunk but text and EXIF (its reader inflates compressed
+        // text, whatever its length); a PNG: its critical chunks and those of the picture.
+        if (kind_ != Png)
+            return !among({"tEXt", "zTXt", "iTXt", "eXIf"});
+        return (uchar(type[0]) & 0x20) == 0 || among({"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "pHYs", "oFFs"});
     }
 
+    Kind kind_;
     qint64 scan_ = 0;
 };
 
@@ -608,15 +620,17 @@ std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint6
 {
     if (bytes) {
         base = std::clamp<qint64>(base, 0, bytes->size());
-        size = bytes->size() - base;
-    } else if (fd < 0) {
+        size = std::clamp<qint64>(size, 0, bytes->size() - base);
+    } else if (fd < 0 || base < 0) {
         return nullptr;
     }
     std::unique_ptr<View> view;
     if (head.startsWith("\xFF\xD8\xFF")) {
         view = std::make_unique<JpegView>(bytes, fd, base, size);
-    } else if (head.startsWith("\x89PNG\r\n\x1A\n")) {
-        view = std::make_unique<PngView>(bytes, fd, base, size);
+    } else if (head.startsWith("\x89PNG\r\n\x1A\n") || head.startsWith("\x8AMNG\r\n\x1A\n")
+               || head.startsWith("\x8BJNG\r\n\x1A\n")) {
+        const auto kind = head[1] == 'P' ? PngView::Png : head[1] == 'M' ? PngView::Mng : PngView::Jng;
+        view = std::make_unique<PngView>(bytes, fd, base, size, kind);
         if (!view->build())
             return nullptr;
     } else if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
@@ -631,6 +645,22 @@ std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint6
     return view;
 }
 
+std::unique_ptr<QIODevice> makeIconPngView(const QByteArray* bytes, int fd, qint64 size, int index)
+{
+    // The directory: reserved, type, count (16 bits each), then 16 bytes an entry, of
+    // which the picture's length and place (32 bits each, little-endian) come last.
+    Source s(bytes, fd, 0, bytes ? bytes->size() : size);
+    uchar head[6], entry[16];
+    if (index < 0 || s.read(0, 6, reinterpret_cast<char*>(head)) != 6 || index >= (head[4] | (head[5] << 8))
+        || s.read(6 + 16 * qint64(index), 16, reinterpret_cast<char*>(entry)) != 16)
+        return nullptr;
+    const qint64 length = le32(entry + 8), at = le32(entry + 12);
+    QByteArray signature(8, '\0');
+    if (s.read(at, 8, signature.data()) != 8 || signature != QByteArray("\x89PNG\r\n\x1A\n", 8))
+        return nullptr;
+    return makeReaderView(bytes, fd, std::min(length, s.size() - at), signature, at);
+}
+
 QByteArray readerViewBytes(const QByteArray* bytes, int fd, qint64* sourceRead)
 {
     if (sourceRead)
@@ -638,6 +668,7 @@ QByteArray readerViewBytes(const QByteArray* bytes, int fd, qint64* sourceRead)
     qint64 size = 0;
     QByteArray head;
     if (bytes) {
+        size = bytes->size();
         head = bytes->left(12);
     } else {
         struct stat st {};

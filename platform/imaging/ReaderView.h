@@ -1,6 +1,6 @@
 #pragma once
-// Internal to the imaging layer: what Qt's readers are handed of a JPEG, a PNG or a
-// WebP picture.
+// Internal to the imaging layer: what Qt's readers are handed of a JPEG, a PNG (or MNG,
+// JNG) or a WebP picture, and of the PNG an icon holds.
 //
 // Qt's readers turn the metadata blocks of these formats into text or memory: the JPEG
 // reader keeps every comment segment as text and every EXIF and ICC segment in memory
@@ -27,6 +27,9 @@
 //   which the reader refuses as it did) and the ancillary chunks that change the
 //   picture, its colours or its density (tRNS, gAMA, cHRM, sRGB, iCCP, pHYs, oFFs);
 //   text, EXIF and every other chunk are left out, and nothing after IEND.
+// - MNG and JNG (their chunks are laid out as a PNG's): every chunk but text (tEXt,
+//   zTXt, iTXt) and EXIF, up to MEND (an MNG's end) or IEND (a JNG's); their reader
+//   inflates compressed text however long it is.
 // - WebP: its RIFF header, with the size of the chunks kept, and the chunks of the
 //   picture (VP8X, ICCP of up to 16 MiB, ANIM, ANMF, ALPH, VP8, VP8L); EXIF, XMP and
 //   unknown chunks are left out, and nothing after the RIFF's end.
@@ -49,13 +52,22 @@ namespace imaging::detail {
 
 inline constexpr qsizetype MaxReaderViewPieces = 65536;
 
-// The view of the picture in `bytes` (when given) or in the regular file open on fd
-// (of `size` bytes, from `base` on: a picture inside a file), by the first bytes of
-// the picture (head); null for a picture of any other format, or one that gets no view.
+// The view of the picture in `bytes` (when given) or in the regular file open on fd:
+// the `size` bytes from `base` on (a picture inside a file; as many as the bytes hold),
+// by the first bytes of the picture (head); null for a picture of any other format, or
+// one that gets no view.
 // The view is open for reading; it reads the source from the place the reader asks,
 // and keeps neither the bytes nor the descriptor alive: the caller does.
 std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint64 size, const QByteArray& head,
                                           qint64 base = 0);
+
+// The view of the PNG that an icon (ICO, CUR) holds as its picture `index` (0-based):
+// its bytes as the icon's directory places them, cut at the end of the source. Qt's icon
+// reader reads such a picture whole into memory and hands it to the PNG reader, text
+// chunks and all; this view is what the PNG reader is handed in its place. Null when
+// the icon has no such entry or the entry's picture is no PNG (Qt's icon reader then
+// reads it itself).
+std::unique_ptr<QIODevice> makeIconPngView(const QByteArray* bytes, int fd, qint64 size, int index);
 
 // Everything a view presents of a picture in memory or of the file open on fd, read
 // through to its end (null when it gets no view), and the number of the source's bytes

@@ -133,6 +133,16 @@ void setRiffSize(QByteArray& riff)
         riff[4 + i] = char((size >> (8 * i)) & 0xFF);
 }
 
+// An MNG of one picture, the PNG `png` of w x h pixels, with `chunks` after its header.
+QByteArray mng(const QByteArray& png, int w, int h, const QByteArray& chunks = {})
+{
+    QByteArray header; // size, ticks per second, layers, frames, play time, simplicity
+    for (const quint32 v : {quint32(w), quint32(h), 1000u, 0u, 0u, 0u, 1u})
+        crafted::detail::be32(header, v);
+    return QByteArray("\x8AMNG\r\n\x1A\n", 8) + crafted::pngChunk("MHDR", header) + chunks + png.mid(8)
+           + crafted::pngChunk("MEND", {});
+}
+
 // The place of the `n`th (0-based) start of scan, or of the end when n is past them.
 qsizetype scanAt(const QByteArray& jpeg, int n)
 {
@@ -250,29 +260,32 @@ TEST(ReaderViews, PicturesDecodeToWhatTheReaderMakesOfTheWholeFile)
     QImage translucent = img.convertToFormat(QImage::Format_ARGB32);
     translucent.setPixel(3, 3, qRgba(10, 20, 30, 40));
     const QByteArray png = encoded(translucent, "png");
+    const QByteArray text = crafted::zTxtChunk("Comment", QByteArray(100000, 'z'))
+                            + crafted::iTxtChunk("Title", "a title", true)
+                            + crafted::pngChunk("tEXt", QByteArray("Author\0me", 9));
     struct Case {
         const char* name;
         QByteArray bytes;
-        bool jpeg;
+        const char* extension;
     };
     const QList<Case> cases = {
-        {"baseline", withBlocks(encoded(img, "jpeg")), true},
-        {"progressive", withBlocks(encoded(img, "jpeg", true)), true},
-        {"ICC profile and density", withBlocks(encoded(withProfile, "jpeg")), true},
-        {"restart markers", withBlocks(libjpeg(img, 1, false)), true},
-        {"progressive with restart markers", withBlocks(libjpeg(img, 2, true)), true},
-        {"YCCK (Adobe segment)", withBlocks(libjpeg(img, 0, false, true)), true},
-        {"PNG with text", crafted::pngWithChunks(png, crafted::zTxtChunk("Comment", QByteArray(100000, 'z'))
-                                                          + crafted::iTxtChunk("Title", "a title", true)
-                                                          + crafted::pngChunk("tEXt", QByteArray("Author\0me", 9))),
-         false},
+        {"baseline", withBlocks(encoded(img, "jpeg")), "jpg"},
+        {"progressive", withBlocks(encoded(img, "jpeg", true)), "jpg"},
+        {"ICC profile and density", withBlocks(encoded(withProfile, "jpeg")), "jpg"},
+        {"restart markers", withBlocks(libjpeg(img, 1, false)), "jpg"},
+        {"progressive with restart markers", withBlocks(libjpeg(img, 2, true)), "jpg"},
+        {"YCCK (Adobe segment)", withBlocks(libjpeg(img, 0, false, true)), "jpg"},
+        {"PNG with text", crafted::pngWithChunks(png, text), "png"},
         {"PNG with a colour profile", crafted::pngWithChunks(encoded(withProfile, "png"),
                                                              crafted::pngChunk("tEXt", QByteArray("Note\0a", 6))),
-         false},
+         "png"},
+        {"icon holding a PNG with text",
+         crafted::pngIcon(crafted::pngWithChunks(encoded(translucent.copy(0, 0, 48, 32), "png"), text), 48, 32), "ico"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = testsupport::writeFile(folder() + "/whole." + (c.jpeg ? "jpg" : "png"), c.bytes);
+        const QString path = testsupport::writeFile(folder() + "/whole." + c.extension, c.bytes);
+        const bool jpeg = QLatin1String(c.extension) == "jpg";
         const Decoded whole = qtAlone(c.bytes);
         ASSERT_TRUE(whole.ok);
         ASSERT_FALSE(whole.image.textKeys().isEmpty()); // Qt's reader alone keeps the blocks
@@ -280,7 +293,7 @@ TEST(ReaderViews, PicturesDecodeToWhatTheReaderMakesOfTheWholeFile)
         for (const Route& route : routes) {
             SCOPED_TRACE(route.name);
             const QImage got = loaded(c.bytes, path, route);
-            if (route.thumbnail && c.jpeg)
+            if (route.thumbnail && jpeg)
                 EXPECT_SAME_PICTURE(got, small);
             else
                 EXPECT_SAME_PICTURE(got, whole.image);
@@ -292,9 +305,9 @@ TEST(ReaderViews, PicturesDecodeToWhatTheReaderMakesOfTheWholeFile)
 TEST(ReaderViews, BlocksLeftOutAreNeverPresentedNorRead)
 {
     // Comments and application segments (not sparse: their bytes would show), a PNG's
-    // text, EXIF and suggested-palette chunks, a WebP's EXIF and XMP chunks: none of
-    // their bytes is in what the reader is handed, and a picture without them is
-    // handed as it stands.
+    // text, EXIF and suggested-palette chunks, a WebP's EXIF and XMP chunks, an MNG's
+    // text chunks: none of their bytes is in what the reader is handed, and a picture
+    // without them is handed as it stands.
     const QImage img = picture(64, 48, 7);
     const QByteArray jpeg = encoded(img, "jpeg");
     const QByteArray mark(300, 'M');
@@ -321,6 +334,8 @@ TEST(ReaderViews, BlocksLeftOutAreNeverPresentedNorRead)
         {"JPEG", blockyJpeg, jpeg},
         {"PNG", blockyPng, png},
         {"WebP", blockyWebp, webpFlagged},
+        {"MNG", mng(png, 64, 48, crafted::zTxtChunk("Comment", mark) + crafted::pngChunk("tEXt", "Comment\0" + mark)),
+         mng(png, 64, 48)},
         {"JPEG without blocks", jpeg, jpeg},
         {"PNG without blocks", png, png},
     };
@@ -334,7 +349,8 @@ TEST(ReaderViews, BlocksLeftOutAreNeverPresentedNorRead)
         EXPECT_FALSE(detail::readerViewBytes(nullptr, file.fd).contains(mark));
         EXPECT_LT(read, c.presented.size() + 4096);
         for (const Route& route : routes)
-            EXPECT_SAME_PICTURE(loaded(c.bytes, path, route), loaded(c.presented, {}, {route.name, false, route.thumbnail}));
+            EXPECT_SAME_PICTURE(loaded(c.bytes, path, route),
+                                loaded(c.presented, {}, {route.name, false, route.thumbnail}));
     }
 }
 
@@ -371,6 +387,7 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
     const QByteArray png = encoded(picture(40, 30, 5), "png");
     const qsizetype frame = jpeg.indexOf("\xFF\xC0");
     const qsizetype end = jpeg.size() - 2;
+    const QByteArray pastEnd("\xFF\xFE\xFF\xFF" "abc", 7); // a comment of 65,533 bytes, 3 of them there
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -378,10 +395,11 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
     };
     const QList<Case> cases = {
         {"a segment header cut short", jpeg.left(frame) + QByteArray("\xFF\xFE\x00", 3), "jpg"},
-        {"a comment running past the end before the frame", jpeg.left(frame) + QByteArray("\xFF\xFE\xFF\xFF" "abc", 7), "jpg"},
-        {"a comment running past the end after the scan", jpeg.left(end) + QByteArray("\xFF\xFE\xFF\xFF" "abc", 7), "jpg"},
+        {"a comment running past the end before the frame", jpeg.left(frame) + pastEnd, "jpg"},
+        {"a comment running past the end after the scan", jpeg.left(end) + pastEnd, "jpg"},
         {"a kept segment running past the end", jpeg.left(frame) + QByteArray("\xFF\xDB\x7F\xFF", 4), "jpg"},
-        {"comment lengths below 2", QByteArray(jpeg).insert(frame, QByteArray("\xFF\xFE\x00\x00\xFF\xFE\x00\x01", 8)), "jpg"},
+        {"comment lengths below 2",
+         QByteArray(jpeg).insert(frame, QByteArray("\xFF\xFE\x00\x00\xFF\xFE\x00\x01", 8)), "jpg"},
         {"stray, stuffed and fill bytes between segments",
          QByteArray(jpeg).insert(frame, QByteArray("xyz\x00\xFF\x00\xFF\xFF\xFF", 9)), "jpg"},
         {"a comment inside the scan data", QByteArray(jpeg).insert(end - 40, segment(0xFE, "inside")), "jpg"},
@@ -389,7 +407,8 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
         {"a JPEG named .png", jpeg, "png"},
         {"a PNG named .jpg", crafted::pngWithChunks(png, crafted::pngChunk("tEXt", QByteArray("k\0v", 3))), "jpg"},
         {"a PNG chunk cut short", png.left(40), "png"},
-        {"a text chunk running past the end", png.left(png.size() - 12) + crafted::pngChunk("tEXt", "k").left(10), "png"},
+        {"a text chunk running past the end", png.left(png.size() - 12) + crafted::pngChunk("tEXt", "k").left(10),
+         "png"},
         {"a PNG without its end", png.left(png.size() - 12), "png"},
     };
     for (const Case& c : cases) {

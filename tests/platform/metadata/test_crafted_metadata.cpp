@@ -601,9 +601,9 @@ TEST(CraftedMetadata, CommentAndTextBlocksCostALoadNothing)
 {
     // Pictures whose metadata blocks Qt's readers keep as text, two bytes a character and
     // more (a JPEG's comments, a PNG's text chunks, inflated first): 64 comment segments
-    // of 64 KiB whose contents are holes, and PNGs whose zTXt or compressed iTXt chunks
-    // inflate to 4 MiB each. Each is loaded from the file and from memory, whole and for
-    // a thumbnail, and its facts read, in a small heap.
+    // of 64 KiB whose contents are holes, and PNGs (one of them an icon's picture) whose
+    // zTXt or compressed iTXt chunks inflate to 4 MiB each. Each is loaded from the file
+    // and from memory, whole and for a thumbnail, and its facts read, in a small heap.
     const QString sparse = folder() + "/sparse-comments-64.jpg";
     ASSERT_TRUE(crafted::writeSparseCommentsJpeg(sparse, 64));
     const QByteArray plainPng = crafted::zTxtPng(0, 0);
@@ -615,6 +615,7 @@ TEST(CraftedMetadata, CommentAndTextBlocksCostALoadNothing)
         {"sparse-comments-64.jpg", {}},
         {"ztxt.png", crafted::zTxtPng(4, 4 * MiB)},
         {"itxt.png", crafted::pngWithChunks(plainPng, itxt.repeated(4))},
+        {"ztxt.ico", crafted::pngIcon(crafted::zTxtPng(4, 4 * MiB), 16, 16)},
     };
     {
         // The readers' first use (their plugins) stays out of the figures.
@@ -634,7 +635,8 @@ TEST(CraftedMetadata, CommentAndTextBlocksCostALoadNothing)
                 if (thumbnail)
                     control.setDecodeBox(QSize(8, 8));
                 qint32 code = -1;
-                const qint64 heap = peakHeap([&] { code = memory ? control.loadMemory(bytes) : control.load(path); });
+                const qint64 heap =
+                    peakHeap([&] { code = memory ? control.loadMemory(bytes) : control.load(path); });
                 EXPECT_EQ(code, imaging::Ok);
                 EXPECT_EQ(control.infoWidth(), 16);
                 EXPECT_EQ(control.picture().textKeys(), QStringList());
