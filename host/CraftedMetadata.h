@@ -95,16 +95,19 @@ inline quint32 pngCrc(const QByteArray& bytes)
     return c ^ 0xFFFFFFFFu;
 }
 
-inline QByteArray smallJpeg()
+// A picture of one colour, w x h pixels, in `format` (quality -1: the writer's own).
+inline QByteArray plainPicture(int w, int h, const QColor& colour, const char* format, int quality = -1)
 {
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(QColor(90, 120, 200));
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
     QByteArray out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG", 80);
+    img.save(&buf, format, quality);
     return out;
 }
+
+inline QByteArray smallJpeg() { return plainPicture(16, 16, QColor(90, 120, 200), "JPG", 80); }
 
 // The Photoshop data split over APP13 segments, inserted after the JPEG's SOI.
 inline QByteArray jpegWithPhotoshopData(const QByteArray& photoshop)
@@ -225,12 +228,7 @@ inline QByteArray iptcCaptionJpeg(qint64 length)
 inline QByteArray pngWithExif(const QByteArray& tiff)
 {
     using namespace detail;
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(QColor(200, 120, 90));
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
+    QByteArray png = plainPicture(16, 16, QColor(200, 120, 90), "PNG");
     QByteArray chunk;
     be32(chunk, quint32(tiff.size()));
     const QByteArray typeAndData = QByteArray("eXIf") + tiff;
@@ -442,14 +440,8 @@ inline QByteArray pngIcon(const QByteArray& png, int w, int h)
 // A 16x16 PNG with `count` zTXt chunks ("Comment"), each inflating to `inflated` bytes.
 inline QByteArray zTxtPng(int count, qint64 inflated)
 {
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(QColor(40, 160, 90));
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
     const QByteArray chunk = zTxtChunk("Comment", QByteArray(qsizetype(inflated), 'z'));
-    return pngWithChunks(png, chunk.repeated(count));
+    return pngWithChunks(detail::plainPicture(16, 16, QColor(40, 160, 90), "PNG"), chunk.repeated(count));
 }
 
 // Writes to path a 1x1 grey TIFF (Make "Kesto", DateTime 2003:04:13 16:45:12) with one

@@ -64,7 +64,6 @@
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/Metadata.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -440,13 +439,8 @@ QStringList ensureCrafted(const QString& dir)
              return c::writeSparseCommentsJpeg(path, ((qint64(2) << 30) - 2) / 65537);
          }},
         {"sparse-256MiB-comments.jpg", {}, [=](const QString& path) {
-             QImage picture(64, 48, QImage::Format_RGB32);
-             picture.fill(QColor(200, 90, 40));
-             QByteArray jpeg;
-             QBuffer buffer(&jpeg);
-             buffer.open(QIODevice::WriteOnly);
-             picture.save(&buffer, "JPG", 90);
-             return c::writeSparseCommentsJpeg(path, 4095, jpeg);
+             const QByteArray picture = c::detail::plainPicture(64, 48, QColor(200, 90, 40), "JPG", 90);
+             return c::writeSparseCommentsJpeg(path, 4095, picture);
          }},
         {"ztxt-16x7.9MB.png", [=] { return c::zTxtPng(16, 7900000); }},
         // One-pixel TIFFs with one long value: a private tag (as layered pictures keep

@@ -634,27 +634,20 @@ TEST(CraftedMetadata, CommentAndTextBlocksCostALoadNothing)
                 imaging::ImageControl control;
                 if (thumbnail)
                     control.setDecodeBox(QSize(8, 8));
-                qint32 code = -1;
-                const qint64 heap =
-                    peakHeap([&] { code = memory ? control.loadMemory(bytes) : control.load(path); });
-                EXPECT_EQ(code, imaging::Ok);
+                Read load;
+                load.peak = peakHeap([&] { load.code = memory ? control.loadMemory(bytes) : control.load(path); });
+                EXPECT_EQ(load.code, imaging::Ok);
                 EXPECT_EQ(control.infoWidth(), 16);
                 EXPECT_EQ(control.picture().textKeys(), QStringList());
-                if (heap >= 0) {
-                    EXPECT_LT(heap, 2 * MiB) << "peak heap " << heap / 1024 << " KiB";
-                } else {
-                    heapBoundNotMeasured();
-                }
+                EXPECT_HEAP_BELOW(load, 2 * MiB);
             }
         imaging::ImageControl probe;
         imaging::FileInfo info;
-        qint32 code = -1;
-        const qint64 heap = peakHeap([&] { code = probe.fileInfo(path, info); });
-        EXPECT_EQ(code, imaging::Ok);
+        Read facts;
+        facts.peak = peakHeap([&] { facts.code = probe.fileInfo(path, info); });
+        EXPECT_EQ(facts.code, imaging::Ok);
         EXPECT_EQ(info.width, 16);
-        if (heap >= 0) {
-            EXPECT_LT(heap, 2 * MiB) << "peak heap " << heap / 1024 << " KiB";
-        }
+        EXPECT_HEAP_BELOW(facts, 2 * MiB);
         QFile::remove(path);
     }
 }
