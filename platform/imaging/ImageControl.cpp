@@ -504,16 +504,18 @@ qint64 sourceSize(const QByteArray* bytes, int fd)
 }
 
 // What a Qt reader is handed of the picture in bytes (when given) or in the file open on
-// fd: the view of a JPEG, PNG or WebP (ReaderView.h), so that no metadata block of
-// theirs reaches the reader, else the bytes or the file as they are. head: the first
-// bytes (headOf). device() is null when the file cannot be opened.
+// fd: the view of a JPEG, PNG (MNG, JNG) or WebP (ReaderView.h), so that no metadata
+// block of theirs reaches the reader, else the bytes or the file as they are. head: the
+// first bytes (headOf). device() is null when the file cannot be opened, or when the
+// picture is one that goes to a reader through its view alone and gets none (refused()).
 class ReaderInput {
 public:
     ReaderInput(const QByteArray* bytes, int fd, const QByteArray& head)
     {
-        view_ = detail::makeReaderView(bytes, fd, sourceSize(bytes, fd), head);
-        if (view_) {
+        if (detail::needsReaderView(head)) {
+            view_ = detail::makeReaderView(bytes, fd, sourceSize(bytes, fd), head);
             device_ = view_.get();
+            refused_ = !view_;
         } else if (bytes) {
             buffer_.setData(*bytes);
             if (buffer_.open(QIODevice::ReadOnly))
@@ -524,6 +526,7 @@ public:
     }
     QIODevice* device() const { return device_; }
     bool isView() const { return view_ != nullptr; }
+    bool refused() const { return refused_; }
 
     // A memory file holding what the view presents (from its start): what an ImageMagick
     // coder is handed in place of the file, so that it too never reads a block the view
@@ -557,6 +560,7 @@ private:
     QFile file_;
     std::unique_ptr<QIODevice> view_;
     QIODevice* device_ = nullptr;
+    bool refused_ = false;
 };
 
 // A descriptor closed when it goes.
@@ -661,11 +665,12 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
                 device = tiff.get();
         }
     } else {
-        // Any other picture: a JPEG, PNG or WebP through its view, so that its reader is
-        // handed only what its decoding needs, never a comment or text block.
+        // Any other picture: a JPEG, PNG (MNG, JNG) or WebP through its view, so that its
+        // reader is handed only what its decoding needs, never a comment or text block.
+        // Where there is no view, no reader of Qt's is tried.
         input = std::make_unique<ReaderInput>(bytes, fd, head);
         device = input->device();
-        if (!device)
+        if (!device && !input->refused())
             return bytes ? ErrUnreadable : ErrFileUnavailable;
     }
 
@@ -708,11 +713,13 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
         QImage img;
         // An icon's picture that is a PNG goes to the PNG reader through its view, which
         // Qt's icon reader would read whole and hand over, text chunks and all.
-        const std::unique_ptr<QIODevice> iconPng =
-            qtFormat == "ico" || qtFormat == "cur"
-                ? detail::makeIconPngView(bytes, fd, sourceSize(bytes, fd), page > 1 ? page - 1 : 0)
-                : nullptr;
-        if (iconPng ? QImageReader(iconPng.get(), "png").read(&img) && !img.isNull()
+        qint64 pngAt = 0, pngLength = 0;
+        const bool iconPng = (qtFormat == "ico" || qtFormat == "cur")
+                             && detail::iconPngAt(bytes, fd, sourceSize(bytes, fd), page > 1 ? page - 1 : 0, pngAt,
+                                                  pngLength);
+        const std::unique_ptr<QIODevice> png =
+            iconPng ? detail::makeReaderView(bytes, fd, pngLength, {}, pngAt) : nullptr;
+        if (iconPng ? png && QImageReader(png.get(), "png").read(&img) && !img.isNull()
                     : reader.read(&img) && !img.isNull()) {
             info.bitsPerPixel = logicalBitsPerPixel(img);
             out = std::move(img);
@@ -731,7 +738,8 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
         return ErrUnreadable;
     if (!started && progress_ && !progress_(0))
         return ErrUserAbort;
-    // A picture with a view is handed to ImageMagick as its view presents it.
+    // A picture with a view is handed to ImageMagick as its view presents it (one that
+    // got none, as it is: the decoder's limits bound it).
     const OpenFile presented {input && input->isView() ? input->presentedFile() : -1};
     if (input && input->isView() && presented.fd < 0)
         return ErrUnreadable;
@@ -848,7 +856,8 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         kept = nullptr; // the file itself then, as below
     }
     if (kept) {
-        // Of a PNG or WebP its view (ReaderView.h), as of the file below.
+        // Of a PNG or WebP its view (ReaderView.h), as of the file below (and when there
+        // is none, the file below).
         const ReaderInput input(kept, -1, kept->left(12));
         if (input.device() && qtFileInfo(*input.device(), path, info, qtFormat))
             return Ok;
@@ -899,13 +908,13 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         qtFormat = "tiff";
         return magickFileInfo(open.fd, nullptr, start) ? Ok : result(ErrUnreadable);
     }
-    // Any other picture: a PNG or WebP through its view (ReaderView.h), so that its
-    // reader reads no text chunk (nor, of a WebP, the whole file).
+    // Any other picture: a PNG (MNG, JNG) or WebP through its view (ReaderView.h), so
+    // that its reader reads no text chunk (nor, of a WebP, the whole file).
     const ReaderInput input(nullptr, open.fd, start);
-    if (!input.device())
+    if (!input.device() && !input.refused())
         return result(ErrFileUnavailable);
     qtFormat.clear();
-    if (qtFileInfo(*input.device(), path, info, qtFormat))
+    if (input.device() && qtFileInfo(*input.device(), path, info, qtFormat))
         return Ok;
     info = {};
     // A file whose size cannot be read is unreadable, unless ImageMagick reads it (what

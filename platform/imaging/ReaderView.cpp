@@ -543,7 +543,8 @@ private:
     bool keeps(const char* type) const
     {
         const auto among = [type](std::initializer_list<const char*> types) {
-            return std::any_of(types.begin(), types.end(), [type](const char* t) { return std::memcmp(type, t, 4) == 0; });
+            return std::any_of(types.begin(), types.end(),
+                               [type](const char* t) { return std::memcmp(type, t, 4) == 0; });
         };
         // An MNG or JNG: every chunk but text and EXIF (its reader inflates compressed
         // text, whatever its length); a PNG: its critical chunks and those of the picture.
@@ -615,7 +616,24 @@ protected:
 
 } // namespace
 
-std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint64 size, const QByteArray& head,
+namespace {
+
+bool pngFamily(const QByteArray& head)
+{
+    return head.startsWith("\x89PNG\r\n\x1A\n") || head.startsWith("\x8AMNG\r\n\x1A\n")
+           || head.startsWith("\x8BJNG\r\n\x1A\n");
+}
+
+bool webp(const QByteArray& head) { return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP"; }
+
+} // namespace
+
+bool needsReaderView(const QByteArray& head)
+{
+    return head.startsWith("\xFF\xD8\xFF") || pngFamily(head) || webp(head);
+}
+
+std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint64 size, const QByteArray& given,
                                           qint64 base)
 {
     if (bytes) {
@@ -624,16 +642,20 @@ std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint6
     } else if (fd < 0 || base < 0) {
         return nullptr;
     }
+    QByteArray head = given;
+    if (head.isEmpty()) {
+        head.resize(12);
+        head.truncate(qsizetype(Source(bytes, fd, base, size).read(0, 12, head.data())));
+    }
     std::unique_ptr<View> view;
     if (head.startsWith("\xFF\xD8\xFF")) {
         view = std::make_unique<JpegView>(bytes, fd, base, size);
-    } else if (head.startsWith("\x89PNG\r\n\x1A\n") || head.startsWith("\x8AMNG\r\n\x1A\n")
-               || head.startsWith("\x8BJNG\r\n\x1A\n")) {
+    } else if (pngFamily(head)) {
         const auto kind = head[1] == 'P' ? PngView::Png : head[1] == 'M' ? PngView::Mng : PngView::Jng;
         view = std::make_unique<PngView>(bytes, fd, base, size, kind);
         if (!view->build())
             return nullptr;
-    } else if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") {
+    } else if (webp(head)) {
         view = std::make_unique<WebpView>(bytes, fd, base, size);
         if (!view->build())
             return nullptr;
@@ -645,7 +667,7 @@ std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint6
     return view;
 }
 
-std::unique_ptr<QIODevice> makeIconPngView(const QByteArray* bytes, int fd, qint64 size, int index)
+bool iconPngAt(const QByteArray* bytes, int fd, qint64 size, int index, qint64& at, qint64& length)
 {
     // The directory: reserved, type, count (16 bits each), then 16 bytes an entry, of
     // which the picture's length and place (32 bits each, little-endian) come last.
@@ -653,33 +675,23 @@ std::unique_ptr<QIODevice> makeIconPngView(const QByteArray* bytes, int fd, qint
     uchar head[6], entry[16];
     if (index < 0 || s.read(0, 6, reinterpret_cast<char*>(head)) != 6 || index >= (head[4] | (head[5] << 8))
         || s.read(6 + 16 * qint64(index), 16, reinterpret_cast<char*>(entry)) != 16)
-        return nullptr;
-    const qint64 length = le32(entry + 8), at = le32(entry + 12);
-    QByteArray signature(8, '\0');
-    if (s.read(at, 8, signature.data()) != 8 || signature != QByteArray("\x89PNG\r\n\x1A\n", 8))
-        return nullptr;
-    return makeReaderView(bytes, fd, std::min(length, s.size() - at), signature, at);
+        return false;
+    at = le32(entry + 12);
+    char signature[8];
+    if (s.read(at, 8, signature) != 8 || std::memcmp(signature, "\x89PNG\r\n\x1A\n", 8) != 0)
+        return false;
+    length = std::min<qint64>(le32(entry + 8), s.size() - at);
+    return true;
 }
 
 QByteArray readerViewBytes(const QByteArray* bytes, int fd, qint64* sourceRead)
 {
     if (sourceRead)
         *sourceRead = 0;
-    qint64 size = 0;
-    QByteArray head;
-    if (bytes) {
-        size = bytes->size();
-        head = bytes->left(12);
-    } else {
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-            return {};
-        size = qint64(st.st_size);
-        head.resize(12);
-        const ssize_t n = ::pread(fd, head.data(), 12, 0);
-        head.truncate(n > 0 ? qsizetype(n) : 0);
-    }
-    const std::unique_ptr<QIODevice> view = makeReaderView(bytes, fd, size, head);
+    struct stat st {};
+    if (!bytes && (fd < 0 || ::fstat(fd, &st) != 0))
+        return {};
+    const std::unique_ptr<QIODevice> view = makeReaderView(bytes, fd, bytes ? bytes->size() : qint64(st.st_size), {});
     if (!view)
         return {};
     QByteArray out("");

@@ -52,22 +52,28 @@ namespace imaging::detail {
 
 inline constexpr qsizetype MaxReaderViewPieces = 65536;
 
+// Whether a picture whose first bytes are `head` is handed to a reader only through
+// its view: a JPEG, PNG, MNG, JNG or WebP. One that gets no view is not handed to Qt's
+// readers at all.
+bool needsReaderView(const QByteArray& head);
+
 // The view of the picture in `bytes` (when given) or in the regular file open on fd:
 // the `size` bytes from `base` on (a picture inside a file; as many as the bytes hold),
-// by the first bytes of the picture (head); null for a picture of any other format, or
-// one that gets no view.
+// by the first bytes of the picture (head; read here when empty); null for a picture
+// of any other format, or one that gets no view.
 // The view is open for reading; it reads the source from the place the reader asks,
 // and keeps neither the bytes nor the descriptor alive: the caller does.
 std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint64 size, const QByteArray& head,
                                           qint64 base = 0);
 
-// The view of the PNG that an icon (ICO, CUR) holds as its picture `index` (0-based):
-// its bytes as the icon's directory places them, cut at the end of the source. Qt's icon
-// reader reads such a picture whole into memory and hands it to the PNG reader, text
-// chunks and all; this view is what the PNG reader is handed in its place. Null when
-// the icon has no such entry or the entry's picture is no PNG (Qt's icon reader then
-// reads it itself).
-std::unique_ptr<QIODevice> makeIconPngView(const QByteArray* bytes, int fd, qint64 size, int index);
+// Where the picture `index` (0-based) of an icon (ICO, CUR) in bytes or in the file open
+// on fd (of `size` bytes) is a PNG: its place and length as the icon's directory gives
+// them, the length cut at the end of the source. Qt's icon reader reads such a picture
+// whole into memory and hands it to the PNG reader, text chunks and all; its view
+// (makeReaderView from that place) is what the PNG reader is handed in its place.
+// False when the icon has no such picture or it is no PNG (Qt's icon reader then reads
+// it itself).
+bool iconPngAt(const QByteArray* bytes, int fd, qint64 size, int index, qint64& at, qint64& length);
 
 // Everything a view presents of a picture in memory or of the file open on fd, read
 // through to its end (null when it gets no view), and the number of the source's bytes

@@ -429,6 +429,29 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
     detail::setDecoderLimits(saved);
 }
 
+TEST(ReaderViews, APictureNoViewHoldsIsNotHandedToTheReader)
+{
+    // A PNG whose picture data come in more pieces, text chunks between them, than a
+    // view holds: no reader of Qt's is handed it (nor its text), by any route.
+    detail::DecoderLimits limits = detail::decoderLimits();
+    const detail::DecoderLimits saved = limits;
+    limits.enabled = false;
+    detail::setDecoderLimits(limits);
+    const QByteArray png = encoded(picture(16, 16, 4), "png");
+    const qsizetype end = png.size() - 12;
+    const QByteArray piece = crafted::pngChunk("tEXt", QByteArray("k\0v", 3)) + crafted::pngChunk("IDAT", {});
+    const QByteArray bytes = png.left(end) + piece.repeated(detail::MaxReaderViewPieces) + png.mid(end);
+    ASSERT_TRUE(qtAlone(bytes).ok);
+    const QString path = testsupport::writeFile(folder() + "/pieces.png", bytes);
+    EXPECT_TRUE(detail::readerViewBytes(&bytes, -1).isNull());
+    for (const Route& route : routes)
+        EXPECT_TRUE(loaded(bytes, path, route, ErrUnreadable).isNull()) << route.name;
+    ImageControl control;
+    FileInfo info;
+    EXPECT_EQ(control.fileInfo(path, info), ErrUnreadable);
+    detail::setDecoderLimits(saved);
+}
+
 TEST(ReaderViews, AReaderGoingBackIsHandedTheSameBytes)
 {
     // Comments and empty tables in turn: more pieces than a view keeps, so that going
