@@ -18,7 +18,8 @@
 //   contents are holes, then the picture.
 // - pngChunk, zTxtChunk, iTxtChunk, pngWithChunks: a PNG carrying chunks of its own
 //   (text compressed to a thousandth of what it inflates to) after its header;
-//   zTxtPng: the small PNG with many long zTXt chunks; pngIcon: an icon holding a PNG.
+//   zTxtPng: the small PNG with many long zTXt chunks; pngIcon: an icon holding a PNG;
+//   pngMng: an MNG of one PNG picture.
 // - writeLongTagTiff: a one-pixel TIFF with one long value (a private tag, a
 //   description, a table of strip lengths), written out, left as a hole, or placed
 //   beyond the end of the file.
@@ -435,6 +436,16 @@ inline QByteArray pngIcon(const QByteArray& png, int w, int h)
     detail::le32(b, quint32(png.size()));
     detail::le32(b, 22); // its place: after the directory
     return b + png;
+}
+
+// An MNG of one picture, the PNG `png` of w x h pixels, with `chunks` after its header.
+inline QByteArray pngMng(const QByteArray& png, int w, int h, const QByteArray& chunks = {})
+{
+    QByteArray header; // size, ticks per second, layers, frames, play time, simplicity
+    for (const quint32 v : {quint32(w), quint32(h), 1000u, 0u, 0u, 0u, 1u})
+        detail::be32(header, v);
+    return QByteArray("\x8AMNG\r\n\x1A\n", 8) + pngChunk("MHDR", header) + chunks + png.mid(8)
+           + pngChunk("MEND", {});
 }
 
 // A 16x16 PNG with `count` zTXt chunks ("Comment"), each inflating to `inflated` bytes.

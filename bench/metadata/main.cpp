@@ -34,7 +34,8 @@
 // start and the end, a JPEG with 200 MB of fill bytes before its first marker, sparse
 // JPEGs of 64 KiB comment segments (their contents holes) followed by the picture:
 // 4,095 of them before a 64 x 48 picture (256 MiB, 16 MB on disk) and 32,767 (2 GiB,
-// 128 MB on disk), and a PNG of 16 zTXt chunks that inflate to 7.9 MB each (126 KB).
+// 128 MB on disk), a PNG of 16 zTXt chunks that inflate to 7.9 MB each (126 KB), and an
+// MNG of 4 zTXt chunks that inflate to 64 MiB each (261 KB).
 // Each is read K times by a child process (this program with --read-one) doing the
 // whole lumori read above plus ExifTimestampFromFile, and reports its read time and
 // its own peak resident memory (the first line: an ordinary sample, for the child's own
@@ -443,6 +444,10 @@ QStringList ensureCrafted(const QString& dir)
              return c::writeSparseCommentsJpeg(path, 4095, picture);
          }},
         {"ztxt-16x7.9MB.png", [=] { return c::zTxtPng(16, 7900000); }},
+        {"ztxt-4x64MiB.mng", [=] {
+             const QByteArray text = c::zTxtChunk("Comment", QByteArray(64 * MiB, 'z')).repeated(4);
+             return c::pngMng(c::zTxtPng(0, 0), 16, 16, text);
+         }},
         // One-pixel TIFFs with one long value: a private tag (as layered pictures keep
         // their layers), left as a hole or written out, a description, a table of strip
         // lengths, and a private tag placed beyond the end of the file.

@@ -133,16 +133,6 @@ void setRiffSize(QByteArray& riff)
         riff[4 + i] = char((size >> (8 * i)) & 0xFF);
 }
 
-// An MNG of one picture, the PNG `png` of w x h pixels, with `chunks` after its header.
-QByteArray mng(const QByteArray& png, int w, int h, const QByteArray& chunks = {})
-{
-    QByteArray header; // size, ticks per second, layers, frames, play time, simplicity
-    for (const quint32 v : {quint32(w), quint32(h), 1000u, 0u, 0u, 0u, 1u})
-        crafted::detail::be32(header, v);
-    return QByteArray("\x8AMNG\r\n\x1A\n", 8) + crafted::pngChunk("MHDR", header) + chunks + png.mid(8)
-           + crafted::pngChunk("MEND", {});
-}
-
 // The place of the `n`th (0-based) start of scan, or of the end when n is past them.
 qsizetype scanAt(const QByteArray& jpeg, int n)
 {
@@ -334,8 +324,8 @@ TEST(ReaderViews, BlocksLeftOutAreNeverPresentedNorRead)
         {"JPEG", blockyJpeg, jpeg},
         {"PNG", blockyPng, png},
         {"WebP", blockyWebp, webpFlagged},
-        {"MNG", mng(png, 64, 48, crafted::zTxtChunk("Comment", mark) + crafted::pngChunk("tEXt", "Comment\0" + mark)),
-         mng(png, 64, 48)},
+        {"MNG", crafted::pngMng(png, 64, 48, crafted::zTxtChunk("c", mark) + crafted::iTxtChunk("k", mark, false)),
+         crafted::pngMng(png, 64, 48)},
         {"JPEG without blocks", jpeg, jpeg},
         {"PNG without blocks", png, png},
     };
