@@ -227,6 +227,18 @@ QImage thumbnailAlone(const QByteArray& bytes)
     return qtAlone(bytes, reduced, double(reduced.width()) / full.width() >= 2 * need).image;
 }
 
+// ImageMagick has no turn while it lives: what a load gives is Qt's reader's alone.
+struct WithoutImageMagick {
+    const detail::DecoderLimits saved = detail::decoderLimits();
+    WithoutImageMagick()
+    {
+        detail::DecoderLimits limits = saved;
+        limits.enabled = false;
+        detail::setDecoderLimits(limits);
+    }
+    ~WithoutImageMagick() { detail::setDecoderLimits(saved); }
+};
+
 // The descriptor of a file, closed when it goes.
 struct Fd {
     int fd;
@@ -368,11 +380,8 @@ TEST(ReaderViews, SparseCommentSegmentsAreNeverRead)
 
 TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
 {
-    // ImageMagick has no turn here: what is compared is Qt's reader on the whole file.
-    detail::DecoderLimits limits = detail::decoderLimits();
-    const detail::DecoderLimits saved = limits;
-    limits.enabled = false;
-    detail::setDecoderLimits(limits);
+    // What is compared is Qt's reader on the whole file.
+    const WithoutImageMagick qtAloneLoads;
     const QByteArray jpeg = encoded(picture(40, 30, 5), "jpeg");
     const QByteArray png = encoded(picture(40, 30, 5), "png");
     const qsizetype frame = jpeg.indexOf("\xFF\xC0");
@@ -416,17 +425,13 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
                 EXPECT_TRUE(got.isNull());
         }
     }
-    detail::setDecoderLimits(saved);
 }
 
 TEST(ReaderViews, APictureNoViewHoldsIsNotHandedToTheReader)
 {
     // A PNG whose picture data come in more pieces, text chunks between them, than a
     // view holds: no reader of Qt's is handed it (nor its text), by any route.
-    detail::DecoderLimits limits = detail::decoderLimits();
-    const detail::DecoderLimits saved = limits;
-    limits.enabled = false;
-    detail::setDecoderLimits(limits);
+    const WithoutImageMagick qtAloneLoads;
     const QByteArray png = encoded(picture(16, 16, 4), "png");
     const qsizetype end = png.size() - 12;
     const QByteArray piece = crafted::pngChunk("tEXt", QByteArray("k\0v", 3)) + crafted::pngChunk("IDAT", {});
@@ -439,7 +444,6 @@ TEST(ReaderViews, APictureNoViewHoldsIsNotHandedToTheReader)
     ImageControl control;
     FileInfo info;
     EXPECT_EQ(control.fileInfo(path, info), ErrUnreadable);
-    detail::setDecoderLimits(saved);
 }
 
 TEST(ReaderViews, AReaderGoingBackIsHandedTheSameBytes)
