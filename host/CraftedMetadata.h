@@ -16,6 +16,10 @@
 //   those alone between its start and end), or a long run of fill bytes, before its
 //   frame; writeSparseCommentsJpeg: a sparse file of full-length comment segments whose
 //   contents are holes, then the picture.
+// - pngChunk, zTxtChunk, iTxtChunk, pngWithChunks: a PNG carrying chunks of its own
+//   (text compressed to a thousandth of what it inflates to) after its header;
+//   zTxtPng: the small PNG with many long zTXt chunks; pngIcon: an icon holding a PNG;
+//   pngMng: an MNG of one PNG picture.
 // - writeLongTagTiff: a one-pixel TIFF with one long value (a private tag, a
 //   description, a table of strip lengths), written out, left as a hole, or placed
 //   beyond the end of the file.
@@ -92,16 +96,19 @@ inline quint32 pngCrc(const QByteArray& bytes)
     return c ^ 0xFFFFFFFFu;
 }
 
-inline QByteArray smallJpeg()
+// A picture of one colour, w x h pixels, in `format` (quality -1: the writer's own).
+inline QByteArray plainPicture(int w, int h, const QColor& colour, const char* format, int quality = -1)
 {
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(QColor(90, 120, 200));
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
     QByteArray out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG", 80);
+    img.save(&buf, format, quality);
     return out;
 }
+
+inline QByteArray smallJpeg() { return plainPicture(16, 16, QColor(90, 120, 200), "JPG", 80); }
 
 // The Photoshop data split over APP13 segments, inserted after the JPEG's SOI.
 inline QByteArray jpegWithPhotoshopData(const QByteArray& photoshop)
@@ -222,12 +229,7 @@ inline QByteArray iptcCaptionJpeg(qint64 length)
 inline QByteArray pngWithExif(const QByteArray& tiff)
 {
     using namespace detail;
-    QImage img(16, 16, QImage::Format_RGB32);
-    img.fill(QColor(200, 120, 90));
-    QByteArray png;
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "PNG");
+    QByteArray png = plainPicture(16, 16, QColor(200, 120, 90), "PNG");
     QByteArray chunk;
     be32(chunk, quint32(tiff.size()));
     const QByteArray typeAndData = QByteArray("eXIf") + tiff;
@@ -376,8 +378,9 @@ inline QByteArray fillJpeg(qint64 count)
 
 // Writes to path a JPEG's start, `count` comment segments of 65,537 bytes (the longest
 // a segment can be) of which only the 4 bytes of marker and length are written, the
-// rest left as holes, then the rest of the small JPEG. False when it cannot be written.
-inline bool writeSparseCommentsJpeg(const QString& path, qint64 count)
+// rest left as holes, then the rest of the picture (a JPEG; the small one when none is
+// given). False when it cannot be written.
+inline bool writeSparseCommentsJpeg(const QString& path, qint64 count, const QByteArray& picture = {})
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("\xFF\xD8", 2) != 2)
@@ -386,8 +389,70 @@ inline bool writeSparseCommentsJpeg(const QString& path, qint64 count)
     for (qint64 i = 0; i < count; ++i)
         if (!f.seek(2 + i * Segment) || f.write("\xFF\xFE\xFF\xFF", 4) != 4)
             return false;
-    const QByteArray rest = detail::smallJpeg().mid(2);
+    const QByteArray rest = (picture.isEmpty() ? detail::smallJpeg() : picture).mid(2);
     return f.resize(2 + count * Segment) && f.seek(2 + count * Segment) && f.write(rest) == rest.size();
+}
+
+// A PNG chunk: its length, type, data and CRC.
+inline QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk;
+    detail::be32(chunk, quint32(data.size()));
+    const QByteArray typeAndData = QByteArray(type, 4) + data;
+    chunk += typeAndData;
+    detail::be32(chunk, detail::pngCrc(typeAndData));
+    return chunk;
+}
+
+// A zTXt chunk: the keyword and the text, deflated.
+inline QByteArray zTxtChunk(const QByteArray& keyword, const QByteArray& text)
+{
+    return pngChunk("zTXt", keyword + QByteArray("\0\0", 2) + qCompress(text, 9).mid(4));
+}
+
+// An iTXt chunk in UTF-8, its text deflated when `compressed`.
+inline QByteArray iTxtChunk(const QByteArray& keyword, const QByteArray& text, bool compressed)
+{
+    QByteArray data = keyword + QByteArray("\0", 1) + char(compressed ? 1 : 0) + QByteArray("\0", 1)
+                      + QByteArray("en\0", 3) + QByteArray("\0", 1);
+    return pngChunk("iTXt", data + (compressed ? qCompress(text, 9).mid(4) : text));
+}
+
+// The PNG `png` with `chunks` after its header chunk (IHDR), before the picture's data.
+inline QByteArray pngWithChunks(const QByteArray& png, const QByteArray& chunks)
+{
+    QByteArray out = png;
+    out.insert(8 + 25, chunks); // the signature, then IHDR (its 13 bytes of data)
+    return out;
+}
+
+// An icon (ICO) whose one picture, of w x h pixels, is the PNG `png`.
+inline QByteArray pngIcon(const QByteArray& png, int w, int h)
+{
+    QByteArray b("\0\0\1\0\1\0", 6); // reserved, an icon, one picture
+    b.append(char(w)).append(char(h)).append('\0').append('\0');
+    detail::le16(b, 1);  // planes
+    detail::le16(b, 32); // bits per pixel
+    detail::le32(b, quint32(png.size()));
+    detail::le32(b, 22); // its place: after the directory
+    return b + png;
+}
+
+// An MNG of one picture, the PNG `png` of w x h pixels, with `chunks` after its header.
+inline QByteArray pngMng(const QByteArray& png, int w, int h, const QByteArray& chunks = {})
+{
+    QByteArray header; // size, ticks per second, layers, frames, play time, simplicity
+    for (const quint32 v : {quint32(w), quint32(h), 1000u, 0u, 0u, 0u, 1u})
+        detail::be32(header, v);
+    return QByteArray("\x8AMNG\r\n\x1A\n", 8) + pngChunk("MHDR", header) + chunks + png.mid(8)
+           + pngChunk("MEND", {});
+}
+
+// A 16x16 PNG with `count` zTXt chunks ("Comment"), each inflating to `inflated` bytes.
+inline QByteArray zTxtPng(int count, qint64 inflated)
+{
+    const QByteArray chunk = zTxtChunk("Comment", QByteArray(qsizetype(inflated), 'z'));
+    return pngWithChunks(detail::plainPicture(16, 16, QColor(40, 160, 90), "PNG"), chunk.repeated(count));
 }
 
 // Writes to path a 1x1 grey TIFF (Make "Kesto", DateTime 2003:04:13 16:45:12) with one

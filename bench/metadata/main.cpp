@@ -5,7 +5,8 @@
 //                  [--crafted-runs K] [--no-crafted] [--no-peers]
 //                  (other arguments are ignored)
 //   bench_metadata --read-one FILE   (the child that reads one file; see below)
-//   bench_metadata --load-one FILE   (the child that loads one file as a thumbnail)
+//   bench_metadata --load-one FILE   (the child that loads one file whole)
+//   bench_metadata --thumb-one FILE  (the child that loads one file for a thumbnail)
 //   bench_metadata --profile lumori|bare [--metadata-pictures DIR] [--metadata-count N]
 //                  (one side alone over the sample JPEGs, timed on its second
 //                  pass, for a profiler)
@@ -30,24 +31,29 @@
 // at one shared place (about 96 MiB at their word), the JPEG form of that shape, a
 // sparse 2 GiB JPEG with no scan (20 bytes of data, the rest a hole), JPEGs with 8,000
 // and 50,000 empty comment segments before the frame, 50,000 of them alone between the
-// start and the end, a JPEG with 200 MB of fill bytes before its first marker, and a
-// sparse 2 GiB JPEG of 64 KiB comment segments (their contents holes, 128 MB on disk)
-// followed by the picture. Each is
-// read K times by a child process (this program with --read-one) doing the whole lumori
-// read above plus ExifTimestampFromFile, and reports its read time and its own peak
-// resident memory (the first line: an ordinary sample, for the child's own size); the
-// TIFFs are also loaded K times by a child (--load-one) as the thumbnail grid loads a
-// picture (ImageControl::load), its time and peak memory beside (the other files'
-// loads are not measured here: some of them take gigabytes). Goal: every file answers
-// in under 1 s and 256 MB. The crafted TIFFs: one-pixel pictures with one long value, a
+// start and the end, a JPEG with 200 MB of fill bytes before its first marker, sparse
+// JPEGs of 64 KiB comment segments (their contents holes) followed by the picture:
+// 4,095 of them before a 64 x 48 picture (256 MiB, 16 MB on disk) and 32,767 (2 GiB,
+// 128 MB on disk), a PNG of 16 zTXt chunks that inflate to 7.9 MB each (126 KB), and an
+// MNG of 4 zTXt chunks that inflate to 64 MiB each (261 KB).
+// Each is read K times by a child process (this program with --read-one) doing the
+// whole lumori read above plus ExifTimestampFromFile, and reports its read time and
+// its own peak resident memory (the first line: an ordinary sample, for the child's own
+// size); each is also loaded K times by a child as the thumbnail grid loads a picture
+// (ImageControl::load, --thumb-one with the grid's box of 160 x 120 pixels) and as the
+// full-screen view loads it (--load-one, whole), its time, peak memory and result
+// beside. Goal: every file answers in under 1 s and 256 MB. The crafted TIFFs:
+// one-pixel pictures with one long value, a
 // private tag of 256 MiB and 1 GiB (holes) and of 32 MiB (written out; layered pictures
 // keep their layers in such a tag), a 256 MiB description and a 256 MiB table of strip
 // lengths (holes), and a private tag placed beyond the end of the file; a picture
 // followed by a chain of 20,000 and of 65,535 one-entry directories (1.2 MB), and the
 // longer one looping back to its first; and a directory that names ImageWidth twice,
 // first as a list of 16,777,473 values. Then the host itself on each file (--host PATH,
-// else lumori-host beside this program): `lumori-host --exif FILE` and `--info FILE`,
-// timed whole with their peak resident memory (GNU time); the same goal. Bare
+// else lumori-host beside this program): `lumori-host --exif FILE`, `--info FILE` and
+// `--offscreen --grid FOLDER --screenshot SHOT` of a folder holding the file alone (the
+// thumbnail grid's first page), timed whole with their peak resident memory (GNU time);
+// the same goal. Bare
 // Exiv2 is not run on them (1 MiB of maker note took it 8 s and 1.4 GB).
 // Nothing here passes or fails.
 
@@ -433,6 +439,15 @@ QStringList ensureCrafted(const QString& dir)
         {"sparse-2GiB-comments.jpg", {}, [=](const QString& path) {
              return c::writeSparseCommentsJpeg(path, ((qint64(2) << 30) - 2) / 65537);
          }},
+        {"sparse-256MiB-comments.jpg", {}, [=](const QString& path) {
+             const QByteArray picture = c::detail::plainPicture(64, 48, QColor(200, 90, 40), "JPG", 90);
+             return c::writeSparseCommentsJpeg(path, 4095, picture);
+         }},
+        {"ztxt-16x7.9MB.png", [=] { return c::zTxtPng(16, 7900000); }},
+        {"ztxt-4x64MiB.mng", [=] {
+             const QByteArray text = c::zTxtChunk("Comment", QByteArray(64 * MiB, 'z')).repeated(4);
+             return c::pngMng(c::zTxtPng(0, 0), 16, 16, text);
+         }},
         // One-pixel TIFFs with one long value: a private tag (as layered pictures keep
         // their layers), left as a hole or written out, a description, a table of strip
         // lengths, and a private tag placed beyond the end of the file.
@@ -510,13 +525,15 @@ int readOne(const QString& file)
     return 0;
 }
 
-// The child that loads one file as the thumbnail grid does (ImageControl::load of the
-// first page); prints its time in ms, the load's result code and its peak resident
-// memory in kB.
-int loadOne(const QString& file)
+// The child that loads one file (ImageControl::load of the first page) whole, or for a
+// thumbnail as the grid does (its box); prints its time in ms, the load's result code
+// and its peak resident memory in kB.
+int loadOne(const QString& file, bool thumbnail)
 {
     imaging::ImageControl control;
     control.setEnableMethodErrors(false);
+    if (thumbnail)
+        control.setDecodeBox(QSize(160, 120));
     qint32 code = -1;
     const double ms = timed([&] { code = control.load(file, 0, 0, 1); });
     std::printf("%.3f %ld %ld\n", ms, long(code), peakResidentKb());
@@ -570,7 +587,7 @@ ChildRun runChild(const QString& self, const QString& file, const char* mode = "
 
 void measureCrafted(const QString& self, const QStringList& crafted, const QString& ordinary, int runs)
 {
-    std::printf("crafted files: the whole lumori read, then (of the TIFFs) the thumbnail's load, each in a child "
+    std::printf("crafted files: the whole lumori read, the thumbnail's load and the whole load, each in a child "
                 "process, %d runs each; time median (range) in ms, the child's peak resident memory (largest) in MB; "
                 "the values served and the load's result\n",
                 runs);
@@ -579,10 +596,7 @@ void measureCrafted(const QString& self, const QStringList& crafted, const QStri
     const auto measure = [&](const QString& file, bool counts) {
         QString line = QStringLiteral("  %1 %2 MiB").arg(QFileInfo(file).fileName(), -26).arg(
             double(QFileInfo(file).size()) / (1 << 20), 7, 'f', 1);
-        const bool tiff = file.endsWith(QLatin1String(".tif"));
-        for (const char* mode : {"--read-one", "--load-one"}) {
-            if (std::strcmp(mode, "--load-one") == 0 && !tiff && counts)
-                continue;
+        for (const char* mode : {"--read-one", "--thumb-one", "--load-one"}) {
             std::vector<double> ms;
             double peak = 0;
             long answer = 0;
@@ -597,14 +611,16 @@ void measureCrafted(const QString& self, const QStringList& crafted, const QStri
                 answer = run.values;
             }
             const bool reading = std::strcmp(mode, "--read-one") == 0;
+            const QLatin1String label(reading                                   ? "read:"
+                                      : std::strcmp(mode, "--thumb-one") == 0 ? "thumbnail:"
+                                                                              : "load:");
             if (int(ms.size()) < runs) {
-                line += reading ? QStringLiteral("  read: the child failed")
-                                : QStringLiteral("  load: the child failed");
+                line += QStringLiteral("  %1 the child failed").arg(label);
                 continue;
             }
             const Spread s = spread(ms);
             line += QStringLiteral("  %1 %2 ms %3 MB %4")
-                        .arg(reading ? QLatin1String("read:") : QLatin1String("load:"))
+                        .arg(label)
                         .arg(shown(s, 1), 20)
                         .arg(peak, 6, 'f', 1)
                         .arg(reading ? QStringLiteral("%1 values").arg(answer, 3)
@@ -623,9 +639,11 @@ void measureCrafted(const QString& self, const QStringList& crafted, const QStri
                 largest, !failed && slowest < 1000 && largest < 256 ? "met" : "not met");
 }
 
-// The host's own runs on each file: `lumori-host --exif FILE` and `lumori-host --info
-// FILE` (into an album of its own in `scratch`, made anew for every run), each timed
-// whole and measured by GNU time (the host's own peak resident memory).
+// The host's own runs on each file: `lumori-host --exif FILE`, `lumori-host --info
+// FILE` (into an album of its own in `scratch`, made anew for every run) and
+// `lumori-host --offscreen --grid FOLDER --screenshot SHOT` of a folder in `scratch`
+// holding a link to the file alone, each timed whole and measured by GNU time (the
+// host's own peak resident memory).
 void measureHost(const QString& host, const QStringList& crafted, const QString& ordinary, const QString& scratch,
                  int runs)
 {
@@ -639,13 +657,23 @@ void measureHost(const QString& host, const QStringList& crafted, const QString&
     QDir().mkpath(scratch);
     const QString album = scratch + QStringLiteral("/album.mdb");
     const QString measured = scratch + QStringLiteral("/time.txt");
-    std::printf("lumori-host runs, %d each: wall time median (range) in ms, peak resident memory (largest) in MB\n",
+    const QString grid = scratch + QStringLiteral("/grid");
+    const QString shot = scratch + QStringLiteral("/grid.png");
+    QDir().mkpath(grid);
+    std::printf("lumori-host runs (--exif FILE, --info FILE, --grid of a folder holding FILE), %d each: wall time "
+                "median (range) in ms, peak resident memory (largest) in MB\n",
                 runs);
     double slowest = 0, largest = 0;
     bool failed = false;
     const auto measure = [&](const QString& file, bool counts) {
         QString line = QStringLiteral("  %1").arg(QFileInfo(file).fileName(), -32);
-        for (const char* mode : {"--exif", "--info"}) {
+        // The grid's folder holds the file alone (a hard link, else a symbolic one).
+        for (const QString& old : QDir(grid).entryList(QDir::Files | QDir::System))
+            QFile::remove(grid + u'/' + old);
+        const QString linked = grid + u'/' + QFileInfo(file).fileName();
+        if (::link(QFile::encodeName(file).constData(), QFile::encodeName(linked).constData()) != 0)
+            QFile::link(file, linked);
+        for (const char* mode : {"--exif", "--info", "--grid"}) {
             std::vector<double> ms;
             double peak = 0;
             for (int r = 0; r < runs; ++r) {
@@ -654,7 +682,12 @@ void measureHost(const QString& host, const QStringList& crafted, const QString&
                 QProcess p;
                 p.setStandardOutputFile(QProcess::nullDevice());
                 p.setStandardErrorFile(QProcess::nullDevice());
-                QStringList args{"-f", "%e %M", "-o", measured, host, QString::fromLatin1(mode), file};
+                QStringList args{"-f", "%e %M", "-o", measured, host};
+                if (std::strcmp(mode, "--grid") == 0)
+                    args << QStringLiteral("--offscreen") << QStringLiteral("--grid") << grid
+                         << QStringLiteral("--screenshot") << shot;
+                else
+                    args << QString::fromLatin1(mode) << file;
                 if (std::strcmp(mode, "--info") == 0)
                     args << QStringLiteral("--album") << album;
                 p.start(time, args);
@@ -685,6 +718,8 @@ void measureHost(const QString& host, const QStringList& crafted, const QString&
         measure(f, true);
     QFile::remove(album);
     QFile::remove(measured);
+    QFile::remove(shot);
+    QDir(grid).removeRecursively();
     std::printf("  crafted files: slowest %.0f ms, largest %.1f MB (goal: under 1000 ms and 256 MB: %s)\n", slowest,
                 largest, !failed && slowest < 1000 && largest < 256 ? "met" : "not met");
 }
@@ -699,8 +734,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--read-one"))
         return readOne(args[2]);
-    if (args.size() == 3 && args[1] == QLatin1String("--load-one"))
-        return loadOne(args[2]);
+    if (args.size() == 3 && (args[1] == QLatin1String("--load-one") || args[1] == QLatin1String("--thumb-one")))
+        return loadOne(args[2], args[1] == QLatin1String("--thumb-one"));
     bench::printMachine("bench_metadata");
 
     QString dir = QDir::tempPath() + QStringLiteral("/lumori-bench-metadata");

@@ -3,6 +3,7 @@
 #include "platform/imaging/Resample.h"
 
 #include "platform/imaging/MagickCodec.h"
+#include "platform/imaging/ReaderView.h"
 
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
@@ -494,6 +496,73 @@ private:
     TiffPictureView view_;
 };
 
+// The size of the bytes, or of the file open on fd (0 when it cannot be told).
+qint64 sourceSize(const QByteArray* bytes, int fd)
+{
+    struct stat st {};
+    return bytes ? bytes->size() : ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+}
+
+// What a Qt reader is handed of the picture in bytes (when given) or in the file open on
+// fd: the view of a JPEG, PNG (MNG, JNG) or WebP (ReaderView.h), so that no metadata
+// block of theirs reaches the reader, else the bytes or the file as they are. head: the
+// first bytes (headOf). device() is null when the file cannot be opened, or when the
+// picture is one that goes to a reader through its view alone and gets none (refused()).
+class ReaderInput {
+public:
+    ReaderInput(const QByteArray* bytes, int fd, const QByteArray& head)
+    {
+        if (detail::needsReaderView(head)) {
+            view_ = detail::makeReaderView(bytes, fd, sourceSize(bytes, fd), head);
+            device_ = view_.get();
+            refused_ = !view_;
+        } else if (bytes) {
+            buffer_.setData(*bytes);
+            if (buffer_.open(QIODevice::ReadOnly))
+                device_ = &buffer_;
+        } else if (file_.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            device_ = &file_;
+        }
+    }
+    QIODevice* device() const { return device_; }
+    bool isView() const { return view_ != nullptr; }
+    bool refused() const { return refused_; }
+
+    // A memory file holding what the view presents (from its start): what an ImageMagick
+    // coder is handed in place of the file, so that it too never reads a block the view
+    // leaves out. -1 when there is no view or the file cannot be made.
+    int presentedFile() const
+    {
+        if (!view_ || !view_->seek(0))
+            return -1;
+        const int fd = ::memfd_create("lumori-view", MFD_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        char chunk[64 * 1024];
+        for (qint64 n; (n = view_->read(chunk, sizeof chunk)) > 0;) {
+            for (const char* p = chunk; n > 0;) {
+                const ssize_t w = ::write(fd, p, size_t(n));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0) {
+                    ::close(fd);
+                    return -1;
+                }
+                p += w;
+                n -= w;
+            }
+        }
+        return fd;
+    }
+
+private:
+    QBuffer buffer_;
+    QFile file_;
+    std::unique_ptr<QIODevice> view_;
+    QIODevice* device_ = nullptr;
+    bool refused_ = false;
+};
+
 // A descriptor closed when it goes.
 struct OpenFile {
     int fd = -1;
@@ -576,17 +645,16 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
         return Ok;
     }
 
-    QBuffer buffer;
-    QFile file;
     std::unique_ptr<TiffViewDevice> tiff;
+    std::unique_ptr<ReaderInput> input;
     QIODevice* device = nullptr;
-    const bool isTiff = tiffHead(headOf(bytes, fd));
+    const QByteArray head = headOf(bytes, fd);
+    const bool isTiff = tiffHead(head);
     if (isTiff) {
         // A TIFF: its reader is handed the picture's view, never the file, so that its
         // private tags (however long) are not read. Where there is no view, no reader of
         // Qt's is tried.
-        struct stat st {};
-        const qint64 size = bytes ? bytes->size() : ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+        const qint64 size = sourceSize(bytes, fd);
         TiffPictureView view;
         const qint32 viewed =
             bytes ? checkTiffPictureView(reinterpret_cast<const uchar*>(bytes->constData()), size, view)
@@ -596,15 +664,14 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
             if (tiff->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
                 device = tiff.get();
         }
-    } else if (bytes) {
-        buffer.setData(*bytes);
-        device = &buffer;
-        if (!device->open(QIODevice::ReadOnly))
-            return ErrUnreadable;
     } else {
-        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            return ErrFileUnavailable;
-        device = &file;
+        // Any other picture: a JPEG, PNG (MNG, JNG) or WebP through its view, so that its
+        // reader is handed only what its decoding needs, never a comment or text block.
+        // Where there is no view, no reader of Qt's is tried.
+        input = std::make_unique<ReaderInput>(bytes, fd, head);
+        device = input->device();
+        if (!device && !input->refused())
+            return bytes ? ErrUnreadable : ErrFileUnavailable;
     }
 
     bool started = false;
@@ -644,7 +711,16 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
             return ErrUserAbort;
         started = true;
         QImage img;
-        if (reader.read(&img) && !img.isNull()) {
+        // An icon's picture that is a PNG goes to the PNG reader through its view, which
+        // Qt's icon reader would read whole and hand over, text chunks and all.
+        qint64 pngAt = 0, pngLength = 0;
+        const bool iconPng = (qtFormat == "ico" || qtFormat == "cur")
+                             && detail::iconPngAt(bytes, fd, sourceSize(bytes, fd), page > 1 ? page - 1 : 0, pngAt,
+                                                  pngLength);
+        const std::unique_ptr<QIODevice> png =
+            iconPng ? detail::makeReaderView(bytes, fd, pngLength, {}, pngAt) : nullptr;
+        if (iconPng ? png && QImageReader(png.get(), "png").read(&img) && !img.isNull()
+                    : reader.read(&img) && !img.isNull()) {
             info.bitsPerPixel = logicalBitsPerPixel(img);
             out = std::move(img);
             return Ok;
@@ -657,14 +733,20 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
     }
 
     // ImageMagick: the listed formats Qt lacks, and those Qt's reader refused or failed on.
-    const QStringList coders = detail::magickCodersFor(extension, headOf(bytes, fd), qtFormat);
+    const QStringList coders = detail::magickCodersFor(extension, head, qtFormat);
     if (coders.isEmpty())
         return ErrUnreadable;
     if (!started && progress_ && !progress_(0))
         return ErrUserAbort;
+    // A picture with a view is handed to ImageMagick as its view presents it (one that
+    // got none, as it is: the decoder's limits bound it).
+    const OpenFile presented {input && input->isView() ? input->presentedFile() : -1};
+    if (input && input->isView() && presented.fd < 0)
+        return ErrUnreadable;
     qint32 code = ErrUnreadable;
     for (const QString& coder : coders) {
-        code = detail::magickDecode(bytes ? -1 : fd, bytes, coder, qMax(0, page - 1), out);
+        code = presented.fd >= 0 ? detail::magickDecode(presented.fd, nullptr, coder, qMax(0, page - 1), out)
+                                 : detail::magickDecode(bytes ? -1 : fd, bytes, coder, qMax(0, page - 1), out);
         if (code == Ok) {
             info = {detail::formatForCoder(coder), out.width(), out.height(), logicalBitsPerPixel(out), 1};
             return Ok;
@@ -774,9 +856,10 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         kept = nullptr; // the file itself then, as below
     }
     if (kept) {
-        QBuffer buffer;
-        buffer.setData(*kept);
-        if (buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && qtFileInfo(buffer, path, info, qtFormat))
+        // Of a PNG or WebP its view (ReaderView.h), as of the file below (and when there
+        // is none, the file below).
+        const ReaderInput input(kept, -1, kept->left(12));
+        if (input.device() && qtFileInfo(*input.device(), path, info, qtFormat))
             return Ok;
         info = {}; // the file itself then, as below
     }
@@ -825,14 +908,21 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         qtFormat = "tiff";
         return magickFileInfo(open.fd, nullptr, start) ? Ok : result(ErrUnreadable);
     }
-    QFile file;
-    if (!file.open(open.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    // Any other picture: a PNG (MNG, JNG) or WebP through its view (ReaderView.h), so
+    // that its reader reads no text chunk (nor, of a WebP, the whole file).
+    const ReaderInput input(nullptr, open.fd, start);
+    if (!input.device() && !input.refused())
         return result(ErrFileUnavailable);
     qtFormat.clear();
-    if (qtFileInfo(file, path, info, qtFormat))
+    if (input.device() && qtFileInfo(*input.device(), path, info, qtFormat))
         return Ok;
     info = {};
-    // A file whose size cannot be read is unreadable, unless ImageMagick reads it.
+    // A file whose size cannot be read is unreadable, unless ImageMagick reads it (what
+    // the view presents, when it has one).
+    if (input.isView()) {
+        const OpenFile presented {input.presentedFile()};
+        return presented.fd >= 0 && magickFileInfo(presented.fd, nullptr, start) ? Ok : result(ErrUnreadable);
+    }
     return magickFileInfo(open.fd, nullptr, start) ? Ok : result(ErrUnreadable);
 }
 

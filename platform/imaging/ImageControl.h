@@ -35,6 +35,12 @@
 // - Files: only a regular file is opened (without blocking, then checked with fstat),
 //   so a FIFO, socket or device named like a picture answers ErrFileUnavailable at
 //   once. Qt's readers read progressively; no file is read whole here.
+// - Metadata blocks: a JPEG, a PNG (MNG, JNG, and the PNG an icon holds) or a WebP is
+//   handed to its reader (Qt's, and ImageMagick's when Qt's refuses it) through its view
+//   (ReaderView.h), which leaves out the blocks those readers would keep as text or in
+//   memory (comments, EXIF, XMP, text chunks), whatever their number and length, and
+//   reads none of them: a load costs what the picture's decoding needs. The pixels are
+//   those of the whole file.
 // - EPS stays unreadable (rendering it runs PostScript; Debian's policy turns that off
 //   and this layer never asks for it), as do CMP, EXF, FPX, EMF, DXF, IFF, CLP, FLC,
 //   ANI, DRW, CGM, PLT and DGN, which neither library reads: such loads return

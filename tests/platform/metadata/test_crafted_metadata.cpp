@@ -597,6 +597,61 @@ TEST(CraftedMetadata, ASparseJpegOfLongCommentsIsReadByItsHead)
     QFile::remove(path);
 }
 
+TEST(CraftedMetadata, CommentAndTextBlocksCostALoadNothing)
+{
+    // Pictures whose metadata blocks Qt's readers keep as text, two bytes a character and
+    // more (a JPEG's comments, a PNG's text chunks, inflated first): 64 comment segments
+    // of 64 KiB whose contents are holes, and PNGs (one of them an icon's picture) whose
+    // zTXt or compressed iTXt chunks inflate to 4 MiB each. Each is loaded from the file
+    // and from memory, whole and for a thumbnail, and its facts read, in a small heap.
+    const QString sparse = folder() + "/sparse-comments-64.jpg";
+    ASSERT_TRUE(crafted::writeSparseCommentsJpeg(sparse, 64));
+    const QByteArray plainPng = crafted::zTxtPng(0, 0);
+    const QByteArray itxt = crafted::iTxtChunk("Description", QByteArray(4 * MiB, 'i'), true);
+    const struct {
+        const char* name;
+        QByteArray bytes; // none: the file written above
+    } cases[] = {
+        {"sparse-comments-64.jpg", {}},
+        {"ztxt.png", crafted::zTxtPng(4, 4 * MiB)},
+        {"itxt.png", crafted::pngWithChunks(plainPng, itxt.repeated(4))},
+        {"ztxt.ico", crafted::pngIcon(crafted::zTxtPng(4, 4 * MiB), 16, 16)},
+    };
+    {
+        // The readers' first use (their plugins) stays out of the figures.
+        imaging::ImageControl warm;
+        ASSERT_EQ(warm.loadMemory(crafted::detail::smallJpeg()), imaging::Ok);
+        ASSERT_EQ(warm.loadMemory(plainPng), imaging::Ok);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            c.bytes.isEmpty() ? sparse : testsupport::writeFile(folder() + u'/' + QLatin1String(c.name), c.bytes);
+        const QByteArray bytes = testsupport::readFile(path);
+        for (const bool thumbnail : {false, true})
+            for (const bool memory : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("thumbnail %1, memory %2").arg(thumbnail).arg(memory).toStdString());
+                imaging::ImageControl control;
+                if (thumbnail)
+                    control.setDecodeBox(QSize(8, 8));
+                Read load;
+                load.peak = peakHeap([&] { load.code = memory ? control.loadMemory(bytes) : control.load(path); });
+                EXPECT_EQ(load.code, imaging::Ok);
+                EXPECT_EQ(control.infoWidth(), 16);
+                EXPECT_EQ(control.picture().textKeys(), QStringList());
+                EXPECT_HEAP_BELOW(load, 2 * MiB);
+            }
+        imaging::ImageControl probe;
+        imaging::FileInfo info;
+        Read facts;
+        facts.peak = peakHeap([&] { facts.code = probe.fileInfo(path, info); });
+        EXPECT_EQ(facts.code, imaging::Ok);
+        EXPECT_EQ(info.width, 16);
+        EXPECT_HEAP_BELOW(facts, 2 * MiB);
+        QFile::remove(path);
+    }
+}
+
 namespace {
 
 // A 1x1 grey TIFF whose Exif directory holds `exif` (value places counted from the start

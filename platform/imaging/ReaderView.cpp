@@ -1,0 +1,706 @@
+// The views Qt's readers are handed of JPEG, PNG and WebP pictures (see ReaderView.h).
+#include "platform/imaging/ReaderView.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace imaging::detail {
+
+namespace {
+
+// ---- the source ----
+
+// The picture's bytes, from `base` on: in memory, or a file read with pread. Counts the
+// bytes it reads.
+class Source {
+public:
+    Source(const QByteArray* bytes, int fd, qint64 base, qint64 size)
+        : bytes_(bytes), fd_(fd), base_(base), size_(std::max<qint64>(size, 0))
+    {
+    }
+
+    qint64 size() const { return size_; }
+    // The bytes themselves when they are in memory, else null.
+    const uchar* memory() const
+    {
+        return bytes_ ? reinterpret_cast<const uchar*>(bytes_->constData()) + base_ : nullptr;
+    }
+
+    // Up to n bytes at `at` into `to`: how many were read (fewer where the source ends,
+    // or where the file cannot be read further: it was shortened meanwhile).
+    qint64 read(qint64 at, qint64 n, char* to)
+    {
+        if (at < 0 || at >= size_ || n <= 0)
+            return 0;
+        n = std::min(n, size_ - at);
+        qint64 got = 0;
+        if (const uchar* m = memory()) {
+            std::memcpy(to, m + at, size_t(n));
+            got = n;
+        } else {
+            while (got < n) {
+                const ssize_t r = ::pread(fd_, to + got, size_t(n - got), off_t(base_ + at + got));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    break;
+                got += r;
+            }
+        }
+        read_ += got;
+        return got;
+    }
+
+    // The first place at or after `at` that may hold data: a file's holes are passed
+    // over unread.
+    qint64 nextData(qint64 at) const
+    {
+        if (bytes_ || at >= size_)
+            return at;
+        const off_t next = ::lseek(fd_, off_t(base_ + at), SEEK_DATA);
+        if (next < 0)
+            return errno == ENXIO ? size_ : at;
+        return std::clamp<qint64>(qint64(next) - base_, at, size_);
+    }
+
+    qint64 bytesRead() const { return read_; }
+
+private:
+    const QByteArray* bytes_;
+    int fd_;
+    qint64 base_;
+    qint64 size_;
+    qint64 read_ = 0;
+};
+
+// Reads of a walk going onward through a source: served from a window that grows
+// (twice as large each time, up to MaxWindow) while the reads go on past its end, so
+// that headers close together cost a few reads in all, and starts small again after a
+// jump, so that a long block passed over costs one small read.
+class Window {
+public:
+    static constexpr qint64 MinWindow = 512;
+    static constexpr qint64 MaxWindow = 64 * 1024;
+
+    explicit Window(Source& s) : s_(s) {}
+
+    // The bytes from `at` on, `got` of them: at least min(want, the source's bytes from
+    // `at` on) unless the source cannot be read that far (want at most MaxWindow).
+    const uchar* at(qint64 at, qint64 want, qint64& got)
+    {
+        got = 0;
+        if (at < 0 || at >= s_.size())
+            return nullptr;
+        if (const uchar* m = s_.memory()) {
+            got = s_.size() - at;
+            return m + at;
+        }
+        want = std::min({want, MaxWindow, s_.size() - at});
+        if (at >= base_ && at - base_ < have_ && have_ - (at - base_) >= want) {
+            got = have_ - (at - base_);
+            return data() + (at - base_);
+        }
+        const bool onward = have_ > 0 && at >= base_ && at - base_ <= have_ + length_;
+        length_ = onward ? std::min(2 * length_, MaxWindow) : MinWindow;
+        if (buffer_.isEmpty())
+            buffer_.resize(MaxWindow);
+        base_ = at;
+        have_ = s_.read(at, std::max(length_, want), buffer_.data());
+        got = have_;
+        return got > 0 ? data() : nullptr;
+    }
+
+    // Copies n bytes at `at` when the window holds them all.
+    bool copy(qint64 at, qint64 n, char* to) const
+    {
+        if (at < base_ || at - base_ >= have_ || n > have_ - (at - base_))
+            return false;
+        std::memcpy(to, buffer_.constData() + (at - base_), size_t(n));
+        return true;
+    }
+
+    void clear() { have_ = 0; }
+
+private:
+    const uchar* data() const { return reinterpret_cast<const uchar*>(buffer_.constData()); }
+
+    Source& s_;
+    QByteArray buffer_;
+    qint64 base_ = 0;
+    qint64 have_ = 0;
+    qint64 length_ = MinWindow;
+};
+
+// ---- the view ----
+
+// A presented stream made of pieces, each a range of the source or bytes of the view's
+// own, laid end to end. A walk of the format appends them (step); a view whose walk is
+// done at once (build) knows its pieces from the start, a lazy one appends them as the
+// reader reads on, forgets the oldest beyond MaxReaderViewPieces and walks again from
+// the start if the reader goes back among those.
+class View : public QIODevice {
+public:
+    View(const QByteArray* bytes, int fd, qint64 base, qint64 size) : source_(bytes, fd, base, size), window_(source_)
+    {
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return ended_ ? known_ : source_.size(); }
+    qint64 sourceRead() const { return source_.bytesRead(); }
+
+    // Walks to the end at once; false when the walk fails or the pieces pass the bound.
+    bool build()
+    {
+        while (!ended_)
+            if (!step() || pieces_.size() > MaxReaderViewPieces)
+                return false;
+        return true;
+    }
+
+protected:
+    // One step of the walk: appends pieces, or ends the walk (end()). False when the
+    // picture cannot be presented.
+    virtual bool step() = 0;
+    // Back to the walk's start state.
+    virtual void restart() = 0;
+
+    qint64 sourceSize() const { return source_.size(); }
+
+    // Appends the source's bytes [from, from + length).
+    void keep(qint64 from, qint64 length)
+    {
+        if (length <= 0)
+            return;
+        if (!pieces_.isEmpty()) {
+            Piece& last = pieces_.last();
+            if (last.from >= 0 && last.from + last.length == from) {
+                last.length += length;
+                known_ += length;
+                return;
+            }
+        }
+        pieces_.append({known_, from, length});
+        known_ += length;
+    }
+    // Appends bytes of the view's own.
+    void keepOwn(const QByteArray& bytes)
+    {
+        pieces_.append({known_, -1 - own_.size(), bytes.size()});
+        own_.append(bytes);
+        known_ += bytes.size();
+    }
+    // Appends the rest of the source from `from` on, and ends the walk.
+    void keepRest(qint64 from)
+    {
+        keep(from, sourceSize() - from);
+        end();
+    }
+    void end() { ended_ = true; }
+
+    Source source_;
+    Window window_;
+
+    qint64 readData(char* to, qint64 max) override
+    {
+        qint64 at = pos();
+        if (at < forgotten_)
+            walkAgain();
+        qint64 done = 0;
+        while (done < max) {
+            while (!ended_ && at >= known_)
+                if (!extend())
+                    break;
+            if (at >= known_)
+                break;
+            const Piece& p = pieceAt(at);
+            const qint64 into = at - p.at;
+            const qint64 n = std::min(max - done, p.length - into);
+            if (p.from < 0) {
+                std::memcpy(to + done, own_.constData() + (-1 - p.from) + into, size_t(n));
+            } else if (!window_.copy(p.from + into, n, to + done)) {
+                const qint64 got = source_.read(p.from + into, n, to + done);
+                done += got;
+                if (got < n)
+                    break; // the file was shortened: the view ends here
+                at += n;
+                continue;
+            }
+            done += n;
+            at += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    struct Piece {
+        qint64 at;     // its place in the view
+        qint64 from;   // its place in the source, or -1 - its place among own_
+        qint64 length;
+    };
+
+    // One step of a lazy walk, forgetting the oldest pieces beyond the bound. False
+    // when the picture cannot be presented further.
+    bool extend()
+    {
+        if (!step()) {
+            end();
+            return false;
+        }
+        if (pieces_.size() > MaxReaderViewPieces) {
+            pieces_.remove(0, pieces_.size() / 2);
+            forgotten_ = pieces_.first().at;
+            hint_ = 0;
+        }
+        return true;
+    }
+
+    void walkAgain()
+    {
+        pieces_.clear();
+        own_.clear();
+        known_ = 0;
+        forgotten_ = 0;
+        hint_ = 0;
+        ended_ = false;
+        window_.clear();
+        restart();
+    }
+
+    // The piece holding place `at` (at < known_).
+    const Piece& pieceAt(qint64 at)
+    {
+        if (hint_ < pieces_.size()) {
+            const Piece& p = pieces_[hint_];
+            if (at >= p.at && at - p.at < p.length)
+                return p;
+            if (hint_ + 1 < pieces_.size()) {
+                const Piece& next = pieces_[hint_ + 1];
+                if (at >= next.at && at - next.at < next.length)
+                    return pieces_[++hint_];
+            }
+        }
+        auto it = std::upper_bound(pieces_.cbegin(), pieces_.cend(), at,
+                                   [](qint64 x, const Piece& p) { return x < p.at; });
+        hint_ = qsizetype(it - pieces_.cbegin()) - 1;
+        return pieces_[hint_];
+    }
+
+    QList<Piece> pieces_;
+    QByteArray own_;
+    qint64 known_ = 0;     // the length the pieces present
+    qint64 forgotten_ = 0; // the pieces before this place are forgotten
+    qsizetype hint_ = 0;
+    bool ended_ = false;
+};
+
+// ---- JPEG ----
+
+bool startsWith(const uchar* p, qint64 n, const char* id, qint64 idLength)
+{
+    return n >= idLength && std::memcmp(p, id, size_t(idLength)) == 0;
+}
+
+class JpegView : public View {
+public:
+    using View::View;
+
+protected:
+    bool step() override
+    {
+        if (scan_ == 0) {
+            keep(0, 2);
+            scan_ = 2;
+            return true;
+        }
+        if (inScan_)
+            stepScan();
+        else
+            stepSegments();
+        return true;
+    }
+
+    void restart() override
+    {
+        scan_ = 0;
+        inScan_ = false;
+        jfif_ = adobe_ = false;
+        icc_ = 0;
+    }
+
+private:
+    static constexpr int MaxIccSegments = 255;
+
+    // Between segments: the next marker and, for a marker with a length, its segment.
+    void stepSegments()
+    {
+        const qint64 size = sourceSize();
+        qint64 got = 0;
+        const uchar* h = window_.at(scan_, 4, got);
+        if (got <= 0)
+            return end();
+        if (h[0] != 0xFF) {
+            // Bytes between segments, which the decoder passes over to the next marker.
+            scan_ = nextFF(scan_);
+            if (scan_ >= size)
+                end();
+            return;
+        }
+        if (got < 2)
+            return keepRest(scan_);
+        const int marker = h[1];
+        if (marker == 0xFF) {
+            // Fill bytes: all but the last before the marker are left out.
+            qint64 run = 2;
+            while (run < got && h[run] == 0xFF)
+                ++run;
+            if (scan_ + run >= size)
+                return end();
+            scan_ += run - 1;
+            return;
+        }
+        if (marker == 0x00) {
+            scan_ += 2; // a stuffed byte between segments: passed over by the decoder
+            return;
+        }
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            keep(scan_, 2); // a marker without a length
+            scan_ += 2;
+            if (marker == 0xD9)
+                end();
+            return;
+        }
+        if (got < 4)
+            return keepRest(scan_);
+        const qint64 length = (qint64(h[2]) << 8) | h[3];
+        const bool kept = keeps(marker, length);
+        // A length below 2 is passed over with its marker, as the decoder does.
+        const qint64 span = length < 2 ? 4 : 2 + length;
+        if (scan_ + span > size)
+            return kept ? keepRest(scan_) : end();
+        if (kept)
+            keep(scan_, span);
+        scan_ += span;
+        inScan_ = marker == 0xDA && kept && length >= 2;
+    }
+
+    // Whether the segment of `marker` at scan_ is kept (see ReaderView.h).
+    bool keeps(int marker, qint64 length)
+    {
+        const auto identified = [&](const char* id, qint64 idLength) {
+            if (length - 2 < idLength)
+                return false;
+            qint64 got = 0;
+            const uchar* p = window_.at(scan_ + 4, idLength, got);
+            return p && startsWith(p, got, id, idLength);
+        };
+        switch (marker) {
+        case 0xFE:
+            return false;
+        case 0xE0:
+            if (jfif_ || !identified("JFIF\0", 5))
+                return false;
+            return jfif_ = true;
+        case 0xEE:
+            if (adobe_ || !identified("Adobe", 5))
+                return false;
+            return adobe_ = true;
+        case 0xE2:
+            if (icc_ >= MaxIccSegments || !identified("ICC_PROFILE\0", 12))
+                return false;
+            ++icc_;
+            return true;
+        default:
+            return marker < 0xE0 || marker > 0xEF;
+        }
+    }
+
+    // A scan's data: up to the first marker that is neither a stuffed byte, a restart
+    // marker, a fill byte nor one below 0xC0 (which the decoder passes over looking for
+    // its restart marker).
+    void stepScan()
+    {
+        const qint64 size = sourceSize();
+        qint64 got = 0;
+        const uchar* d = window_.at(scan_, Window::MaxWindow, got);
+        if (got <= 0)
+            return end();
+        qint64 i = 0;
+        for (;;) {
+            const void* q = i < got ? std::memchr(d + i, 0xFF, size_t(got - i)) : nullptr;
+            if (!q) {
+                keep(scan_, got);
+                scan_ += got;
+                if (scan_ >= size)
+                    end();
+                return;
+            }
+            const qint64 k = static_cast<const uchar*>(q) - d;
+            if (k + 1 >= got) {
+                // The 0xFF is the last byte at hand: what follows it decides next time.
+                if (k == 0 || scan_ + got >= size)
+                    return keepRest(scan_);
+                keep(scan_, k);
+                scan_ += k;
+                return;
+            }
+            const int next = d[k + 1];
+            if (next < 0xC0 || (next >= 0xD0 && next <= 0xD7)) {
+                i = k + 2;
+            } else if (next == 0xFF) {
+                i = k + 1;
+            } else {
+                keep(scan_, k);
+                scan_ += k;
+                inScan_ = false;
+                return;
+            }
+        }
+    }
+
+    // The first 0xFF at or after `at` (the size when there is none).
+    qint64 nextFF(qint64 at)
+    {
+        const qint64 size = sourceSize();
+        while (at < size) {
+            qint64 got = 0;
+            const uchar* d = window_.at(at, Window::MaxWindow, got);
+            if (got <= 0)
+                return size;
+            if (const void* q = std::memchr(d, 0xFF, size_t(got)))
+                return at + (static_cast<const uchar*>(q) - d);
+            at = source_.nextData(at + got);
+        }
+        return size;
+    }
+
+    qint64 scan_ = 0;
+    bool inScan_ = false;
+    bool jfif_ = false;
+    bool adobe_ = false;
+    int icc_ = 0;
+};
+
+// ---- PNG ----
+
+quint32 be32(const uchar* p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
+quint32 le32(const uchar* p) { return (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0]; }
+
+class PngView : public View {
+public:
+    // What follows the signature: a PNG's chunks, or an MNG's or JNG's, which are laid
+    // out as a PNG's are.
+    enum Kind { Png, Mng, Jng };
+
+    PngView(const QByteArray* bytes, int fd, qint64 base, qint64 size, Kind kind)
+        : View(bytes, fd, base, size), kind_(kind)
+    {
+    }
+
+protected:
+    bool step() override
+    {
+        if (scan_ == 0) {
+            keep(0, 8); // the signature
+            scan_ = 8;
+            return true;
+        }
+        qint64 got = 0;
+        const uchar* h = window_.at(scan_, 8, got);
+        if (got < 8) {
+            keepRest(scan_);
+            return true;
+        }
+        char type[4];
+        std::memcpy(type, h + 4, 4);
+        const qint64 span = 12 + qint64(be32(h)); // length, type, data, CRC
+        const bool kept = keeps(type);
+        if (scan_ + span > sourceSize()) {
+            if (kept)
+                keepRest(scan_);
+            else
+                end();
+            return true;
+        }
+        if (kept)
+            keep(scan_, span);
+        scan_ += span;
+        if (std::memcmp(type, kind_ == Mng ? "MEND" : "IEND", 4) == 0)
+            end();
+        return true;
+    }
+
+    void restart() override { scan_ = 0; }
+
+private:
+    bool keeps(const char* type) const
+    {
+        const auto among = [type](std::initializer_list<const char*> types) {
+            return std::any_of(types.begin(), types.end(),
+                               [type](const char* t) { return std::memcmp(type, t, 4) == 0; });
+        };
+        // An MNG or JNG: every chunk but text and EXIF (its reader inflates compressed
+        // text, whatever its length); a PNG: its critical chunks and those of the picture.
+        if (kind_ != Png)
+            return !among({"tEXt", "zTXt", "iTXt", "eXIf"});
+        return (uchar(type[0]) & 0x20) == 0 || among({"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "pHYs", "oFFs"});
+    }
+
+    Kind kind_;
+    qint64 scan_ = 0;
+};
+
+// ---- WebP ----
+
+class WebpView : public View {
+public:
+    using View::View;
+
+protected:
+    // The whole walk in one step: the RIFF's size is that of the chunks kept.
+    bool step() override
+    {
+        static constexpr qint64 MaxIccBytes = 16 << 20;
+        uchar head[12];
+        if (source_.read(0, 12, reinterpret_cast<char*>(head)) != 12)
+            return false;
+        const qint64 riffEnd = 8 + qint64(le32(head + 4));
+        if (riffEnd < 12 || riffEnd > sourceSize())
+            return false;
+        QList<std::pair<qint64, qint64>> chunks;
+        qint64 total = 4; // "WEBP"
+        for (qint64 at = 12; at < riffEnd;) {
+            qint64 got = 0;
+            const uchar* h = window_.at(at, 8, got);
+            if (got < 8 || at + 8 > riffEnd)
+                return false;
+            const qint64 length = le32(h + 4);
+            const qint64 span = 8 + length + (length & 1);
+            if (span > riffEnd - at)
+                return false;
+            static const char* const picture[] = {"VP8X", "ANIM", "ANMF", "ALPH", "VP8 ", "VP8L"};
+            const bool kept = std::any_of(std::begin(picture), std::end(picture),
+                                          [h](const char* t) { return std::memcmp(h, t, 4) == 0; })
+                              || (std::memcmp(h, "ICCP", 4) == 0 && length <= MaxIccBytes);
+            if (kept) {
+                if (!chunks.isEmpty() && chunks.last().first + chunks.last().second == at)
+                    chunks.last().second += span;
+                else
+                    chunks.append({at, span});
+                if (chunks.size() > MaxReaderViewPieces)
+                    return false;
+                total += span;
+            }
+            at += span;
+        }
+        QByteArray riff("RIFF", 4);
+        for (int i = 0; i < 4; ++i)
+            riff.append(char((total >> (8 * i)) & 0xFF));
+        riff.append("WEBP", 4);
+        keepOwn(riff);
+        for (const auto& [from, length] : chunks)
+            keep(from, length);
+        end();
+        return true;
+    }
+
+    void restart() override {}
+};
+
+} // namespace
+
+namespace {
+
+bool pngFamily(const QByteArray& head)
+{
+    return head.startsWith("\x89PNG\r\n\x1A\n") || head.startsWith("\x8AMNG\r\n\x1A\n")
+           || head.startsWith("\x8BJNG\r\n\x1A\n");
+}
+
+bool webp(const QByteArray& head) { return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP"; }
+
+} // namespace
+
+bool needsReaderView(const QByteArray& head)
+{
+    return head.startsWith("\xFF\xD8\xFF") || pngFamily(head) || webp(head);
+}
+
+std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint64 size, const QByteArray& given,
+                                          qint64 base)
+{
+    if (bytes) {
+        base = std::clamp<qint64>(base, 0, bytes->size());
+        size = std::clamp<qint64>(size, 0, bytes->size() - base);
+    } else if (fd < 0 || base < 0) {
+        return nullptr;
+    }
+    QByteArray head = given;
+    if (head.isEmpty()) {
+        head.resize(12);
+        head.truncate(qsizetype(Source(bytes, fd, base, size).read(0, 12, head.data())));
+    }
+    std::unique_ptr<View> view;
+    if (head.startsWith("\xFF\xD8\xFF")) {
+        view = std::make_unique<JpegView>(bytes, fd, base, size);
+    } else if (pngFamily(head)) {
+        const auto kind = head[1] == 'P' ? PngView::Png : head[1] == 'M' ? PngView::Mng : PngView::Jng;
+        view = std::make_unique<PngView>(bytes, fd, base, size, kind);
+        if (!view->build())
+            return nullptr;
+    } else if (webp(head)) {
+        view = std::make_unique<WebpView>(bytes, fd, base, size);
+        if (!view->build())
+            return nullptr;
+    } else {
+        return nullptr;
+    }
+    if (!view->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return nullptr;
+    return view;
+}
+
+bool iconPngAt(const QByteArray* bytes, int fd, qint64 size, int index, qint64& at, qint64& length)
+{
+    // The directory: reserved, type, count (16 bits each), then 16 bytes an entry, of
+    // which the picture's length and place (32 bits each, little-endian) come last.
+    Source s(bytes, fd, 0, bytes ? bytes->size() : size);
+    uchar head[6], entry[16];
+    if (index < 0 || s.read(0, 6, reinterpret_cast<char*>(head)) != 6 || index >= (head[4] | (head[5] << 8))
+        || s.read(6 + 16 * qint64(index), 16, reinterpret_cast<char*>(entry)) != 16)
+        return false;
+    at = le32(entry + 12);
+    char signature[8];
+    if (s.read(at, 8, signature) != 8 || std::memcmp(signature, "\x89PNG\r\n\x1A\n", 8) != 0)
+        return false;
+    length = std::min<qint64>(le32(entry + 8), s.size() - at);
+    return true;
+}
+
+QByteArray readerViewBytes(const QByteArray* bytes, int fd, qint64* sourceRead)
+{
+    if (sourceRead)
+        *sourceRead = 0;
+    struct stat st {};
+    if (!bytes && (fd < 0 || ::fstat(fd, &st) != 0))
+        return {};
+    const std::unique_ptr<QIODevice> view = makeReaderView(bytes, fd, bytes ? bytes->size() : qint64(st.st_size), {});
+    if (!view)
+        return {};
+    QByteArray out("");
+    char buffer[64 * 1024];
+    for (qint64 n; (n = view->read(buffer, sizeof buffer)) > 0;)
+        out.append(buffer, qsizetype(n));
+    if (sourceRead)
+        *sourceRead = static_cast<View*>(view.get())->sourceRead();
+    return out;
+}
+
+} // namespace imaging::detail

@@ -1,0 +1,83 @@
+#pragma once
+// Internal to the imaging layer: what Qt's readers are handed of a JPEG, a PNG (or MNG,
+// JNG) or a WebP picture, and of the PNG an icon holds.
+//
+// Qt's readers turn the metadata blocks of these formats into text or memory: the JPEG
+// reader keeps every comment segment as text and every EXIF and ICC segment in memory
+// while it reads the header (and libjpeg keeps those it meets after the scans), the
+// PNG reader keeps every text chunk (zTXt and compressed iTXt inflated first), and the
+// WebP reader reads the whole file into memory, EXIF and XMP chunks included. However
+// many and however long those blocks are, the view hands the reader only what its
+// decoding uses. The places are found by walking the format's own structure: marker
+// and chunk headers, read with checked reads (pread, never a mapping: a file shortened
+// meanwhile ends the view, not the program), so the walk costs the number of blocks,
+// not their size, and a block left out is never read (the holes of a sparse file
+// included).
+//
+// What a view presents:
+// - JPEG: its start (SOI), every segment but the comment (COM) and application (APPn)
+//   segments, of which the first JFIF APP0 (its colour space, its density), the first
+//   Adobe APP14 (the colour transform) and the APP2 segments of the ICC profile (the
+//   first 255 of them, as many as a profile can be numbered over) are kept; the scans'
+//   data as they stand (stuffed bytes and restart markers included), and the end (EOI).
+//   Fill and other bytes between segments, which the decoder passes over, are left
+//   out, and nothing after the end. The walk goes along as the reader reads: the scans'
+//   data are read once, for the reader.
+// - PNG: its signature, the critical chunks (IHDR, PLTE, IDAT, IEND, and any other,
+//   which the reader refuses as it did) and the ancillary chunks that change the
+//   picture, its colours or its density (tRNS, gAMA, cHRM, sRGB, iCCP, pHYs, oFFs);
+//   text, EXIF and every other chunk are left out, and nothing after IEND.
+// - MNG and JNG (their chunks are laid out as a PNG's): every chunk but text (tEXt,
+//   zTXt, iTXt) and EXIF, up to MEND (an MNG's end) or IEND (a JNG's); their reader
+//   inflates compressed text however long it is.
+// - WebP: its RIFF header, with the size of the chunks kept, and the chunks of the
+//   picture (VP8X, ICCP of up to 16 MiB, ANIM, ANMF, ALPH, VP8, VP8L); EXIF, XMP and
+//   unknown chunks are left out, and nothing after the RIFF's end.
+// A JPEG segment or PNG chunk whose length runs past the end of the source, or whose
+// header is cut short, ends the walk: the rest of the source is presented as it stands
+// when the block is one the view keeps (the reader then fails or stops where it did
+// on the whole file), and nothing more when it is one left out. A WebP that is no
+// complete RIFF, and a PNG or WebP whose kept and left-out blocks alternate more than
+// MaxReaderViewPieces times, get no view (Qt's readers are then not asked).
+//
+// The view's size is the presented length; a JPEG's is known once its walk has reached
+// the end (before that, the source's size, which the presented length never exceeds).
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <memory>
+
+namespace imaging::detail {
+
+inline constexpr qsizetype MaxReaderViewPieces = 65536;
+
+// Whether a picture whose first bytes are `head` is handed to a reader only through
+// its view: a JPEG, PNG, MNG, JNG or WebP. One that gets no view is not handed to Qt's
+// readers at all.
+bool needsReaderView(const QByteArray& head);
+
+// The view of the picture in `bytes` (when given) or in the regular file open on fd:
+// the `size` bytes from `base` on (a picture inside a file; as many as the bytes hold),
+// by the first bytes of the picture (head; read here when empty); null for a picture
+// of any other format, or one that gets no view.
+// The view is open for reading; it reads the source from the place the reader asks,
+// and keeps neither the bytes nor the descriptor alive: the caller does.
+std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint64 size, const QByteArray& head,
+                                          qint64 base = 0);
+
+// Where the picture `index` (0-based) of an icon (ICO, CUR) in bytes or in the file open
+// on fd (of `size` bytes) is a PNG: its place and length as the icon's directory gives
+// them, the length cut at the end of the source. Qt's icon reader reads such a picture
+// whole into memory and hands it to the PNG reader, text chunks and all; its view
+// (makeReaderView from that place) is what the PNG reader is handed in its place.
+// False when the icon has no such picture or it is no PNG (Qt's icon reader then reads
+// it itself).
+bool iconPngAt(const QByteArray* bytes, int fd, qint64 size, int index, qint64& at, qint64& length);
+
+// Everything a view presents of a picture in memory or of the file open on fd, read
+// through to its end (null when it gets no view), and the number of the source's bytes
+// read to present it. For tests and benchmarks.
+QByteArray readerViewBytes(const QByteArray* bytes, int fd, qint64* sourceRead = nullptr);
+
+} // namespace imaging::detail

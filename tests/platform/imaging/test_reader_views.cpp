@@ -1,0 +1,468 @@
+// What Qt's readers are handed of a JPEG, PNG or WebP: the picture without its comment,
+// text and other metadata blocks. The pictures decode to exactly what Qt's reader makes
+// of the whole file, by every route (memory, file, thumbnail decode); the blocks left
+// out never reach the reader; damaged and mislabelled files load or fail as Qt alone
+// makes them. The time and memory of the crafted files at full size are in
+// bench/metadata.
+
+#include "host/CraftedMetadata.h"
+#include "platform/imaging/ImageControl.h"
+#include "platform/imaging/MagickCodec.h"
+#include "platform/imaging/ReaderView.h"
+#include "tests/common/TestSupport.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+using namespace imaging;
+namespace crafted = lumorihost::crafted;
+
+namespace {
+
+QString folder()
+{
+    static const QString f = testsupport::makeFolder(QStringLiteral("views"));
+    return f;
+}
+
+// A picture of coloured bands with noise over it, so that its scan data holds many 0xFF
+// bytes (stuffed) and every part of it differs.
+QImage picture(int w, int h, quint32 seed = 1)
+{
+    QRandomGenerator random(seed);
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 255 / w + int(random.bounded(60))) % 256, (y * 255 / h) % 256,
+                                    int(random.bounded(256))));
+    return img;
+}
+
+QByteArray encoded(const QImage& img, const char* format, bool progressive = false)
+{
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter w(&buf, format);
+    w.setQuality(90);
+    w.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(w.write(img)) << format;
+    return out;
+}
+
+// A JPEG written by libjpeg itself: with a restart marker after every `restart` MCU
+// rows (0: none), progressive or not; `ycck`: four components in YCCK, which its Adobe
+// segment names.
+QByteArray libjpeg(const QImage& src, int restart, bool progressive, bool ycck = false)
+{
+    const QImage img = src.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct c {};
+    jpeg_error_mgr err {};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = JDIMENSION(img.width());
+    c.image_height = JDIMENSION(img.height());
+    c.input_components = ycck ? 4 : 3;
+    c.in_color_space = ycck ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&c);
+    if (ycck)
+        jpeg_set_colorspace(&c, JCS_YCCK);
+    jpeg_set_quality(&c, 90, TRUE);
+    c.restart_in_rows = restart;
+    if (progressive)
+        jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    QByteArray row(img.width() * c.input_components, '\0');
+    while (c.next_scanline < c.image_height) {
+        const uchar* in = img.constScanLine(int(c.next_scanline));
+        for (int x = 0; x < img.width(); ++x)
+            for (int k = 0; k < c.input_components; ++k)
+                row[x * c.input_components + k] = char(k < 3 ? in[3 * x + k] : 40);
+        JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(row.data())};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    const QByteArray out(reinterpret_cast<const char*>(mem), qsizetype(size));
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+    return out;
+}
+
+// A segment of `marker` with its payload.
+QByteArray segment(int marker, const QByteArray& payload)
+{
+    QByteArray s("\xFF", 1);
+    s.append(char(marker));
+    crafted::detail::be16(s, quint32(2 + payload.size()));
+    return s + payload;
+}
+
+// A RIFF chunk (padded to an even length), and a RIFF's size made that of its chunks.
+QByteArray riffChunk(const char* type, const QByteArray& data)
+{
+    QByteArray c(type, 4);
+    crafted::detail::le32(c, quint32(data.size()));
+    c += data;
+    if (data.size() % 2)
+        c.append('\0');
+    return c;
+}
+
+void setRiffSize(QByteArray& riff)
+{
+    const quint32 size = quint32(riff.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        riff[4 + i] = char((size >> (8 * i)) & 0xFF);
+}
+
+// The place of the `n`th (0-based) start of scan, or of the end when n is past them.
+qsizetype scanAt(const QByteArray& jpeg, int n)
+{
+    qsizetype at = 0;
+    for (int i = 0; i <= n; ++i) {
+        const qsizetype next = jpeg.indexOf("\xFF\xDA", at);
+        if (next < 0)
+            return jpeg.size() - 2;
+        at = next + (i < n ? 2 : 0);
+    }
+    return at;
+}
+
+// The metadata blocks a camera or an editor puts into a JPEG, Qt's reader keeping each:
+// comments, EXIF, XMP and Photoshop segments, after the start; comments between the
+// scans and before the end, where the decoder meets them after the picture's data.
+QByteArray withBlocks(const QByteArray& jpeg)
+{
+    QByteArray out = jpeg;
+    const QByteArray between = segment(0xFE, "between the scans") + segment(0xE1, "http://ns.adobe.com/xap/1.0/\0<x/>");
+    out.insert(out.size() - 2, segment(0xFE, "before the end"));
+    if (out.count("\xFF\xDA") > 1)
+        out.insert(scanAt(out, 1), between);
+    const QByteArray head = segment(0xFE, "a comment: with a colon") + segment(0xE1, QByteArray("Exif\0\0MM\0*", 10))
+                            + segment(0xED, QByteArray("Photoshop 3.0\0", 14)) + segment(0xE5, "an application's own");
+    out.insert(2, head);
+    return out;
+}
+
+// What Qt's reader makes of the whole file by itself, set as the control sets it.
+struct Decoded {
+    bool ok = false;
+    QImage image;
+};
+
+Decoded qtAlone(const QByteArray& bytes, QSize scaled = {}, bool fast = false)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader r(&buf);
+    r.setAutoTransform(false);
+    if (scaled.isValid())
+        r.setScaledSize(scaled);
+    if (fast)
+        r.setQuality(25);
+    Decoded d;
+    d.ok = r.read(&d.image);
+    return d;
+}
+
+// The pixels, their format and what Qt reads with them (colour space, density, offset).
+#define EXPECT_SAME_PICTURE(got, want)                                                                                 \
+    do {                                                                                                               \
+        EXPECT_EQ((got).format(), (want).format());                                                                    \
+        EXPECT_EQ((got).size(), (want).size());                                                                        \
+        EXPECT_TRUE((got) == (want)) << "the pixels differ";                                                           \
+        EXPECT_EQ((got).colorSpace(), (want).colorSpace());                                                            \
+        EXPECT_EQ((got).dotsPerMeterX(), (want).dotsPerMeterX());                                                      \
+        EXPECT_EQ((got).offset(), (want).offset());                                                                    \
+    } while (0)
+
+// Every load route of the control: from memory and from the file, whole and for a
+// thumbnail (a box of a sixteenth of the picture: the JPEG reader then decodes at an
+// eighth by its fast DCT, as the control asks).
+struct Route {
+    const char* name;
+    bool file;
+    bool thumbnail;
+};
+const Route routes[] = {{"memory", false, false}, {"file", true, false}, {"memory, thumbnail", false, true},
+                        {"file, thumbnail", true, true}};
+
+QImage loaded(const QByteArray& bytes, const QString& path, const Route& route, qint32 expectCode = Ok)
+{
+    ImageControl control;
+    if (route.thumbnail)
+        control.setDecodeBox(QSize(32, 24));
+    const qint32 code = route.file ? control.load(path) : control.loadMemory(bytes);
+    EXPECT_EQ(code, expectCode) << route.name;
+    return control.picture();
+}
+
+// What Qt's reader makes of the whole JPEG for the thumbnail routes: decoded at the
+// reduction the control asks, by the fast DCT where the rest of the way is a reduction
+// by two or more.
+QImage thumbnailAlone(const QByteArray& bytes)
+{
+    const QSize full = qtAlone(bytes).image.size(), box(32, 24), reduced = jpegDecodeSize(full, box);
+    const double need = std::max(std::min(double(box.width()) / full.width(), double(box.height()) / full.height()),
+                                 std::min(double(box.width()) / full.height(), double(box.height()) / full.width()));
+    return qtAlone(bytes, reduced, double(reduced.width()) / full.width() >= 2 * need).image;
+}
+
+// ImageMagick has no turn while it lives: what a load gives is Qt's reader's alone.
+struct WithoutImageMagick {
+    const detail::DecoderLimits saved = detail::decoderLimits();
+    WithoutImageMagick()
+    {
+        detail::DecoderLimits limits = saved;
+        limits.enabled = false;
+        detail::setDecoderLimits(limits);
+    }
+    ~WithoutImageMagick() { detail::setDecoderLimits(saved); }
+};
+
+// The descriptor of a file, closed when it goes.
+struct Fd {
+    int fd;
+    explicit Fd(const QString& path) : fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+TEST(ReaderViews, PicturesDecodeToWhatTheReaderMakesOfTheWholeFile)
+{
+    const QImage img = picture(512, 384);
+    QImage withProfile = img;
+    withProfile.setColorSpace(QColorSpace::SRgb); // Qt writes it as an ICC profile (APP2, iCCP)
+    withProfile.setDotsPerMeterX(5905);
+    withProfile.setDotsPerMeterY(5905);
+    QImage translucent = img.convertToFormat(QImage::Format_ARGB32);
+    translucent.setPixel(3, 3, qRgba(10, 20, 30, 40));
+    const QByteArray png = encoded(translucent, "png");
+    const QByteArray text = crafted::zTxtChunk("Comment", QByteArray(100000, 'z'))
+                            + crafted::iTxtChunk("Title", "a title", true)
+                            + crafted::pngChunk("tEXt", QByteArray("Author\0me", 9));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* extension;
+    };
+    const QList<Case> cases = {
+        {"baseline", withBlocks(encoded(img, "jpeg")), "jpg"},
+        {"progressive", withBlocks(encoded(img, "jpeg", true)), "jpg"},
+        {"ICC profile and density", withBlocks(encoded(withProfile, "jpeg")), "jpg"},
+        {"restart markers", withBlocks(libjpeg(img, 1, false)), "jpg"},
+        {"progressive with restart markers", withBlocks(libjpeg(img, 2, true)), "jpg"},
+        {"YCCK (Adobe segment)", withBlocks(libjpeg(img, 0, false, true)), "jpg"},
+        {"PNG with text", crafted::pngWithChunks(png, text), "png"},
+        {"PNG with a colour profile", crafted::pngWithChunks(encoded(withProfile, "png"),
+                                                             crafted::pngChunk("tEXt", QByteArray("Note\0a", 6))),
+         "png"},
+        {"icon holding a PNG with text",
+         crafted::pngIcon(crafted::pngWithChunks(encoded(translucent.copy(0, 0, 48, 32), "png"), text), 48, 32), "ico"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = testsupport::writeFile(folder() + "/whole." + c.extension, c.bytes);
+        const bool jpeg = QLatin1String(c.extension) == "jpg";
+        const Decoded whole = qtAlone(c.bytes);
+        ASSERT_TRUE(whole.ok);
+        ASSERT_FALSE(whole.image.textKeys().isEmpty()); // Qt's reader alone keeps the blocks
+        const QImage small = thumbnailAlone(c.bytes);
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            const QImage got = loaded(c.bytes, path, route);
+            if (route.thumbnail && jpeg)
+                EXPECT_SAME_PICTURE(got, small);
+            else
+                EXPECT_SAME_PICTURE(got, whole.image);
+            EXPECT_EQ(got.textKeys(), QStringList()) << "a comment or text block reached the reader";
+        }
+    }
+}
+
+TEST(ReaderViews, BlocksLeftOutAreNeverPresentedNorRead)
+{
+    // Comments and application segments (not sparse: their bytes would show), a PNG's
+    // text, EXIF and suggested-palette chunks, a WebP's EXIF and XMP chunks, an MNG's
+    // text chunks: none of their bytes is in what the reader is handed, and a picture
+    // without them is handed as it stands.
+    const QImage img = picture(64, 48, 7);
+    const QByteArray jpeg = encoded(img, "jpeg");
+    const QByteArray mark(300, 'M');
+    const QByteArray blockyJpeg = withBlocks(jpeg).insert(2, segment(0xFE, mark) + segment(0xE1, mark));
+    const QByteArray png = encoded(img, "png");
+    const QByteArray blockyPng =
+        crafted::pngWithChunks(png, crafted::pngChunk("tEXt", "Comment\0" + mark) + crafted::pngChunk("eXIf", mark)
+                                        + crafted::pngChunk("sPLT", "p\0" + mark) + crafted::pngChunk("zzZz", mark));
+    QImage profiled = img;
+    profiled.setColorSpace(QColorSpace::SRgb); // an extended WebP: VP8X, ICCP, VP8
+    const QByteArray webp = encoded(profiled, "webp");
+    ASSERT_EQ(webp.mid(12, 4), "VP8X");
+    QByteArray blockyWebp = webp + riffChunk("EXIF", mark) + riffChunk("XMP ", mark);
+    blockyWebp[20] = char(blockyWebp[20] | 0x0C); // the EXIF and XMP flags
+    setRiffSize(blockyWebp);
+    QByteArray webpFlagged = webp;
+    webpFlagged[20] = blockyWebp[20];
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray presented;
+    };
+    const QList<Case> cases = {
+        {"JPEG", blockyJpeg, jpeg},
+        {"PNG", blockyPng, png},
+        {"WebP", blockyWebp, webpFlagged},
+        {"MNG", crafted::pngMng(png, 64, 48, crafted::zTxtChunk("c", mark) + crafted::iTxtChunk("k", mark, false)),
+         crafted::pngMng(png, 64, 48)},
+        {"JPEG without blocks", jpeg, jpeg},
+        {"PNG without blocks", png, png},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = testsupport::writeFile(folder() + "/blocks", c.bytes);
+        const Fd file(path);
+        qint64 read = 0;
+        EXPECT_EQ(detail::readerViewBytes(&c.bytes, -1), c.presented);
+        EXPECT_EQ(detail::readerViewBytes(nullptr, file.fd, &read), c.presented);
+        EXPECT_FALSE(detail::readerViewBytes(nullptr, file.fd).contains(mark));
+        EXPECT_LT(read, c.presented.size() + 4096);
+        for (const Route& route : routes)
+            EXPECT_SAME_PICTURE(loaded(c.bytes, path, route),
+                                loaded(c.presented, {}, {route.name, false, route.thumbnail}));
+    }
+}
+
+TEST(ReaderViews, SparseCommentSegmentsAreNeverRead)
+{
+    // Comment segments of 64 KiB whose contents are holes (4 MiB), before a 64 x 48
+    // picture: the walk reads their headers only, and every route loads the picture.
+    const QByteArray jpeg = encoded(picture(64, 48, 3), "jpeg");
+    const QString path = folder() + "/sparse-comments.jpg";
+    ASSERT_TRUE(crafted::writeSparseCommentsJpeg(path, 64, jpeg));
+    const QByteArray bytes = testsupport::readFile(path);
+    const Fd file(path);
+    qint64 read = 0;
+    EXPECT_EQ(detail::readerViewBytes(nullptr, file.fd, &read), jpeg);
+    EXPECT_LT(read, 64 * 1024 + 2 * jpeg.size());
+    const QImage want = qtAlone(jpeg).image;
+    const QImage small = thumbnailAlone(jpeg);
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        const QImage got = loaded(bytes, path, route);
+        EXPECT_SAME_PICTURE(got, route.thumbnail ? small : want);
+        EXPECT_EQ(got.textKeys(), QStringList());
+    }
+}
+
+TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
+{
+    // What is compared is Qt's reader on the whole file.
+    const WithoutImageMagick qtAloneLoads;
+    const QByteArray jpeg = encoded(picture(40, 30, 5), "jpeg");
+    const QByteArray png = encoded(picture(40, 30, 5), "png");
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    const qsizetype end = jpeg.size() - 2;
+    const QByteArray pastEnd("\xFF\xFE\xFF\xFF" "abc", 7); // a comment of 65,533 bytes, 3 of them there
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* extension;
+    };
+    const QList<Case> cases = {
+        {"a segment header cut short", jpeg.left(frame) + QByteArray("\xFF\xFE\x00", 3), "jpg"},
+        {"a comment running past the end before the frame", jpeg.left(frame) + pastEnd, "jpg"},
+        {"a comment running past the end after the scan", jpeg.left(end) + pastEnd, "jpg"},
+        {"a kept segment running past the end", jpeg.left(frame) + QByteArray("\xFF\xDB\x7F\xFF", 4), "jpg"},
+        {"comment lengths below 2",
+         QByteArray(jpeg).insert(frame, QByteArray("\xFF\xFE\x00\x00\xFF\xFE\x00\x01", 8)), "jpg"},
+        {"stray, stuffed and fill bytes between segments",
+         QByteArray(jpeg).insert(frame, QByteArray("xyz\x00\xFF\x00\xFF\xFF\xFF", 9)), "jpg"},
+        {"a comment inside the scan data", QByteArray(jpeg).insert(end - 40, segment(0xFE, "inside")), "jpg"},
+        {"no end", jpeg.left(end), "jpg"},
+        {"a JPEG named .png", jpeg, "png"},
+        {"a PNG named .jpg", crafted::pngWithChunks(png, crafted::pngChunk("tEXt", QByteArray("k\0v", 3))), "jpg"},
+        {"a PNG chunk cut short", png.left(40), "png"},
+        {"a text chunk running past the end", png.left(png.size() - 12) + crafted::pngChunk("tEXt", "k").left(10),
+         "png"},
+        {"a PNG without its end", png.left(png.size() - 12), "png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = testsupport::writeFile(folder() + "/damaged." + c.extension, c.bytes);
+        const Decoded whole = qtAlone(c.bytes);
+        for (const Route& route : routes) {
+            if (route.thumbnail)
+                continue;
+            SCOPED_TRACE(route.name);
+            const QImage got = loaded(c.bytes, path, route, whole.ok ? Ok : ErrUnreadable);
+            if (whole.ok)
+                EXPECT_SAME_PICTURE(got, whole.image);
+            else
+                EXPECT_TRUE(got.isNull());
+        }
+    }
+}
+
+TEST(ReaderViews, APictureNoViewHoldsIsNotHandedToTheReader)
+{
+    // A PNG whose picture data come in more pieces, text chunks between them, than a
+    // view holds: no reader of Qt's is handed it (nor its text), by any route.
+    const WithoutImageMagick qtAloneLoads;
+    const QByteArray png = encoded(picture(16, 16, 4), "png");
+    const qsizetype end = png.size() - 12;
+    const QByteArray piece = crafted::pngChunk("tEXt", QByteArray("k\0v", 3)) + crafted::pngChunk("IDAT", {});
+    const QByteArray bytes = png.left(end) + piece.repeated(detail::MaxReaderViewPieces) + png.mid(end);
+    ASSERT_TRUE(qtAlone(bytes).ok);
+    const QString path = testsupport::writeFile(folder() + "/pieces.png", bytes);
+    EXPECT_TRUE(detail::readerViewBytes(&bytes, -1).isNull());
+    for (const Route& route : routes)
+        EXPECT_TRUE(loaded(bytes, path, route, ErrUnreadable).isNull()) << route.name;
+    ImageControl control;
+    FileInfo info;
+    EXPECT_EQ(control.fileInfo(path, info), ErrUnreadable);
+}
+
+TEST(ReaderViews, AReaderGoingBackIsHandedTheSameBytes)
+{
+    // Comments and empty tables in turn: more pieces than a view keeps, so that going
+    // back to the start walks the file again.
+    const QByteArray jpeg = encoded(picture(16, 16, 9), "jpeg");
+    QByteArray pairs;
+    for (int i = 0; i < 40000; ++i)
+        pairs += segment(0xFE, "c") + QByteArray("\xFF\xCC\x00\x02", 4); // a comment, an empty DAC
+    const QByteArray bytes = QByteArray(jpeg).insert(2, pairs);
+    const std::unique_ptr<QIODevice> view = detail::makeReaderView(&bytes, -1, bytes.size(), bytes.left(12));
+    ASSERT_TRUE(view);
+    const QByteArray first = view->readAll();
+    EXPECT_EQ(first.size(), jpeg.size() + 40000 * 4);
+    EXPECT_FALSE(first.contains("\xFF\xFE"));
+    ASSERT_TRUE(view->seek(3));
+    EXPECT_EQ(view->read(10), first.mid(3, 10));
+    ASSERT_TRUE(view->seek(first.size() - 100));
+    EXPECT_EQ(view->readAll(), first.right(100));
+    EXPECT_EQ(view->size(), first.size());
+}
