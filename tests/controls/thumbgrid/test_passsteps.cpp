@@ -124,3 +124,72 @@ TEST_P(AnEditCommittedByALayout, AsksOnceTheLayoutHasEndedAndActsOnTheAnswer)
 INSTANTIATE_TEST_SUITE_P(GridOfAFolder, AnEditCommittedByALayout,
                          ::testing::Values(Answered{"No", false}, Answered{"Yes", true}),
                          [](const ::testing::TestParamInfo<Answered>& i) { return std::string(i.param.answer); });
+
+namespace {
+
+// The application's message box over services whose help location runs out of memory as
+// often as asked: a cell the grid loads in its layout then fails.
+class StarvedFundamentals : public Fundamentals {
+public:
+    mutable int failures = 0;
+    QString HelpLocation() const override
+    {
+        if (failures > 0) {
+            --failures;
+            throw std::bad_alloc();
+        }
+        return Fundamentals::HelpLocation();
+    }
+};
+
+} // namespace
+
+// The layout that runs out of memory loading a cell cannot ask inside its pass: once the
+// pass has ended the question comes in a real box with Retry and Cancel, Retry lays the
+// grid out again, and Cancel gives up the loaded cells and tells the host.
+TEST_F(GridTest, OutOfMemoryInTheLayoutIsAskedAfterItAndCanBeAnsweredRetry)
+{
+    // The deferred tick runs only when the test fires it (settle).
+    tick()->setInterval(600000);
+    StarvedFundamentals starved;
+    starved.ReadProperties();
+    starved.ApplicationName(QStringLiteral("Lumori Test"));
+    grid->SetContext(&starved, 1000, 5000, QStringLiteral("Lumori Test"));
+    forms::clearAnswers();
+
+    struct Case {
+        const char* answer;
+        qint32 cells;          // loaded afterwards
+        QStringList told;      // the host's events
+    } cases[] = {
+        {"Retry", 6, {QStringLiteral("MakeVisible")}},
+        {"Cancel", 1, {QStringLiteral("OutOfMemory")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        // Two cells loaded; the larger page loads four more, and the first of them fails.
+        page(2, 1);
+        grid->ResizeCompleted();
+        ASSERT_EQ(grid->cellCount(), 2);
+        forms::clearShownLog();
+        starved.failures = 1;
+        forms::queueClick(QString::fromLatin1(c.answer));
+        const qint32 cw = grid->cellWidth();
+        const qint32 ch = grid->cellHeight();
+        grid->resize((255 + 3 * cw + cw / 2 + 14) / 15, (2 * ch + ch / 2 + 14) / 15);
+        ASSERT_TRUE(testsupport::waitUntil([] { return !forms::shownLog().isEmpty(); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(forms::shownLog().size(), 1);
+        EXPECT_EQ(forms::shownLog().first().title, QStringLiteral("Out of memory for thumbnails"));
+        EXPECT_EQ(forms::shownLog().first().buttons, (QStringList{QStringLiteral("Retry"), QStringLiteral("Cancel")}));
+        EXPECT_TRUE(forms::shownLog().first().answeredByQueue);
+        EXPECT_EQ(grid->cellCount(), c.cells);
+        EXPECT_EQ(host.take(), c.told);
+        settle();
+        host.take();
+    }
+    // Given up, the grid stays usable: the next layout loads what it needs.
+    page(4, 2);
+    EXPECT_EQ(grid->cellCount(), 8);
+    grid->SetContext(&services, 1000, 5000, QStringLiteral("Lumori Test"));
+}
