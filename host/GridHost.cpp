@@ -104,23 +104,19 @@ void FolderGridHost::AdviseVisibleRange(qint32 startingImage, qint32 endingImage
         onRangeAdvised(startingImage, endingImage);
 }
 
-int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folderArg,
-            const QString& screenshot, bool offscreen, const InteractionOptions& interaction)
+FolderGrid showFolderGrid(QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder)
 {
-    const QString folder = folderOf(folderArg);
-    if (folder.isEmpty()) {
-        std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(fsname::display(folderArg)));
-        return 2;
-    }
     clearWelcome(main);
     main.setWindowTitle(QStringLiteral("Lumori Deluxe - ") + fsname::display(folder));
 
     QWidget* central = main.centralWidget();
-    auto* grid = new tessaly::KvTNContainer(central);
+    FolderGrid shown;
+    shown.grid = new tessaly::KvTNContainer(central);
+    tessaly::KvTNContainer* grid = shown.grid;
     central->layout()->addWidget(grid);
     const QSize box(120, 90);
-    FolderGridHost host(*grid, fundamentals, folder, box);
-    grid->setEvents(&host);
+    shown.host = std::make_unique<FolderGridHost>(*grid, fundamentals, folder, box);
+    grid->setEvents(shown.host.get());
     grid->ReadProperties();
     grid->SetContext(&fundamentals, 1000, 0, fundamentals.ApplicationName());
     grid->BorderStyle(0);
@@ -129,7 +125,21 @@ int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundame
     grid->SetTNCharacteristics(false, box.width(), box.height(), 1, true);
     grid->ImageFormatAddins(std::make_shared<scripting::Dictionary>()); // no add-ins
     main.show();
-    grid->ImageCount(host.count());
+    grid->ImageCount(shown.host->count());
+    return shown;
+}
+
+int runGrid(QApplication& app, QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folderArg,
+            const QString& screenshot, bool offscreen, const InteractionOptions& interaction)
+{
+    const QString folder = folderOf(folderArg);
+    if (folder.isEmpty()) {
+        std::fprintf(stderr, "lumori-host: %s is no folder\n", qPrintable(fsname::display(folderArg)));
+        return 2;
+    }
+    FolderGrid shown = showFolderGrid(main, fundamentals, folder);
+    tessaly::KvTNContainer* grid = shown.grid;
+    FolderGridHost& host = *shown.host;
 
     std::unique_ptr<HeadlessRun> headless;
     if (!screenshot.isEmpty() || offscreen) {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QApplication;
 class QMainWindow;
@@ -51,6 +52,16 @@ private:
     imaging::ImageControl thumb_;
     scripting::Dictionary addins_; // the host's image-format add-ins: none
 };
+
+// The grid of a folder on the main window, set up and shown as the grid mode shows it:
+// the grid placed in the main window's central widget, its host answering from the
+// folder's picture files, the window shown and the list given (the page fills when the
+// event loop turns).
+struct FolderGrid {
+    tessaly::KvTNContainer* grid = nullptr; // owned by the main window
+    std::unique_ptr<FolderGridHost> host;
+};
+FolderGrid showFolderGrid(QMainWindow& main, tessaly::Fundamentals& fundamentals, const QString& folder);
 
 // Shows the folder in a grid on the main window. With a screenshot file or offscreen,
 // ends after the first complete page (saving the window first); else runs until the

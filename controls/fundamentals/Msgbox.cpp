@@ -5,6 +5,7 @@
 
 #include "controls/fundamentals/Global.h"
 #include "controls/fundamentals/OleColor.h"
+#include "controls/fundamentals/LogFile.h"
 #include "controls/fundamentals/frmMessage.h"
 #include "platform/automation/Runtime.h"
 #include "platform/forms/MessageBox.h"
@@ -23,6 +24,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <cstdio>
 
 namespace tessaly {
 
@@ -51,19 +54,36 @@ ButtonSet buttonSet(qint16 style)
     return {{QStringLiteral("OK"), {}, {}}};
 }
 
-// The answer of a box closed without an answer button: Cancel where there is one, else
-// the requested default answer button, else the first shown.
-qint16 closedAnswer(qint16 style)
+// The answer buttons a style shows, left to right: btns(2), btns(1), btns(0).
+QStringList shownCaptions(qint16 style)
 {
     const ButtonSet set = buttonSet(style);
-    if (set.captions[0] == QLatin1String("Cancel"))
-        return forms::AnsCancel;
-    QStringList shown; // left to right: btns(2), btns(1), btns(0)
+    QStringList shown;
     for (int i = 2; i >= 0; --i)
         if (!set.captions[i].isEmpty())
             shown.append(set.captions[i]);
-    const int requested = 1 + ((style & 0x300) >> 8);
-    return forms::answerForCaption(requested <= shown.size() ? shown[requested - 1] : shown.first());
+    return shown;
+}
+
+// A message raised in a pass whose services object is gone when the pass has ended: it
+// is not shown, and the session log the object wrote to still gets it.
+void logUnshown(const QString& logPath, const QString& text)
+{
+    const QString line = automation::logTimeStamp() +
+                         QStringLiteral(" MESSAGE NOT SHOWN (raised inside a layout or paint pass; the object that "
+                                        "raised it was gone when the pass ended): ") +
+                         CrLf + text;
+    try {
+        if (!logPath.isEmpty()) {
+            auto file = logfile::File::openAppend(logPath);
+            file->writeLine(line);
+            file->close();
+            return;
+        }
+    } catch (...) {
+        // The log cannot take it (LogFile.h leaves the current error alone): stderr does.
+    }
+    std::fprintf(stderr, "lumori: %s\n", qPrintable(line));
 }
 
 QString iconKey(qint16 style)
@@ -131,13 +151,20 @@ qint16 Fundamentals::showMessage(const QString& inpPrompt, qint16 buttons, const
         return forms::messageKey(Title.trimmed().isEmpty() ? applicationName_ : Title, style, text);
     };
     if (forms::inPass()) {
-        // Inside a form's show, resize, paint or layout pass: the caller goes on with the
-        // answer of a box closed without a button, and the message is logged and shown
-        // once the pass has ended, with OK in place of choices already taken.
+        // Inside a form's show, resize, paint or layout pass no box can wait for the user:
+        // the caller goes on with the answer that changes nothing, the log says so, and
+        // the message is logged and shown once the pass has ended, with OK in place of
+        // the choice taken.
+        const QStringList captions = shownCaptions(buttons);
+        const QString taken =
+            forms::answerTakenLine(Title.trimmed().isEmpty() ? applicationName_ : Title, captions);
+        if (!taken.isEmpty())
+            skip([&] { SessionLogAdd(automation::logTimeStamp() + u' ' + taken); });
         const qint16 later = qint16(buttons & ~7);
-        forms::showWhenPassesEnd(this, keyFor(later),
-                                 [=, this] { showMessage(inpPrompt, later, Title, helpfile, helpContextId); });
-        return closedAnswer(buttons);
+        forms::showWhenPassesEnd(
+            this, keyFor(later), [=, this] { showMessage(inpPrompt, later, Title, helpfile, helpContextId); },
+            [logPath = logFilePath_, text] { logUnshown(logPath, text); });
+        return forms::answerThatChangesNothing(captions);
     }
     const QString key = keyFor(buttons);
     bool logged = false;

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <cstdio>
+
 namespace forms {
 
 QStringList buttonCaptions(qint32 style)
@@ -28,24 +30,50 @@ qint16 answerForCaption(const QString& caption)
     return i < 0 ? qint16(AnsNone) : static_cast<qint16>(i + 1);
 }
 
+qint16 answerThatChangesNothing(const QStringList& captions)
+{
+    for (const char* quiet : {"Cancel", "No", "Abort", "OK"})
+        if (captions.contains(QLatin1String(quiet)))
+            return answerForCaption(QLatin1String(quiet));
+    return AnsNone;
+}
+
+QString answerTakenLine(const QString& title, const QStringList& captions)
+{
+    if (captions.size() < 2)
+        return {};
+    const qint16 taken = answerThatChangesNothing(captions);
+    QString word;
+    for (const QString& c : captions)
+        if (answerForCaption(c) == taken)
+            word = c;
+    return QStringLiteral("ANSWER TAKEN FOR THE USER: ") + word + QStringLiteral(" to \"") + title +
+           QStringLiteral("\" (") + captions.join(u'/') +
+           QStringLiteral("), asked inside a layout or paint pass where no box can wait for the user; ") + word +
+           QStringLiteral(" changes nothing");
+}
+
 // The Help button opens nothing here, so the help file and context go unused.
 qint16 systemMsgBox(const QString& prompt, qint32 style, const QString& title, const QString& helpFile,
                     qint32 helpContext)
 {
     const QStringList captions = buttonCaptions(style);
     const int defIndex = (style & 0x300) >> 8;
+    if (inPass()) {
+        // Shown once the pass has ended, with OK in place of the choice taken for the
+        // user: the one that changes nothing.
+        const QString taken = answerTakenLine(title, captions);
+        if (!taken.isEmpty())
+            std::fprintf(stderr, "lumori: %s\n", qPrintable(taken));
+        const qint32 later = style & ~7;
+        showWhenPassesEnd(QCoreApplication::instance(), messageKey(title, later, prompt),
+                          [=] { systemMsgBox(prompt, later, title, helpFile, helpContext); });
+        return answerThatChangesNothing(captions);
+    }
     // Closed without a button: Cancel where there is one, else OK, else the default.
     const qint16 closed = captions.contains(QStringLiteral("Cancel")) ? qint16(AnsCancel)
                           : captions.contains(QStringLiteral("OK"))   ? qint16(AnsOK)
                                                                       : answerForCaption(captions.value(defIndex, captions.first()));
-    if (inPass()) {
-        // Shown once the pass has ended, with OK in place of choices already taken; the
-        // caller goes on as after a box closed unanswered.
-        const qint32 later = style & ~7;
-        showWhenPassesEnd(QCoreApplication::instance(), messageKey(title, later, prompt),
-                          [=] { systemMsgBox(prompt, later, title, helpFile, helpContext); });
-        return closed;
-    }
     const QString key = messageKey(title, style, prompt);
     QMessageBox box;
     box.setWindowTitle(title);

@@ -26,8 +26,21 @@ LUMORI_EXPORT QStringList buttonCaptions(qint32 style);
 // Answer code for a caption ("OK" -> 1, ...); 0 for any other text.
 LUMORI_EXPORT qint16 answerForCaption(const QString& caption);
 
+// A question raised inside a pass (Passes.h), where no box can wait for the user: the
+// answer taken for the user is the one that changes nothing among the buttons shown
+// (captions, left to right). Cancel where there is one; else No; else Abort, which
+// abandons the step (Retry would run the failed step again with nobody there to stop
+// it, Ignore would go on past the failure); else OK. The default button plays no part.
+LUMORI_EXPORT qint16 answerThatChangesNothing(const QStringList& captions);
+// The log line that says which answer was taken for the user and why; empty for a box
+// with OK alone, where there was nothing to choose.
+LUMORI_EXPORT QString answerTakenLine(const QString& title, const QStringList& captions);
+
 // Shows the platform message box; returns the answer code. Closed without a button,
-// it answers Cancel where there is one, else OK where there is one, else the default button.
+// it answers Cancel where there is one, else OK where there is one, else the default
+// button. Inside a pass no box runs: the caller gets answerThatChangesNothing, the line
+// answerTakenLine goes to stderr, and the message is shown with OK alone once the pass
+// has ended.
 LUMORI_EXPORT qint16 systemMsgBox(const QString& prompt, qint32 style = 0, const QString& title = {},
                                   const QString& helpFile = {}, qint32 helpContext = 0);
 

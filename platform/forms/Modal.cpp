@@ -77,8 +77,11 @@ void execModal(QWidget& window)
     QPointer<QWidget> w(&window);
     if (inPass()) {
         // Its loop would run under a form half laid out or painted (Passes.h): the
-        // window closes unanswered. The message boxes wait for the pass's end instead.
-        std::fprintf(stderr, "lumori: modal window \"%s\" closed unanswered (inside a layout or paint pass)\n",
+        // window closes unanswered, as cancelled, which changes nothing. The message
+        // boxes wait for the pass's end instead.
+        std::fprintf(stderr,
+                     "lumori: modal window \"%s\" closed unanswered, as cancelled (inside a layout or paint pass, "
+                     "where no window can wait for the user)\n",
                      qPrintable(window.windowTitle()));
         window.close();
         if (w && w->isVisible())

@@ -11,6 +11,8 @@
 // header-only; nothing of the test library is linked).
 #include <QtTest/qtestspontaneevent.h>
 
+#include <cstdio>
+
 namespace forms {
 
 namespace {
@@ -148,18 +150,30 @@ ShowingMessage::~ShowingMessage()
 
 void whenPassesEnd(QObject* context, std::function<void()> step) { runLater(QPointer<QObject>(context), std::move(step)); }
 
-void showWhenPassesEnd(QObject* context, const QString& key, std::function<void()> show)
+void showWhenPassesEnd(QObject* context, const QString& key, std::function<void()> show, std::function<void()> gone)
 {
     if (waiting().contains(key) || showing().contains(key))
         return;
     waiting().insert(key);
     // The key is let go whether or not the context is still there.
     QObject* keeper = QCoreApplication::instance();
-    runLater(QPointer<QObject>(keeper), [context = QPointer<QObject>(context), key, show = std::move(show)] {
-        waiting().remove(key);
-        if (context && !showing().contains(key) && !closedSinceInput().contains(key))
-            show();
-    });
+    runLater(QPointer<QObject>(keeper),
+             [context = QPointer<QObject>(context), key, show = std::move(show), gone = std::move(gone)] {
+                 waiting().remove(key);
+                 if (!context) {
+                     if (gone) {
+                         gone();
+                     } else {
+                         QString named = key;
+                         named.replace(u'\n', QStringLiteral(" | "));
+                         std::fprintf(stderr, "lumori: message not shown, the object that raised it is gone: %s\n",
+                                      qPrintable(named));
+                     }
+                     return;
+                 }
+                 if (!showing().contains(key) && !closedSinceInput().contains(key))
+                     show();
+             });
 }
 
 } // namespace forms

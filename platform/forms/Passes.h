@@ -18,6 +18,12 @@
 // over and over, by its own boxes or by the window's resizing, with a settings file it
 // cannot write says each failure once, and the failures stay in the session log's error
 // entries. Raised after the user has acted, the same message is a new report and is shown.
+//
+// No answer that acts is taken for the user: a question that reaches a pass gets the
+// answer that changes nothing (No, Cancel, Abort; MessageBox.h), and the log says so. A
+// step that a pass sets off and that may ask the user (an edit committed by the focus a
+// layout takes away, a layout's Retry) waits for the pass's end itself (whenPassesEnd),
+// where its question is a real box and the user's answer is acted on.
 
 #include "platform/automation/Export.h"
 
@@ -60,9 +66,12 @@ private:
 LUMORI_EXPORT void whenPassesEnd(QObject* context, std::function<void()> step);
 
 // Shows a message (`show` runs the message box) once no pass is running, when the event
-// loop next turns; nothing when `context` is gone by then. A message (by its key) that
-// waits already, that is open in a message box when its turn comes, or that was closed
-// in a box with no user input since, is not shown.
-LUMORI_EXPORT void showWhenPassesEnd(QObject* context, const QString& key, std::function<void()> show);
+// loop next turns. A message (by its key) that waits already, that is open in a message
+// box when its turn comes, or that was closed in a box with no user input since, is not
+// shown. When `context` is gone by then the message is not shown but still logged:
+// `gone` writes it where the message box would have logged it; without one, a line on
+// stderr names it.
+LUMORI_EXPORT void showWhenPassesEnd(QObject* context, const QString& key, std::function<void()> show,
+                                     std::function<void()> gone = {});
 
 } // namespace forms

@@ -7,6 +7,7 @@
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
 #include "platform/forms/Keys.h"
+#include "platform/forms/Passes.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -122,12 +123,14 @@ void KvTN::ChangeSubtitle()
 
 void KvTN::openRenameEditor()
 {
-    if (lastButton_ != 1 || !fileNameMode_)
+    // An edit whose focus went in a pass commits before anything opens afresh.
+    const QPointer<KvTN> alive(this);
+    commitPending();
+    if (!alive || lastButton_ != 1 || !fileNameMode_)
         return;
     const QRect d = lblDescription_->geometry();
     txtDescription_->setGeometry(d.left() - 3, d.top() - 2, d.width() + 5, d.height() + 2);
     renameOriginalCaption_ = undoubled(descriptionText_);
-    const QPointer<KvTN> alive(this);
     QString file = editOriginalText_;
     if (events_)
         events_->GetMyFilename(file);
@@ -144,7 +147,9 @@ void KvTN::openRenameEditor()
 
 void KvTN::openSubTitleEditor()
 {
-    if (lastButton_ != 1)
+    const QPointer<KvTN> alive(this);
+    commitPending();
+    if (!alive || lastButton_ != 1)
         return;
     txtDescription_->setGeometry(lblSubTitle_->geometry());
     editOriginalText_ = undoubled(subTitleText_);
@@ -180,20 +185,64 @@ void KvTN::keepEditorOpen()
     txtDescription_->setFocus(Qt::OtherFocusReason);
 }
 
+KvTN::Edit KvTN::currentEdit() const
+{
+    return {editTarget_, editOriginalText_, renameOriginalCaption_, txtDescription_->text(), true};
+}
+
 void KvTN::commitEditor()
 {
+    if (commitBusy_ || txtDescription_->isHidden())
+        return;
+    // This commit takes the edit as it stands now.
+    pendingEdit_.reset();
+    commit(currentEdit());
+}
+
+void KvTN::commitAfterPass()
+{
+    if (commitBusy_ || txtDescription_->isHidden())
+        return;
+    const bool queued = pendingEdit_.has_value();
+    pendingEdit_ = currentEdit();
+    if (!queued)
+        forms::whenPassesEnd(this, [this] { commitPending(); });
+}
+
+void KvTN::commitPending()
+{
+    if (!pendingEdit_)
+        return;
+    Edit edit = *pendingEdit_;
+    pendingEdit_.reset();
     if (commitBusy_)
         return;
+    grenlow::IAppServices* f = LibraryFoundation();
+    if (!events_) {
+        // The grid has let the cell go (a smaller page unloaded): there is no folder to
+        // rename in, nor a picture to give a sub-title to.
+        if (f)
+            f->SessionLogAdd(QStringLiteral("In-place edit not committed: its cell was unloaded before the layout "
+                                            "pass that took its focus had ended. OriginalValue: ") +
+                             edit.original + QStringLiteral(" txtDescription.Text: ") + edit.text);
+        return;
+    }
+    // A refill may have closed the editor meanwhile: the cell then shows another picture,
+    // or the same one afresh.
+    edit.inCell = !txtDescription_->isHidden() && editTarget_ == edit.target && editOriginalText_ == edit.original;
+    commit(edit);
+}
+
+void KvTN::commit(const Edit& edit)
+{
     commitBusy_ = true;
     const QPointer<KvTN> alive(this);
     automation::Trap t(QStringLiteral("Tessaly/KvTN/txtDescription_LostFocus"));
     try {
-        if (!txtDescription_->isHidden()) {
-            if (editTarget_ == Editor::SubTitle)
-                subTitleCommit();
-            else
-                renameCommit();
-        }
+        if (edit.target == Editor::SubTitle)
+            subTitleCommit(edit);
+        else
+            renameCommit(edit);
     } catch (...) {
         if (alive) {
             // The three lines that tell what the editor held.
@@ -201,8 +250,8 @@ void KvTN::commitEditor()
                 t.capture();
                 f->SessionLogAdd(QStringLiteral("EnableFilenameEdit: ") +
                                  (fileNameMode_ ? QStringLiteral("True") : QStringLiteral("False")));
-                f->SessionLogAdd(QStringLiteral("OriginalValue: ") + editOriginalText_);
-                f->SessionLogAdd(QStringLiteral("txtDescription.Text: ") + txtDescription_->text());
+                f->SessionLogAdd(QStringLiteral("OriginalValue: ") + edit.original);
+                f->SessionLogAdd(QStringLiteral("txtDescription.Text: ") + edit.text);
             }
             reportTrapped(t);
         } else {
@@ -213,10 +262,19 @@ void KvTN::commitEditor()
         commitBusy_ = false;
 }
 
-void KvTN::subTitleCommit()
+void KvTN::subTitleCommit(const Edit& edit)
 {
-    const QString text = txtDescription_->text();
-    if (text == editOriginalText_) {
+    const QString& text = edit.text;
+    if (!edit.inCell) {
+        // The grid would give the change to the picture the cell shows now.
+        if (text != edit.original)
+            if (grenlow::IAppServices* f = LibraryFoundation())
+                f->SessionLogAdd(QStringLiteral("Sub-title change not reported: its picture left the cell before "
+                                                "the layout pass that took its focus had ended. OriginalValue: ") +
+                                 edit.original + QStringLiteral(" txtDescription.Text: ") + text);
+        return;
+    }
+    if (text == edit.original) {
         txtDescription_->hide();
         return;
     }
@@ -229,12 +287,22 @@ void KvTN::subTitleCommit()
         events_->SubTitleChanged(text);
 }
 
-void KvTN::renameCommit()
+void KvTN::renameCommit(const Edit& edit)
 {
     const QPointer<KvTN> alive(this);
-    const QString newName = txtDescription_->text();
+    const QString& newName = edit.text;
+    const QString& original = edit.original;
+    // The editor is the cell's to keep open or close only while it holds this edit.
+    auto keepOpen = [&] {
+        if (alive && edit.inCell)
+            keepEditorOpen();
+    };
+    auto closeBox = [&] {
+        if (alive && edit.inCell)
+            txtDescription_->hide();
+    };
     auto refuse = [&](const QString& message) {
-        keepEditorOpen();
+        keepOpen();
         FoundationMsgbox(message, 0, RenameTitle, QString(), 0);
     };
     if (newName.trimmed().isEmpty()) {
@@ -246,18 +314,17 @@ void KvTN::renameCommit()
         refuse(QStringLiteral("There is only the extension, no filename"));
         return;
     }
-    if (newName == editOriginalText_) {
-        txtDescription_->hide();
+    if (newName == original) {
+        closeBox();
         return;
     }
-    if (extensionName(editOriginalText_).toLower() != newExt.toLower()) {
+    if (extensionName(original).toLower() != newExt.toLower()) {
         const QString question = QStringLiteral("You have specified a new extension '.") + newExt +
-                                 QStringLiteral("' for the file '") + editOriginalText_ +
+                                 QStringLiteral("' for the file '") + original +
                                  QStringLiteral("', changing the file extension may make the file unuseable.") +
                                  QStringLiteral("\r\n\r\nDo you wish to apply this change?");
         if (FoundationMsgbox(question, 4, RenameTitle, QString(), 0) == 7) {
-            if (alive)
-                keepEditorOpen();
+            keepOpen();
             return;
         }
         if (!alive)
@@ -271,9 +338,9 @@ void KvTN::renameCommit()
     if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     const QString sep = QStringLiteral("/");
-    const QString oldPath = folder + sep + editOriginalText_;
+    const QString oldPath = folder + sep + original;
     if (!fileExists(oldPath)) {
-        txtDescription_->hide();
+        closeBox();
         if (events_)
             events_->RefreshFolders();
         return;
@@ -284,7 +351,7 @@ void KvTN::renameCommit()
     bool done = false;
     if (!validComponent(newName)) {
         failure.number = 5;
-    } else if (editOriginalText_.compare(newName, Qt::CaseInsensitive) == 0) {
+    } else if (original.compare(newName, Qt::CaseInsensitive) == 0) {
         // The temporary name is the new name behind a number; a long name is cut so that
         // the temporary name stays within the file system's limit.
         const qsizetype limit = fsname::nameLimit(folder);
@@ -314,18 +381,21 @@ void KvTN::renameCommit()
         done = renameNoReplace(oldPath, folder + sep + newName, failure);
     }
     if (!done) {
-        txtDescription_->setFocus(Qt::OtherFocusReason);
+        if (edit.inCell)
+            txtDescription_->setFocus(Qt::OtherFocusReason);
         FoundationMsgbox(failure.number == 5 ? QStringLiteral("Rename failed: Invalid characters in filename")
                                              : QStringLiteral("Rename failed: ") + failure.description,
                          0, RenameTitle, QString(), 0);
         return;
     }
-    QString caption = renameOriginalCaption_;
-    caption.replace(editOriginalText_, newName);
-    descriptionText_ = caption;
-    caption.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    lblDescription_->setText(caption);
-    txtDescription_->hide();
+    if (edit.inCell) {
+        QString caption = edit.originalCaption;
+        caption.replace(original, newName);
+        descriptionText_ = caption;
+        caption.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        lblDescription_->setText(caption);
+        txtDescription_->hide();
+    }
     if (events_)
         events_->FileRenamed(oldPath, newName);
 }

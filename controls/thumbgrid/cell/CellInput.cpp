@@ -5,6 +5,7 @@
 #include "controls/thumbgrid/cell/KvTNEvents.h"
 #include "controls/thumbgrid/Protocol.h"
 #include "platform/forms/Keys.h"
+#include "platform/forms/Passes.h"
 #include "platform/forms/Twips.h"
 #include "platform/forms/Yield.h"
 
@@ -269,8 +270,17 @@ bool KvTN::eventFilter(QObject* watched, QEvent* e)
     }
     if (watched == txtDescription_ && e->type() == QEvent::FocusOut) {
         // The lost focus commits; a commit already running (a message box took the
-        // focus) makes this one do nothing.
-        commitEditor();
+        // focus) makes this one do nothing. Lost inside a pass (the cell hidden by the
+        // grid's layout), the commit waits for the pass's end, where it can ask.
+        if (forms::inPass())
+            commitAfterPass();
+        else
+            commitEditor();
+        return false;
+    }
+    if (watched == txtDescription_ && e->type() == QEvent::FocusIn) {
+        // Back in the editor: the edit goes on, and the next loss of focus commits it.
+        pendingEdit_.reset();
         return false;
     }
     if (!child)

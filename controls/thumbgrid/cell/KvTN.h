@@ -43,6 +43,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QLabel;
 class QMimeData;
@@ -130,6 +131,17 @@ public:
     // fails the first is undone, and with every temporary name taken the file keeps
     // its name with a message. A new name is one path component: "/", NUL and ".."
     // give "Rename failed: Invalid characters in filename".
+    //
+    // The focus lost inside a pass (the grid's layout hiding the cell, a window made
+    // smaller) commits once the pass has ended, where the commit's questions are real
+    // boxes: the edit as it stood when the focus went, for the file it was editing. In
+    // a cell whose editor a refill has closed meanwhile, a rename still renames that
+    // file and raises FileRenamed but leaves the caption and the editor alone, and a
+    // sub-title change is not reported (the picture it was for has left the cell; the
+    // session log says so). The focus back in the editor ends the wait (the edit goes on
+    // and the next loss of focus commits it), Enter commits the edit as it stands, and a
+    // new opening commits the waiting edit first. A cell that is gone commits nothing,
+    // nor one that its grid has let go (the session log says so).
     void Rename();
     void ChangeSubtitle();
     // The commit that Enter and the lost focus run; exposed for tests.
@@ -196,9 +208,24 @@ private:
     // in-place editing (CellEdit.cpp)
     void openRenameEditor();
     void openSubTitleEditor();
-    void subTitleCommit();
-    void renameCommit();
+    // The edit a commit works on: the editor's state when the commit started, or when
+    // the focus went inside a pass. `inCell`: the editor still holds that edit, so the
+    // commit may close it, keep it open and write the caption.
+    struct Edit {
+        Editor target = Editor::Description;
+        QString original;        // EditOriginalText
+        QString originalCaption; // RenameOriginalCaption
+        QString text;            // the edit box's text
+        bool inCell = true;
+    };
+    Edit currentEdit() const;
+    void commit(const Edit& edit);
+    void subTitleCommit(const Edit& edit);
+    void renameCommit(const Edit& edit);
     void keepEditorOpen();
+    // The focus lost inside a pass: the edit commits once the pass has ended.
+    void commitAfterPass();
+    void commitPending();
     // True when the key was one of the editor's own (Escape, Enter).
     bool txtDescription_KeyDown(qint32 keyCode);
     // input (CellInput.cpp)
@@ -240,6 +267,7 @@ private:
     QString renameOriginalCaption_;
     Editor editTarget_ = Editor::Description;
     bool commitBusy_ = false;
+    std::optional<Edit> pendingEdit_; // waiting for the end of the pass its focus loss came in
     cellgeometry::Layout layout_;
     QRectF pictureRect_;
     grenlow::OleColor backColor_ = 0x80000004u;

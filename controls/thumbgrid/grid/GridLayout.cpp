@@ -9,6 +9,7 @@
 #include "platform/forms/Passes.h"
 #include "platform/forms/Twips.h"
 
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -17,8 +18,10 @@ namespace tessaly {
 
 namespace {
 
-// The user abandoned the layout after running out of memory.
-struct CancelLoad {};
+// A layout step ran out of memory.
+struct ShortOfMemory {};
+
+constexpr const char* LayoutSource = "Tessaly/KvTNContainer/UserControl_Resize";
 
 const QString OutOfMemoryPrompt = QStringLiteral(
     "Out of memory displaying thumbnails.\r\n\r\n"
@@ -85,25 +88,21 @@ void KvTNContainer::UserControl_Resize()
     if (Resizing_)
         return;
     const forms::PassScope pass; // also when run directly (ResizeCompleted, a new cell size)
-    automation::Trap t(QStringLiteral("Tessaly/KvTNContainer/UserControl_Resize"));
+    automation::Trap t(QString::fromLatin1(LayoutSource));
+    LayoutShortOfMemory_ = false;
 
-    // Runs one step; on running out of memory asks whether to try the step again.
+    // Runs one step. Out of memory, the layout ends there: its question (try again, or
+    // give up) cannot wait for the user inside the pass, and is asked once it has ended.
     auto step = [&](qint32 line, auto&& body) {
-        for (;;) {
-            try {
-                t.at(line);
-                body();
-                return;
-            } catch (...) {
-                const automation::Error e = automation::currentException();
-                if (e.number != automation::ErrOutOfMemory)
-                    throw;
-                automation::Err().clear();
-                const qint16 answer = FoundationMsgbox(OutOfMemoryPrompt, MbRetryCancel, OutOfMemoryTitle, QString(), 0);
-                if (answer == AnswerRetry)
-                    continue;
-                throw CancelLoad{};
-            }
+        try {
+            t.at(line);
+            body();
+        } catch (...) {
+            const automation::Error e = automation::currentException();
+            if (e.number != automation::ErrOutOfMemory)
+                throw;
+            automation::Err().clear();
+            throw ShortOfMemory{};
         }
     };
 
@@ -150,20 +149,56 @@ void KvTNContainer::UserControl_Resize()
         PopulatePending_ = true;
         if (!Hibernating_)
             startNextFunction();
-    } catch (const CancelLoad&) {
-        t.section(QStringLiteral("CancelLoad"));
-        try {
-            // Give up every cell but element 0; a later layout loads what it needs again.
-            t.at(80);
-            unloadCellsFrom(1);
-            cells_.front()->hide();
-            page_ = gridgeometry::Page{};
-            FilledFirstImage_ = -1;
-            t.at(90);
-            host().OutOfMemory();
-        } catch (...) {
-            reportTrapped(t);
-        }
+    } catch (const ShortOfMemory&) {
+        LayoutShortOfMemory_ = true;
+        askAboutMemoryAfterPass();
+    } catch (...) {
+        reportTrapped(t);
+    }
+}
+
+void KvTNContainer::askAboutMemoryAfterPass()
+{
+    if (MemoryQuestionWaiting_)
+        return;
+    MemoryQuestionWaiting_ = true;
+    forms::whenPassesEnd(this, [this] {
+        MemoryQuestionWaiting_ = false;
+        // A later layout went through meanwhile: nothing is left to try again.
+        if (!LayoutShortOfMemory_)
+            return;
+        const QPointer<KvTNContainer> alive(this);
+        qint16 answer = 0;
+        bool asked = false;
+        reporting(LayoutSource, [&](automation::Trap&) {
+            answer = FoundationMsgbox(OutOfMemoryPrompt, MbRetryCancel, OutOfMemoryTitle, QString(), 0);
+            asked = true;
+        });
+        if (!alive || !asked || !LayoutShortOfMemory_)
+            return;
+        // Retry: the layout again, from the step that failed (the steps before it change
+        // nothing when run twice); it may run out again and ask again.
+        if (answer == AnswerRetry)
+            UserControl_Resize();
+        else
+            abandonLayout();
+    });
+}
+
+void KvTNContainer::abandonLayout()
+{
+    automation::Trap t(QString::fromLatin1(LayoutSource));
+    t.section(QStringLiteral("CancelLoad"));
+    try {
+        // Give up every cell but element 0; a later layout loads what it needs again.
+        t.at(80);
+        LayoutShortOfMemory_ = false;
+        unloadCellsFrom(1);
+        cells_.front()->hide();
+        page_ = gridgeometry::Page{};
+        FilledFirstImage_ = -1;
+        t.at(90);
+        host().OutOfMemory();
     } catch (...) {
         reportTrapped(t);
     }

@@ -304,6 +304,10 @@ private:
     KvTNContainerEvents& host() const;
     void InitializeControl();
     void UserControl_Resize();
+    // A layout step that ran out of memory ends the layout; once the pass has ended the
+    // user is asked: Retry lays out again, Cancel gives up the loaded cells.
+    void askAboutMemoryAfterPass();
+    void abandonLayout();
     KvTN* loadCell();
     void unloadCellsFrom(qint32 first);
     void SetScrollBar();
@@ -417,6 +421,8 @@ private:
     qint32 CellHeight_ = 0;
     bool CellSizeKnown_ = false;
     bool Resizing_ = false;
+    bool LayoutShortOfMemory_ = false; // the last layout ended at a step out of memory
+    bool MemoryQuestionWaiting_ = false;
     grenlow::OleColor BackColor_ = 0;
     grenlow::OleColor SelectedColor_ = 0;
     bool blnSubTitle_ = false;

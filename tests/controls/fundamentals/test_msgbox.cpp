@@ -174,29 +174,72 @@ TEST(Msgbox, ClosedWithoutAButton)
     EXPECT_EQ(f->Msgbox("unanswered", 1, "T"), 2);
 }
 
-// Inside a form's show, resize, paint or layout pass no box runs: each call answers as
-// the box closed without a button would, and the messages are logged and shown once the
-// pass has ended, with OK in place of the choices.
-TEST(Msgbox, InsideAPassAnswersAsClosedAndShowsAfterThePass)
+// Inside a form's show, resize, paint or layout pass no box runs: every style, whatever
+// its default button, answers with the choice that changes nothing (never Yes, Retry or
+// Ignore, never OK beside Cancel), the log says which answer was taken for the user, and
+// the messages are logged and shown once the pass has ended, with OK in place of the
+// choices.
+TEST(Msgbox, InsideAPassTakesTheAnswerThatChangesNothingAndShowsAfterThePass)
 {
-    struct Case { qint16 style; qint16 answer; } cases[] = {
-        {0, 1}, {1, 2}, {2, 3}, {2 | 0x100, 4}, {3, 2}, {4, 6}, {4 | 0x100, 7}, {4 | 0x200, 6}, {5, 2},
+    struct Style { qint16 style; qint16 answer; const char* taken; } styles[] = {
+        {0, 1, nullptr}, {1, 2, "Cancel"}, {2, 3, "Abort"}, {3, 2, "Cancel"},
+        {4, 7, "No"},    {5, 2, "Cancel"}, {6, 7, "No"},    {7, 2, "Cancel"},
     };
     auto f = withLog("in a pass");
     forms::clearShownLog();
+    int raised = 0;
     {
         const forms::PassScope layout;
-        for (const auto& c : cases)
-            EXPECT_EQ(f->Msgbox(QStringLiteral("in a pass %1").arg(c.style), c.style, "T"), c.answer) << c.style;
+        for (const auto& s : styles)
+            for (qint16 bits : {0, 0x100, 0x200, 0x300, 0x4000 | 0x200, 0x20 | 0x100}) {
+                const qint16 style = qint16(s.style | bits);
+                const QString text = QStringLiteral("in a pass %1").arg(style);
+                const qint16 answer = f->Msgbox(text, style, "T");
+                ++raised;
+                EXPECT_EQ(answer, s.answer) << style;
+                EXPECT_NE(answer, forms::AnsYes) << style;
+                EXPECT_NE(answer, forms::AnsRetry) << style;
+                EXPECT_NE(answer, forms::AnsIgnore) << style;
+                const QString last = logLines(f->GetSessionLogName()).last();
+                if (s.taken)
+                    EXPECT_TRUE(last.contains(QStringLiteral("ANSWER TAKEN FOR THE USER: ") + QLatin1String(s.taken) +
+                                              QStringLiteral(" to \"T\"")))
+                        << style << ": " << qPrintable(last);
+                else
+                    EXPECT_FALSE(last.contains(QStringLiteral("ANSWER TAKEN"))) << style;
+            }
         EXPECT_TRUE(forms::shownLog().isEmpty());
         EXPECT_FALSE(logLines(f->GetSessionLogName()).join(u'\n').contains("MESSAGE TO USER"));
     }
-    ASSERT_TRUE(testsupport::waitUntil([] { return forms::shownLog().size() >= 9; }));
-    for (const auto& shown : forms::shownLog())
-        EXPECT_EQ(shown.buttons, QStringList{"OK"}) << shown.text;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return forms::shownLog().size() >= raised; }));
+    for (const auto& shown : forms::shownLog()) {
+        QStringList answers = shown.buttons; // Help stays beside OK
+        answers.removeAll(QStringLiteral("Help"));
+        EXPECT_EQ(answers, QStringList{"OK"}) << shown.text;
+    }
     const QString log = logLines(f->GetSessionLogName()).join(u'\n');
-    EXPECT_EQ(log.count("MESSAGE TO USER"), 9);
-    EXPECT_EQ(log.count("USER RESPONSE: ok"), 9);
+    EXPECT_EQ(log.count("MESSAGE TO USER"), raised);
+    EXPECT_EQ(log.count("USER RESPONSE: ok"), raised);
+}
+
+// A message raised in a pass whose services object is gone when the pass has ended is
+// not shown, and its session log still gets it.
+TEST(Msgbox, AMessageWhoseServicesAreGoneWhenThePassEndsIsLogged)
+{
+    auto f = withLog("gone before the pass ended");
+    const QString logName = f->GetSessionLogName();
+    {
+        const forms::PassScope layout;
+        EXPECT_EQ(f->Msgbox(QStringLiteral("The settings could not be kept"), 4, "T"), forms::AnsNo);
+        f.reset();
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return logLines(logName).join(u'\n').contains("MESSAGE NOT SHOWN"); }));
+    EXPECT_TRUE(forms::shownLog().isEmpty());
+    const QStringList lines = logLines(logName);
+    const qsizetype note = lines.indexOf(QRegularExpression(QStringLiteral(".* MESSAGE NOT SHOWN .*")));
+    ASSERT_GE(note, 0) << qPrintable(lines.join(u'\n'));
+    ASSERT_GT(lines.size(), note + 1);
+    EXPECT_EQ(lines[note + 1], QStringLiteral("The settings could not be kept"));
 }
 
 // Failures raised again in a pass after the user closed their boxes: before the user has

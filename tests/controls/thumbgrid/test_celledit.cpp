@@ -5,6 +5,8 @@
 #include "controls/fundamentals/Global.h"
 #include "controls/thumbgrid/cell/KvTNEvents.h"
 #include "platform/automation/FileNames.h"
+#include "platform/forms/Passes.h"
+#include "tests/common/Allowance.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +81,23 @@ protected:
         }
         out.sort();
         return out;
+    }
+    // The editor loses the focus inside a pass, as when the grid's layout hides the cell;
+    // `meanwhile` runs in the pass after it.
+    void loseFocusInAPass(const std::function<void()>& meanwhile = {})
+    {
+        const forms::PassScope layout;
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(editor(), &out);
+        if (meanwhile)
+            meanwhile();
+    }
+    // Waits until the steps the pass left have run.
+    static void afterThePass()
+    {
+        bool ended = false;
+        forms::whenPassesEnd(qApp, [&] { ended = true; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }));
     }
     QStringList messages() const
     {
@@ -262,6 +281,118 @@ TEST_F(CellEditTest, EscapeEnterAndLostFocus)
     cell->DescriptionIsFilename(false);
     cell->Rename();
     EXPECT_FALSE(cell->Editing());
+}
+
+// The editor's focus lost inside a pass (the grid's layout hiding the cell, a window made
+// smaller) commits once the pass has ended, where its question can wait for the user:
+// nothing is asked or renamed inside the pass, and afterwards the edit as it stood
+// commits once, for the file it was editing. A refill that closed the editor meanwhile
+// leaves the caption alone; the focus back in the editor leaves the edit open; a cell
+// that is gone commits nothing.
+TEST_F(CellEditTest, AFocusLostInAPassCommitsOnceThePassHasEnded)
+{
+    enum Meanwhile { Nothing, Refill, FocusBack, Gone };
+    struct Case {
+        const char* name;
+        Meanwhile meanwhile;
+        std::deque<qint16> answers;
+        bool asked;         // the extension question came, after the pass
+        const char* after;  // the file afterwards
+        bool open;          // the editor is open afterwards
+        const char* caption; // the caption afterwards
+    };
+    const Case cases[] = {
+        {"answered Yes", Nothing, {6}, true, "b.png", false, "Picture b.png"},
+        {"answered No", Nothing, {7}, true, "a.jpg", true, nullptr},
+        {"refilled, answered Yes", Refill, {6}, true, "b.png", false, "Picture z.jpg"},
+        {"refilled, answered No", Refill, {7}, true, "a.jpg", false, "Picture z.jpg"},
+        {"focus back in the editor", FocusBack, {6}, false, "a.jpg", true, nullptr},
+        {"cell gone", Gone, {6}, false, "a.jpg", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!cell) {
+            SetUp();
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        for (const QString& f : files())
+            QFile::remove(dir.filePath(f));
+        touch(QStringLiteral("a.jpg"));
+        services.clear();
+        services.msgboxAnswers = c.answers;
+        events.log.clear();
+        events.fileName = QStringLiteral("a.jpg");
+        cell->description(QStringLiteral("Picture a.jpg"));
+        cell->Rename();
+        ASSERT_TRUE(cell->Editing());
+        editor()->setText(QStringLiteral("b.png"));
+        loseFocusInAPass([&] {
+            EXPECT_TRUE(messages().isEmpty());
+            EXPECT_EQ(files(), QStringList{QStringLiteral("a.jpg")});
+            if (c.meanwhile == Refill)
+                cell->description(QStringLiteral("Picture z.jpg"));
+            if (c.meanwhile == Gone)
+                cell.reset();
+        });
+        if (c.meanwhile == FocusBack) {
+            QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(editor(), &in);
+        }
+        afterThePass();
+        ASSERT_FALSE(HasFatalFailure());
+
+        EXPECT_EQ(messages().size(), c.asked ? 1 : 0) << messages().join(u'|').toStdString();
+        if (c.asked)
+            EXPECT_TRUE(messages().value(0).startsWith(QStringLiteral("You have specified a new extension '.png'")));
+        EXPECT_EQ(files(), QStringList{QString::fromUtf8(c.after)});
+        if (QLatin1String(c.after) != QLatin1String("a.jpg"))
+            EXPECT_EQ(events.log, QStringList{QStringLiteral("FileRenamed %1/a.jpg | b.png").arg(dir.path())});
+        else
+            EXPECT_TRUE(events.log.isEmpty()) << events.log.join(u'|').toStdString();
+        if (!cell)
+            continue;
+        EXPECT_FALSE(cell->commitBusy());
+        EXPECT_EQ(cell->Editing(), c.open);
+        if (c.open)
+            EXPECT_EQ(editor()->text(), QStringLiteral("b.png"));
+        if (c.caption)
+            EXPECT_EQ(cell->description(), QString::fromUtf8(c.caption));
+
+        // Once: a later loss of focus, or the next turn, commits nothing again.
+        services.clear();
+        events.log.clear();
+        if (cell->Editing())
+            QTest::keyClick(editor(), Qt::Key_Escape);
+        cell->commitEditor();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(messages().isEmpty());
+        EXPECT_TRUE(events.log.isEmpty());
+    }
+}
+
+// A sub-title edit whose focus went in a pass is reported once the pass has ended; one
+// whose picture a refill has taken from the cell meanwhile is not reported for the
+// picture the cell now shows.
+TEST_F(CellEditTest, ASubTitleEditWhoseFocusWentInAPassIsReportedAfterIt)
+{
+    for (const bool refill : {false, true}) {
+        SCOPED_TRACE(refill ? "refilled" : "as it was");
+        events.log.clear();
+        cell->SubTitle(QStringLiteral("Tom"));
+        cell->ChangeSubtitle();
+        ASSERT_TRUE(cell->Editing());
+        editor()->setText(QStringLiteral("Ann"));
+        loseFocusInAPass([&] {
+            EXPECT_TRUE(events.log.isEmpty());
+            if (refill)
+                cell->SubTitle(QStringLiteral("Another picture's"));
+        });
+        afterThePass();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(events.log, refill ? QStringList{} : QStringList{QStringLiteral("SubTitleChanged Ann")});
+        EXPECT_EQ(cell->SubTitle(), refill ? QStringLiteral("Another picture's") : QStringLiteral("Ann"));
+        EXPECT_FALSE(cell->Editing());
+    }
 }
 
 TEST_F(CellEditTest, SubTitleEdit)

@@ -93,8 +93,8 @@ TEST_P(MessageInAPass, IsShownOnceThePassHasEnded)
     GetParam().trigger(w);
 
     EXPECT_EQ(w.shownInside, 0) << "a modal window ran inside the pass";
-    // The caller went on as after a box closed without a button (no Cancel, no OK: the
-    // default answer, Abort).
+    // The caller went on with the answer that changes nothing: Abort, which abandons the
+    // step.
     EXPECT_EQ(w.answer, forms::AnsAbort);
     ASSERT_TRUE(messageShown());
     ASSERT_EQ(forms::shownLog().size(), 1);
@@ -167,19 +167,80 @@ TEST(Passes, TheSameMessageIsShownOnce)
     EXPECT_EQ(forms::shownLog().size(), 1);
 }
 
-// A message whose context is gone before the loop turns is not shown, and a later one
-// of the same text is not held back by it.
-TEST(Passes, AMessageOfAContextThatIsGoneIsDropped)
+// Every button style, whatever its default button, raised inside a pass: the caller gets
+// the answer that changes nothing (Cancel, else No, else Abort, else OK), never one that
+// acts, and stderr says which answer was taken for the user.
+TEST(Passes, NoStyleRaisedInAPassIsAnsweredWithAChoiceThatActs)
+{
+    struct Style { qint32 style; qint16 answer; const char* taken; } styles[] = {
+        {forms::MbOKOnly, forms::AnsOK, nullptr},       {forms::MbOKCancel, forms::AnsCancel, "Cancel"},
+        {forms::MbAbortRetryIgnore, forms::AnsAbort, "Abort"}, {forms::MbYesNoCancel, forms::AnsCancel, "Cancel"},
+        {forms::MbYesNo, forms::AnsNo, "No"},           {forms::MbRetryCancel, forms::AnsCancel, "Cancel"},
+    };
+    forms::clearShownLog();
+    forms::clearAnswers();
+    int raised = 0;
+    for (const auto& s : styles)
+        for (qint32 bits : {0, int(forms::MbDefaultButton2), int(forms::MbDefaultButton3), int(forms::MbDefaultButton4),
+                            forms::MbMsgBoxHelpButton | forms::MbDefaultButton2, forms::MbQuestion | forms::MbDefaultButton2}) {
+            const qint32 style = s.style | bits;
+            testing::internal::CaptureStderr();
+            qint16 answer = -1;
+            {
+                const forms::PassScope layout;
+                answer = forms::systemMsgBox(QStringLiteral("style %1").arg(style), style, QStringLiteral("Pass test"));
+            }
+            const std::string err = testing::internal::GetCapturedStderr();
+            ++raised;
+            EXPECT_EQ(answer, s.answer) << style;
+            for (qint16 acting : {forms::AnsYes, forms::AnsRetry, forms::AnsIgnore})
+                EXPECT_NE(answer, acting) << style;
+            if (s.taken)
+                EXPECT_NE(err.find(std::string("ANSWER TAKEN FOR THE USER: ") + s.taken + " to \"Pass test\""),
+                          std::string::npos)
+                    << style << ": " << err;
+            else
+                EXPECT_EQ(err.find("ANSWER TAKEN"), std::string::npos) << style << ": " << err;
+        }
+    EXPECT_TRUE(forms::shownLog().isEmpty());
+    // Each is shown once the pass has ended, with OK as its only answer (Help stays).
+    ASSERT_TRUE(testsupport::waitUntil([&] { return forms::shownLog().size() >= raised; }));
+    for (const auto& shown : forms::shownLog()) {
+        QStringList answers = shown.buttons;
+        answers.removeAll(QStringLiteral("Help"));
+        EXPECT_EQ(answers, QStringList{QStringLiteral("OK")}) << qPrintable(shown.text);
+    }
+}
+
+// A message whose context is gone before the loop turns is not shown but logged, and a
+// later one of the same text is not held back by it.
+TEST(Passes, AMessageOfAContextThatIsGoneIsLoggedNotShown)
 {
     forms::clearShownLog();
     int shown = 0;
+    int logged = 0;
     {
         QObject context;
         const forms::PassScope layout;
-        forms::showWhenPassesEnd(&context, QStringLiteral("gone"), [&] { ++shown; });
+        forms::showWhenPassesEnd(&context, QStringLiteral("gone"), [&] { ++shown; }, [&] { ++logged; });
     }
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return logged > 0; }));
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(logged, 1);
+    // Without a log of its own, stderr names it.
+    testing::internal::CaptureStderr();
+    {
+        QObject context;
+        const forms::PassScope layout;
+        forms::showWhenPassesEnd(&context, QStringLiteral("no log\nof its own"), [&] { ++shown; });
+    }
+    bool turned = false;
+    forms::whenPassesEnd(qApp, [&] { turned = true; });
+    const bool done = testsupport::waitUntil([&] { return turned; });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(done);
+    EXPECT_NE(err.find("message not shown, the object that raised it is gone: no log | of its own"), std::string::npos)
+        << err;
     EXPECT_EQ(shown, 0);
     QObject context;
     {
