@@ -72,12 +72,41 @@ public:
 
     qint64 bytesRead() const { return read_; }
 
+    // Asks the kernel to read ahead the stretch from `at` on where it holds little data
+    // among holes (a sparse file of long blocks): a walk from header to header then waits
+    // on one read, not on each header from a cold disk. A stretch of data is left to the
+    // reads themselves, which take only the headers from it.
+    void prefetch(qint64 at)
+    {
+        if (bytes_ || at < prefetched_ || at >= size_)
+            return;
+        const qint64 end = std::min(size_, at + PrefetchSpan);
+        prefetched_ = end;
+        qint64 data = 0;
+        for (qint64 p = at; p < end && data <= PrefetchData;) {
+            const off_t d = ::lseek(fd_, off_t(base_ + p), SEEK_DATA);
+            if (d < 0 || qint64(d) - base_ >= end)
+                break;
+            const off_t h = ::lseek(fd_, d, SEEK_HOLE);
+            if (h < 0)
+                return;
+            data += std::min<qint64>(qint64(h) - base_, end) - (qint64(d) - base_);
+            p = qint64(h) - base_;
+        }
+        if (data <= PrefetchData)
+            ::posix_fadvise(fd_, off_t(base_ + at), off_t(end - at), POSIX_FADV_WILLNEED);
+    }
+
 private:
+    static constexpr qint64 PrefetchSpan = 8 << 20;
+    static constexpr qint64 PrefetchData = 1 << 20;
+
     const QByteArray* bytes_;
     int fd_;
     qint64 base_;
     qint64 size_;
     qint64 read_ = 0;
+    qint64 prefetched_ = 0;
 };
 
 // Reads of a walk going onward through a source: served from a window that grows
@@ -109,6 +138,8 @@ public:
         }
         const bool onward = have_ > 0 && at >= base_ && at - base_ <= have_ + length_;
         length_ = onward ? std::min(2 * length_, MaxWindow) : MinWindow;
+        if (!onward)
+            s_.prefetch(at);
         if (buffer_.isEmpty())
             buffer_.resize(MaxWindow);
         base_ = at;
