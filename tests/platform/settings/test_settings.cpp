@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -506,4 +507,50 @@ TEST(UserSettings, ALongRunOfLoneCarriageReturnsIsReadInOnePass)
         return (getSetting("Lone CRs", "A", "k") + u'/' + getSetting("Lone CRs", "B", "j")).toUtf8();
     });
     EXPECT_EQ(answer, "v/w");
+}
+
+// A settings file or registry hive the user marked read-only (in a folder the user may
+// write) is not rewritten: a change is refused as for a file the user cannot write, the
+// file stays byte for byte with its mode, and what it holds still reads.
+TEST(UserSettings, AFileMarkedReadOnlyIsNotRewritten)
+{
+    QDir().mkpath(configFolder() + "/registry");
+    struct Case {
+        const char* what;
+        QString file;
+        QByteArray written;
+        std::function<void()> change;
+        std::function<QString()> read;
+    };
+    const Case cases[] = {
+        {"settings", configFolder() + "/read only.ini", "[Email]\nCarrier=smtp\n",
+         [] { saveSetting("Read Only", "Email", "Attachments", "Yes"); },
+         [] { return getSetting("Read Only", "Email", "Carrier"); }},
+        {"a deletion", configFolder() + "/read only 2.ini", "[Email]\nCarrier=smtp\n",
+         [] { deleteSetting("Read Only 2", "Email"); }, [] { return getSetting("Read Only 2", "Email", "Carrier"); }},
+        {"a registry hive", configFolder() + "/registry/HKEY_CLASSES_ROOT.ini", "[Software\\\\Mail]\n@=sz:smtp\n",
+         [] { setValue(Root::ClassesRoot, "Software\\Mail", "Program", {RegSz, "mailer", 0}); },
+         [] { return queryValue(Root::ClassesRoot, "Software\\Mail", {}).value_or(RegValue{}).text; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(c.file, c.written);
+        ASSERT_EQ(::chmod(QFile::encodeName(c.file).constData(), 0444), 0);
+        QString refused;
+        try {
+            c.change();
+        } catch (const files::SaveError& e) {
+            EXPECT_EQ(e.error(), EACCES);
+            refused = QString::fromLocal8Bit(e.what());
+        }
+        EXPECT_EQ(refused, "Cannot write " + c.file + ": it is read-only");
+        EXPECT_EQ(testsupport::readFile(c.file), c.written);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(c.file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0444));
+        EXPECT_EQ(c.read(), "smtp");
+        EXPECT_FALSE(QFileInfo::exists(c.file + "_corrupt(1)"));
+        EXPECT_TRUE(QDir(QFileInfo(c.file).path()).entryList({".lumori-save-*"}, QDir::Files | QDir::Hidden).isEmpty());
+        QFile::remove(c.file);
+    }
 }
