@@ -58,6 +58,7 @@
 // Nothing here passes or fails.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/common/PeakMemory.h"
 #include "foundation/imageinfo/EXIFhandler.h"
 #include "foundation/imageinfo/IPTChandler.h"
 #include "host/CraftedMetadata.h"
@@ -498,18 +499,6 @@ QStringList ensureCrafted(const QString& dir)
     return files;
 }
 
-// The peak resident memory of this process so far, in kB (VmHWM).
-long peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // The child: the whole read of one file; prints its time in ms, the values served and
 // its peak resident memory in kB. (The peak is the child's own: a spawned process's
 // rusage would count the parent's memory it was spawned from.)
@@ -521,7 +510,7 @@ int readOne(const QString& file)
         values = lumori.read(file);
         values += lumori.exif.ExifTimestampFromFile(lumori.control, file).isNull() ? 0 : 1;
     });
-    std::printf("%.3f %ld %ld\n", ms, values, peakResidentKb());
+    std::printf("%.3f %ld %ld\n", ms, values, bench::peakResidentKb());
     return 0;
 }
 
@@ -536,7 +525,7 @@ int loadOne(const QString& file, bool thumbnail)
         control.setDecodeBox(QSize(160, 120));
     qint32 code = -1;
     const double ms = timed([&] { code = control.load(file, 0, 0, 1); });
-    std::printf("%.3f %ld %ld\n", ms, long(code), peakResidentKb());
+    std::printf("%.3f %ld %ld\n", ms, long(code), bench::peakResidentKb());
     return 0;
 }
 

@@ -87,10 +87,15 @@ int openRegularFile(const QByteArray& path, struct stat& st, SaveStatus& status,
 
 SaveStatus readFile(const QByteArray& path, QByteArray& out, qint64 bound, int flags)
 {
+    struct stat st {};
+    return readFile(path, out, bound, flags, st);
+}
+
+SaveStatus readFile(const QByteArray& path, QByteArray& out, qint64 bound, int flags, struct stat& st)
+{
     out.clear();
     SaveStatus status;
     status.step = QStringLiteral("read");
-    struct stat st {};
     const int fd = openRegularFile(path, st, status, flags, true);
     if (fd < 0)
         return status;
@@ -105,11 +110,15 @@ SaveStatus readFile(const QByteArray& path, QByteArray& out, qint64 bound, int f
         status.reason = tooLarge;
         return status;
     }
-    // The size is a hint: the file may grow or shrink while it is read.
-    out.reserve(qsizetype(st.st_size));
+    // The size is a hint: the file may grow or shrink while it is read. The bytes it
+    // gives up to that size go straight into their place; more go through a buffer.
+    out.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const bool inPlace = got < out.size();
+        const ssize_t n = inPlace ? ::read(fd, out.data() + got, size_t(out.size() - got))
+                                  : ::read(fd, buffer, sizeof buffer);
         if (n == 0)
             break;
         if (n < 0) {
@@ -118,13 +127,16 @@ SaveStatus readFile(const QByteArray& path, QByteArray& out, qint64 bound, int f
             status.error = errno;
             break;
         }
-        if (out.size() + n > bound) {
+        if (got + n > bound) {
             status.error = EOVERFLOW;
             status.reason = tooLarge;
             break;
         }
-        out.append(buffer, n);
+        if (!inPlace)
+            out.append(buffer, n);
+        got += n;
     }
+    out.truncate(got);
     ::close(fd);
     if (!status.ok())
         out.clear();

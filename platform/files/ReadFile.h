@@ -56,6 +56,9 @@ int openRegularFile(const QByteArray& path, struct stat& st, SaveStatus& status,
 // refused kind or size carries its reason, which message() gives. flags are added to
 // the open (O_CREAT: a missing file is made empty, with mode 0666 less the umask).
 SaveStatus readFile(const QByteArray& path, QByteArray& out, qint64 bound, int flags = 0);
+// The same, also giving the status of what was opened and read (zero when nothing could
+// be opened), for a reader that keeps what it made of a file while the file is the same.
+SaveStatus readFile(const QByteArray& path, QByteArray& out, qint64 bound, int flags, struct stat& opened);
 
 // True for /dev/null (the character device 1:3), the name that keeps nothing.
 bool isNullDevice(const struct stat& st);

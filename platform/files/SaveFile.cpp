@@ -4,6 +4,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <vector>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -36,6 +39,23 @@ QByteArray temporaryName(const QByteArray& folder)
     for (int i = 0; i < 8; ++i)
         name += digits[QRandomGenerator::global()->bounded(36)];
     return name;
+}
+
+// Whether the permission bits of a file leave this process no right to write it: its
+// owner's bits for its owner, its group's for a member of its group, the others' for
+// anyone else, as the kernel decides for a process without the right to override them.
+// The super-user's override does not count: the mark is the user's word, whoever runs.
+bool markedReadOnly(const struct stat& st)
+{
+    if (::geteuid() == st.st_uid)
+        return !(st.st_mode & S_IWUSR);
+    bool member = ::getegid() == st.st_gid;
+    if (!member) {
+        std::vector<gid_t> groups(size_t(std::max(0, ::getgroups(0, nullptr))));
+        groups.resize(size_t(std::max(0, groups.empty() ? 0 : ::getgroups(int(groups.size()), groups.data()))));
+        member = std::find(groups.begin(), groups.end(), st.st_gid) != groups.end();
+    }
+    return !(st.st_mode & (member ? S_IWGRP : S_IWOTH));
 }
 
 // Flushes the folder's entry of a renamed file. Best effort: the file itself is whole
@@ -167,6 +187,15 @@ bool PendingFile::refuseKind(const struct stat& st)
     return failWith(EINVAL, "kind");
 }
 
+bool PendingFile::refuseReadOnly()
+{
+    if (status_.ok())
+        status_.reason = target_ == path_ ? QStringLiteral("it is read-only")
+                                          : QStringLiteral("it leads to ") + readableText(target_)
+                                                + QStringLiteral(", which is read-only");
+    return failWith(EACCES, "write");
+}
+
 bool PendingFile::open()
 {
     if (!status_.ok())
@@ -199,6 +228,10 @@ bool PendingFile::open()
         }
         if (!replaceable(st))
             return refuseKind(st);
+        // The user's own file marked read-only is not to be changed: the mark is a refusal,
+        // as a file the user cannot write is.
+        if (link_ == AtLink::Follow && S_ISREG(st.st_mode) && markedReadOnly(st))
+            return refuseReadOnly();
         if (mode < 0 && S_ISREG(st.st_mode))
             mode = int(st.st_mode & 07777);
     } else if (errno != ENOENT) {
@@ -283,10 +316,12 @@ bool PendingFile::place(bool exclusive)
     }
     // Looked at again just before the rename: what stands there now must be replaceable.
     struct stat st {};
-    if (::lstat(target_.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && !replaceable(st)) {
-        refuseKind(st);
-        discard();
-        return false;
+    if (::lstat(target_.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (!replaceable(st) || (link_ == AtLink::Follow && S_ISREG(st.st_mode) && markedReadOnly(st))) {
+            replaceable(st) ? refuseReadOnly() : refuseKind(st);
+            discard();
+            return false;
+        }
     }
     if (!exclusive) {
         if (::rename(temp_.constData(), target_.constData()) != 0)

@@ -25,6 +25,11 @@
 // A save never replaces anything but a regular file (or, for an output, a link at its
 // name): a FIFO, socket or device at the name, or at the end of the link a user's file
 // follows, is refused (step "kind", EINVAL) with a message naming it, before any rename.
+// The user's own file (AtLink::Follow) that its permission bits mark read-only for this
+// process (the owner's write bit for its owner, and so on; the super-user's override does
+// not count) is not replaced either: the save is refused (EACCES, step "write", "it is
+// read-only") and the file stays byte for byte, mode and all. An output is replaced
+// whatever its mode: it is the system's own file.
 // A new file (saveNewFile, commitNew) is placed only where no file and no link of that
 // name exists. A replaced file keeps its permission bits unless the save names its own
 // mode; a new file gets 0666 less the process's umask, or the mode the save names.
@@ -159,6 +164,7 @@ private:
     bool place(bool exclusive);
     bool replaceable(const struct stat& st) const;
     bool refuseKind(const struct stat& st);
+    bool refuseReadOnly();
 
     QByteArray path_;
     QByteArray target_;

@@ -1,305 +1,342 @@
 #include "platform/settings/IniStore.h"
 
 #include "platform/files/ReadFile.h"
-#include "platform/files/ReadableText.h"
 #include "platform/files/SaveFile.h"
+#include "platform/settings/IniText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <QStringDecoder>
-
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace settings {
 
+using ini::IniText;
+using ini::Kind;
+using ini::Line;
+
 namespace {
 
-QString escapeText(const QString& s)
-{
-    QString out;
-    out.reserve(s.size());
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '=': out += QLatin1String("\\e"); break;
-        case '[': out += QLatin1String("\\o"); break;
-        case ']': out += QLatin1String("\\c"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+// ---- the lines kept of each file read ----
 
-QString unescapeText(QStringView s)
-{
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        QChar c = s[i];
-        if (c == u'\\' && i + 1 < s.size()) {
-            QChar n = s[++i];
-            switch (n.unicode()) {
-            case 'n': out += u'\n'; break;
-            case 'r': out += u'\r'; break;
-            case 't': out += u'\t'; break;
-            case 'e': out += u'='; break;
-            case 'o': out += u'['; break;
-            case 'c': out += u']'; break;
-            default: out += n;
-            }
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// A line's text: UTF-8 when it is valid UTF-8, otherwise Windows-1252 (the reading of a
-// file edited by hand in another encoding). The five bytes Windows-1252 leaves undefined
-// read as U+FFFD; the line itself is written back byte for byte while it is unchanged.
-QString decodeLine(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    text.resize(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        text[i] = files::windows1252(static_cast<unsigned char>(bytes[i]));
-    return text;
-}
-
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
-struct RawLine {
-    QByteArray text;
-    QByteArray end; // empty for a last line without a line end
+// What tells one state of a file from another: the file (device and inode), its size and
+// its modification time.
+struct Seen {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    bool operator==(const Seen&) const = default;
 };
 
-// The file's lines, each with its line end as it stands: LF, CR LF (also with the CR
-// written twice over, CR CR LF), or a lone CR (a file with CR line ends, or a CR LF file
-// cut before its last LF). Every CR and LF of the file is part of a line end, so no
-// line's text holds one.
-QList<RawLine> splitLines(const QByteArray& bytes)
+Seen seenOf(const struct stat& st)
 {
-    QList<RawLine> lines;
-    const qsizetype n = bytes.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n;) {
-        if (bytes[i] != '\n' && bytes[i] != '\r') {
-            ++i;
-            continue;
-        }
-        qsizetype next = i + 1;
-        if (bytes[i] == '\r') {
-            qsizetype j = i;
-            while (j < n && bytes[j] == '\r')
-                ++j;
-            if (j < n && bytes[j] == '\n') {
-                next = j + 1; // CR LF, or CR CR LF
-            } else {
-                // A run of lone CRs, looked at once: each ends a line, the first the
-                // line before it, every other an empty line.
-                lines.append({bytes.mid(start, i - start), QByteArrayLiteral("\r")});
-                for (qsizetype k = i + 1; k < j; ++k)
-                    lines.append({QByteArray(), QByteArrayLiteral("\r")});
-                start = i = j;
-                continue;
-            }
-        }
-        lines.append({bytes.mid(start, i - start), bytes.mid(i, next - i)});
-        start = i = next;
-    }
-    if (start < n)
-        lines.append({bytes.mid(start), QByteArray()});
-    return lines;
+    return {quint64(makedev(major(st.st_dev), minor(st.st_dev))), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-QStringView trimmedBlanks(QStringView s)
+Seen seenOf(const files::FileIdentity& written) { return {written.device, written.inode, written.size, written.modifiedNs}; }
+
+qint64 nowNs()
 {
-    while (!s.isEmpty() && isBlank(s.front()))
-        s = s.sliced(1);
-    while (!s.isEmpty() && isBlank(s.back()))
-        s.chop(1);
-    return s;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+
+// Whether any change made to a file after the moment `atNs` gives it another modification
+// time than `modifiedNs`. File times come from a clock that moves in ticks (of up to
+// 10 ms), and some file systems keep whole seconds (FAT two): a file changed within the
+// last tick may be changed again and keep its time.
+bool settled(qint64 modifiedNs, qint64 atNs)
+{
+    const qint64 margin = modifiedNs % 1000000000 == 0 ? qint64(3000000000) : qint64(20000000);
+    return atNs - modifiedNs >= margin;
+}
+
+struct Kept {
+    Seen file;
+    bool settled = false;
+    std::shared_ptr<const IniText> lines;
+};
+
+// The lines of the files read, by the path they were read at.
+struct KeptFiles {
+    std::mutex lock;
+    QHash<QString, Kept> byPath;
+};
+
+KeptFiles& keptFiles()
+{
+    static KeptFiles kept;
+    return kept;
+}
+
+// The lines kept of the file at path, if any; `same` tells whether they are the lines of
+// the file as it is now, with no need to read it.
+std::shared_ptr<const IniText> keptLines(const QString& path, const Seen& now, bool& same)
+{
+    KeptFiles& k = keptFiles();
+    const std::lock_guard<std::mutex> guard(k.lock);
+    const auto found = k.byPath.constFind(path);
+    if (found == k.byPath.cend())
+        return nullptr;
+    same = found->settled && found->file == now;
+    return found->lines;
+}
+
+void keepLines(const QString& path, const Seen& file, bool isSettled, std::shared_ptr<const IniText> lines)
+{
+    KeptFiles& k = keptFiles();
+    const std::lock_guard<std::mutex> guard(k.lock);
+    if (lines)
+        k.byPath.insert(path, {file, isSettled, std::move(lines)});
+    else
+        k.byPath.remove(path);
+}
+
+void forgetLines(const QString& path) { keepLines(path, {}, false, nullptr); }
+
+// ---- the rewrite ----
+
+// A key's line as this store writes it: a key whose first character other than a blank
+// is ";" or "#" would read as a comment, so that character is escaped.
+QByteArray lineOf(const QString& k, const QString& value)
+{
+    QString key = ini::escapeText(k);
+    qsizetype lead = 0;
+    while (lead < key.size() && (key[lead] == u' ' || key[lead] == u'\t'))
+        ++lead;
+    if (lead < key.size() && (key[lead] == u';' || key[lead] == u'#'))
+        key.insert(lead, u'\\');
+    return (key + u'=' + ini::escapeText(value)).toUtf8();
+}
+
+// Writes the lines one after another: lines as read, changed key lines and new lines.
+// Lines read that follow one another in the file are written as one piece. A line end
+// without an LF (none after the file's last line, or a lone CR) is kept while the line
+// that followed it in the file follows it still. Before any other line it gets an LF, so
+// that line never runs on from it, for this reader or any other (a file with CR line
+// ends only keeps its CR, which is its line end).
+class Writer {
+public:
+    Writer(const QByteArray& bytes, QByteArray newEnd) : bytes_(bytes), newEnd_(std::move(newEnd))
+    {
+        out_.reserve(bytes.size());
+    }
+
+    // Lines as read, [begin, end).
+    void read(quint32 begin, quint32 end)
+    {
+        if (pending_ && begin == pendingEnd_) {
+            pendingEnd_ = end;
+            return;
+        }
+        flush();
+        apart(begin);
+        pending_ = true;
+        pendingBegin_ = begin;
+        pendingEnd_ = end;
+    }
+    // A key line changed where it stands: its new text, its line end as read.
+    void changed(const Line& l, QByteArrayView text)
+    {
+        flush();
+        apart(l.begin);
+        put(text, QByteArrayView(bytes_).sliced(l.textEnd, l.end - l.textEnd), l.end);
+    }
+    // A new line, with the file's line end.
+    void added(const QByteArray& line)
+    {
+        flush();
+        apart(-1);
+        put(line, newEnd_, -1);
+    }
+
+    QByteArray take()
+    {
+        flush();
+        return std::move(out_);
+    }
+
+private:
+    void flush()
+    {
+        if (!pending_)
+            return;
+        pending_ = false;
+        out_ += QByteArrayView(bytes_).sliced(pendingBegin_, pendingEnd_ - pendingBegin_);
+        const char last = bytes_[pendingEnd_ - 1];
+        lastEnd_ = pendingEnd_;
+        open_ = last != '\n';
+        bare_ = last != '\r' && last != '\n';
+    }
+    // Before a line that begins at `begin` in the file (-1: a new line).
+    void apart(qint64 begin)
+    {
+        if (open_ && (begin < 0 || begin != lastEnd_)) {
+            if (bare_)
+                out_ += newEnd_;
+            else if (newEnd_.endsWith('\n'))
+                out_ += '\n';
+        }
+        open_ = false;
+    }
+    void put(QByteArrayView text, QByteArrayView end, qint64 fileEnd)
+    {
+        out_ += text;
+        out_ += end;
+        lastEnd_ = fileEnd;
+        open_ = !end.endsWith('\n');
+        bare_ = end.isEmpty();
+    }
+
+    const QByteArray& bytes_;
+    QByteArray out_;
+    QByteArray newEnd_;
+    bool pending_ = false; // lines as read not yet written
+    quint32 pendingBegin_ = 0;
+    quint32 pendingEnd_ = 0;
+    qint64 lastEnd_ = -1; // where the line written last ended in the file (-1: a new line)
+    bool open_ = false;   // its line end holds no LF
+    bool bare_ = false;   // it has none
+};
 
 } // namespace
 
-IniStore::IniStore(QString path) : path_(std::move(path)) {}
+IniStore::IniStore(QString path) : path_(std::move(path)), read_(IniText::empty()) {}
 
 files::SaveStatus IniStore::load()
 {
-    sections_.clear();
-    preamble_.clear();
-    lineEnd_.clear();
-    unread_.clear();
+    read_ = IniText::empty();
+    removed_.clear();
+    changed_.clear();
+    appended_.clear();
+    added_.clear();
+    unreadKept_ = false;
+    const QByteArray name = QFile::encodeName(path_);
+    // The lines kept of the same file, unchanged: one look at the file.
+    struct stat st {};
+    std::shared_ptr<const IniText> kept;
+    if (::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        bool same = false;
+        kept = keptLines(path_, seenOf(st), same);
+        if (same) {
+            read_ = std::move(kept);
+            return {};
+        }
+    }
+    const qint64 before = nowNs();
     QByteArray bytes;
-    files::SaveStatus read = files::readFile(QFile::encodeName(path_), bytes, files::SettingsFileBound);
-    if (read.error == ENOENT || read.error == ENOTDIR)
-        return {};
-    if (!read.ok())
-        return read;
-    Section* current = nullptr;
-    bool whole = true;
-    bool first = true;
-    const QList<RawLine> lines = splitLines(bytes);
-    // New lines take the file's line end: its first one with an LF (CR LF or LF), a CR
-    // in a file that has CR line ends only.
-    for (const RawLine& l : lines) {
-        if (l.end.endsWith('\n')) {
-            lineEnd_ = l.end.startsWith('\r') ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-            break;
-        }
-        if (lineEnd_.isEmpty() && !l.end.isEmpty())
-            lineEnd_ = QByteArrayLiteral("\r");
+    const files::SaveStatus read = files::readFile(name, bytes, files::SettingsFileBound, 0, st);
+    if (!read.ok()) {
+        forgetLines(path_);
+        return read.error == ENOENT || read.error == ENOTDIR ? files::SaveStatus() : read;
     }
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const QByteArray& raw = lines[n].text;
-        const QByteArray& end = lines[n].end;
-        const QString text = decodeLine(raw);
-        QStringView line = text;
-        if (first && line.startsWith(QChar(0xFEFF)))
-            line = line.sliced(1); // a byte-order mark an editor put in front
-        first = false;
-        const QStringView bare = trimmedBlanks(line);
-        if (bare.isEmpty() || bare.startsWith(u';') || bare.startsWith(u'#')) {
-            // A blank or comment line stays where it stands.
-            (current ? current->rows : preamble_).append({false, QString(), raw, end, n});
-            continue;
-        }
-        // A header may carry a comment after its closing bracket ("[B] ; note").
-        qsizetype close = -1;
-        if (bare.startsWith(u'[')) {
-            close = bare.lastIndexOf(u']');
-            const QStringView after = trimmedBlanks(bare.sliced(close + 1));
-            if (close < 0 || !(after.isEmpty() || after.startsWith(u';') || after.startsWith(u'#')))
-                close = -1;
-        }
-        if (close > 0) {
-            Section s;
-            s.name = unescapeText(bare.mid(1, close - 1));
-            s.header = raw;
-            s.headerEnd = end;
-            s.headerLine = n;
-            sections_.append(std::move(s));
-            current = &sections_.last();
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!current || eq < 0) {
-            whole = false; // text outside a section, or a line that is neither
-            continue;
-        }
-        QPair<QString, QString> entry{unescapeText(line.left(eq)), unescapeText(line.mid(eq + 1))};
-        current->lines.insert(entry, raw);
-        current->rows.append({true, entry.first, QByteArray(), end, n});
-        current->entries.append(std::move(entry));
-    }
-    if (!whole)
-        unread_ = bytes;
+    // A file read again as it was (one whose time was too recent to tell, or written again
+    // with the same content) has the same lines.
+    read_ = kept && kept->bytes() == bytes ? std::move(kept) : IniText::split(std::move(bytes));
+    if (S_ISREG(st.st_mode))
+        keepLines(path_, seenOf(st), settled(seenOf(st).modifiedNs, before), read_);
+    else
+        forgetLines(path_);
     return {};
+}
+
+QByteArray IniStore::text() const
+{
+    // Lines read and not changed are written as they were read, byte for byte, with their
+    // line ends; comment and blank lines stay where they stood. A new line takes the line
+    // end of the file (LF for a new file); a changed key's line stays where the key stood,
+    // a new key goes after the section's last key.
+    const IniText& t = *read_;
+    Writer out(t.bytes(), t.lineEnd().isEmpty() ? QByteArrayLiteral("\n") : t.lineEnd());
+    t.anyLine(0, t.preambleEnd(), [&](const Line& l, Kind kind) {
+        if (kind != Kind::Unplaced)
+            out.read(l.begin, l.end);
+        return false;
+    });
+    for (size_t s = 0; s < t.sectionCount(); ++s) {
+        if (removed_.contains(t.sectionBegin(s)))
+            continue;
+        // New keys go after the section's last key line that is still there, or after its
+        // header.
+        qint64 lastKey = -1;
+        t.anyLine(t.sectionBegin(s), t.sectionEnd(s), [&](const Line& l, Kind kind) {
+            if (kind == Kind::Header || (kind == Kind::Key && !removed_.contains(l.begin)))
+                lastKey = l.begin;
+            return false;
+        });
+        const auto appended = appended_.constFind(qsizetype(s));
+        t.anyLine(t.sectionBegin(s), t.sectionEnd(s), [&](const Line& l, Kind kind) {
+            if (kind == Kind::Unplaced || removed_.contains(l.begin))
+                return false;
+            const auto c = kind == Kind::Key ? changed_.constFind(l.begin) : changed_.cend();
+            if (c != changed_.cend())
+                out.changed(l, lineOf(t.key(l), *c));
+            else
+                out.read(l.begin, l.end);
+            if (l.begin == lastKey && appended != appended_.cend())
+                for (const auto& e : *appended)
+                    out.added(lineOf(e.first, e.second));
+            return false;
+        });
+    }
+    for (const Added& a : added_) {
+        if (a.removed)
+            continue;
+        out.added((u'[' + ini::escapeText(a.name) + u']').toUtf8());
+        for (const auto& e : a.entries)
+            out.added(lineOf(e.first, e.second));
+    }
+    return out.take();
 }
 
 files::SaveStatus IniStore::save() const
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    // Lines read and not changed are written as they were read, byte for byte, with their
-    // line ends; comment and blank lines stay where they stood. A new line takes the line
-    // end of the file (LF for a new file); a key's line the reader knows goes where the
-    // key stood, a new key after the section's last key.
-    const QByteArray newEnd = lineEnd_.isEmpty() ? QByteArrayLiteral("\n") : lineEnd_;
-    struct OutLine {
-        QByteArray text;
-        QByteArray end;
-        qsizetype line = -1; // its number as read; -1 for a new line
-    };
-    QList<OutLine> out;
-    for (const Section::Row& r : preamble_)
-        out.append({r.text, r.end, r.line});
-    for (const Section& s : sections_) {
-        if (!s.header.isEmpty())
-            out.append({s.header, s.headerEnd, s.headerLine});
-        else
-            out.append({(u'[' + escapeText(s.name) + u']').toUtf8(), newEnd});
-        auto lineOf = [&s](const QPair<QString, QString>& e) {
-            const auto read = s.lines.constFind(e);
-            if (read != s.lines.cend())
-                return *read;
-            QString key = escapeText(e.first);
-            // A key whose first character other than a blank is ";" or "#" would read as
-            // a comment: that character is escaped.
-            qsizetype lead = 0;
-            while (lead < key.size() && isBlank(key[lead]))
-                ++lead;
-            if (lead < key.size() && (key[lead] == u';' || key[lead] == u'#'))
-                key.insert(lead, u'\\');
-            return (key + u'=' + escapeText(e.second)).toUtf8();
-        };
-        QList<bool> written(s.entries.size(), false);
-        qsizetype after = out.size(); // where a new key goes
-        for (const Section::Row& r : s.rows) {
-            if (!r.entry) {
-                out.append({r.text, r.end, r.line});
-                continue;
-            }
-            for (qsizetype i = 0; i < s.entries.size(); ++i) {
-                if (!written[i] && s.entries[i].first.compare(r.key, Qt::CaseInsensitive) == 0) {
-                    written[i] = true;
-                    out.append({lineOf(s.entries[i]), r.end, r.line});
-                    after = out.size();
-                    break;
-                }
-            }
-        }
-        for (qsizetype i = 0; i < s.entries.size(); ++i)
-            if (!written[i])
-                out.insert(after++, {lineOf(s.entries[i]), newEnd});
-    }
-    QByteArray text;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        text += out[i].text;
-        text += out[i].end;
-        // A line end without an LF (none after the file's last line, or a lone CR) is
-        // kept while the line that followed it in the file follows it still. Before any
-        // other line it gets an LF, so that line never runs on from it, for this reader or
-        // any other (a file with CR line ends only keeps its CR, which is its line end).
-        const bool last = i + 1 == out.size();
-        if (!last && !out[i].end.endsWith('\n') && (out[i].line < 0 || out[i + 1].line != out[i].line + 1)) {
-            if (out[i].end.isEmpty())
-                text += newEnd;
-            else if (newEnd.endsWith('\n'))
-                text += '\n';
-        }
-    }
+    const QByteArray bytes = text();
     // The user's own file, which the user may keep elsewhere and link into place: a link
     // is followed. It may hold mail passwords: it is the user's alone.
-    return files::saveFile(QFile::encodeName(path_), text, files::AtLink::Follow, 0600);
+    files::PendingFile file(QFile::encodeName(path_), files::AtLink::Follow, 0600);
+    qint64 written = 0;
+    if (file.open() && file.write(bytes) && file.sync()) {
+        written = nowNs(); // before the file is in place, where another writer could change it
+        file.commit();
+    }
+    const files::SaveStatus& saved = file.status();
+    // The lines written are the file's lines while it is the file written.
+    if (saved.ok() && saved.written.known())
+        keepLines(path_, seenOf(saved.written), settled(saved.written.modifiedNs, written), IniText::split(bytes));
+    else
+        forgetLines(path_);
+    return saved;
 }
 
 files::SaveStatus IniStore::keepUnreadCopy()
 {
-    if (unread_.isEmpty())
+    if (read_->whole() || unreadKept_)
         return {};
+    const QByteArray& unread = read_->bytes();
     const files::LinkTarget file = files::followLinks(QFile::encodeName(path_));
     for (int n = 1; n <= 32767; ++n) {
         const QByteArray copy = file.path + "_corrupt(" + QByteArray::number(n) + ')';
-        const files::SaveStatus kept = files::saveNewFile(copy, unread_, 0600);
+        const files::SaveStatus kept = files::saveNewFile(copy, unread, 0600);
         if (kept.error == EEXIST) {
             // One copy for each damaged content: a rewrite that failed after the copy was
             // kept (a file mounted into place) keeps no second one at the next run.
             QByteArray earlier;
-            if (files::readFile(copy, earlier, files::SettingsFileBound).ok() && earlier == unread_) {
-                unread_.clear();
+            if (files::readFile(copy, earlier, files::SettingsFileBound).ok() && earlier == unread) {
+                unreadKept_ = true;
                 return {};
             }
             continue;
@@ -307,7 +344,7 @@ files::SaveStatus IniStore::keepUnreadCopy()
         if (kept.ok()) {
             std::fprintf(stderr, "lumori: the settings file %s held lines that could not be read; it is kept as %s\n",
                          file.path.constData(), copy.constData());
-            unread_.clear();
+            unreadKept_ = true;
         }
         return kept;
     }
@@ -327,71 +364,198 @@ IniStore IniStore::read(const QString& path)
     return store;
 }
 
-qsizetype IniStore::indexOfSection(const QString& section) const
+// ---- sections and keys ----
+
+IniStore::Place IniStore::find(const QString& section) const
 {
-    for (qsizetype i = 0; i < sections_.size(); ++i)
-        if (sections_[i].name.compare(section, Qt::CaseInsensitive) == 0)
+    Place p;
+    for (size_t s = 0; s < read_->sectionCount(); ++s) {
+        if (!removed_.contains(read_->sectionBegin(s)) && read_->isSection(s, section)) {
+            p.read = qsizetype(s);
+            return p;
+        }
+    }
+    for (qsizetype i = 0; i < added_.size(); ++i) {
+        if (!added_[i].removed && added_[i].name.compare(section, Qt::CaseInsensitive) == 0) {
+            p.added = i;
+            return p;
+        }
+    }
+    return p;
+}
+
+IniStore::Place IniStore::findOrAdd(const QString& section)
+{
+    Place p = find(section);
+    if (!p.found()) {
+        added_.append({section, {}, false});
+        p.added = added_.size() - 1;
+    }
+    return p;
+}
+
+bool IniStore::anyKeyLine(qsizetype s, const std::function<bool(const Line&)>& fn) const
+{
+    return read_->anyLine(read_->sectionBegin(size_t(s)), read_->sectionEnd(size_t(s)), [&](const Line& l, Kind kind) {
+        return kind == Kind::Key && !removed_.contains(l.begin) && fn(l);
+    });
+}
+
+std::optional<Line> IniStore::lineOfKey(qsizetype s, const QString& key) const
+{
+    std::optional<Line> found;
+    anyKeyLine(s, [&](const Line& l) {
+        if (read_->isKey(l, key))
+            found = l;
+        return found.has_value();
+    });
+    return found;
+}
+
+qsizetype IniStore::indexOfKey(const Entries& entries, const QString& key)
+{
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries[i].first.compare(key, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-IniStore::Section* IniStore::find(const QString& section)
+IniStore::Entries& IniStore::addedTo(const Place& p)
 {
-    const qsizetype i = indexOfSection(section);
-    return i < 0 ? nullptr : &sections_[i];
+    return p.read >= 0 ? appended_[p.read] : added_[p.added].entries;
 }
 
-IniStore::Section& IniStore::findOrAdd(const QString& section)
+void IniStore::removePlace(const Place& p)
 {
-    if (Section* s = find(section))
-        return *s;
-    Section s;
-    s.name = section;
-    sections_.append(std::move(s));
-    return sections_.last();
+    if (p.read >= 0) {
+        removed_.insert(read_->sectionBegin(size_t(p.read)));
+        appended_.remove(p.read);
+    } else {
+        added_[p.added].removed = true;
+        added_[p.added].entries.clear();
+    }
+}
+
+bool IniStore::addSection(const QString& section)
+{
+    if (find(section).found())
+        return false;
+    added_.append({section, {}, false});
+    return true;
 }
 
 bool IniStore::removeSection(const QString& section)
 {
-    const qsizetype i = indexOfSection(section);
-    if (i >= 0)
-        sections_.removeAt(i);
-    return i >= 0;
+    const Place p = find(section);
+    if (p.found())
+        removePlace(p);
+    return p.found();
 }
 
-int IniStore::indexOfKey(const Section& s, const QString& key)
+bool IniStore::anySection(const std::function<bool(const QString&)>& fn) const
 {
-    for (int i = 0; i < s.entries.size(); ++i)
-        if (s.entries[i].first.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    for (size_t s = 0; s < read_->sectionCount(); ++s)
+        if (!removed_.contains(read_->sectionBegin(s)) && fn(read_->sectionName(s)))
+            return true;
+    for (const Added& a : added_)
+        if (!a.removed && fn(a.name))
+            return true;
+    return false;
+}
+
+qsizetype IniStore::removeSections(const std::function<bool(const QString&)>& fn)
+{
+    qsizetype n = 0;
+    for (size_t s = 0; s < read_->sectionCount(); ++s) {
+        if (!removed_.contains(read_->sectionBegin(s)) && fn(read_->sectionName(s))) {
+            removePlace({qsizetype(s), -1});
+            ++n;
+        }
+    }
+    for (qsizetype i = 0; i < added_.size(); ++i) {
+        if (!added_[i].removed && fn(added_[i].name)) {
+            removePlace({-1, i});
+            ++n;
+        }
+    }
+    return n;
+}
+
+IniStore::Entries IniStore::entries(const QString& section) const
+{
+    const Place p = find(section);
+    if (p.added >= 0)
+        return added_[p.added].entries;
+    Entries out;
+    if (p.read < 0)
+        return out;
+    anyKeyLine(p.read, [&](const Line& l) {
+        const auto c = changed_.constFind(l.begin);
+        out.append({read_->key(l), c != changed_.cend() ? *c : read_->value(l)});
+        return false;
+    });
+    out.append(appended_.value(p.read));
+    return out;
 }
 
 std::optional<QString> IniStore::value(const QString& section, const QString& key) const
 {
-    const qsizetype s = indexOfSection(section);
-    const int i = s < 0 ? -1 : indexOfKey(sections_[s], key);
-    return i < 0 ? std::nullopt : std::optional<QString>(sections_[s].entries[i].second);
+    const Place p = find(section);
+    if (p.read >= 0) {
+        if (const std::optional<Line> l = lineOfKey(p.read, key)) {
+            const auto c = changed_.constFind(l->begin);
+            return c != changed_.cend() ? *c : read_->value(*l);
+        }
+    }
+    const Entries* entries = nullptr;
+    if (p.added >= 0)
+        entries = &added_[p.added].entries;
+    else if (const auto a = appended_.constFind(p.read); p.read >= 0 && a != appended_.cend())
+        entries = &*a;
+    const qsizetype i = entries ? indexOfKey(*entries, key) : -1;
+    return i < 0 ? std::nullopt : std::optional<QString>((*entries)[i].second);
 }
 
 void IniStore::setValue(const QString& section, const QString& key, const QString& value)
 {
-    Section& s = findOrAdd(section);
-    const int i = indexOfKey(s, key);
+    const Place p = findOrAdd(section);
+    if (p.read >= 0) {
+        if (const std::optional<Line> l = lineOfKey(p.read, key)) {
+            // A value given back as it was read leaves its line as it stands.
+            if (read_->value(*l) == value)
+                changed_.remove(l->begin);
+            else
+                changed_.insert(l->begin, value);
+            return;
+        }
+    }
+    Entries& entries = addedTo(p);
+    const qsizetype i = indexOfKey(entries, key);
     if (i < 0)
-        s.entries.append({key, value});
+        entries.append({key, value});
     else
-        s.entries[i].second = value;
+        entries[i].second = value;
 }
 
 bool IniStore::removeValue(const QString& section, const QString& key)
 {
-    Section* s = find(section);
-    const int i = s ? indexOfKey(*s, key) : -1;
-    if (i < 0)
+    const Place p = find(section);
+    if (!p.found())
         return false;
-    s->entries.removeAt(i);
-    return true;
+    if (p.read >= 0) {
+        if (const std::optional<Line> l = lineOfKey(p.read, key)) {
+            removed_.insert(l->begin);
+            changed_.remove(l->begin);
+            return true;
+        }
+        if (!appended_.contains(p.read))
+            return false;
+    }
+    Entries& entries = addedTo(p);
+    const qsizetype i = indexOfKey(entries, key);
+    if (i >= 0)
+        entries.removeAt(i);
+    return i >= 0;
 }
 
 IniLock::IniLock(const QString& path)

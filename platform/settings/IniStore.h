@@ -18,50 +18,51 @@
 // line ends are all CRs. A file with lines the reader could not place (text outside any
 // section, a line with neither a header nor "=") is kept as "<file>_corrupt(n)" beside it
 // before its first rewrite, with a line on standard error; one copy for each such
-// content, so a rewrite that keeps failing keeps no more copies.
+// content, so a rewrite that keeps failing keeps no more copies. A file the user marked
+// read-only is not rewritten: the change is refused (the save routine's refusal).
+//
+// A file is split once per change, not once per access: the lines read are kept, per
+// file, while the file at the name (a link followed) is the same file with the same size
+// and modification time (device, inode, size, time to the nanosecond: one stat each
+// access). A save keeps the lines it wrote with the identity of the file it wrote. A
+// file whose time is too recent to tell a later change from it (within 20 ms of the
+// read, or 3 s where the file system keeps whole seconds) is read again at the next
+// access, so that a change made by another writer in the same tick is never hidden; read
+// again with the same bytes, it is not split again.
+// The store itself holds the lines read (shared, never copied) and its changes beside
+// them.
 
 #include "platform/files/SaveFile.h"
 
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace settings {
 
+namespace ini {
+class IniText;
+struct Line;
+}
+
 class IniStore {
 public:
-    struct Section {
-        QString name;
-        QList<QPair<QString, QString>> entries;
-        // As read from the file: the header line and its line end, and each key and
-        // value's line, which a rewrite writes again as they were while the section and
-        // entry are unchanged.
-        QByteArray header;
-        QByteArray headerEnd;
-        qsizetype headerLine = -1; // as Row::line
-        QHash<QPair<QString, QString>, QByteArray> lines;
-        // The section's lines in the file's order: a key's (entry, key and line end) or a
-        // comment or blank line (text and line end), which a rewrite keeps where it stood.
-        struct Row {
-            bool entry = false;
-            QString key;
-            QByteArray text;
-            QByteArray end;
-            // The line's number in the file as read (from 0).
-            qsizetype line = -1;
-        };
-        QList<Row> rows;
-    };
+    using Entries = QList<QPair<QString, QString>>;
 
     explicit IniStore(QString path);
     // A store loaded from path.
     static IniStore read(const QString& path);
 
-    // Reads the file (files::readFile: a regular file within its bound); a missing file
-    // is an empty store. Returns the failure of a file that exists but cannot be read or
-    // is refused (the store is then empty).
+    // Reads the file (files::readFile: a regular file within its bound), or takes the
+    // lines kept from an earlier read of the same file; a missing file is an empty store.
+    // Returns the failure of a file that exists but cannot be read or is refused (the
+    // store is then empty).
     files::SaveStatus load();
     files::SaveStatus save() const;
     // Keeps the file as it was read, "<file>_corrupt(n)" beside the file a link at its
@@ -69,10 +70,17 @@ public:
     // where such a copy of the same content stands already).
     files::SaveStatus keepUnreadCopy();
 
-    QList<Section>& sections() { return sections_; }
-    Section* find(const QString& section);
-    Section& findOrAdd(const QString& section);
+    // Sections, named without regard to case; the first of a name counts. Adds the
+    // section at the end; false when it exists.
+    bool addSection(const QString& section);
     bool removeSection(const QString& section);
+    // Calls fn with each section's name in the file's order, new sections last, until it
+    // answers true; true when it did.
+    bool anySection(const std::function<bool(const QString&)>& fn) const;
+    // Removes every section whose name fn answers true for; how many.
+    qsizetype removeSections(const std::function<bool(const QString&)>& fn);
+    // The keys and values of a section, in their order.
+    Entries entries(const QString& section) const;
 
     // The value of a key of a section; nullopt when either is missing.
     std::optional<QString> value(const QString& section, const QString& key) const;
@@ -87,15 +95,40 @@ public:
     static auto update(const QString& path, Fn fn);
 
 private:
+    // A section: one of the file's (its number in the file) or one added.
+    struct Place {
+        qsizetype read = -1;
+        qsizetype added = -1;
+        bool found() const { return read >= 0 || added >= 0; }
+    };
+    struct Added {
+        QString name;
+        Entries entries;
+        bool removed = false;
+    };
+
     [[noreturn]] static void throwUnsaved(const files::SaveStatus& status);
-    qsizetype indexOfSection(const QString& section) const;
-    static int indexOfKey(const Section& s, const QString& key);
+    Place find(const QString& section) const;
+    Place findOrAdd(const QString& section);
+    // The key lines of the file's section s that are still there, each given to fn until
+    // it answers true; the first whose key is `key`.
+    bool anyKeyLine(qsizetype s, const std::function<bool(const ini::Line&)>& fn) const;
+    std::optional<ini::Line> lineOfKey(qsizetype s, const QString& key) const;
+    static qsizetype indexOfKey(const Entries& entries, const QString& key);
+    Entries& addedTo(const Place& p);
+    void removePlace(const Place& p);
+    QByteArray text() const;
 
     QString path_;
-    QList<Section::Row> preamble_; // comment and blank lines before the first section
-    QByteArray lineEnd_;           // the file's line end, for new lines
-    QList<Section> sections_;
-    QByteArray unread_; // the file's bytes when it was not read whole
+    std::shared_ptr<const ini::IniText> read_; // the lines as read (never null)
+    // The changes made to them: key lines and headers (of sections) removed, and key lines
+    // with a new value, by where they begin in the file; keys added at the end of a section
+    // of the file (by its number), and sections added.
+    QSet<quint32> removed_;
+    QHash<quint32, QString> changed_;
+    QHash<qsizetype, Entries> appended_;
+    QList<Added> added_;
+    bool unreadKept_ = false;
 };
 
 class IniLock {

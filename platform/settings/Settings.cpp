@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace settings {
@@ -116,9 +117,7 @@ bool deleteSetting(const QString& app, const QString& section, const QString& ke
 
 QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString& section)
 {
-    IniStore store = IniStore::read(appFile(app));
-    const IniStore::Section* s = store.find(section);
-    return s ? s->entries : QList<QPair<QString, QString>>{};
+    return IniStore::read(appFile(app)).entries(section);
 }
 
 std::optional<Root> rootFromName(const QString& name)
@@ -138,23 +137,14 @@ bool keyExists(Root root, const QString& path)
     const QString key = normalKey(path);
     if (key.isEmpty())
         return true;
-    IniStore store = IniStore::read(hiveFile(root));
-    for (const auto& s : store.sections())
-        if (isKeyOrSubKey(s.name, key))
-            return true;
-    return false;
+    return IniStore::read(hiveFile(root)).anySection([&](const QString& name) { return isKeyOrSubKey(name, key); });
 }
 
 bool createKey(Root root, const QString& path)
 {
     const QString key = normalKey(path);
     if (!key.isEmpty())
-        IniStore::update(hiveFile(root), [&](IniStore& store) {
-            const bool missing = !store.find(key);
-            if (missing)
-                store.findOrAdd(key);
-            return missing;
-        });
+        IniStore::update(hiveFile(root), [&](IniStore& store) { return store.addSection(key); });
     return true;
 }
 
@@ -164,7 +154,7 @@ bool deleteKey(Root root, const QString& path)
     if (key.isEmpty())
         return false;
     return IniStore::update(hiveFile(root), [&](IniStore& store) {
-        return store.sections().removeIf([&](const IniStore::Section& s) { return isKeyOrSubKey(s.name, key); }) > 0;
+        return store.removeSections([&](const QString& name) { return isKeyOrSubKey(name, key); }) > 0;
     });
 }
 
@@ -172,25 +162,26 @@ QStringList subKeys(Root root, const QString& path)
 {
     const QString key = normalKey(path);
     const QString prefix = key.isEmpty() ? QString() : key + u'\\';
-    IniStore store = IniStore::read(hiveFile(root));
     QStringList out;
-    for (const auto& s : store.sections()) {
-        if (!prefix.isEmpty() && !s.name.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        const QString child = s.name.mid(prefix.size()).section(u'\\', 0, 0);
-        if (!child.isEmpty() && !out.contains(child, Qt::CaseInsensitive))
+    QSet<QString> seen; // each child once, in the spelling met first
+    IniStore::read(hiveFile(root)).anySection([&](const QString& name) {
+        if (!prefix.isEmpty() && !name.startsWith(prefix, Qt::CaseInsensitive))
+            return false;
+        const QString child = name.mid(prefix.size()).section(u'\\', 0, 0);
+        if (!child.isEmpty() && !seen.contains(child.toCaseFolded())) {
+            seen.insert(child.toCaseFolded());
             out.append(child);
-    }
+        }
+        return false;
+    });
     return out;
 }
 
 QStringList valueNames(Root root, const QString& path)
 {
-    IniStore store = IniStore::read(hiveFile(root));
     QStringList out;
-    if (const IniStore::Section* s = store.find(normalKey(path)))
-        for (const auto& e : s->entries)
-            out.append(e.first == QLatin1String("@") ? QString() : e.first.mid(2));
+    for (const auto& e : IniStore::read(hiveFile(root)).entries(normalKey(path)))
+        out.append(e.first == QLatin1String("@") ? QString() : e.first.mid(2));
     return out;
 }
 

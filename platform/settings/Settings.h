@@ -14,8 +14,10 @@
 // rewrites its file whole through the files layer's save routine. A change that cannot
 // be written whole, or whose file exists but cannot be read, throws files::SaveError
 // (the automation layer raises it as the run time's error: 61 disk full, 70 permission
-// denied, 75 path/file access) and the file stays exactly as it was. Reads answer the
-// default when the file cannot be read.
+// denied, 75 path/file access) and the file stays exactly as it was; so does a change to
+// a file the user marked read-only. Reads answer the default when the file cannot be
+// read. A file is read and split once per change: a read of a file that has not changed
+// since it was read or written takes the lines kept of it (IniStore.h).
 
 #include "platform/files/SaveFile.h"
 

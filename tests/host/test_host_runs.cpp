@@ -424,7 +424,8 @@ TEST(HostRuns, ExportReplacesLinksAtTheSupportingFilesNames)
 
 // ---- every form with a settings file it cannot keep ----
 //
-// The per-user settings file is read-only in a read-only folder, a FIFO, or a folder:
+// The per-user settings file is read-only in a read-only folder, marked read-only in a
+// folder the user may write (a mark of the user's, whoever runs), a FIFO, or a folder:
 // each form runs to its end by itself (no signal, no sanitizer report) and tells the
 // user at most once that the settings could not be kept; the browser, which keeps its
 // divider's position from the layout it runs while it is shown, tells it once, and the
@@ -433,8 +434,8 @@ TEST(HostRuns, ExportReplacesLinksAtTheSupportingFilesNames)
 
 namespace {
 
-enum class Unkept { ReadOnly, Fifo, Folder };
-const char* const UnkeptNames[] = {"read-only", "FIFO", "folder"};
+enum class Unkept { ReadOnly, ReadOnlyFile, Fifo, Folder };
+const char* const UnkeptNames[] = {"read-only", "read-only file", "FIFO", "folder"};
 
 struct FormRun {
     const char* name;
@@ -514,7 +515,7 @@ TEST_P(FormsWithUnkeptSettings, EndByThemselvesAndSayItOnce)
         std::unique_ptr<QProcess> process;
     };
     std::vector<Run> runs;
-    for (Unkept kind : {Unkept::ReadOnly, Unkept::Fifo, Unkept::Folder}) {
+    for (Unkept kind : {Unkept::ReadOnly, Unkept::ReadOnlyFile, Unkept::Fifo, Unkept::Folder}) {
         Run r{kind, testsupport::makeFolder(QStringLiteral("%1 %2").arg(QLatin1String(form.name),
                                                                     QLatin1String(UnkeptNames[int(kind)]))), {}, {}};
         for (const char* sub : {"config/lumori", "data", "tmp", "runtime", "out"})
@@ -531,6 +532,10 @@ TEST_P(FormsWithUnkeptSettings, EndByThemselvesAndSayItOnce)
                 std::printf("(the read-only case is left out: this user may write a read-only folder)\n");
                 continue;
             }
+            break;
+        case Unkept::ReadOnlyFile:
+            testsupport::writeFile(r.settings, "[WindowState]\nkept=1\n");
+            ::chmod(name.constData(), 0444);
             break;
         case Unkept::Fifo: ASSERT_EQ(::mkfifo(name.constData(), 0600), 0); break;
         case Unkept::Folder: ASSERT_TRUE(QDir().mkdir(r.settings)); break;
@@ -551,7 +556,7 @@ TEST_P(FormsWithUnkeptSettings, EndByThemselvesAndSayItOnce)
         r.process->start(Program, args);
         runs.push_back(std::move(r));
     }
-    // The three runs side by side, each waited for to its end.
+    // The runs side by side, each waited for to its end.
     for (Run& r : runs) {
         SCOPED_TRACE(UnkeptNames[int(r.kind)]);
         QProcess& p = *r.process;
@@ -570,7 +575,9 @@ TEST_P(FormsWithUnkeptSettings, EndByThemselvesAndSayItOnce)
         ASSERT_EQ(::lstat(QFile::encodeName(r.settings).constData(), &st), 0);
         switch (r.kind) {
         case Unkept::ReadOnly:
+        case Unkept::ReadOnlyFile:
             EXPECT_EQ(testsupport::readFile(r.settings), QByteArray("[WindowState]\nkept=1\n"));
+            EXPECT_EQ(st.st_mode & 07777, mode_t(0444));
             break;
         case Unkept::Fifo: EXPECT_TRUE(S_ISFIFO(st.st_mode)); break;
         case Unkept::Folder: EXPECT_TRUE(S_ISDIR(st.st_mode)); break;

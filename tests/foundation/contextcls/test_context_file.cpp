@@ -1066,6 +1066,31 @@ TEST_F(ContextFile, AFailedSaveLeavesTheFileWhereAndAsItWas)
     }
 }
 
+// A context file (here a print layout) the user marked read-only is not replaced: the
+// save is refused as for a file the user cannot write (permission denied, said once), the
+// file stays byte for byte with its mode, and no backup cycle takes it away.
+TEST_F(ContextFile, AFileMarkedReadOnlyIsLeftWhereAndAsItWas)
+{
+    const QString layout = dir + "/PRINT_Sheet.kvx";
+    ctx.Add("Print", "Layout", "2 x 3");
+    ASSERT_TRUE(ctx.Save(layout));
+    setModified(layout, QDateTime::currentDateTime().addDays(-1));
+    ASSERT_EQ(::chmod(QFile::encodeName(layout).constData(), 0444), 0);
+    const QByteArray before = readFile(layout);
+    ctx.Value("Print", "Layout", "3 x 4");
+    fake.reset();
+    EXPECT_FALSE(ctx.Save(layout));
+    EXPECT_EQ(readFile(layout), before);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(layout).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0444));
+    EXPECT_EQ(filesIn(dir), QStringList{"PRINT_Sheet.kvx"});
+    ASSERT_EQ(fake.errors().size(), 1);
+    EXPECT_EQ(fake.errors()[0].number, 70);
+    EXPECT_EQ(fake.errors()[0].description, "Cannot write " + layout + ": it is read-only");
+    EXPECT_TRUE(ctx.changed());
+}
+
 // ---------------------------------------------------------------------------------
 // Names that are not valid UTF-8
 

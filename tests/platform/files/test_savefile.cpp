@@ -220,6 +220,74 @@ TEST(SaveFile, TheUsersOwnFileIsReplacedWhereItsLinkLeadsModeKept)
     EXPECT_TRUE(othersIn(place, {"lumori.ini", "Layout.kvx", "new.ini", "loop-a", "loop-b"}).isEmpty());
 }
 
+// The user's own file whose mode marks it read-only for this process (its owner's write
+// bit for its owner, the others' for another user; the super-user's override does not
+// count) is not replaced: the save is refused as for a file the user cannot write, and the
+// file stays byte for byte, mode and all, also where a link leads to it or where the mark
+// was set after the save was staged. An output is the system's own file: it is replaced
+// whatever its mode.
+TEST(SaveFile, TheUsersOwnFileMarkedReadOnlyIsRefused)
+{
+    const QString dir = makeFolder("read-only");
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool othersFile; // owned by another user (where this process may give a file away)
+        bool linked;     // saved through a link that leads to it
+        files::AtLink how;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"read-only", 0444, false, false, files::AtLink::Follow, true},
+        {"the owner's alone, read-only", 0400, false, false, files::AtLink::Follow, true},
+        {"the owner may not write, others may", 0466, false, false, files::AtLink::Follow, true},
+        {"a link to a read-only file", 0444, false, true, files::AtLink::Follow, true},
+        {"writable", 0644, false, false, files::AtLink::Follow, false},
+        {"another user's, others may not write", 0644, true, false, files::AtLink::Follow, true},
+        {"another user's, others may write", 0666, true, false, files::AtLink::Follow, false},
+        {"an output", 0444, false, false, files::AtLink::Replace, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(dir + QStringLiteral("/file %1.ini").arg(++n), "old");
+        ASSERT_EQ(::chmod(native(file).constData(), c.mode), 0);
+        if (c.othersFile && (::geteuid() != 0 || ::chown(native(file).constData(), 65534, 65534) != 0)) {
+            std::printf("skipped \"%s\": this process may not give a file to another user\n", c.name);
+            continue;
+        }
+        QString name = file;
+        if (c.linked) {
+            name = dir + QStringLiteral("/link %1.ini").arg(n);
+            ASSERT_TRUE(QFile::link(file, name));
+        }
+        const files::SaveStatus s = files::saveFile(native(name), "new", c.how);
+        if (c.refused) {
+            EXPECT_EQ(s.error, EACCES);
+            EXPECT_EQ(s.message(), "Cannot write " + name + ": "
+                                       + (c.linked ? "it leads to " + file + ", which is read-only"
+                                                   : QStringLiteral("it is read-only")));
+            EXPECT_EQ(automation::saveFailure(s).number, automation::ErrPermissionDenied);
+            EXPECT_EQ(readFile(file), "old");
+            EXPECT_EQ(modeOf(file), c.mode);
+        } else {
+            EXPECT_TRUE(s.ok()) << qPrintable(s.message());
+            EXPECT_EQ(readFile(name), "new");
+        }
+        EXPECT_TRUE(QDir(dir).entryList({".lumori-save-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // Marked read-only after the save was staged: the commit is refused.
+    const QString staged = writeFile(dir + "/staged.ini", "old");
+    files::PendingFile f(native(staged), files::AtLink::Follow);
+    ASSERT_TRUE(f.open() && f.write("new") && f.sync());
+    ASSERT_EQ(::chmod(native(staged).constData(), 0444), 0);
+    EXPECT_FALSE(f.commit());
+    EXPECT_EQ(f.status().error, EACCES);
+    EXPECT_EQ(readFile(staged), "old");
+    EXPECT_TRUE(QDir(dir).entryList({".lumori-save-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
 // A save refused because the folder takes no new file names the folder, where the user
 // can act, not the file; a missing folder is a failure of the file's own path.
 TEST(SaveFile, AFolderThatRefusesAFileIsNamedNotTheFile)

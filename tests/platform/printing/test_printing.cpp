@@ -126,6 +126,22 @@ TEST_F(UserDefaultPrinter, AnUnwritableFileIsReportedAndLeftAlone)
     EXPECT_EQ(printing::userDefaultPrinter(), "Lab");
 }
 
+// A defaults file the user marked read-only keeps the default it names: a change is
+// refused, saying so, and the file stays byte for byte with its mode.
+TEST_F(UserDefaultPrinter, AFileMarkedReadOnlyIsReportedAndLeftAlone)
+{
+    testsupport::writeFile(options(), "Default Lab\nDest Office\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(options()).constData(), 0444), 0);
+    const automation::Error e = testsupport::errorRaisedBy([] { printing::setUserDefaultPrinter("Office"); });
+    EXPECT_EQ(e.number, 75);
+    EXPECT_EQ(e.description, "Cannot write " + options() + ": it is read-only");
+    EXPECT_EQ(testsupport::readFile(options()), "Default Lab\nDest Office\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(options()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0444));
+    EXPECT_EQ(printing::userDefaultPrinter(), "Lab");
+}
+
 // A defaults file that is not a regular file, or larger than such a file may be, is never
 // waited for nor read whole: no default printer is found, and a change is refused with a
 // message saying what it is and leaves it as it was.

@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -506,4 +509,142 @@ TEST(UserSettings, ALongRunOfLoneCarriageReturnsIsReadInOnePass)
         return (getSetting("Lone CRs", "A", "k") + u'/' + getSetting("Lone CRs", "B", "j")).toUtf8();
     });
     EXPECT_EQ(answer, "v/w");
+}
+
+// A settings file or registry hive the user marked read-only (in a folder the user may
+// write) is not rewritten: a change is refused as for a file the user cannot write, the
+// file stays byte for byte with its mode, and what it holds still reads.
+TEST(UserSettings, AFileMarkedReadOnlyIsNotRewritten)
+{
+    QDir().mkpath(configFolder() + "/registry");
+    struct Case {
+        const char* what;
+        QString file;
+        QByteArray written;
+        std::function<void()> change;
+        std::function<QString()> read;
+    };
+    const Case cases[] = {
+        {"settings", configFolder() + "/read only.ini", "[Email]\nCarrier=smtp\n",
+         [] { saveSetting("Read Only", "Email", "Attachments", "Yes"); },
+         [] { return getSetting("Read Only", "Email", "Carrier"); }},
+        {"a deletion", configFolder() + "/read only 2.ini", "[Email]\nCarrier=smtp\n",
+         [] { deleteSetting("Read Only 2", "Email"); }, [] { return getSetting("Read Only 2", "Email", "Carrier"); }},
+        {"a registry hive", configFolder() + "/registry/HKEY_CLASSES_ROOT.ini", "[Software\\\\Mail]\n@=sz:smtp\n",
+         [] { setValue(Root::ClassesRoot, "Software\\Mail", "Program", {RegSz, "mailer", 0}); },
+         [] { return queryValue(Root::ClassesRoot, "Software\\Mail", {}).value_or(RegValue{}).text; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(c.file, c.written);
+        ASSERT_EQ(::chmod(QFile::encodeName(c.file).constData(), 0444), 0);
+        QString refused;
+        try {
+            c.change();
+        } catch (const files::SaveError& e) {
+            EXPECT_EQ(e.error(), EACCES);
+            refused = QString::fromLocal8Bit(e.what());
+        }
+        EXPECT_EQ(refused, "Cannot write " + c.file + ": it is read-only");
+        EXPECT_EQ(testsupport::readFile(c.file), c.written);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(c.file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0444));
+        EXPECT_EQ(c.read(), "smtp");
+        EXPECT_FALSE(QFileInfo::exists(c.file + "_corrupt(1)"));
+        EXPECT_TRUE(QDir(QFileInfo(c.file).path()).entryList({".lumori-save-*"}, QDir::Files | QDir::Hidden).isEmpty());
+        QFile::remove(c.file);
+    }
+}
+
+namespace {
+
+// Gives a file a modification (and access) time.
+void setFileTime(const QString& file, qint64 seconds, long nanoseconds)
+{
+    const struct timespec times[2] = {{time_t(seconds), nanoseconds}, {time_t(seconds), nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+}
+
+// Writes bytes over a file's own bytes at a place: the same file, the same size.
+void writeInPlace(const QString& file, qint64 at, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), at), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+} // namespace
+
+// A file not changed since it was read is not read and split again: its lines are kept
+// while the file at the name is the same file (device and inode) with the same size and
+// modification time to the nanosecond. So a change made in place that gives the file its
+// time back (made here on purpose; no writer does it by chance) is not seen, which shows
+// the lines were kept; a time a nanosecond apart within the same second, or another file
+// of the same size and time renamed into place, is read at the next access.
+TEST(UserSettings, AFileIsReadAndSplitAgainOnlyWhenItChanged)
+{
+    const QString file = testsupport::writeFile(configFolder() + "/kept lines.ini", "[A]\nk=1\n");
+    const qint64 then = ::time(nullptr) - 3600;
+    setFileTime(file, then, 123456789);
+    EXPECT_EQ(getSetting("Kept Lines", "A", "k"), "1");
+    writeInPlace(file, 6, "2");
+    setFileTime(file, then, 123456789);
+    EXPECT_EQ(getSetting("Kept Lines", "A", "k"), "1");
+    EXPECT_EQ(getAllSettings("Kept Lines", "A"), (QList<QPair<QString, QString>>{{"k", "1"}}));
+
+    setFileTime(file, then, 123456790);
+    EXPECT_EQ(getSetting("Kept Lines", "A", "k"), "2");
+
+    const QString other = testsupport::writeFile(configFolder() + "/kept lines other", "[A]\nk=3\n");
+    setFileTime(other, then, 123456790);
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+    EXPECT_EQ(getSetting("Kept Lines", "A", "k"), "3");
+
+    // A change is made to the file as it is now, and its lines read back.
+    saveSetting("Kept Lines", "A", "j", "4");
+    EXPECT_EQ(testsupport::readFile(file), "[A]\nk=3\nj=4\n");
+    EXPECT_EQ(getSetting("Kept Lines", "A", "j"), "4");
+}
+
+// The lines kept never hide a change another writer makes in the same tick of the clock
+// the file's time comes from: a file whose time is not yet behind the moment it is read
+// (here, a time ahead of the clock) is read again at each access.
+TEST(UserSettings, AChangeInTheSameTickAsTheReadIsSeen)
+{
+    const QString file = testsupport::writeFile(configFolder() + "/same tick.ini", "[A]\nk=1\n");
+    const qint64 ahead = ::time(nullptr) + 3600;
+    setFileTime(file, ahead, 5000);
+    EXPECT_EQ(getSetting("Same Tick", "A", "k"), "1");
+    writeInPlace(file, 6, "2");
+    setFileTime(file, ahead, 5000);
+    EXPECT_EQ(getSetting("Same Tick", "A", "k"), "2");
+}
+
+// A file of millions of line ends (lone CRs, blank lines, CR LFs) reads with every key it
+// holds, and a change to it keeps all its lines byte for byte.
+TEST(UserSettings, AFileOfMillionsOfLineEndsReadsWhole)
+{
+    struct Case {
+        const char* what;
+        QByteArray end;
+    };
+    const Case cases[] = {{"lone CRs", "\r"}, {"blank lines", "\n"}, {"CR LFs", "\r\n"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = QStringLiteral("Line Ends Galore %1").arg(++n);
+        QByteArray written = "[A]" + c.end + "k=v" + c.end;
+        written += c.end.repeated(4 * 1024 * 1024 / c.end.size());
+        written += "; a note" + c.end + "[B]" + c.end + "j=w" + c.end;
+        const QString file = testsupport::writeFile(configFolder() + "/line ends galore " + QString::number(n) + ".ini",
+                                                    written);
+        EXPECT_EQ(getSetting(app, "A", "k"), "v");
+        EXPECT_EQ(getSetting(app, "B", "j"), "w");
+        saveSetting(app, "B", "added", "x");
+        EXPECT_TRUE(testsupport::readFile(file) == written + "added=x" + c.end);
+        EXPECT_EQ(getAllSettings(app, "B"), (QList<QPair<QString, QString>>{{"j", "w"}, {"added", "x"}}));
+        EXPECT_FALSE(QFileInfo::exists(file + "_corrupt(1)"));
+    }
 }

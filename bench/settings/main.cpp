@@ -1,0 +1,293 @@
+// Reading the per-user settings: the first read of a file (read and split), a read of
+// the same file unchanged, an ordinary getSetting over and over, and the peak memory of
+// each shape of file.
+//
+//   bench_settings [--rounds R] [--calls N]   (R 5 and N 20,000 unless given)
+//   bench_settings --read-one CONFIG APP      (the child that reads one file; see below)
+//   bench_settings --get N                    (N getSetting calls on the ordinary file and
+//                                              little else: for an instruction count
+//                                              under valgrind --tool=callgrind)
+//
+// The files are written into a scratch folder, each as the settings file of an
+// application of its own, and dated an hour back (a file nobody is writing):
+// - ordinary: a browser's settings file (window state, preferences, folders, a mail
+//   account, cache entries), about 3 KiB;
+// - 4 MiB of blank lines (LF), between two sections that each hold a key;
+// - 4 MiB of lone CRs (a file with CR line ends and a long run of blank lines), the same;
+// - 16 MiB, the bound of a settings file: ordinary sections repeated (about 420,000
+//   keys), blank lines, lone CRs, the shortest key lines ("=" and a line end, about 8.4
+//   million keys), key lines each followed by a blank line (the most places where one
+//   kind of line gives way to another), and empty sections ("[]", 5.6 million).
+// Each file is read R times by a child process (this program with --read-one): one
+// getSetting of a key in the file's first section (the file read and split), then a
+// second one (the file unchanged), then the reads of a key the first section lacks and
+// of one the last section lacks (every line of the file looked at; the file unchanged);
+// it reports the three times (the first also as processor time, user and system, which
+// a busy machine inflates less) and its own peak resident memory (VmHWM; the ordinary
+// file's row shows the child's own size). Then, in this process, N getSetting calls of
+// one key of the ordinary file, R rounds: the time of one call. Goal: every file read in
+// under 1 s and 256 MB; a read of an unchanged file costs no split. Nothing here passes
+// or fails.
+
+#include "bench/common/PeakMemory.h"
+#include "platform/settings/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+struct Shape {
+    const char* name;
+    QByteArray bytes;
+};
+
+QByteArray ordinaryFile()
+{
+    QByteArray b = "[WindowState]\n";
+    for (const char* k : {"Main_Left", "Main_Top", "Main_Width", "Main_Height", "Divider", "TreeWidth", "Maximized",
+                          "GridColumns", "ThumbSize", "LastView"})
+        b += QByteArray(k) + "=" + QByteArray::number(qHash(QByteArray(k)) % 2000) + "\n";
+    b += "\n; written by hand\n[Preference Settings]\n";
+    for (int i = 0; i < 20; ++i)
+        b += "Preference" + QByteArray::number(i) + "=" + QByteArray(12 + i, 'a' + char(i % 26)) + "\n";
+    b += "[Directories]\nLast=/home/user/Pictures/2023 Holidays\nExport=/home/user/Export\n"
+         "Album=/home/user/Pictures/album.mdb\n";
+    b += "[Mail Accounts]\nSMTP=Home\nDefault SMTP=Home\n[SMTP Home]\nServer=smtp.example.org\nPort=587\n"
+         "Security=STARTTLS\nUser=user@example.org\nPassword=secret\nFrom=user@example.org\n";
+    b += "[Temporary Files]\n";
+    for (int i = 1; i <= 10; ++i)
+        b += "Thumbnail Cache_" + QByteArray::number(i) + "=/tmp/Lum" + QByteArray::number(100000 + i, 16) + ".tmp\n";
+    b += "[Email]\nCarrier=smtp\nAttachments=Yes\n";
+    return b;
+}
+
+// "[WindowState]<end>Main_Left=120<end>", `fill` up to `size` bytes, "<end>[Other]<end>k=v<end>".
+QByteArray framed(const QByteArray& end, const QByteArray& fill, qint64 size)
+{
+    const QByteArray head = "[WindowState]" + end + "Main_Left=120" + end;
+    const QByteArray tail = "[Other]" + end + "k=v" + end;
+    QByteArray b = head;
+    const qint64 room = size - head.size() - tail.size();
+    b.reserve(size);
+    while (b.size() + fill.size() <= head.size() + room)
+        b += fill;
+    b += QByteArray(head.size() + room - b.size(), end.back());
+    return b + tail;
+}
+
+// Ordinary sections repeated to `size` bytes, the first one "[WindowState]".
+QByteArray repeatedSections(qint64 size)
+{
+    const QByteArray one = ordinaryFile();
+    QByteArray b;
+    b.reserve(size);
+    for (int n = 0; b.size() + one.size() <= size; ++n)
+        b += n == 0 ? one : QByteArray(one).replace("[", "[S" + QByteArray::number(n) + " ");
+    return b + QByteArray(size - b.size(), '\n');
+}
+
+std::vector<Shape> shapes()
+{
+    return {
+        {"ordinary", ordinaryFile()},
+        {"4 MiB of blank lines", framed("\n", "\n", 4 * MiB)},
+        {"4 MiB of lone CRs", framed("\r", "\r", 4 * MiB)},
+        {"16 MiB of sections", repeatedSections(16 * MiB)},
+        {"16 MiB of blank lines", framed("\n", "\n", 16 * MiB)},
+        {"16 MiB of lone CRs", framed("\r", "\r", 16 * MiB)},
+        {"16 MiB of shortest keys", framed("\n", "=\n", 16 * MiB)},
+        {"16 MiB of keys and blanks", framed("\n", "=\n\n", 16 * MiB)},
+        {"16 MiB of empty sections", framed("\n", "[]\n", 16 * MiB)},
+    };
+}
+
+double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The processor time of this process so far (user and system), in ms.
+double cpuMs()
+{
+    struct timespec t {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The child: two reads of one key of the file, then of a key its first section lacks and
+// of one its last section lacks; "first-ms again-ms missing-ms peak-kB value".
+int readOne(const QString& config, const QString& app)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    QElapsedTimer t;
+    const double cpuBefore = cpuMs();
+    t.start();
+    const QString value = settings::getSetting(app, QStringLiteral("WindowState"), QStringLiteral("Main_Left"));
+    const double first = msSince(t);
+    const double firstCpu = cpuMs() - cpuBefore;
+    t.restart();
+    const QString again = settings::getSetting(app, QStringLiteral("WindowState"), QStringLiteral("Main_Left"));
+    const double second = msSince(t);
+    t.restart();
+    const QString none = settings::getSetting(app, QStringLiteral("WindowState"), QStringLiteral("Absent"), u"-"_s)
+                         + settings::getSetting(app, QStringLiteral("Other"), QStringLiteral("Absent"), u"-"_s);
+    const double missing = msSince(t);
+    std::printf("%.3f %.3f %.3f %.3f %ld %s\n", first, firstCpu, second, missing, bench::peakResidentKb(),
+                value == again && !value.isEmpty() && none == u"--"_s ? qPrintable(value) : "(none)");
+    return 0;
+}
+
+struct Figures {
+    std::vector<double> values;
+    void add(double v) { values.push_back(v); }
+    double at(double q) const
+    {
+        if (values.empty())
+            return 0;
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        return v[size_t(q * double(v.size() - 1) + 0.5)];
+    }
+    // "median (lowest-highest)"
+    QString text(int decimals) const
+    {
+        return QStringLiteral("%1 (%2-%3)")
+            .arg(at(0.5), 0, 'f', decimals)
+            .arg(at(0), 0, 'f', decimals)
+            .arg(at(1), 0, 'f', decimals);
+    }
+};
+
+// Dates the file an hour back, as a file nobody is writing.
+void dateBack(const QString& file)
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const struct timespec times[2] = {{now.tv_sec - 3600, 250000000}, {now.tv_sec - 3600, 250000000}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+}
+
+// Writes the shape's file as the settings file of `app` in the config folder, dated an
+// hour back. False when it could not be written.
+bool writeShape(const QString& config, const QString& app, const QByteArray& bytes)
+{
+    QDir().mkpath(config + QStringLiteral("/lumori"));
+    const QString file = config + QStringLiteral("/lumori/") + app + QStringLiteral(".ini");
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "bench_settings: could not write %s\n", qPrintable(file));
+        return false;
+    }
+    f.close();
+    dateBack(file);
+    return true;
+}
+
+int getMany(long n)
+{
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/bench-settings-XXXXXX"));
+    const QString config = scratch.path() + QStringLiteral("/config");
+    if (!scratch.isValid() || !writeShape(config, QStringLiteral("ordinary"), ordinaryFile()))
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    long found = 0;
+    for (long i = 0; i < n; ++i)
+        found += settings::getSetting(QStringLiteral("ordinary"), QStringLiteral("SMTP Home"), QStringLiteral("Server"))
+                     .isEmpty()
+                     ? 0
+                     : 1;
+    std::printf("%ld of %ld calls found the value\n", found, n);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--read-one") == 0)
+        return readOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "--get") == 0)
+        return getMany(std::atol(argv[2]));
+    int rounds = 5;
+    long calls = 20000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--calls") == 0)
+            calls = std::max(1L, std::atol(argv[++i]));
+    }
+    QCoreApplication app(argc, argv);
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/bench-settings-XXXXXX"));
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "bench_settings: no scratch folder\n");
+        return 1;
+    }
+    const QString config = scratch.path() + QStringLiteral("/config");
+    std::printf("bench_settings: settings reads, %d child runs per file; times in ms: median (range); the "
+                "child's peak resident memory (largest) in MB\n",
+                rounds);
+    int n = 0;
+    double slowest = 0, largest = 0;
+    for (const Shape& s : shapes()) {
+        const QString appName = QStringLiteral("shape%1").arg(++n);
+        if (!writeShape(config, appName, s.bytes))
+            return 1;
+        Figures first, firstCpu, second, missing;
+        double peak = 0;
+        QByteArray value;
+        for (int r = 0; r < rounds; ++r) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-one"), config, appName});
+            if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+                std::printf("  %-26s the child failed\n", s.name);
+                break;
+            }
+            const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
+            if (parts.size() != 6)
+                break;
+            first.add(parts[0].toDouble());
+            firstCpu.add(parts[1].toDouble());
+            second.add(parts[2].toDouble());
+            missing.add(parts[3].toDouble());
+            peak = std::max(peak, double(parts[4].toLong()) / 1024.0);
+            value = parts[5];
+        }
+        std::printf("  %-26s %4.1f MiB  first read %-22s processor %-22s again %-21s missing keys %-20s %6.1f MB"
+                    "  (value %s)\n",
+                    s.name, double(s.bytes.size()) / MiB, qPrintable(first.text(1)), qPrintable(firstCpu.text(1)),
+                    qPrintable(second.text(3)), qPrintable(missing.text(1)), peak, value.constData());
+        if (n > 1) {
+            slowest = std::max(slowest, first.at(1));
+            largest = std::max(largest, peak);
+        }
+    }
+    std::printf("  every file: slowest first read %.1f ms, largest %.1f MB (goal: under 1000 ms and 256 MB: %s)\n",
+                slowest, largest, slowest < 1000 && largest < 256 ? "met" : "not met");
+
+    // The ordinary file, over and over in this process.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    Figures perCall;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        for (long i = 0; i < calls; ++i)
+            (void)settings::getSetting(QStringLiteral("shape1"), QStringLiteral("SMTP Home"), QStringLiteral("Server"));
+        perCall.add(double(t.nsecsElapsed()) / 1e3 / double(calls));
+    }
+    std::printf("  ordinary getSetting, %ld calls a round: %s us a call\n", calls, qPrintable(perCall.text(2)));
+    return 0;
+}
