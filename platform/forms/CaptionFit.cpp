@@ -48,6 +48,14 @@ struct Measure {
     bool valid = false;
 };
 
+// A caption as drawn: its mnemonic marks ('&' before a letter) are not shown (the
+// pattern is made once: the fit measures captions very often).
+QString withoutMnemonicMarks(QString text)
+{
+    static const QRegularExpression mark(QStringLiteral("&(?!&)"));
+    return text.remove(mark);
+}
+
 // Where the letters of a measured text land: the text's box aligned in its room and,
 // for one line, narrowed to the letters themselves.
 void placeInk(Measure& m, const QWidget* w, const QString& text, bool mnemonic)
@@ -57,9 +65,7 @@ void placeInk(Measure& m, const QWidget* w, const QString& text, bool mnemonic)
         a |= Qt::AlignVCenter;
     const QRect box = QStyle::alignedRect(w->layoutDirection(), a, m.text, m.room);
     const QFontMetrics fm(w->font());
-    QString shown = text;
-    if (mnemonic)
-        shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const QString shown = mnemonic ? withoutMnemonicMarks(text) : text;
     if (box.height() > fm.height() || shown.contains(u'\n') || shown.trimmed().isEmpty())
         m.ink = box;
     else
@@ -753,9 +759,7 @@ private:
         const bool rich =
             l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
         if (!rich && !l->wordWrap() && !l->text().contains(u'\n')) {
-            QString shown = l->text();
-            if (l->buddy())
-                shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+            const QString shown = l->buddy() ? withoutMnemonicMarks(l->text()) : l->text();
             const int letters = w->x() + m.room.left() + QFontMetrics(l->font()).tightBoundingRect(shown).right();
             ink.setRight(std::max(ink.right(), letters));
         }
