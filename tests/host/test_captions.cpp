@@ -1402,6 +1402,11 @@ private:
     QHash<QString, std::shared_ptr<QProcess>> runs_;
 };
 
+// A whole-program run of this program (scripts/test-whole, after ctest ran each case in
+// a process of its own) leaves the cases at the text sizes out: each only starts a test
+// process of its own, which would do again just what it did under ctest.
+bool inWholeRun() { return qEnvironmentVariableIsSet("LUMORI_WHOLE_RUN"); }
+
 class CaptionsAtTextSize : public ::testing::TestWithParam<SizeRun> {
 protected:
     static SizeRuns& runs()
@@ -1412,6 +1417,8 @@ protected:
     // The cases of this suite that this process runs start now, side by side.
     static void SetUpTestSuite()
     {
+        if (inWholeRun())
+            return;
         const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
         std::vector<SizeRun> chosen;
         for (int i = 0; i < unit.total_test_suite_count(); ++i) {
@@ -1430,6 +1437,8 @@ protected:
 
 TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
 {
+    if (inWholeRun())
+        GTEST_SKIP() << "run under ctest, in a test process of its own";
     const SizeRun& run = GetParam();
     const SizeRuns::Result r = runs().take(run);
     ASSERT_TRUE(r.ended) << "still running after the allowance\n" << r.out.toStdString();
