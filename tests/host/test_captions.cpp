@@ -967,6 +967,34 @@ TEST(CaptionFit, ADropDownListIsFittedAgainWhenItsEntryChanges)
     EXPECT_THAT(forms::fitCaptions(&form), IsEmpty());
 }
 
+// The fit measures a caption in the face and with the text it has at the time: a label
+// given a larger face, or a longer text, after a fit falls short of it, and the next fit
+// grows it for it.
+TEST(CaptionFit, ACaptionIsMeasuredInTheFaceAndWithTheTextItHasNow)
+{
+    QWidget form;
+    form.resize(600, 200);
+    auto* label = new QLabel(&form);
+    label->setGeometry(10, 10, 20, 10);
+    form.show();
+    QCoreApplication::processEvents();
+    const struct {
+        int pixels;
+        const char* text;
+    } steps[] = {{11, "Caption"}, {22, "Caption"}, {22, "A much longer caption"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.pixels) + " px: " + step.text);
+        QFont face = label->font();
+        face.setPixelSize(step.pixels);
+        label->setFont(face);
+        label->setText(QString::fromLatin1(step.text));
+        EXPECT_NE(forms::captionShortfall(label), QSize(0, 0)) << label->width() << " x " << label->height();
+        forms::fitCaptions(&form);
+        EXPECT_EQ(forms::captionShortfall(label), QSize(0, 0));
+        EXPECT_GE(label->width(), QFontMetrics(face).horizontalAdvance(label->text()));
+    }
+}
+
 // The check finds each kind of fault in a damaged copy of a real form: the damage is
 // done once the form is shown and fitted, and the form is checked as the damage leaves
 // it (before the caption keeper fits again), then repainted.
