@@ -1482,17 +1482,22 @@ INSTANTIATE_TEST_SUITE_P(Captions, CaptionsAtTextSize, ::testing::ValuesIn(sizeR
 // environment of the run that starts it says of them.
 TEST(CaptionsAtTextSizeEnvironment, IsTheSizesOwnWhateverTheRunInherits)
 {
+    // A run scaled every way Qt reads, at a text size of its own.
+    const std::pair<const char*, const char*> scale[] = {
+        {"QT_SCALE_FACTOR", "1.5"},
+        {"QT_SCREEN_SCALE_FACTORS", "2"},
+        {"QT_USE_PHYSICAL_DPI", "1"},
+        {"QT_ENABLE_HIGHDPI_SCALING", "1"},
+        {"QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough"},
+        {"QT_FONT_DPI", "96"},
+    };
     QProcessEnvironment scaled;
-    scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("1.5"));
-    scaled.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("2"));
-    scaled.insert(QStringLiteral("QT_USE_PHYSICAL_DPI"), QStringLiteral("1"));
-    scaled.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("1"));
-    scaled.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("PassThrough"));
-    scaled.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+    QStringList scaleNames;
+    for (const auto& [name, value] : scale) {
+        scaled.insert(QLatin1String(name), QLatin1String(value));
+        scaleNames << QLatin1String(name);
+    }
     scaled.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const QStringList scaleNames = {QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("QT_SCREEN_SCALE_FACTORS"),
-                                    QStringLiteral("QT_USE_PHYSICAL_DPI"), QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"),
-                                    QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("QT_FONT_DPI")};
     for (const TextSize& t : TextSizes) {
         SCOPED_TRACE(t.name);
         // The same whether the run inherits a scale or nothing of the kind.
