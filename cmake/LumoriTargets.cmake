@@ -53,3 +53,29 @@ function(lumori_test name)
                ENVIRONMENT "LUMORI_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures"
                TIMEOUT 600 COST ${A_COST})
 endfunction()
+
+# With LUMORI_PCH, the Qt headers are precompiled once for each library and program of
+# four sources or more in dir and the folders below it: a build without a compiler cache
+# (scripts/test) parses them once a target rather than once a source. Not the test
+# programs, whose sources spend their time elsewhere; not with a compiler cache either:
+# ccache does not keep what is compiled with a precompiled header unless its settings let
+# it.
+function(lumori_precompile_headers dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(SHARED_LIBRARY|STATIC_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$" OR t MATCHES "^test_")
+      continue()
+    endif()
+    get_target_property(srcs ${t} SOURCES)
+    list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+    list(LENGTH srcs n)
+    if(n GREATER_EQUAL 4)
+      target_precompile_headers(${t} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/Qt.h)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    lumori_precompile_headers(${d})
+  endforeach()
+endfunction()

@@ -104,6 +104,12 @@ KvTextLine::KvTextLine(QWidget* parent, int index) : QWidget(parent), index_(ind
         w->installEventFilter(this);
 
     QObject::connect(tmrFocus, &QTimer::timeout, this, [this] {
+        // The focus that started the timer may be under a check (the control it left
+        // judging its value, its message open): a refusal takes the focus back, and with
+        // it the report, which therefore waits for the check's end (eventFilter stops it
+        // when the check takes the focus away).
+        if (forms::checkUnderWay())
+            return;
         reporting("Tessaly/KvTextLine/tmrFocus_Timer", [&](automation::Trap&) {
             verboseLine(QStringLiteral("Tessaly/KvTextLine/tmrFocus_Timer"));
             tmrFocus->stop();

@@ -6,8 +6,10 @@
 // writes its properties and judges its separator through the events.
 //
 // Flow: a child getting the keyboard focus, or a click on the caption, starts tmrFocus
-// (100 ms), whose tick raises ReceivedFocus; a user click of the check box stops it and
-// raises OptionChanged, so a quick click reports OptionChanged alone. A user edit of either
+// (100 ms), whose tick raises ReceivedFocus; a tick while a check of the control the focus
+// left is under way waits for its end, and a refusal, taking the focus back, stops the
+// timer, so a refused click never reports the focus. A user click of the check box stops
+// it and raises OptionChanged, so a quick click reports OptionChanged alone. A user edit of either
 // box raises Changed. When the focus leaves the prefix box, a prefix of more than 40
 // characters is refused with a message ("Prefix Validation") and keeps the focus, otherwise
 // ValidatePrefix is raised; when it leaves the separator box ValidateSeparator asks the

@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -48,6 +49,90 @@ struct Measure {
     bool valid = false;
 };
 
+// What a text takes in a face, kept: a fit measures the same captions again and again
+// (every control at each pass, and those it moves once more), and shaping the text is
+// what each measure costs. An answer is kept for its face (and the resolution the face is
+// measured at), its text and what else the measure takes; the fonts installed changing
+// empties the store, and so does its growing large.
+class TextMeasures {
+public:
+    static TextMeasures& instance()
+    {
+        static TextMeasures* kept = [] {
+            auto* t = new TextMeasures;
+            if (qGuiApp)
+                QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [t] { t->kept_.clear(); });
+            return t;
+        }();
+        return *kept;
+    }
+    QRect boundingRect(const QFont& font, const QRect& room, int flags, const QString& text)
+    {
+        return keep({Bounding, font, QFontMetrics(font).fontDpi(), flags, room, text},
+                    [&] { return QFontMetrics(font).boundingRect(room, flags, text); });
+    }
+    QRect tightBoundingRect(const QFont& font, const QString& text)
+    {
+        return keep({Tight, font, QFontMetrics(font).fontDpi(), 0, QRect(), text},
+                    [&] { return QFontMetrics(font).tightBoundingRect(text); });
+    }
+    QSize size(const QFont& font, int flags, const QString& text)
+    {
+        return keep({Size, font, QFontMetrics(font).fontDpi(), flags, QRect(), text},
+                    [&] { return QRect(QPoint(0, 0), QFontMetrics(font).size(flags, text)); })
+            .size();
+    }
+    int horizontalAdvance(const QFont& font, const QString& text)
+    {
+        return keep({Advance, font, QFontMetrics(font).fontDpi(), 0, QRect(), text},
+                    [&] { return QRect(0, 0, QFontMetrics(font).horizontalAdvance(text), 0); })
+            .width();
+    }
+
+private:
+    enum Kind { Bounding, Tight, Size, Advance };
+    struct Key {
+        Kind kind;
+        QFont font;
+        qreal dpi;
+        int flags;
+        QRect room;
+        QString text;
+        bool operator==(const Key& o) const
+        {
+            return kind == o.kind && font == o.font && dpi == o.dpi && flags == o.flags && room == o.room
+                && text == o.text;
+        }
+        friend size_t qHash(const Key& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, int(k.kind), k.font, k.flags, k.room.x(), k.room.y(), k.room.width(),
+                              k.room.height(), k.text);
+        }
+    };
+    static constexpr qsizetype Most = 20000;
+    QHash<Key, QRect> kept_;
+
+    template <typename F>
+    QRect keep(const Key& key, F&& measure)
+    {
+        if (const auto it = kept_.constFind(key); it != kept_.cend())
+            return *it;
+        if (kept_.size() >= Most)
+            kept_.clear();
+        const QRect r = measure();
+        kept_.insert(key, r);
+        return r;
+    }
+};
+
+// A caption as drawn: its mnemonic marks ('&' before a letter) are not shown (the
+// pattern is made once: the fit measures captions very often).
+QString withoutMnemonicMarks(QString text)
+{
+    static const QRegularExpression mark(QStringLiteral("&(?!&)"));
+    return text.remove(mark);
+}
+
 // Where the letters of a measured text land: the text's box aligned in its room and,
 // for one line, narrowed to the letters themselves.
 void placeInk(Measure& m, const QWidget* w, const QString& text, bool mnemonic)
@@ -57,13 +142,11 @@ void placeInk(Measure& m, const QWidget* w, const QString& text, bool mnemonic)
         a |= Qt::AlignVCenter;
     const QRect box = QStyle::alignedRect(w->layoutDirection(), a, m.text, m.room);
     const QFontMetrics fm(w->font());
-    QString shown = text;
-    if (mnemonic)
-        shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const QString shown = mnemonic ? withoutMnemonicMarks(text) : text;
     if (box.height() > fm.height() || shown.contains(u'\n') || shown.trimmed().isEmpty())
         m.ink = box;
     else
-        m.ink = fm.tightBoundingRect(shown).translated(box.left(), box.top() + fm.ascent());
+        m.ink = TextMeasures::instance().tightBoundingRect(w->font(), shown).translated(box.left(), box.top() + fm.ascent());
 }
 
 Measure measureLabel(const QLabel* l)
@@ -102,7 +185,7 @@ Measure measureLabel(const QLabel* l)
         int flags = int(align) | Qt::TextExpandTabs;
         if (l->wordWrap())
             flags |= Qt::TextWordWrap;
-        m.text = fm.boundingRect(room, flags, l->text()).size();
+        m.text = TextMeasures::instance().boundingRect(l->font(), room, flags, l->text()).size();
     }
     m.room = room;
     m.align = align;
@@ -166,8 +249,7 @@ Measure measureButton(const QAbstractButton* b)
     QRect room = b->style()->subElementRect(element, &opt, b);
     if (element == QStyle::SE_PushButtonContents && !b->icon().isNull())
         room.setLeft(room.left() + b->iconSize().width() + 4);
-    const QFontMetrics fm(b->font());
-    m.text = fm.size(Qt::TextShowMnemonic, b->text());
+    m.text = TextMeasures::instance().size(b->font(), Qt::TextShowMnemonic, b->text());
     m.room = room;
     m.valid = true;
     placeInk(m, b, b->text(), true);
@@ -239,7 +321,9 @@ Measure measureLineEdit(const QLineEdit* e)
     int width = 0;
     const QVariant whole = e->property(WholeValueProperty);
     if (whole.isValid() && e->echoMode() == QLineEdit::Normal)
-        width = std::max(fm.horizontalAdvance(whole.toString()), fm.horizontalAdvance(e->text())) + 2 * LineMargin
+        width = std::max(TextMeasures::instance().horizontalAdvance(e->font(), whole.toString()),
+                         TextMeasures::instance().horizontalAdvance(e->font(), e->text()))
+            + 2 * LineMargin
             + CursorWidth;
     m.room = room;
     m.text = QSize(width, fm.height());
@@ -267,7 +351,7 @@ Measure measureComboBox(const QComboBox* c)
     if (!c->isEditable())
         room.adjust(1, 0, -1, 0);
     const QFontMetrics fm(c->font());
-    const int width = c->isEditable() ? 0 : fm.horizontalAdvance(c->currentText());
+    const int width = c->isEditable() ? 0 : TextMeasures::instance().horizontalAdvance(c->font(), c->currentText());
     m.room = room;
     m.text = QSize(width, fm.height());
     m.align = Qt::AlignLeft;
@@ -288,7 +372,7 @@ Measure measureSpinBox(const QAbstractSpinBox* s)
     opt.buttonSymbols = s->buttonSymbols();
     const QRect room = s->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, s);
     const QFontMetrics fm(s->font());
-    const int width = fm.horizontalAdvance(s->text()) + 2 * LineMargin + CursorWidth;
+    const int width = TextMeasures::instance().horizontalAdvance(s->font(), s->text()) + 2 * LineMargin + CursorWidth;
     m.room = room;
     m.text = QSize(width, fm.height());
     m.align = Qt::AlignLeft;
@@ -757,10 +841,9 @@ private:
         const bool rich =
             l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
         if (!rich && !l->wordWrap() && !l->text().contains(u'\n')) {
-            QString shown = l->text();
-            if (l->buddy())
-                shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-            const int letters = w->x() + m.room.left() + QFontMetrics(l->font()).tightBoundingRect(shown).right();
+            const QString shown = l->buddy() ? withoutMnemonicMarks(l->text()) : l->text();
+            const int letters =
+                w->x() + m.room.left() + TextMeasures::instance().tightBoundingRect(l->font(), shown).right();
             ink.setRight(std::max(ink.right(), letters));
         }
         int gap = INT_MAX;

@@ -68,6 +68,13 @@ QString fixturePath(const QString& relative)
 
 namespace testsupport {
 
+namespace {
+
+// The capabilities that let root past a file's or folder's mode.
+constexpr int FileOverrides[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+
+} // namespace
+
 bool dropFileOverride()
 {
     if (::geteuid() != 0)
@@ -76,12 +83,42 @@ bool dropFileOverride()
     __user_cap_data_struct data[2] = {};
     if (::syscall(SYS_capget, &header, data) != 0)
         return false;
-    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+    for (const int cap : FileOverrides) {
         data[cap / 32].effective &= ~(1u << (cap % 32));
         data[cap / 32].permitted &= ~(1u << (cap % 32));
         data[cap / 32].inheritable &= ~(1u << (cap % 32));
     }
     return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+FilePermissionsCount::FilePermissionsCount()
+{
+    if (::geteuid() != 0) {
+        active_ = true;
+        return;
+    }
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    effective_[0] = data[0].effective;
+    effective_[1] = data[1].effective;
+    for (const int cap : FileOverrides)
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    active_ = restore_ = ::syscall(SYS_capset, &header, data) == 0;
+}
+
+FilePermissionsCount::~FilePermissionsCount()
+{
+    if (!restore_)
+        return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    data[0].effective = effective_[0];
+    data[1].effective = effective_[1];
+    (void)::syscall(SYS_capset, &header, data);
 }
 
 } // namespace testsupport

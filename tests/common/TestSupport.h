@@ -54,4 +54,24 @@ namespace testsupport {
 // test case runs as its own process). Returns false when that is not possible.
 bool dropFileOverride();
 
+// The same for a stretch of a test that goes on as before afterwards: while it lives,
+// the calling thread works without the capabilities to override file permissions, and
+// gets them back at its end. The thread stays the owner of the files it made, so it
+// reaches them wherever the temporary folder is (a private folder above it included),
+// and their modes decide what it may do there.
+class FilePermissionsCount {
+public:
+    FilePermissionsCount();
+    ~FilePermissionsCount();
+    FilePermissionsCount(const FilePermissionsCount&) = delete;
+    FilePermissionsCount& operator=(const FilePermissionsCount&) = delete;
+    // Whether file permissions count for the thread now.
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+    bool restore_ = false;
+    unsigned effective_[2] = {};
+};
+
 } // namespace testsupport

@@ -72,9 +72,10 @@ struct TextPlace {
 inline QRect inkOf(const QFont& font, const QString& text, const QRect& box, int flags = 0)
 {
     const QFontMetrics fm(font);
+    static const QRegularExpression mnemonicMark(QStringLiteral("&(?!&)"));
     QString shown = text;
     if (flags & Qt::TextShowMnemonic)
-        shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        shown.remove(mnemonicMark);
     if (shown.contains(u'\n') || shown.trimmed().isEmpty())
         return box;
     return fm.tightBoundingRect(shown).translated(box.left(), box.top() + fm.ascent());

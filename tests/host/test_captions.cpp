@@ -64,6 +64,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -1071,6 +1073,34 @@ TEST(CaptionFit, ADropDownListIsFittedAgainWhenItsEntryChanges)
     EXPECT_THAT(forms::fitCaptions(&form), IsEmpty());
 }
 
+// The fit measures a caption in the face and with the text it has at the time: a label
+// given a larger face, or a longer text, after a fit falls short of it, and the next fit
+// grows it for it.
+TEST(CaptionFit, ACaptionIsMeasuredInTheFaceAndWithTheTextItHasNow)
+{
+    QWidget form;
+    form.resize(600, 200);
+    auto* label = new QLabel(&form);
+    label->setGeometry(10, 10, 20, 10);
+    form.show();
+    QCoreApplication::processEvents();
+    const struct {
+        int pixels;
+        const char* text;
+    } steps[] = {{11, "Caption"}, {22, "Caption"}, {22, "A much longer caption"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.pixels) + " px: " + step.text);
+        QFont face = label->font();
+        face.setPixelSize(step.pixels);
+        label->setFont(face);
+        label->setText(QString::fromLatin1(step.text));
+        EXPECT_NE(forms::captionShortfall(label), QSize(0, 0)) << label->width() << " x " << label->height();
+        forms::fitCaptions(&form);
+        EXPECT_EQ(forms::captionShortfall(label), QSize(0, 0));
+        EXPECT_GE(label->width(), QFontMetrics(face).horizontalAdvance(label->text()));
+    }
+}
+
 // The check finds each kind of fault in a damaged copy of a real form: the damage is
 // done once the form is shown and fitted, and the form is checked as the damage leaves
 // it (before the caption keeper fits again), then repainted.
@@ -1418,17 +1448,16 @@ TEST_F(Captions, HeaderEditorShowsAnEighteenPointSampleWhole)
     }));
 }
 
-// The forms at larger text sizes, with Qt's scaling whole-numbered or off. Each size
-// runs every form test that it concerns in one test process of its own (the text size
-// is set as the process starts). Where this program runs several sizes, their processes
-// run side by side, as many at a time as the machine has processors.
+// The forms at larger text sizes, with Qt's scaling whole-numbered or off. Each form test
+// that a size concerns runs at that size as a case of its own, in a test process of its
+// own (the text size is set as the process starts). Where this program runs several of
+// these cases, their processes run side by side, as many at a time as the machine has
+// processors.
 struct TextSize {
     const char* name;
     const char* dpi;
     bool scalingOff; // else scale factors are rounded to whole numbers
 };
-
-void PrintTo(const TextSize& t, std::ostream* os) { *os << t.name; }
 
 const TextSize TextSizes[] = {
     {"Dpi110ScalingOff", "110", true}, {"Dpi110Rounded", "110", false},
@@ -1437,31 +1466,76 @@ const TextSize TextSizes[] = {
     {"Dpi168ScalingOff", "168", true}, {"Dpi192ScalingOff", "192", true},
 };
 
-// The tests a size runs, and how many they are.
-QString testsAt(const TextSize&)
-{
-    return QStringLiteral("Captions.TextSelector*:Captions.PictureSetExport:Captions.DvdExport:"
-                                    "Captions.Emailing*:Captions.PrintManager*FixedPoint:"
-                                    "Captions.PrintManagerOpenedInLandscape*:"
-                                    "Captions.HeaderEditorFieldButtonsStandClearOfTheirEdges:"
-                                    "Captions.RenameAndNewFolderEditors:"
-                                    "Captions.WindowHoldsThePrintManager:Captions.SelectorWindowShowsThreeRows:"
-                                    "Captions.BrowserWithItsTreeMenu:Captions.BrowserTakesTheRoomOfItsWindow:"
-                                    "Captions.ErrorReportDialog:Captions.ThumbnailSizeDialog*:"
-                                    "Captions.PictureSetExportKeepsItsColumns:"
-                                    "Captions.HeaderEditorShowsAnEighteenPointSampleWhole:"
-                                    "Captions.PreviewTextKeepsThePagesScale:Captions.SlideShowHelpPanels:"
-                                    "Captions.GridTellsItsPicturesApartByName");
-}
-int testCountAt(const TextSize&) { return 21; }
+// The Captions tests that hold at every text size, each run at each size.
+struct AtEverySize {
+    const char* test;
+};
 
-// The test processes of the sizes this program runs: started in the order of the sizes,
-// a few at a time, each waited for when its size's test comes.
+const AtEverySize TestsAtEverySize[] = {
+    {"TextSelectorAndItsPreview"},
+    {"TextSelectorFitIsAFixedPoint"},
+    {"SelectorWindowShowsThreeRows"},
+    {"PictureSetExport"},
+    {"PictureSetExportKeepsItsColumns"},
+    {"DvdExport"},
+    {"EmailingAndItsTextStyleDialog"},
+    {"PrintManagerFitIsAFixedPoint"},
+    {"PrintManagerOpenedInLandscapeShowsWhole"},
+    {"WindowHoldsThePrintManager"},
+    {"HeaderEditorFieldButtonsStandClearOfTheirEdges"},
+    {"HeaderEditorShowsAnEighteenPointSampleWhole"},
+    {"PreviewTextKeepsThePagesScale"},
+    {"RenameAndNewFolderEditors"},
+    {"BrowserWithItsTreeMenu"},
+    {"BrowserTakesTheRoomOfItsWindow"},
+    {"ErrorReportDialog"},
+    {"ThumbnailSizeDialog"},
+    {"ThumbnailSizeDialogKeepsItsBottomMargin"},
+    {"SlideShowHelpPanels"},
+    {"GridTellsItsPicturesApartByName"},
+};
+
+// One form test at one text size.
+struct SizeRun {
+    const TextSize* size;
+    const char* test;
+    std::string name() const { return std::string(size->name) + '_' + test; }
+};
+
+void PrintTo(const SizeRun& r, std::ostream* os) { *os << r.name(); }
+
+std::vector<SizeRun> sizeRuns()
+{
+    std::vector<SizeRun> out;
+    for (const TextSize& t : TextSizes)
+        for (const AtEverySize& a : TestsAtEverySize)
+            out.push_back({&t, a.test});
+    return out;
+}
+
+// The environment of a test process at the text size: the size's own text size and
+// scale, whatever the environment it is made from sets for them (a scale inherited
+// from the run that starts it would stack on the size's).
+QProcessEnvironment sizeEnvironment(const TextSize& t, QProcessEnvironment env)
+{
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_USE_PHYSICAL_DPI",
+                             "QT_DPI_ADJUSTMENT_POLICY", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                             "QT_DEVICE_PIXEL_RATIO"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("QT_FONT_DPI"), QLatin1String(t.dpi));
+    env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), t.scalingOff ? QStringLiteral("0") : QStringLiteral("1"));
+    if (!t.scalingOff)
+        env.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
+    return env;
+}
+
+// The test processes of the cases this program runs: started in the order of the cases,
+// a few at a time, each waited for when its case comes.
 class SizeRuns {
 public:
-    void plan(const QList<const TextSize*>& sizes)
+    void plan(const std::vector<SizeRun>& runs)
     {
-        planned_ = sizes;
+        planned_ = runs;
         startMore();
     }
     struct Result {
@@ -1470,87 +1544,129 @@ public:
         int code = -1;
         QString out;
     };
-    Result take(const TextSize& t)
+    Result take(const SizeRun& r)
     {
-        if (!runs_.contains(t.name))
-            start(t);
-        QProcess& child = *runs_[t.name];
-        Result r;
-        r.ended = child.waitForFinished(testsupport::ChildProgramAllowanceMs);
-        if (!r.ended)
+        const QString key = QString::fromStdString(r.name());
+        if (!runs_.contains(key))
+            start(r);
+        QProcess& child = *runs_[key];
+        Result out;
+        out.ended = child.waitForFinished(testsupport::ChildProgramAllowanceMs);
+        if (!out.ended)
             child.kill();
-        r.status = child.exitStatus();
-        r.code = child.exitCode();
-        r.out = QString::fromLocal8Bit(child.readAll());
-        runs_.remove(t.name);
+        out.status = child.exitStatus();
+        out.code = child.exitCode();
+        out.out = QString::fromLocal8Bit(child.readAll());
+        runs_.remove(key);
         startMore();
-        return r;
+        return out;
     }
 
 private:
-    void start(const TextSize& t)
+    void start(const SizeRun& r)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_FONT_DPI"), QLatin1String(t.dpi));
-        if (t.scalingOff)
-            env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
-        else
-            env.insert(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY"), QStringLiteral("Round"));
         auto child = std::make_shared<QProcess>();
-        child->setProcessEnvironment(env);
+        child->setProcessEnvironment(sizeEnvironment(*r.size, QProcessEnvironment::systemEnvironment()));
         child->setProcessChannelMode(QProcess::MergedChannels);
-        child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testsAt(t)});
-        runs_.insert(t.name, child);
-        planned_.removeAll(&t);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=Captions.") + QLatin1String(r.test)});
+        runs_.insert(QString::fromStdString(r.name()), child);
+        std::erase_if(planned_, [&](const SizeRun& p) { return p.name() == r.name(); });
     }
     // Keeps as many running as the machine has processors (at least one).
     void startMore()
     {
         const int most = std::max(1, QThread::idealThreadCount());
-        while (!planned_.isEmpty() && runs_.size() < most)
-            start(*planned_.first());
+        while (!planned_.empty() && runs_.size() < most)
+            start(planned_.front());
     }
-    QList<const TextSize*> planned_;
+    std::vector<SizeRun> planned_;
     QHash<QString, std::shared_ptr<QProcess>> runs_;
 };
 
-class CaptionsAtTextSize : public ::testing::TestWithParam<TextSize> {
+// A whole-program run of this program (scripts/test-whole, after ctest ran each case in
+// a process of its own) leaves the cases at the text sizes out: each only starts a test
+// process of its own, which would do again just what it did under ctest.
+bool inWholeRun() { return qEnvironmentVariableIsSet("LUMORI_WHOLE_RUN"); }
+
+class CaptionsAtTextSize : public ::testing::TestWithParam<SizeRun> {
 protected:
     static SizeRuns& runs()
     {
         static SizeRuns r;
         return r;
     }
-    // The sizes of this suite that this process runs start now, side by side.
+    // The cases of this suite that this process runs start now, side by side.
     static void SetUpTestSuite()
     {
+        if (inWholeRun())
+            return;
         const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
-        QList<const TextSize*> sizes;
+        std::vector<SizeRun> chosen;
         for (int i = 0; i < unit.total_test_suite_count(); ++i) {
             const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
             if (!QByteArray(suite.name()).endsWith("/CaptionsAtTextSize"))
                 continue;
             for (int j = 0; j < suite.total_test_count(); ++j)
                 if (suite.GetTestInfo(j)->should_run())
-                    for (const TextSize& t : TextSizes)
-                        if (QByteArray(suite.GetTestInfo(j)->name()).endsWith(QByteArray("/") + t.name))
-                            sizes << &t;
+                    for (const SizeRun& r : sizeRuns())
+                        if (QByteArray(suite.GetTestInfo(j)->name()).endsWith(QByteArray("/") + r.name().c_str()))
+                            chosen.push_back(r);
         }
-        runs().plan(sizes);
+        runs().plan(chosen);
     }
 };
 
 TEST_P(CaptionsAtTextSize, FormsAreWholeAndSettle)
 {
-    const TextSize& t = GetParam();
-    const SizeRuns::Result r = runs().take(t);
+    if (inWholeRun())
+        GTEST_SKIP() << "run under ctest, in a test process of its own";
+    const SizeRun& run = GetParam();
+    const SizeRuns::Result r = runs().take(run);
     ASSERT_TRUE(r.ended) << "still running after the allowance\n" << r.out.toStdString();
     EXPECT_EQ(r.status, QProcess::NormalExit) << r.out.toStdString();
     EXPECT_EQ(r.code, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("[  PASSED  ] %1 tests").arg(testCountAt(t)))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << r.out.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Captions, CaptionsAtTextSize, ::testing::ValuesIn(TextSizes),
-                         [](const ::testing::TestParamInfo<TextSize>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Captions, CaptionsAtTextSize, ::testing::ValuesIn(sizeRuns()),
+                         [](const ::testing::TestParamInfo<SizeRun>& i) { return i.param.name(); });
+
+// A test process at a text size takes that size's text size and scale whatever the
+// environment of the run that starts it says of them.
+TEST(CaptionsAtTextSizeEnvironment, IsTheSizesOwnWhateverTheRunInherits)
+{
+    // A run scaled every way Qt reads, at a text size of its own.
+    const std::pair<const char*, const char*> scale[] = {
+        {"QT_SCALE_FACTOR", "1.5"},
+        {"QT_SCREEN_SCALE_FACTORS", "2"},
+        {"QT_USE_PHYSICAL_DPI", "1"},
+        {"QT_ENABLE_HIGHDPI_SCALING", "1"},
+        {"QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough"},
+        {"QT_FONT_DPI", "96"},
+    };
+    QProcessEnvironment scaled;
+    QStringList scaleNames;
+    for (const auto& [name, value] : scale) {
+        scaled.insert(QLatin1String(name), QLatin1String(value));
+        scaleNames << QLatin1String(name);
+    }
+    scaled.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const TextSize& t : TextSizes) {
+        SCOPED_TRACE(t.name);
+        // The same whether the run inherits a scale or nothing of the kind.
+        const QProcessEnvironment own = sizeEnvironment(t, QProcessEnvironment());
+        const QProcessEnvironment fromScaled = sizeEnvironment(t, scaled);
+        for (const QString& name : scaleNames) {
+            EXPECT_EQ(fromScaled.contains(name), own.contains(name)) << name.toStdString();
+            EXPECT_EQ(fromScaled.value(name), own.value(name)) << name.toStdString();
+        }
+        EXPECT_EQ(own.value(QStringLiteral("QT_FONT_DPI")), QLatin1String(t.dpi));
+        EXPECT_EQ(own.value(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING")), t.scalingOff ? "0" : "1");
+        EXPECT_EQ(own.value(QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY")), t.scalingOff ? "" : "Round");
+        // What else the run has goes on.
+        EXPECT_EQ(fromScaled.value(QStringLiteral("QT_QPA_PLATFORM")), QStringLiteral("offscreen"));
+    }
+}
 
 } // namespace

@@ -19,8 +19,10 @@ QString buildWith(const QString& name, const QList<std::pair<QString, int>>& pro
     QDir().mkpath(build + QStringLiteral("/bin"));
     for (const auto& [program, code] : programs) {
         const QString path = build + QStringLiteral("/bin/") + program;
-        // Each run notes "ran", its name, its temporary folder and its arguments.
-        testsupport::writeFile(path, QStringLiteral("#!/bin/sh\necho \"ran $(basename \"$0\") $TMPDIR $*\" >> "
+        // Each run notes "ran", its name, its temporary folder, its arguments and whether
+        // it was told it runs whole.
+        testsupport::writeFile(path, QStringLiteral("#!/bin/sh\necho \"ran $(basename \"$0\") $TMPDIR $* "
+                                                    "whole=$LUMORI_WHOLE_RUN\" >> "
                                                     "\"$(dirname \"$0\")/../ran\"\nexit %1\n")
                                          .arg(code)
                                          .toUtf8());
@@ -59,6 +61,9 @@ TEST(TestWhole, PassesWhenEveryProgramPassedEveryWay)
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_TRUE(run.out.contains(QLatin1String("all passed"))) << run.out;
     EXPECT_EQ(runs(build), 6);
+    // Each program is told that it runs whole (after ctest ran its cases one by one).
+    for (const QString& l : ranLines(build))
+        EXPECT_TRUE(l.endsWith(QStringLiteral(" whole=1"))) << l;
 }
 
 TEST(TestWhole, FailsWhenItRanNothingOrWasGivenAnUnknownWay)

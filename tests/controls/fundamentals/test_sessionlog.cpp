@@ -303,34 +303,6 @@ TEST(SessionLog, PlantedFifosAreRefusedWithoutWaiting)
     unsetenv("TEMP");
 }
 
-namespace {
-
-// Makes files' permissions count: as the super-user, work as an ordinary user for a while.
-class Unprivileged {
-public:
-    explicit Unprivileged(const QString& writableFolder)
-    {
-        if (::geteuid() != 0)
-            return;
-        ::chmod(QFile::encodeName(testsupport::testRoot()).constData(), 0711);
-        for (QString p = writableFolder; p.startsWith(testsupport::testRoot()) && p != testsupport::testRoot();
-             p = QFileInfo(p).path())
-            ::chmod(QFile::encodeName(p).constData(), 0777);
-        switched_ = ::seteuid(65534) == 0;
-    }
-    ~Unprivileged()
-    {
-        if (switched_)
-            (void)::seteuid(0);
-    }
-    bool active() const { return switched_ || ::geteuid() != 0; }
-
-private:
-    bool switched_ = false;
-};
-
-} // namespace
-
 TEST(SessionLog, DeniedLogContinuesInASessionCycle)
 {
     const QString dir = testsupport::makeFolder("denied");
@@ -339,8 +311,8 @@ TEST(SessionLog, DeniedLogContinuesInASessionCycle)
     const QString first = f->GetSessionLogName();
     ::chmod(QFile::encodeName(first).constData(), 0400);
     {
-        Unprivileged as(dir);
-        ASSERT_TRUE(as.active());
+        testsupport::FilePermissionsCount permissions;
+        ASSERT_TRUE(permissions.active());
         f->SessionLogAdd("after the denial");
     }
     EXPECT_EQ(f->GetSessionLogName(), dir + "/Session(1).log");
@@ -362,13 +334,11 @@ TEST(SessionLog, DeniedFallbackDoesNotRecurse)
     f->SessionLogCreate("Lumori", ".txt", 5);
     const QString first = f->GetSessionLogName();
     ::chmod(QFile::encodeName(first).constData(), 0400);
-    if (::geteuid() != 0) {
-        ::chmod(QFile::encodeName(dir).constData(), 0555);
-        ::chmod(QFile::encodeName(temp).constData(), 0555);
-    }
+    ::chmod(QFile::encodeName(dir).constData(), 0555);
+    ::chmod(QFile::encodeName(temp).constData(), 0555);
     {
-        Unprivileged as({}); // the folders stay the super-user's: nobody may create files there
-        ASSERT_TRUE(as.active());
+        testsupport::FilePermissionsCount permissions;
+        ASSERT_TRUE(permissions.active());
         f->SessionLogAdd("lost, but the call returns");
     }
     ::chmod(QFile::encodeName(dir).constData(), 0755);

@@ -121,81 +121,125 @@ TEST(WildFiles, PicturesOnlyImageMagickReadsLoadFromLatin1Names)
     }
 }
 
-TEST(WildFiles, ImageMagickVariantsOfEveryWritableListedFormatLoad)
+namespace {
+
+// ImageMagick's variants of every listed format it can write, by family: each family is
+// a case of its own.
+enum VariantCheck { Colour, Grey, Mono, SizeOnly };
+struct Variant {
+    const char* file;
+    QStringList options; // an option ending in ':' names the coder that writes the file
+    VariantCheck check;
+};
+struct VariantFamily {
+    const char* name;
+    QList<Variant> variants;
+};
+
+void PrintTo(const VariantFamily& f, std::ostream* os) { *os << f.name; }
+
+const VariantFamily VariantFamilies[] = {
+    {"Jpeg",
+     {
+         {"plain.jpg", {"-quality", "92"}, Colour},
+         {"progressive.jpg", {"-interlace", "Plane"}, Colour},
+         {"cmyk.jpg", {"-colorspace", "CMYK"}, Colour},
+         {"grey.jpg", {"-colorspace", "Gray"}, Grey},
+     }},
+    {"Png",
+     {
+         {"plain.png", {}, Colour},
+         {"palette.png", {"-type", "Palette", "PNG8:"}, Colour},
+         {"deep.png", {"-depth", "16", "PNG48:"}, Colour},
+         {"alpha.png", {"-alpha", "set", "PNG32:"}, Colour},
+         {"interlaced.png", {"-interlace", "Line"}, Colour},
+     }},
+    {"GifAndBmp",
+     {
+         {"plain.gif", {}, Colour},
+         {"interlaced.gif", {"-interlace", "Line"}, Colour},
+         {"plain.bmp", {}, Colour},
+         {"palette.bmp", {"-type", "Palette"}, Colour},
+         {"rle.bmp", {"-type", "Palette", "-compress", "RLE"}, Colour},
+         {"alpha.bmp", {"-alpha", "set", "-define", "bmp:format=bmp4"}, Colour},
+         {"v3.bmp", {"BMP3:"}, Colour},
+     }},
+    {"Tiff",
+     {
+         {"plain.tif", {}, Colour},
+         {"lzw.tif", {"-compress", "LZW"}, Colour},
+         {"packbits.tif", {"-compress", "RLE"}, Colour},
+         {"cmyk.tif", {"-colorspace", "CMYK"}, Colour},
+         {"cmyk-lzw.tif", {"-colorspace", "CMYK", "-compress", "LZW"}, Colour},
+         {"deep.tif", {"-depth", "16"}, Colour},
+         {"palette.tif", {"-type", "Palette"}, Colour},
+         {"alpha.tif", {"-alpha", "set"}, Colour},
+         {"jpeg.tif", {"-compress", "JPEG"}, Colour},
+     }},
+    {"Targa",
+     {
+         {"plain.tga", {}, Colour},
+         {"rle.tga", {"-compress", "RLE"}, Colour},
+         {"alpha.tga", {"-alpha", "set"}, Colour},
+         {"alpha-rle.tga", {"-alpha", "set", "-compress", "RLE"}, Colour},
+         {"palette.tga", {"-type", "Palette"}, Colour},
+         {"grey.tga", {"-colorspace", "Gray"}, Grey},
+     }},
+    {"IconsAndPixmaps",
+     {
+         {"plain.ico", {}, Colour},
+         {"plain.cur", {}, Colour},
+         {"plain.xpm", {}, Colour},
+         {"plain.xbm", {}, Mono},
+         {"raw.pbm", {}, Mono},
+         {"plain.pbm", {"-compress", "none"}, Mono},
+         {"raw.pgm", {}, Grey},
+         {"raw.ppm", {}, Colour},
+         {"plain.ppm", {"-compress", "none"}, Colour},
+         {"deep.ppm", {"-depth", "16"}, Colour},
+         {"plain.wbmp", {}, Mono},
+     }},
+    {"WebAndScreen",
+     {
+         {"lossy.webp", {}, Colour},
+         {"lossless.webp", {"-define", "webp:lossless=true"}, Colour},
+         {"plain.mng", {}, Colour},
+         {"plain.pcx", {}, Colour},
+         {"palette.pcx", {"-type", "Palette"}, Colour},
+         {"plain.dcx", {}, Colour},
+         {"plain.xwd", {}, Colour},
+         {"plain.ras", {}, Colour},
+         {"rle.ras", {"-compress", "RLE"}, Colour},
+         {"palette.sun", {"-type", "Palette"}, Colour},
+     }},
+    {"PrintAndPhoto",
+     {
+         {"plain.pict", {}, Colour},
+         {"plain.pct", {}, Colour},
+         {"plain.jbg", {}, Mono},
+         {"plain.psd", {}, Colour},
+         {"rle.psd", {"-compress", "RLE"}, Colour},
+         {"cmyk.psd", {"-colorspace", "CMYK"}, Colour},
+         {"deep.psd", {"-depth", "16"}, Colour},
+         {"alpha.psd", {"-alpha", "set"}, Colour},
+         {"plain.pcd", {}, SizeOnly}, // Photo CD has sizes of its own and YCC colours
+     }},
+};
+
+class ImageMagickVariants : public ::testing::TestWithParam<VariantFamily> {};
+
+} // namespace
+
+TEST_P(ImageMagickVariants, OfEveryWritableListedFormatLoad)
 {
     ASSERT_FALSE(convertProgram().isEmpty()) << "ImageMagick (package imagemagick) is needed";
     const QString dir = folder();
     const QString colour = sourcePicture(dir, false);
     const QString mono = sourcePicture(dir, true);
-    enum Check { Colour, Grey, Mono, SizeOnly };
-    struct Case { QString file; QStringList options; Check check; };
-    const QList<Case> cases = {
-        {"plain.jpg", {"-quality", "92"}, Colour},
-        {"progressive.jpg", {"-interlace", "Plane"}, Colour},
-        {"cmyk.jpg", {"-colorspace", "CMYK"}, Colour},
-        {"grey.jpg", {"-colorspace", "Gray"}, Grey},
-        {"plain.png", {}, Colour},
-        {"palette.png", {"-type", "Palette", "PNG8:"}, Colour},
-        {"deep.png", {"-depth", "16", "PNG48:"}, Colour},
-        {"alpha.png", {"-alpha", "set", "PNG32:"}, Colour},
-        {"interlaced.png", {"-interlace", "Line"}, Colour},
-        {"plain.gif", {}, Colour},
-        {"interlaced.gif", {"-interlace", "Line"}, Colour},
-        {"plain.bmp", {}, Colour},
-        {"palette.bmp", {"-type", "Palette"}, Colour},
-        {"rle.bmp", {"-type", "Palette", "-compress", "RLE"}, Colour},
-        {"alpha.bmp", {"-alpha", "set", "-define", "bmp:format=bmp4"}, Colour},
-        {"v3.bmp", {"BMP3:"}, Colour},
-        {"plain.tif", {}, Colour},
-        {"lzw.tif", {"-compress", "LZW"}, Colour},
-        {"packbits.tif", {"-compress", "RLE"}, Colour},
-        {"cmyk.tif", {"-colorspace", "CMYK"}, Colour},
-        {"cmyk-lzw.tif", {"-colorspace", "CMYK", "-compress", "LZW"}, Colour},
-        {"deep.tif", {"-depth", "16"}, Colour},
-        {"palette.tif", {"-type", "Palette"}, Colour},
-        {"alpha.tif", {"-alpha", "set"}, Colour},
-        {"jpeg.tif", {"-compress", "JPEG"}, Colour},
-        {"plain.tga", {}, Colour},
-        {"rle.tga", {"-compress", "RLE"}, Colour},
-        {"alpha.tga", {"-alpha", "set"}, Colour},
-        {"alpha-rle.tga", {"-alpha", "set", "-compress", "RLE"}, Colour},
-        {"palette.tga", {"-type", "Palette"}, Colour},
-        {"grey.tga", {"-colorspace", "Gray"}, Grey},
-        {"plain.ico", {}, Colour},
-        {"plain.cur", {}, Colour},
-        {"plain.xpm", {}, Colour},
-        {"plain.xbm", {}, Mono},
-        {"raw.pbm", {}, Mono},
-        {"plain.pbm", {"-compress", "none"}, Mono},
-        {"raw.pgm", {}, Grey},
-        {"raw.ppm", {}, Colour},
-        {"plain.ppm", {"-compress", "none"}, Colour},
-        {"deep.ppm", {"-depth", "16"}, Colour},
-        {"lossy.webp", {}, Colour},
-        {"lossless.webp", {"-define", "webp:lossless=true"}, Colour},
-        {"plain.wbmp", {}, Mono},
-        {"plain.mng", {}, Colour},
-        {"plain.pcx", {}, Colour},
-        {"palette.pcx", {"-type", "Palette"}, Colour},
-        {"plain.dcx", {}, Colour},
-        {"plain.xwd", {}, Colour},
-        {"plain.ras", {}, Colour},
-        {"rle.ras", {"-compress", "RLE"}, Colour},
-        {"palette.sun", {"-type", "Palette"}, Colour},
-        {"plain.pict", {}, Colour},
-        {"plain.pct", {}, Colour},
-        {"plain.jbg", {}, Mono},
-        {"plain.psd", {}, Colour},
-        {"rle.psd", {"-compress", "RLE"}, Colour},
-        {"cmyk.psd", {"-colorspace", "CMYK"}, Colour},
-        {"deep.psd", {"-depth", "16"}, Colour},
-        {"alpha.psd", {"-alpha", "set"}, Colour},
-        {"plain.pcd", {}, SizeOnly}, // Photo CD has sizes of its own and YCC colours
-    };
     QStringList failures;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file.toStdString());
-        const QString path = dir + "/" + c.file;
+    for (const Variant& c : GetParam().variants) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir + "/" + QLatin1String(c.file);
         QString target = path;
         QStringList args = {c.check == Mono ? mono : colour};
         for (const QString& o : c.options) {
@@ -205,14 +249,14 @@ TEST(WildFiles, ImageMagickVariantsOfEveryWritableListedFormatLoad)
                 args << o;
         }
         args << target;
-        ASSERT_TRUE(convert(args)) << "convert could not write " << c.file.toStdString();
+        ASSERT_TRUE(convert(args)) << "convert could not write " << c.file;
         const QSize expected = identify(path);
         ASSERT_TRUE(expected.isValid());
 
         ImageControl ctl;
         const qint32 code = ctl.load(path);
         if (code != Ok) {
-            failures << c.file + " load " + QString::number(code);
+            failures << QLatin1String(c.file) + " load " + QString::number(code);
             continue;
         }
         EXPECT_EQ(ctl.picture().size(), expected);
@@ -243,6 +287,9 @@ TEST(WildFiles, ImageMagickVariantsOfEveryWritableListedFormatLoad)
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.join(", ").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(WildFiles, ImageMagickVariants, ::testing::ValuesIn(VariantFamilies),
+                         [](const ::testing::TestParamInfo<VariantFamily>& i) { return std::string(i.param.name); });
 
 TEST(WildFiles, ContentDecidesWhateverListedExtensionTheFileHas)
 {
