@@ -205,6 +205,26 @@ FileIdentity identityOf(int fd)
     return id;
 }
 
+namespace {
+
+// What was moved aside and not deleted goes back under its name (or beside it, where
+// the name was taken meanwhile); `failure` is what stopped the removal, if anything.
+Removal putBackAfter(int folderFd, const QByteArray& aside, const QByteArray& name, int failure, int* error,
+                     QByteArray* keptAs)
+{
+    const QByteArray kept = putBack(folderFd, aside, name);
+    if (keptAs)
+        *keptAs = kept;
+    if (failure) {
+        if (error)
+            *error = failure;
+        return Removal::Failed;
+    }
+    return kept.isEmpty() ? Removal::NotWritten : Removal::KeptBeside;
+}
+
+} // namespace
+
 FileIdentity identityAt(int folderFd, const QByteArray& name, int* error)
 {
     FileIdentity id = lookAt(folderFd, name, error);
@@ -280,15 +300,7 @@ Removal removeIf(int folderFd, const QByteArray& name, const std::function<bool(
         }
         ::close(fd);
     }
-    const QByteArray kept = putBack(folderFd, aside, name);
-    if (keptAs)
-        *keptAs = kept;
-    if (failure) {
-        if (error)
-            *error = failure;
-        return Removal::Failed;
-    }
-    return kept.isEmpty() ? Removal::NotWritten : Removal::KeptBeside;
+    return putBackAfter(folderFd, aside, name, failure, error, keptAs);
 }
 
 Removal removeLink(int folderFd, const QByteArray& name, int* error, QByteArray* keptAs)
@@ -324,15 +336,7 @@ Removal removeLink(int folderFd, const QByteArray& name, int* error, QByteArray*
         return Removal::Removed;
     else if (S_ISLNK(st.st_mode))
         failure = errno;
-    const QByteArray kept = putBack(folderFd, aside, name);
-    if (keptAs)
-        *keptAs = kept;
-    if (failure) {
-        if (error)
-            *error = failure;
-        return Removal::Failed;
-    }
-    return kept.isEmpty() ? Removal::NotWritten : Removal::KeptBeside;
+    return putBackAfter(folderFd, aside, name, failure, error, keptAs);
 }
 
 Removal removeWritten(int folderFd, const QByteArray& name, const FileIdentity& written, int* error,
