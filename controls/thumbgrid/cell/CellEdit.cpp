@@ -131,12 +131,11 @@ void KvTN::openRenameEditor()
     const QRect d = lblDescription_->geometry();
     txtDescription_->setGeometry(d.left() - 3, d.top() - 2, d.width() + 5, d.height() + 2);
     renameOriginalCaption_ = undoubled(descriptionText_);
-    QString file = editOriginalText_;
-    if (events_)
-        events_->GetMyFilename(file);
+    const Picture picture = shownPicture(editOriginalText_);
     if (!alive)
         return;
-    editOriginalText_ = file;
+    editPicture_ = picture;
+    editOriginalText_ = picture.file;
     txtDescription_->setText(editOriginalText_);
     editTarget_ = Editor::Description;
     txtDescription_->show();
@@ -151,6 +150,10 @@ void KvTN::openSubTitleEditor()
     commitPending();
     if (!alive || lastButton_ != 1)
         return;
+    const Picture picture = shownPicture(QString());
+    if (!alive)
+        return;
+    editPicture_ = picture;
     txtDescription_->setGeometry(lblSubTitle_->geometry());
     editOriginalText_ = undoubled(subTitleText_);
     txtDescription_->setText(editOriginalText_);
@@ -185,9 +188,25 @@ void KvTN::keepEditorOpen()
     txtDescription_->setFocus(Qt::OtherFocusReason);
 }
 
+KvTN::Picture KvTN::shownPicture(const QString& file)
+{
+    Picture p;
+    p.file = file;
+    const QPointer<KvTN> alive(this);
+    if (events_)
+        events_->GetMyFilename(p.file);
+    if (alive && events_)
+        events_->GetCurrentPath(p.folder);
+    if (alive && events_)
+        events_->GetMyImageID(p.id);
+    if (p.folder.endsWith(QLatin1Char('\\')) || p.folder.endsWith(QLatin1Char('/')))
+        p.folder.chop(1);
+    return p;
+}
+
 KvTN::Edit KvTN::currentEdit() const
 {
-    return {editTarget_, editOriginalText_, renameOriginalCaption_, txtDescription_->text(), true};
+    return {editTarget_, editOriginalText_, renameOriginalCaption_, txtDescription_->text(), editPicture_};
 }
 
 void KvTN::commitEditor()
@@ -205,6 +224,7 @@ void KvTN::commitAfterPass()
         return;
     const bool queued = pendingEdit_.has_value();
     pendingEdit_ = currentEdit();
+    pendingEdit_->afterPass = true;
     if (!queued)
         forms::whenPassesEnd(this, [this] { commitPending(); });
 }
@@ -229,7 +249,8 @@ void KvTN::commitPending()
     }
     // A refill may have closed the editor meanwhile: the cell then shows another picture,
     // or the same one afresh.
-    edit.inCell = !txtDescription_->isHidden() && editTarget_ == edit.target && editOriginalText_ == edit.original;
+    edit.inCell = !txtDescription_->isHidden() && editTarget_ == edit.target && editOriginalText_ == edit.original &&
+                  editPicture_ == edit.picture;
     commit(edit);
 }
 
@@ -265,17 +286,26 @@ void KvTN::commit(const Edit& edit)
 void KvTN::subTitleCommit(const Edit& edit)
 {
     const QString& text = edit.text;
-    if (!edit.inCell) {
-        // The grid would give the change to the picture the cell shows now.
-        if (text != edit.original)
-            if (grenlow::IAppServices* f = LibraryFoundation())
-                f->SessionLogAdd(QStringLiteral("Sub-title change not reported: its picture left the cell before "
-                                                "the layout pass that took its focus had ended. OriginalValue: ") +
-                                 edit.original + QStringLiteral(" txtDescription.Text: ") + text);
+    if (edit.inCell && text == edit.original) {
+        txtDescription_->hide();
         return;
     }
-    if (text == edit.original) {
-        txtDescription_->hide();
+    // The grid gives the change to the picture the cell shows when it is reported: only
+    // the picture the edit was opened for may have it. A refill that closed the editor,
+    // or a host that shows another folder or list by now, has taken that picture away.
+    const QPointer<KvTN> alive(this);
+    const bool same = edit.inCell && shownPicture(QString()) == edit.picture;
+    if (!alive)
+        return;
+    if (!same) {
+        if (text != edit.original)
+            if (grenlow::IAppServices* f = LibraryFoundation())
+                f->SessionLogAdd(QStringLiteral("Sub-title change not reported: its picture (") +
+                                 edit.picture.folder + u'/' + edit.picture.file +
+                                 QStringLiteral(") left the cell before the change was committed. OriginalValue: ") +
+                                 edit.original + QStringLiteral(" txtDescription.Text: ") + text);
+        if (edit.inCell)
+            txtDescription_->hide();
         return;
     }
     subTitleText_ = text;
@@ -330,17 +360,18 @@ void KvTN::renameCommit(const Edit& edit)
         if (!alive)
             return;
     }
-    QString folder;
-    if (events_)
-        events_->GetCurrentPath(folder);
-    if (!alive)
-        return;
-    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
+    // The folder the picture was in when the editor opened, whatever the grid shows now.
+    const QString& folder = edit.picture.folder;
     const QString sep = QStringLiteral("/");
     const QString oldPath = folder + sep + original;
     if (!fileExists(oldPath)) {
         closeBox();
+        if (edit.afterPass)
+            if (grenlow::IAppServices* f = LibraryFoundation())
+                f->SessionLogAdd(QStringLiteral("Rename not made: ") + oldPath +
+                                 QStringLiteral(" was gone when the edit whose focus a layout pass took was "
+                                                "committed. txtDescription.Text: ") +
+                                 newName);
         if (events_)
             events_->RefreshFolders();
         return;

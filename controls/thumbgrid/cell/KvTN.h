@@ -122,8 +122,12 @@ public:
     // LastButton to 1 first. The editor commits on Enter and when it loses the focus,
     // and Escape closes it without a change.
     //
-    // A rename changes the file's name inside the folder the grid gives
-    // (GetCurrentPath) and raises FileRenamed(old path, new name). On Linux the name
+    // An editor is for the picture the cell shows when it opens: its id in the list
+    // (GetMyImageID), its folder (GetCurrentPath) and its file name (GetMyFilename), all
+    // asked then and kept with the edit. A rename changes that file's name inside that
+    // folder and raises FileRenamed(old path, new name); a sub-title change is reported
+    // (SubTitleChanged) only while the grid still names the same picture for the cell,
+    // else the editor closes and the session log says what was typed. On Linux the name
     // is changed with renameat2(RENAME_NOREPLACE), so an existing name is refused
     // ("File exists") as it is elsewhere, never overwritten; a file system without
     // that flag gets an existence test and rename(2). A change of letter case alone
@@ -134,14 +138,16 @@ public:
     //
     // The focus lost inside a pass (the grid's layout hiding the cell, a window made
     // smaller) commits once the pass has ended, where the commit's questions are real
-    // boxes: the edit as it stood when the focus went, for the file it was editing. In
-    // a cell whose editor a refill has closed meanwhile, a rename still renames that
-    // file and raises FileRenamed but leaves the caption and the editor alone, and a
-    // sub-title change is not reported (the picture it was for has left the cell; the
-    // session log says so). The focus back in the editor ends the wait (the edit goes on
-    // and the next loss of focus commits it), Enter commits the edit as it stands, and a
-    // new opening commits the waiting edit first. A cell that is gone commits nothing,
-    // nor one that its grid has let go (the session log says so).
+    // boxes: the edit as it stood when the focus went, for the picture it was opened
+    // for, whatever folder or list the host shows by then. In a cell whose editor a
+    // refill has closed meanwhile, a rename still renames that file and raises
+    // FileRenamed but leaves the caption and the editor alone; a file gone by then is
+    // not renamed (RefreshFolders, and the session log says so); a sub-title change is
+    // not reported (the picture it was for has left the cell; the session log says so).
+    // The focus back in the editor ends the wait (the edit goes on and the next loss of
+    // focus commits it), Enter commits the edit as it stands, and a new opening commits
+    // the waiting edit first. A cell that is gone commits nothing, nor one that its grid
+    // has let go (the session log says so).
     void Rename();
     void ChangeSubtitle();
     // The commit that Enter and the lost focus run; exposed for tests.
@@ -208,6 +214,17 @@ private:
     // in-place editing (CellEdit.cpp)
     void openRenameEditor();
     void openSubTitleEditor();
+    // The picture an editor was opened for, as the cell's listener named it then: its
+    // id in the list, its folder (without a trailing separator) and its file name.
+    struct Picture {
+        qint32 id = -1;
+        QString folder;
+        QString file;
+        bool operator==(const Picture&) const = default;
+    };
+    // Asks the listener which picture the cell shows; `file` is what GetMyFilename
+    // starts from.
+    Picture shownPicture(const QString& file);
     // The edit a commit works on: the editor's state when the commit started, or when
     // the focus went inside a pass. `inCell`: the editor still holds that edit, so the
     // commit may close it, keep it open and write the caption.
@@ -216,7 +233,9 @@ private:
         QString original;        // EditOriginalText
         QString originalCaption; // RenameOriginalCaption
         QString text;            // the edit box's text
+        Picture picture;         // what the edit is for
         bool inCell = true;
+        bool afterPass = false;  // its focus went in a pass; it commits after it
     };
     Edit currentEdit() const;
     void commit(const Edit& edit);
@@ -266,6 +285,7 @@ private:
     QString editOriginalText_;
     QString renameOriginalCaption_;
     Editor editTarget_ = Editor::Description;
+    Picture editPicture_; // the picture the open editor is for
     bool commitBusy_ = false;
     std::optional<Edit> pendingEdit_; // waiting for the end of the pass its focus loss came in
     cellgeometry::Layout layout_;

@@ -44,6 +44,9 @@ public:
     virtual void CanDragFromOutside(bool& allow) {}
     virtual void GetDropTarget(qint32& Status) {}
     virtual void FlagImage(bool& CurrentSetting, bool& Cancel) {}
+    // Which picture of the list the cell shows: the grid answers with its id. An editor
+    // keeps it, with the folder and the file name, as the picture it was opened for.
+    virtual void GetMyImageID(qint32& Id) {}
 };
 
 } // namespace tessaly

@@ -73,6 +73,7 @@ public:
     void CanDragFromOutside(bool& allow) override;
     void GetDropTarget(qint32& Status) override;
     void FlagImage(bool& CurrentSetting, bool& Cancel) override;
+    void GetMyImageID(qint32& Id) override { Id = grid_->GetImageID(index_); }
 
     // The drag source's questions (GridDrag.cpp).
     void GetDraggedFiles(QStringList& Files, qint32& AllowedEffects) override;

@@ -7,6 +7,7 @@
 #include "platform/automation/FileNames.h"
 #include "platform/forms/Passes.h"
 #include "tests/common/Allowance.h"
+#include "tests/common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -368,6 +369,38 @@ TEST_F(CellEditTest, AFocusLostInAPassCommitsOnceThePassHasEnded)
         EXPECT_TRUE(messages().isEmpty());
         EXPECT_TRUE(events.log.isEmpty());
     }
+}
+
+// A rename whose focus went in a pass renames the file it was opened for, in the folder
+// it was in then, whatever folder the grid names by the time it commits: where that file
+// has gone meanwhile nothing is renamed, not even a file of the same name in the folder
+// shown now, and the session log says so.
+TEST_F(CellEditTest, ARenameWhoseFileWentInThePassRenamesNothingElse)
+{
+    QTemporaryDir shownNow;
+    ASSERT_TRUE(shownNow.isValid());
+    touch(QStringLiteral("a.jpg"));
+    testsupport::writeFile(QDir(shownNow.path()).filePath(QStringLiteral("a.jpg")), "y");
+    events.fileName = QStringLiteral("a.jpg");
+    cell->description(QStringLiteral("Picture a.jpg"));
+    cell->Rename();
+    ASSERT_TRUE(cell->Editing());
+    editor()->setText(QStringLiteral("b.jpg"));
+    loseFocusInAPass([&] {
+        events.folder = shownNow.path();
+        ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("a.jpg"))));
+    });
+    afterThePass();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(QDir(shownNow.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.jpg")});
+    EXPECT_EQ(events.log, QStringList{QStringLiteral("RefreshFolders")});
+    EXPECT_TRUE(messages().isEmpty());
+    bool told = false;
+    for (const QString& line : services.linesOf(QStringLiteral("SessionLogAdd")))
+        told = told || line.startsWith(QStringLiteral("Rename not made: ") + dir.filePath(QStringLiteral("a.jpg")));
+    EXPECT_TRUE(told) << services.linesOf(QStringLiteral("SessionLogAdd")).join(u'\n').toStdString();
+    EXPECT_FALSE(cell->Editing());
 }
 
 // A sub-title edit whose focus went in a pass is reported once the pass has ended; one

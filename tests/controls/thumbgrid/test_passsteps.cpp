@@ -8,6 +8,7 @@
 #include "host/HostSetup.h"
 #include "platform/forms/MessageBox.h"
 #include "platform/forms/Modal.h"
+#include "platform/forms/Passes.h"
 #include "tests/common/Allowance.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WindowedServices.h"
@@ -124,6 +125,120 @@ TEST_P(AnEditCommittedByALayout, AsksOnceTheLayoutHasEndedAndActsOnTheAnswer)
 INSTANTIATE_TEST_SUITE_P(GridOfAFolder, AnEditCommittedByALayout,
                          ::testing::Values(Answered{"No", false}, Answered{"Yes", true}),
                          [](const ::testing::TestParamInfo<Answered>& i) { return std::string(i.param.answer); });
+
+namespace {
+
+// The grid mode's host of a folder that also writes down what the grid tells it, and that
+// can move on to another list from inside the grid's layout pass, as a host whose user
+// picks another folder while the window is resized does.
+class TellingHost : public lumorihost::FolderGridHost {
+public:
+    TellingHost(KvTNContainer& grid, Fundamentals& services, QString folder, QStringList& told)
+        : FolderGridHost(grid, services, folder, QSize(120, 90)), folder_(std::move(folder)), told_(told)
+    {
+    }
+    std::function<void()> onLayout; // once, at the end of the next layout
+
+    void MakeVisible() override
+    {
+        if (auto step = std::exchange(onLayout, {}))
+            step();
+    }
+    void SubTitleChanged(qint32 Id, QString& newValue) override
+    {
+        QString name;
+        getFileName(Id, name);
+        told_.append(QStringLiteral("SubTitleChanged %1 | %2").arg(QDir(folder_).filePath(name), newValue));
+    }
+    void FileSystemAction(const QString& item, const QString& Dest, const QString& action) override
+    {
+        told_.append(QStringLiteral("%1 %2 | %3").arg(action, item, Dest));
+    }
+
+private:
+    QString folder_;
+    QStringList& told_;
+};
+
+struct MovedOn {
+    const char* name;
+    bool rename;       // the rename editor, else the sub-title editor
+    bool otherFolder;  // a folder of the same names, else the same folder listed again
+};
+
+void PrintTo(const MovedOn& m, std::ostream* os) { *os << m.name; }
+
+} // namespace
+
+// The last picture's editor open with a new text, the window made smaller: the layout
+// takes the editor's focus, and in the same pass the host moves on to another folder
+// whose pictures have the same names, or lists the folder again with a picture added in
+// front. The edit committed after the pass acts on the picture it was opened for only:
+// the rename renames that file and no other; the sub-title typed for it is reported for
+// no other picture.
+class AnEditWhoseHostMovesOn : public GridOfAFolder, public ::testing::WithParamInterface<MovedOn> {
+protected:
+    QStringList told;
+    std::unique_ptr<TellingHost> first, next;
+};
+
+TEST_P(AnEditWhoseHostMovesOn, ActsOnlyOnThePictureItWasOpenedFor)
+{
+    const MovedOn& c = GetParam();
+    first = std::make_unique<TellingHost>(*shown.grid, *fundamentals, folder, told);
+    shown.grid->setEvents(first.get());
+    QString other = folder;
+    if (c.otherFolder) {
+        other = testsupport::makeFolder(QStringLiteral("grid of another folder"));
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(QDir(folder).filePath(name), QDir(other).filePath(name)));
+    } else {
+        ASSERT_TRUE(QFile::copy(QDir(folder).filePath(QStringLiteral("photo00.jpg")),
+                                QDir(folder).filePath(QStringLiteral("a new one.jpg"))));
+    }
+    next = std::make_unique<TellingHost>(*shown.grid, *fundamentals, other, told);
+
+    KvTN* cell = shown.grid->cell(11);
+    if (c.rename)
+        cell->Rename();
+    else
+        cell->ChangeSubtitle();
+    auto* editor = cell->findChild<QLineEdit*>(QStringLiteral("txtDescription"));
+    ASSERT_TRUE(editor && cell->Editing());
+    if (c.rename)
+        ASSERT_EQ(editor->text(), QStringLiteral("photo11.jpg"));
+    QTest::keyClicks(editor, c.rename ? QStringLiteral("renamed.jpg") : QStringLiteral("Ann"));
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+
+    first->onLayout = [&] {
+        shown.grid->setEvents(next.get());
+        shown.grid->ImageCount(next->count());
+    };
+    shrinkWindow();
+    ASSERT_FALSE(first->onLayout);
+    bool ended = false;
+    forms::whenPassesEnd(qApp, [&] { ended = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ended; }));
+
+    const QString edited = QDir(folder).filePath(QStringLiteral("photo11.jpg"));
+    if (c.rename) {
+        EXPECT_FALSE(QFile::exists(edited));
+        EXPECT_TRUE(exists("renamed.jpg"));
+        EXPECT_TRUE(QFile::exists(QDir(other).filePath(QStringLiteral("photo11.jpg"))));
+        EXPECT_FALSE(QFile::exists(QDir(other).filePath(QStringLiteral("renamed.jpg"))));
+        EXPECT_EQ(told, QStringList{QStringLiteral("File_Rename %1 | renamed.jpg").arg(edited)});
+    } else {
+        EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+        EXPECT_FALSE(cell->Editing());
+    }
+    EXPECT_TRUE(forms::shownLog().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(GridOfAFolder, AnEditWhoseHostMovesOn,
+                         ::testing::Values(MovedOn{"RenameThenAnotherFolder", true, true},
+                                           MovedOn{"SubTitleThenAnotherFolder", false, true},
+                                           MovedOn{"SubTitleThenTheFolderListedAgain", false, false}),
+                         [](const ::testing::TestParamInfo<MovedOn>& i) { return std::string(i.param.name); });
 
 namespace {
 
