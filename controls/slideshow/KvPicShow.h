@@ -22,7 +22,9 @@
 // Esc, a command at "The End", or the end of the list without major titles end the
 // show: EndPictureShow shows the play statistics when pictures were unavailable or
 // unreadable, gives back the pointer and the screen saver, and raises
-// SlideShowFinished.
+// SlideShowFinished. Closing the window the show runs in (the window manager's close,
+// a close by the host) ends a running show as Esc does: the window stays until the
+// show has ended, then it closes.
 //
 // Threads: everything runs on the host's user-interface thread; the control starts
 // no thread. The message loop gets a turn in the waits of a run, inside a load (the
@@ -69,6 +71,7 @@
 #include "platform/automation/Object.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -200,6 +203,8 @@ public:
 protected:
     // The control's own mouse-down (its surface and the pause bars): QueueMouseCommand.
     void mousePressEvent(QMouseEvent* event) override;
+    // The close of the window the show runs in.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend struct PicShowAccess;
@@ -246,6 +251,9 @@ private:
     void waitWhile(const std::function<bool()>& condition, int maxMs = -1);
 
     // ---- commands (ShowCommands.cpp) ----
+    // The end the user asks for (Esc, the window's close); `how` goes to the
+    // interaction log.
+    void endByUser(const QString& how);
     void ShowFeedBack(const QString& text);
     void ShowHelp(bool full);
     void buildHelpPanel();
@@ -321,6 +329,7 @@ private:
     qint16 pendingCommand_ = 0;
     bool endRequested_ = false;
     bool backRequested_ = false;
+    QPointer<QWidget> closingWindow_; // its close waits for the end of the show
     bool plainNextTransition_ = false;
     bool titleSlidePrepared_ = false;
     bool titleSlideShown_ = false;

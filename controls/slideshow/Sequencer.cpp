@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 namespace tessaly {
 
@@ -94,6 +95,9 @@ void KvPicShow::Vantrel()
             picMode_ = PicModeTitle;
             endRequested_ = false;
             backRequested_ = false;
+            closingWindow_ = nullptr;
+            // The window's close ends the show as Esc does (eventFilter).
+            window()->installEventFilter(this);
             unavailableCount_ = invalidCount_ = displayedCount_ = 0;
             sequencerRunning_ = false;
             ended_ = false;
@@ -575,11 +579,15 @@ void KvPicShow::EndPictureShow()
         passOrRethrow(t);
     }
     inhibition_->uninhibit();
+    const QPointer<KvPicShow> alive(this);
     try {
         ev().SlideShowFinished();
     } catch (...) {
         automation::Err().clear();
     }
+    // The close that ended the show goes on now; the host may have closed the window.
+    if (alive && closingWindow_)
+        std::exchange(closingWindow_, nullptr)->close();
 }
 
 } // namespace tessaly

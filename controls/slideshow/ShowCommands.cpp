@@ -106,32 +106,50 @@ QLabel* label(QWidget* parent, const QString& text, int xTwips, int yTwips, cons
 
 // ---- keys ----
 
+void KvPicShow::endByUser(const QString& how)
+{
+    ShowFeedBack(QStringLiteral("closing"));
+    if (grenlow::IAppServices* f = LibraryFoundation())
+        f->userInteraction(QStringLiteral("Slide Show -"), how);
+    qint32 next = position_;
+    automation::IdList images{0, ids_};
+    ev().SaveSlideShow(next, images);
+    endRequested_ = true;
+    forms::yield();
+    for (QTimer* timer : findChildren<QTimer*>())
+        timer->stop();
+    // An open message of the application stays in front until it is closed.
+    waitWhile([] {
+        if (!IsFormLoaded(QStringLiteral("frmMessage"), QString()))
+            return false;
+        ActivateForm(QStringLiteral("frmMessage"), QString());
+        return true;
+    });
+    tmrEndPictureShow_->start();
+}
+
+bool KvPicShow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Close || watched != window() || ended_)
+        return QWidget::eventFilter(watched, event);
+    // The window closed while the show runs (the window manager's close button): the
+    // show ends as Esc ends it, and the window closes once the show has ended.
+    event->ignore();
+    const bool ending = closingWindow_ || endRequested_;
+    closingWindow_ = window();
+    if (!ending)
+        reporting("KvPicShow/WindowClose", [&](automation::Trap&) { endByUser(QStringLiteral("Window Close")); });
+    return true;
+}
+
 void KvPicShow::KeyDown(qint16& KeyCode, qint16 Shift)
 {
     automation::Trap t(QStringLiteral("KvPicShow/KeyDown"));
     try {
         switch (KeyCode) {
-        case 27: { // Esc
-            ShowFeedBack(QStringLiteral("closing"));
-            if (grenlow::IAppServices* f = LibraryFoundation())
-                f->userInteraction(QStringLiteral("Slide Show -"), QStringLiteral("Escape Exit"));
-            qint32 next = position_;
-            automation::IdList images{0, ids_};
-            ev().SaveSlideShow(next, images);
-            endRequested_ = true;
-            forms::yield();
-            for (QTimer* timer : findChildren<QTimer*>())
-                timer->stop();
-            // An open message of the application stays in front until it is closed.
-            waitWhile([] {
-                if (!IsFormLoaded(QStringLiteral("frmMessage"), QString()))
-                    return false;
-                ActivateForm(QStringLiteral("frmMessage"), QString());
-                return true;
-            });
-            tmrEndPictureShow_->start();
+        case 27: // Esc
+            endByUser(QStringLiteral("Escape Exit"));
             break;
-        }
         case 33: // PgUp
             backRequested_ = true;
             PushEvent(4);

@@ -1,12 +1,15 @@
 // lumori-host --textsel in-process: closing the window takes the rows as they stand, so a
 // separator the selector refuses is checked first; the window stays open and the refused
-// text never reaches the settings file.
+// text never reaches the settings file. lumori-host --slideshow in-process: the show's
+// window closed by the window manager ends the show and the run with 0.
 
 #include "tests/common/Allowance.h"
 #include "controls/fundamentals/Fundamentals.h"
+#include "controls/slideshow/KvPicShow.h"
 #include "controls/textsel/KvTextLine.h"
 #include "controls/textsel/KvTextSel.h"
 #include "host/HostSetup.h"
+#include "host/SlideShowHost.h"
 #include "host/TextSelHost.h"
 #include "platform/forms/Modal.h"
 #include "tests/common/TestSupport.h"
@@ -14,9 +17,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QImage>
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 TEST(TextSelHostChecks, ClosingWithARefusedSeparatorKeepsTheWindowAndTheFile)
@@ -80,4 +85,36 @@ TEST(HostWindow, GrowsToHoldItsControl)
     const QSize held = main.size();
     lumorihost::growWindowToHold(*control, QSize(600, 400));
     EXPECT_EQ(main.size(), held);
+}
+
+// The slide show's window closed by the window manager while the show runs (its help
+// panel up at the start): the show ends as Esc ends it, and the run ends with 0.
+TEST(SlideShowHostChecks, ClosingTheWindowEndsTheShowAndTheRunWithZero)
+{
+    QMainWindow main;
+    tessaly::Fundamentals* fundamentals = lumorihost::setUpMainWindow(main);
+    const QString pictures = testsupport::makeFolder(QStringLiteral("show closed by its window"));
+    for (int i = 1; i <= 2; ++i) {
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 90, 200, 200));
+        ASSERT_TRUE(picture.save(QDir(pictures).filePath(QStringLiteral("picture %1.jpg").arg(i)), "JPG"));
+    }
+    bool closed = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, &main, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* show = w->findChild<tessaly::KvPicShow*>();
+            if (!closed && show && show->showActive() && w->windowHandle()) {
+                closed = true;
+                // What the window system does on the window manager's close.
+                w->windowHandle()->close();
+            }
+        }
+    });
+    watch.start();
+    QTimer::singleShot(testsupport::ChildProgramAllowanceMs, &main, [] { qApp->exit(2); });
+    const int rc = lumorihost::runSlideShow(*qApp, main, *fundamentals, pictures, QString(), QString(), false);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(rc, 0);
 }

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QTest>
+#include <QWindow>
 #include <unistd.h>
 
 using namespace slideshowtest;
@@ -244,6 +245,37 @@ TEST_F(SlideShowTest, EscEndsTheShow)
     EXPECT_TRUE(tessaly::KvPicShow::pointerShown());
     EXPECT_EQ(services.callsTo(QStringLiteral("userInteraction")).last().args,
               QStringList({"Slide Show -", "Escape Exit"}));
+}
+
+// The window the show runs in closed by the window manager (its close button): the show
+// ends as Esc ends it, the window staying until the end event has been raised, and then
+// it closes. Closed again once the show has ended, it closes at once.
+TEST_F(SlideShowTest, ClosingItsWindowEndsTheShowAsEscDoes)
+{
+    show->NoMajorTitles(true);
+    pictures(3);
+    form.show();
+    ASSERT_TRUE(form.windowHandle());
+    show->Vantrel();
+    ASSERT_TRUE(show->showActive());
+    // What the window system does on the window manager's close.
+    form.windowHandle()->close();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(host.events.contains(QStringLiteral("SaveSlideShow 2 3")));
+    EXPECT_FALSE(timer("tmrPics")->isActive());
+    ASSERT_TRUE(tick("tmrEndPictureShow"));
+    EXPECT_FALSE(show->showActive());
+    EXPECT_EQ(host.only(QStringLiteral("SlideShowFinished")).size(), 1);
+    EXPECT_EQ(host.events.last(), QStringLiteral("SlideShowFinished"));
+    EXPECT_TRUE(tessaly::KvPicShow::pointerShown());
+    EXPECT_EQ(services.callsTo(QStringLiteral("userInteraction")).last().args,
+              QStringList({"Slide Show -", "Window Close"}));
+    EXPECT_FALSE(form.isVisible());
+
+    form.show();
+    form.windowHandle()->close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(host.only(QStringLiteral("SlideShowFinished")).size(), 1);
 }
 
 TEST_F(SlideShowTest, StatisticsCountUnavailableAndUnreadablePictures)
