@@ -62,7 +62,9 @@
 // counters are 32-bit; every id list is made zero-based; a failing getObject is
 // reported by SetContext; "+" and "-" show the new slide time with one decimal when
 // it is not a whole second; F is refused on a title, subtitle or end slide; an
-// unreadable last picture is counted and shown by the play statistics.
+// unreadable last picture is counted and shown by the play statistics; an edit
+// request (E) that waits for a preparation is raised for the picture that was on the
+// screen when E was pressed, not for the one shown by the time it runs.
 
 #include "controls/slideshow/ShowRules.h"
 #include "foundation/services/AppServices.h"
@@ -342,6 +344,7 @@ private:
     QString popupNote_;
     qint32 popupPosition_ = 0;
     qint32 currentPicId_ = 0;
+    qint32 editPicId_ = 0; // the picture on the screen when E was pressed
     qint32 preparedPicId_ = 0;
     qint32 extraTextTime_ = 0;
     qint32 slideTimeLeft_ = 0;

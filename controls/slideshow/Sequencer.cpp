@@ -520,7 +520,7 @@ void KvPicShow::tmrEditDetails_Timer()
         tmrText_->stop();
         CursorShow();
         showActive_ = false;
-        qint32 id = currentPicId_;
+        qint32 id = editPicId_;
         ev().UpdateAlbumDetails(id);
         showActive_ = true;
         CursorHide();

@@ -199,6 +199,8 @@ void KvPicShow::KeyPress(qint16& KeyAscii)
             if (changing) {
                 ShowFeedBack(QStringLiteral("Image Changing: Edit Ignored"));
             } else if (currentPicId_ != 0) {
+                // The request may wait for a preparation: it keeps the picture it is for.
+                editPicId_ = currentPicId_;
                 tmrEditDetails_->setInterval(1);
                 tmrEditDetails_->start();
             } else {

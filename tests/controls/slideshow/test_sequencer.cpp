@@ -230,6 +230,29 @@ TEST_F(SlideShowTest, EditRequestSuspendsAndResumes)
     EXPECT_TRUE(show->showActive());
 }
 
+// An edit asked for while the next picture is being prepared waits for the preparation;
+// it is raised for the picture that was on the screen when E was pressed, also when the
+// show has moved on to the next picture by the time it runs.
+TEST_F(SlideShowTest, AWaitingEditIsForThePictureItWasAskedFor)
+{
+    show->NoMajorTitles(true);
+    pictures(3);
+    host.duringDetails = [this](qint32 id) {
+        if (id != 2)
+            return;
+        // Picture 1 on the screen, picture 2 being prepared.
+        qint16 e = 'e';
+        show->KeyPress(e);
+        timer("tmrEditDetails")->setInterval(600000); // fired by the test alone
+        qint16 pageDown = 34;
+        show->KeyDown(pageDown, 0);
+    };
+    show->Vantrel();
+    ASSERT_EQ(show->currentPicId(), 2);
+    ASSERT_TRUE(tick("tmrEditDetails"));
+    EXPECT_EQ(host.only(QStringLiteral("UpdateAlbumDetails")), QStringList{QStringLiteral("UpdateAlbumDetails 1")});
+}
+
 TEST_F(SlideShowTest, EscEndsTheShow)
 {
     show->NoMajorTitles(true);
