@@ -8,9 +8,11 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -153,27 +155,65 @@ bool plausibleJbig(const QByteArray& b)
 std::mutex limitsMutex;
 DecoderLimits currentLimits;
 
-bool readFully(int fd, char* p, qint64 n, std::chrono::steady_clock::time_point deadline)
+// How often a decoder that gives no answer is looked at.
+constexpr int WatchIntervalMs = 250;
+
+// Waits for the answer's pipe to hold something (or to close) while the decoder makes
+// progress: Ready, or Stalled (also when the wait fails), or Ended when the decoder has
+// ended and the pipe stays open (another process holds it).
+enum class Wait { Ready, Stalled, Ended };
+Wait awaitAnswer(int fd, DecoderWatch& watch)
+{
+    for (;;) {
+        pollfd pfd {fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, WatchIntervalMs);
+        if (ready > 0)
+            return Wait::Ready;
+        if ((ready < 0 && errno != EINTR) || watch.stalled())
+            return Wait::Stalled;
+        if (watch.ended())
+            return Wait::Ended;
+    }
+}
+
+bool readFully(int fd, char* p, qint64 n, DecoderWatch& watch)
 {
     while (n > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (awaitAnswer(fd, watch) != Wait::Ready)
             return false;
-        pollfd pfd {fd, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, int(std::min<qint64>(left.count(), 1000)));
-        if (ready < 0 && errno != EINTR)
-            return false;
-        if (ready <= 0)
-            continue;
         const ssize_t r = ::read(fd, p, size_t(std::min<qint64>(n, 1 << 20)));
         if (r < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (r <= 0)
             return false;
+        watch.progressed();
         p += r;
         n -= r;
     }
     return true;
+}
+
+// After a full answer the decoder ends; false when it writes on (no decoder does) or
+// stalls on its way out.
+bool awaitEnd(int fd, DecoderWatch& watch)
+{
+    for (;;) {
+        switch (awaitAnswer(fd, watch)) {
+        case Wait::Ended:
+            return true;
+        case Wait::Stalled:
+            return false;
+        case Wait::Ready:
+            break;
+        }
+        char byte;
+        const ssize_t r = ::read(fd, &byte, 1);
+        if (r == 0)
+            return true; // the pipe closed with the decoder's end
+        if (r < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        return false;
+    }
 }
 
 // The descriptor, closed when it goes.
@@ -236,6 +276,50 @@ void setDecoderLimits(const DecoderLimits& limits)
 {
     std::lock_guard lock(limitsMutex);
     currentLimits = limits;
+}
+
+DecoderWatch::DecoderWatch(pid_t pid, std::chrono::milliseconds allowance)
+    : pid_(pid), allowance_(allowance), since_(std::chrono::steady_clock::now())
+{
+}
+
+void DecoderWatch::progressed() { since_ = std::chrono::steady_clock::now(); }
+
+bool DecoderWatch::stalled()
+{
+    // The process's state and its processor time (user and system, in clock ticks) from
+    // /proc: "pid (name) state" and eleven fields on; the name may hold anything, so the
+    // fields are counted from its closing parenthesis.
+    char state = 0;
+    unsigned long long ticks = 0;
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid_));
+    if (const int fd = ::open(path, O_RDONLY | O_CLOEXEC); fd >= 0) {
+        char text[1024];
+        ssize_t n;
+        do
+            n = ::read(fd, text, sizeof text - 1);
+        while (n < 0 && errno == EINTR);
+        ::close(fd);
+        text[std::max<ssize_t>(n, 0)] = 0;
+        unsigned long long user = 0, system = 0;
+        if (const char* end = std::strrchr(text, ')');
+            end && std::sscanf(end + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state, &user, &system) == 3)
+            ticks = user + system;
+        else
+            state = 0;
+    }
+    state_ = state;
+    const auto now = std::chrono::steady_clock::now();
+    // Anything but asleep (runnable, waiting for the disk, stopped, ending), or asleep with
+    // processor time gained since the last look, is progress. (Unreadable: asleep.)
+    const bool asleep = state == 0 || state == 'S';
+    if (!asleep || ticks != ticks_) {
+        ticks_ = ticks;
+        since_ = now;
+        return false;
+    }
+    return now - since_ >= allowance_;
 }
 
 QString decoderProgram()
@@ -314,12 +398,14 @@ qint32 magickDecode(int fd, const QByteArray* bytes, const QString& coder, qint3
     if (pid <= 0)
         return ErrUnreadable;
 
-    // The answer, read against a deadline a little beyond the decoder's own.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(qMax(1, limits.seconds) * 3 + 4);
+    // The answer, read while the decoder makes progress: as long as it takes a busy
+    // machine. A decoder asleep for as long as its processor limit, with nothing gained,
+    // is stuck.
+    DecoderWatch watch(pid, std::chrono::seconds(qMax(1, limits.seconds)));
     qint32 code = ErrUnreadable;
     decoder::DecodeHeader header {};
     QImage picture;
-    if (readFully(readEnd.fd, reinterpret_cast<char*>(&header), sizeof header, deadline)
+    if (readFully(readEnd.fd, reinterpret_cast<char*>(&header), sizeof header, watch)
         && memcmp(header.magic, decoder::Magic, 4) == 0 && header.status == decoder::StatusOk) {
         const qint64 w = header.width, h = header.height;
         if (w > 0 && h > 0 && w <= 0x7FFFFFFF && h <= 0x7FFFFFFF && w * h <= limits.maxPixels) {
@@ -332,7 +418,7 @@ qint32 magickDecode(int fd, const QByteArray* bytes, const QString& coder, qint3
                 }
                 if (picture.isNull() || picture.bytesPerLine() != w * 4)
                     code = ErrNoMemory;
-                else if (readFully(readEnd.fd, reinterpret_cast<char*>(picture.bits()), w * h * 4, deadline))
+                else if (readFully(readEnd.fd, reinterpret_cast<char*>(picture.bits()), w * h * 4, watch))
                     code = Ok;
             }
             if (code == Ok) {
@@ -343,9 +429,9 @@ qint32 magickDecode(int fd, const QByteArray* bytes, const QString& coder, qint3
             }
         }
     }
-    // Whatever the answer, the process ends here: a decoder that did not answer in full
-    // is stopped; one that did is ending (and its alarm bounds it).
-    if (code != Ok)
+    // Whatever the answer, the process ends here: a decoder that did not answer in full,
+    // or does not end after it, is stopped.
+    if (code != Ok || !awaitEnd(readEnd.fd, watch))
         ::kill(pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <sys/types.h>
+
 namespace imaging::detail {
 
 // The ImageMagick coders to try for a file, in order (none when ImageMagick is not
@@ -29,7 +32,7 @@ qint32 formatForCoder(const QString& coder);
 // The limits a decoder process runs under.
 struct DecoderLimits {
     qint64 memoryBytes = qint64(3) << 30; // address space of the process
-    int seconds = 8;                      // CPU time (wall-clock time: three times that, and a little)
+    int seconds = 8;                      // processor time (and how long it may make no progress)
     qint64 maxPixels = qint64(1) << 28;   // width x height answered (1 GiB of 32-bit pixels)
     bool enabled = true;                  // false: ImageMagick is not used (ErrUnreadable)
 };
@@ -37,6 +40,30 @@ DecoderLimits decoderLimits();
 void setDecoderLimits(const DecoderLimits& limits);
 // The decoder program's path ("" when it is missing).
 QString decoderProgram();
+
+// Whether a decoder process goes on. It is ended for the processor time it used (its own
+// limit ends it) or for making no progress, never for the wall-clock time a busy machine
+// takes. No progress: asleep, with no processor time gained and nothing new in the
+// answer's pipe, for the whole allowance. A decoder that waits for a processor or for
+// the disk, or that is held stopped (a debugger, job control), gets on as fast as the
+// machine lets it.
+class DecoderWatch {
+public:
+    DecoderWatch(pid_t pid, std::chrono::milliseconds allowance);
+    // The answer moved on.
+    void progressed();
+    // Looks at the process: true once it has made no progress for the allowance.
+    bool stalled();
+    // Whether the process had ended (not yet waited for) when last looked at.
+    bool ended() const { return state_ == 'Z' || state_ == 'X'; }
+
+private:
+    pid_t pid_;
+    std::chrono::milliseconds allowance_;
+    std::chrono::steady_clock::time_point since_;
+    unsigned long long ticks_ = 0;
+    char state_ = 0;
+};
 
 // Decodes one page (0-based) with exactly that coder, from the regular file open on fd
 // (read from its start; the descriptor's offset moves) or, when fd < 0, from bytes.

@@ -7,7 +7,8 @@
 //     PAGE       0-based page (scene) to read
 //     MODE       "read" (the pixels) or "ping" (the size only)
 //     MEMORY     address-space limit in bytes
-//     SECONDS    CPU time limit (the wall-clock limit is three times that, and 2 s)
+//     SECONDS    processor time limit (user and system time; the imaging layer also ends
+//                a decoder that makes no progress, never one that waits for a processor)
 //     MAXPIXELS  the largest picture (width x height) it may answer
 //
 // Input: the file on standard input (a regular file or memory file, seekable).
@@ -84,16 +85,16 @@ int main(int argc, char** argv)
         || !std::all_of(coder.begin(), coder.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }))
         return 2;
 
-    // The limits hold before any coder runs: memory, CPU time, wall-clock time (the
-    // alarm's default action ends the process; it allows for a busy machine, where a
-    // decode waits for a core), no core file, no file written.
+    // The limits hold before any coder runs: memory, processor time (SIGXCPU's default
+    // action ends the process), no core file, no file written. Nothing here counts the
+    // wall-clock time, which a busy machine stretches as far as it likes: a decode that
+    // waits for a processor is no slower a decode.
     if (memory > 0)
         limit(RLIMIT_AS, rlim_t(memory));
     limit(RLIMIT_CPU, rlim_t(seconds));
     limit(RLIMIT_CORE, 0);
     limit(RLIMIT_FSIZE, 0);
     std::signal(SIGXFSZ, SIG_IGN);
-    ::alarm(unsigned(seconds * 3 + 2));
 
     try {
         Magick::InitializeMagick(argv[0]);
@@ -104,7 +105,8 @@ int main(int argc, char** argv)
             Magick::ResourceLimits::map(memory / 2);
         }
         Magick::ResourceLimits::area(maxPixels);
-        MagickCore::SetMagickResourceLimit(MagickCore::TimeResource, MagickCore::MagickSizeType(seconds));
+        // (Not ImageMagick's time limit: it counts wall-clock seconds, from the first pixel
+        // on, in whole seconds of the clock.)
         MagickCore::SetMagickResourceLimit(MagickCore::ListLengthResource, 4096);
 
         Magick::Image img;

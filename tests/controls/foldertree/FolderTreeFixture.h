@@ -108,6 +108,17 @@ protected:
     TreeNode* node(const QString& key) const { return view()->find(key); }
     TreeNode* at(const QString& rel) const { return node(disk + u'/' + rel); }
 
+    // Where the user clicks a node: the middle of the part of its row that the view
+    // shows, scrolled to first. A row is as wide as the widest node (a drive's holds its
+    // mount path, so the temporary folder's), and its middle may lie past the view's
+    // right edge, where the view takes a press as no press on a node. Empty when nothing
+    // of it shows.
+    QRect shownPart(TreeNode* n) const
+    {
+        view()->scrollToItem(n);
+        return view()->visualItemRect(n).intersected(view()->viewport()->rect());
+    }
+
     static QStringList texts(const TreeNode* n) { return childTexts(n); }
 
     // The user expands the node (the expander): Expand arrives through the queue.

@@ -118,11 +118,7 @@ protected:
         return out;
     }
 
-    QPoint centre(TreeNode* n)
-    {
-        view()->scrollToItem(n);
-        return view()->visualItemRect(n).center();
-    }
+    QPoint centre(TreeNode* n) { return shownPart(n).center(); }
     double tx(const QPoint& p) const { return forms::pixelsToTwips(p.x()); }
     double ty(const QPoint& p) const { return forms::pixelsToTwips(p.y()); }
 

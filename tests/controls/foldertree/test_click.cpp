@@ -37,8 +37,7 @@ protected:
     void click(TreeNode* n, Qt::MouseButton button = Qt::LeftButton)
     {
         ASSERT_NE(n, nullptr);
-        view()->scrollToItem(n);
-        const QRect r = view()->visualItemRect(n);
+        const QRect r = shownPart(n);
         ASSERT_TRUE(r.isValid());
         QTest::mouseClick(view()->viewport(), button, {}, r.center());
     }
@@ -106,6 +105,22 @@ TEST_F(Click, AFolderOnADriveWithoutMediumIsRefused)
     EXPECT_EQ(events.selected, QStringList({disk + "/pics/"}));
     EXPECT_EQ(view()->SelectedItem(), at("pics"));
     EXPECT_EQ(errorMessages(), 0);
+}
+
+// A drive mounted at a long path makes its node, and with it every row, wider than
+// the view (the rows' middles past its right edge): a folder is clicked where the view
+// shows it, and is selected and reported.
+TEST_F(Click, AFolderInARowWiderThanTheViewIsClickedWhereItShows)
+{
+    const QString far = mk("media/" + QString(200, u'm') + "/STICK");
+    table->entries().append(volume("D", far, scripting::Removable, "Stick"));
+    start();
+    show();
+    userExpand(node(disk));
+    ASSERT_GT(view()->visualItemRect(at("pics")).center().x(), view()->viewport()->width());
+    click(at("pics"));
+    EXPECT_EQ(events.selected, QStringList({disk + "/pics/"}));
+    EXPECT_EQ(view()->SelectedItem(), at("pics"));
 }
 
 TEST_F(Click, TheRootOfARemovableDriveIsListedWhenClicked)

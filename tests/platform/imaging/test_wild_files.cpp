@@ -16,8 +16,12 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -442,6 +446,9 @@ TEST(WildFiles, HostileFilesEndOnlyTheDecoder)
     }
 }
 
+// The memory limit, alone: the processor limit (8 s) is many times what either picture
+// needs (the large one about half a second), and nothing counts the wall-clock time a
+// busy machine stretches a decode to.
 TEST(WildFiles, MemoryLimitEndsADecoderThatAsksForMore)
 {
     ASSERT_FALSE(convertProgram().isEmpty());
@@ -460,6 +467,95 @@ TEST(WildFiles, MemoryLimitEndsADecoderThatAsksForMore)
     ImageControl ctl;
     EXPECT_EQ(ctl.load(big), Ok);
     EXPECT_EQ(ctl.bitmapWidth(), 1500);
+}
+
+namespace {
+
+// The decoder processes this process started (children named lumori-decode).
+QList<pid_t> decoderChildren()
+{
+    QList<pid_t> found;
+    const QString self = QString::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.read(512);
+        const qsizetype end = text.lastIndexOf(')');
+        const QList<QByteArray> fields = text.mid(end + 2).split(' ');
+        if (text.contains("(lumori-decode)") && fields.size() > 1 && fields[1] == self.toLatin1())
+            found << pid_t(entry.toInt());
+    }
+    return found;
+}
+
+} // namespace
+
+// The busiest machine: the decoder gets no processor at all for 8 s (held stopped), eight
+// times its processor limit of 1 s. It is ended only for the processor time it uses, and
+// the picture loads.
+TEST(WildFiles, AGoodPictureLoadsHoweverLongItsDecoderWaits)
+{
+    ASSERT_FALSE(convertProgram().isEmpty());
+    const QString path = folder() + "/good.pcx";
+    ASSERT_TRUE(convert({"-size", "64x48", "xc:red", path}));
+    const ShortLimits limits(1);
+    // The stop is made while the decoder runs: a load whose decoder ended before it was
+    // seen is made again.
+    bool held = false;
+    for (int attempt = 0; attempt < 20 && !held; ++attempt) {
+        std::atomic<bool> loaded {false};
+        std::thread holder([&] {
+            while (!loaded) {
+                for (const pid_t pid : decoderChildren()) {
+                    if (::kill(pid, SIGSTOP) != 0)
+                        continue;
+                    held = true;
+                    std::this_thread::sleep_for(std::chrono::seconds(8));
+                    ::kill(pid, SIGCONT);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        ImageControl ctl;
+        const qint32 code = ctl.load(path);
+        loaded = true;
+        holder.join();
+        EXPECT_EQ(code, Ok);
+        EXPECT_EQ(ctl.picture().size(), QSize(64, 48));
+    }
+    EXPECT_TRUE(held) << "no decoder was seen running";
+}
+
+// No progress: a decoder asleep, gaining no processor time, for the whole allowance is
+// stuck; one held stopped is not (it waits for whoever holds it, as for a processor).
+TEST(WildFiles, ADecoderAsleepWithoutProgressIsStuck)
+{
+    struct Case { bool stop; bool stuck; };
+    for (const Case c : {Case {false, true}, Case {true, false}}) {
+        SCOPED_TRACE(c.stop ? "stopped" : "asleep");
+        QProcess sleeper;
+        sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        ASSERT_TRUE(sleeper.waitForStarted(testsupport::ChildProgramAllowanceMs));
+        const pid_t pid = pid_t(sleeper.processId());
+        if (c.stop)
+            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        detail::DecoderWatch watch(pid, std::chrono::milliseconds(300));
+        // Asleep: stuck once the allowance has passed. Stopped: not stuck in three times
+        // the allowance.
+        QElapsedTimer timer;
+        timer.start();
+        bool stuck = false;
+        while (!stuck && timer.elapsed() < (c.stuck ? testsupport::ChildProgramAllowanceMs : 900)) {
+            stuck = watch.stalled();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(stuck, c.stuck);
+        ::kill(pid, SIGKILL);
+        ::kill(pid, SIGCONT);
+        sleeper.waitForFinished(testsupport::ChildProgramAllowanceMs);
+    }
 }
 
 TEST(WildFiles, HugeUnreadableFileIsNotReadWhole)
