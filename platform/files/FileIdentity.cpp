@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -375,28 +376,27 @@ Removal removeLink(int folderFd, const QByteArray& name, int* error, QByteArray*
     if (!plainName(name))
         return Removal::Absent;
     struct stat st {};
-    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return Removal::Absent;
-        if (error)
-            *error = errno;
-        return Removal::Failed;
-    }
-    if (!S_ISLNK(st.st_mode))
-        return Removal::NotWritten;
+    // The end of the removal when no link stands at the name.
+    auto noLinkAtName = [&]() -> std::optional<Removal> {
+        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return Removal::Absent;
+            if (error)
+                *error = errno;
+            return Removal::Failed;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return Removal::NotWritten;
+        return std::nullopt;
+    };
+    if (const std::optional<Removal> end = noLinkAtName())
+        return *end;
     QByteArray aside;
     if (const int moved = moveAside(folderFd, name, aside)) {
         // A link that cannot be moved aside stays (ENOTSUP), and anything else at the name.
         return notMoved(moved, [&] {
-            if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT)
-                    return Removal::Absent;
-                if (error)
-                    *error = errno;
-                return Removal::Failed;
-            }
-            if (!S_ISLNK(st.st_mode))
-                return Removal::NotWritten;
+            if (const std::optional<Removal> end = noLinkAtName())
+                return *end;
             if (error)
                 *error = ENOTSUP;
             return Removal::Failed;

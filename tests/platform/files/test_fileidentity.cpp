@@ -49,6 +49,28 @@ void replaceWithNewFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(::rename(native(path + ".new").constData(), native(path).constData()), 0);
 }
 
+// Runs `removal` while another program exchanges what the names `a` and `b` bear over
+// and over; adds the exchanges made to *swaps.
+files::Removal whileExchanging(const QByteArray& a, const QByteArray& b, int* swaps,
+                               const std::function<files::Removal()>& removal)
+{
+    std::atomic<bool> started{false}, stop{false};
+    std::atomic<int> exchanged{0};
+    std::thread other([&] {
+        started = true;
+        while (!stop)
+            if (exchange(a, b) == 0)
+                ++exchanged;
+    });
+    while (!started)
+        std::this_thread::yield();
+    const files::Removal r = removal();
+    stop = true;
+    other.join();
+    *swaps += exchanged;
+    return r;
+}
+
 } // namespace
 
 // The save reports the file it wrote; the rename into place keeps that identity.
@@ -274,20 +296,8 @@ TEST(FileIdentity, AFileSwappedInAsTheCopyIsRemovedIsNeverDeleted)
         ASSERT_TRUE(saved.ok());
         const QByteArray mine = "the user's own " + QByteArray::number(attempt);
         testsupport::writeFile(QFile::decodeName(user), mine);
-        std::atomic<bool> started{false}, stop{false};
-        std::atomic<int> exchanged{0};
-        std::thread other([&] {
-            started = true;
-            while (!stop)
-                if (exchange(copy, user) == 0)
-                    ++exchanged;
-        });
-        while (!started)
-            std::this_thread::yield();
-        const files::Removal r = files::removeWritten(fd, "copy.png", saved.written);
-        stop = true;
-        other.join();
-        swaps += exchanged;
+        const files::Removal r =
+            whileExchanging(copy, user, &swaps, [&] { return files::removeWritten(fd, "copy.png", saved.written); });
         const QMap<QString, QByteArray> left = contentsOf(folder);
         if (!left.values().contains(mine))
             ++lost;
@@ -490,25 +500,11 @@ TEST(FileIdentity, WithoutANoReplaceRenameASwapInTheRaceLeavesNothingHidden)
                 ASSERT_EQ(::mkdir(user.constData(), 0755), 0);
             else
                 testsupport::writeFile(QFile::decodeName(user), mine);
-            std::atomic<bool> started{false}, stop{false};
-            std::atomic<int> exchanged{0};
-            std::thread other([&] {
-                started = true;
-                while (!stop)
-                    if (exchange(copy, user) == 0)
-                        ++exchanged;
-            });
-            while (!started)
-                std::this_thread::yield();
             int error = 0;
-            files::Removal r;
-            {
+            const files::Removal r = whileExchanging(copy, user, &swaps, [&] {
                 const PlainFileSystem plain(c.links);
-                r = files::removeWritten(fd, "copy.png", saved.written, &error);
-            }
-            stop = true;
-            other.join();
-            swaps += exchanged;
+                return files::removeWritten(fd, "copy.png", saved.written, &error);
+            });
             const QMap<QString, QByteArray> left = entriesOf(folder);
             if (!left.values().contains(c.folder ? QByteArray("folder") : mine))
                 ++lost;
