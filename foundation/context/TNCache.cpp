@@ -98,12 +98,6 @@ QString numberText(double v)
     return v == std::floor(v) && std::abs(v) < 1e15 ? QString::number(qint64(v)) : QString::number(v, 'g', 15);
 }
 
-// Logs the trapped error without a message and clears the record.
-void logSilently(IAppServices* services, const automation::Trap& t)
-{
-    utilities::reportTrapped(services, t, utilities::Reporting::Quiet);
-}
-
 } // namespace
 
 TNCache::TNCache() { (void)registered; }
@@ -138,6 +132,10 @@ TNCache::Entry TNCache::makeEntry(const QDateTime& date, const Stamp& stamp, qin
 
 TNCache::~TNCache()
 {
+    try {
+        repeats_.flush(services_);
+    } catch (...) {
+    }
     if (fileName_.isEmpty())
         return;
     automation::Trap t(QStringLiteral("Grenlow/TNCache/Class_Terminate"));
@@ -389,8 +387,20 @@ void TNCache::SetApplicationContext(IAppServices* services)
         fileName_ = createCacheFile();
 
         t.at(50);
-        settings::saveSettings(app, {{SettingsSection, SlotPrefix + QString::number(slot), fileName_},
-                                     {IdentitySection, SlotPrefix + QString::number(slot), created_.text()}});
+        // The record only lets a later set-up remove the file should this cache never end:
+        // where the settings cannot be written, the cache works without it, and a line of
+        // the log says so (no error entry: the cache itself works).
+        try {
+            settings::saveSettings(app, {{SettingsSection, SlotPrefix + QString::number(slot), fileName_},
+                                         {IdentitySection, SlotPrefix + QString::number(slot), created_.text()}});
+        } catch (...) {
+            const automation::Error e = automation::currentException();
+            automation::Err().clear();
+            services_->SessionLogAdd(t.source() + QStringLiteral(" The cache file '") + fileName_
+                                     + QStringLiteral("' could not be recorded in the settings (")
+                                     + QString::number(e.number) + QStringLiteral(" - ") + e.description
+                                     + QStringLiteral("): the cache works without the record."));
+        }
         t.at(60);
         services_->SessionLogAddVerbose(QStringLiteral("Thumbnail Cache: '") + fileName_ + QStringLiteral("'"));
         t.at(70);
@@ -473,7 +483,10 @@ TNCache::Rendered TNCache::ReadThumbnail(imaging::ImageControl& ctl, const QStri
         r.storable = complete && code != utilities::LoadCodeFileMissing;
     } catch (...) {
         t.capture();
-        utilities::reportTrapped(services_, t, reporting);
+        if (quiet)
+            repeats_.logQuietly(services_, t);
+        else
+            utilities::reportTrapped(services_, t, reporting);
         r.storable = false;
     }
     return r;
@@ -494,8 +507,14 @@ void TNCache::GetThumbnail(imaging::ImageControl& leadCtrl, const QString& locnF
     try {
         t.at(10);
         StopReadAhead();
-        if (!indexReady_)
-            automation::raise(automation::ErrObjectNotSet, t.source());
+        if (!indexReady_) {
+            // A cache whose set-up failed (which said so then) renders every thumbnail
+            // and stores none.
+            imaging::ImageControl& ctl = form().LEADTNa;
+            ReadThumbnail(ctl, locnFileName, rotation, false);
+            leadCtrl.copyBitmapFrom(ctl);
+            return;
+        }
 
         t.at(20);
         const QString parent = scripting::GetParentFolderName(locnFileName);
@@ -534,7 +553,7 @@ void TNCache::GetThumbnail(imaging::ImageControl& leadCtrl, const QString& locnF
     } catch (...) {
         t.capture();
         t.section(label());
-        logSilently(services_, t);
+        repeats_.logQuietly(services_, t);
         t.section(QStringLiteral("cacheErrHandler"));
         try {
             imaging::ImageControl& ctl = form().LEADTNa;
@@ -542,7 +561,7 @@ void TNCache::GetThumbnail(imaging::ImageControl& leadCtrl, const QString& locnF
             leadCtrl.copyBitmapFrom(ctl);
         } catch (...) {
             t.capture();
-            logSilently(services_, t);
+            repeats_.logQuietly(services_, t);
         }
         return;
     }
@@ -566,7 +585,7 @@ void TNCache::GetThumbnail(imaging::ImageControl& leadCtrl, const QString& locnF
     } catch (...) {
         t.capture();
         t.section(label());
-        logSilently(services_, t);
+        repeats_.logQuietly(services_, t);
     }
 }
 
@@ -578,14 +597,13 @@ void TNCache::ReadAhead(const QStringList& Files)
     automation::Trap t(QStringLiteral("Grenlow/TNCache/ReadAhead"));
     const QStringList files = Files;
     stop_ = false;
-    if (running_)
+    // A cache whose set-up failed has nowhere to store what it would render.
+    if (running_ || !indexReady_)
         return;
     running_ = true;
     // The pass ends early when its owner has let the cache go during a turn.
     auto abandoned = [&self] { return self && self.use_count() <= 1; };
     try {
-        if (!indexReady_)
-            automation::raise(automation::ErrObjectNotSet, t.source());
         for (const QString& name : files) {
             t.at(10, QStringLiteral("PreRead: ") + name);
             if (writePos_ > limit_)
@@ -620,7 +638,7 @@ void TNCache::ReadAhead(const QStringList& Files)
         }
     } catch (...) {
         t.capture();
-        logSilently(services_, t);
+        repeats_.logQuietly(services_, t);
     }
     running_ = false;
 }

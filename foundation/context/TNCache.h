@@ -23,10 +23,18 @@
 // name, or the cache file changed by anything else, stays (with a log line), and so does
 // a file named by a slot recorded without an identity.
 //
+// A set-up whose record cannot be written (settings that cannot be kept) leaves a
+// working cache, with a line in the session log. A cache whose set-up failed otherwise
+// (reported then) renders every thumbnail asked for and stores none, without a further
+// entry. A failure that repeats for picture after picture (a cache file that cannot be
+// written) gets one error entry, and its count a line when the cache ends
+// (utilities::RepeatedFailures).
+//
 // Everything runs on the user-interface thread. The application-services object
 // given to SetApplicationContext must outlive the cache.
 
 #include "foundation/services/AppServices.h"
+#include "foundation/utilities/RepeatedFailures.h"
 #include "platform/automation/Export.h"
 #include "platform/automation/Object.h"
 #include "platform/files/FileIdentity.h"
@@ -134,6 +142,7 @@ private:
     std::shared_ptr<scripting::Dictionary> addins_;
     qint16 gamma_ = 0;
     std::shared_ptr<frmTN> form_;
+    utilities::RepeatedFailures repeats_; // the quiet failures of GetThumbnail and ReadAhead
 };
 
 } // namespace grenlow

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -86,9 +87,37 @@ QByteArray privateName()
         + QByteArray::number(bits[1], 16).rightJustified(16, '0');
 }
 
-// Moves what stands at `name` to a new private name (aside): 0, or the errno (ENOENT
-// where nothing stands there). Where the file system has no flag against replacing, a
-// plain rename does: nothing can stand at a private name nobody could foresee.
+// Renames what stands at `name` onto `aside`, a file of ours made there first, where the
+// file system has no flag against replacing: a file put back from there goes back by a
+// hard link (renameNoReplace), so this is done only where this folder's file system
+// makes one (tried on the file of ours), and only for what a hard link can put back: a
+// folder cannot replace a file, so a folder at the name stays where it is. 0, or the
+// errno: ENOENT where nothing stands at the name, EISDIR where a folder does, ENOTSUP
+// where the file system makes no hard links (nothing is moved then).
+int moveOntoOwnFile(int folderFd, const QByteArray& name, const QByteArray& aside)
+{
+    const int own = ::openat(folderFd, aside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (own < 0)
+        return errno;
+    ::close(own);
+    int err = 0;
+    const QByteArray probe = privateName();
+    if (::linkat(folderFd, aside.constData(), folderFd, probe.constData(), 0) != 0)
+        err = ENOTSUP;
+    else
+        ::unlinkat(folderFd, probe.constData(), 0);
+    if (err == 0 && ::renameat(folderFd, name.constData(), folderFd, aside.constData()) == 0)
+        return 0;
+    if (err == 0)
+        err = errno == ENOTDIR ? EISDIR : errno;
+    ::unlinkat(folderFd, aside.constData(), 0);
+    return err;
+}
+
+// Moves what stands at `name` to a new private name (aside), only where it can go back
+// to its name without replacing anything: 0, or the errno (ENOENT where nothing stands
+// there; where the file system has no flag against replacing, EISDIR for a folder at
+// the name and ENOTSUP where it makes no hard links either, as moveOntoOwnFile).
 int moveAside(int folderFd, const QByteArray& name, QByteArray& aside)
 {
     int err = EEXIST;
@@ -97,44 +126,43 @@ int moveAside(int folderFd, const QByteArray& name, QByteArray& aside)
         if (::renameat2(folderFd, name.constData(), folderFd, aside.constData(), RENAME_NOREPLACE) == 0)
             return 0;
         err = errno;
-        if ((err == EINVAL || err == ENOSYS)
-            && ::renameat(folderFd, name.constData(), folderFd, aside.constData()) == 0)
-            return 0;
         if (err == EINVAL || err == ENOSYS)
-            err = errno;
+            err = moveOntoOwnFile(folderFd, name, aside);
     }
     return err;
 }
 
 // Puts the file moved aside back at `name`; where another file took the name meanwhile,
-// beside it under the first free name "<stem> (n)<extension>", and where none can be had
-// it stays at its private name. The name it then bears; empty when it is back at `name`.
-QByteArray putBack(int folderFd, const QByteArray& aside, const QByteArray& name)
+// beside it under the first free name "<stem> (n)<extension>". The name it then bears:
+// empty when it is back at `name`, and `aside` where it could not be put back (*err
+// says why: no free name, or the put-back itself failed).
+QByteArray putBack(int folderFd, const QByteArray& aside, const QByteArray& name, int* err)
 {
-    int err = renameNoReplace(folderFd, aside, name);
-    if (err == 0)
+    *err = renameNoReplace(folderFd, aside, name);
+    if (*err == 0)
         return {};
     const qsizetype dot = name.lastIndexOf('.');
     const QByteArray stem = dot > 0 ? name.left(dot) : name;
     const QByteArray extension = dot > 0 ? name.mid(dot) : QByteArray();
-    for (int n = 1; n < 100 && err == EEXIST; ++n) {
+    for (int n = 1; n < 100 && *err == EEXIST; ++n) {
         const QByteArray beside = stem + " (" + QByteArray::number(n) + ')' + extension;
-        err = renameNoReplace(folderFd, aside, beside);
-        if (err == 0)
+        *err = renameNoReplace(folderFd, aside, beside);
+        if (*err == 0)
             return beside;
     }
     return aside;
 }
 
-// Opens the file moved aside without following a link and without waiting (a FIFO put
-// there opens at once and is no regular file); a file this process may not read is
-// looked at through an O_PATH descriptor, which gives no generation.
-int openAside(int folderFd, const QByteArray& aside)
+// Opens what stands at `name` (moved aside, or where it cannot be, at its own name)
+// without following a link and without waiting (a FIFO opens at once and is no regular
+// file); a file this process may not read is looked at through an O_PATH descriptor,
+// which gives no generation.
+int openChecked(int folderFd, const QByteArray& name)
 {
-    const int fd = ::openat(folderFd, aside.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0 || (errno != EACCES && errno != EPERM))
         return fd;
-    return ::openat(folderFd, aside.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    return ::openat(folderFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
 }
 
 } // namespace
@@ -212,15 +240,34 @@ namespace {
 Removal putBackAfter(int folderFd, const QByteArray& aside, const QByteArray& name, int failure, int* error,
                      QByteArray* keptAs)
 {
-    const QByteArray kept = putBack(folderFd, aside, name);
+    int err = 0;
+    const QByteArray kept = putBack(folderFd, aside, name, &err);
     if (keptAs)
         *keptAs = kept;
-    if (failure) {
+    if (failure || err) {
         if (error)
-            *error = failure;
+            *error = failure ? failure : err;
         return Removal::Failed;
     }
     return kept.isEmpty() ? Removal::NotWritten : Removal::KeptBeside;
+}
+
+// The end of a removal whose move aside was not made (`moved`, moveAside's errno). On a
+// file system that can neither rename without replacing nor make hard links, nothing is
+// moved aside, since nothing could go back without replacing what took the name
+// meanwhile: `stays` looks at what stands at the name, and the name is never deleted
+// by itself there (a deletion by name deletes whatever was put there after the look).
+Removal notMoved(int moved, const std::function<Removal()>& stays, int* error)
+{
+    if (moved == ENOENT)
+        return Removal::Absent;
+    if (moved == EISDIR)
+        return Removal::NotWritten;
+    if (moved == ENOTSUP)
+        return stays();
+    if (error)
+        *error = moved;
+    return Removal::Failed;
 }
 
 } // namespace
@@ -264,14 +311,31 @@ Removal removeIf(int folderFd, const QByteArray& name, const std::function<bool(
     // checked as well, and goes back.
     QByteArray aside;
     if (const int moved = moveAside(folderFd, name, aside)) {
-        if (moved == ENOENT)
-            return Removal::Absent;
-        if (error)
-            *error = moved;
-        return Removal::Failed;
+        // Checked where it stands, through its own descriptor: anything but the file
+        // asked for stays as it is, and so does that file, with ENOTSUP.
+        return notMoved(moved, [&] {
+            const int fd = openChecked(folderFd, name);
+            if (fd < 0) {
+                const int err = errno;
+                if (err == ENOENT)
+                    return Removal::Absent;
+                if (err == ELOOP || err == ENXIO)
+                    return Removal::NotWritten;
+                if (error)
+                    *error = err;
+                return Removal::Failed;
+            }
+            const FileIdentity now = identityOf(fd);
+            ::close(fd);
+            if (!now.known() || !isIt(now))
+                return Removal::NotWritten;
+            if (error)
+                *error = ENOTSUP;
+            return Removal::Failed;
+        }, error);
     }
     int failure = 0;
-    const int fd = openAside(folderFd, aside);
+    const int fd = openChecked(folderFd, aside);
     if (fd < 0) {
         // A link or a socket is no regular file; anything else could not be looked at.
         if (errno != ELOOP && errno != ENXIO)
@@ -312,22 +376,31 @@ Removal removeLink(int folderFd, const QByteArray& name, int* error, QByteArray*
     if (!plainName(name))
         return Removal::Absent;
     struct stat st {};
-    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return Removal::Absent;
-        if (error)
-            *error = errno;
-        return Removal::Failed;
-    }
-    if (!S_ISLNK(st.st_mode))
-        return Removal::NotWritten;
+    // The end of the removal when no link stands at the name.
+    auto noLinkAtName = [&]() -> std::optional<Removal> {
+        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return Removal::Absent;
+            if (error)
+                *error = errno;
+            return Removal::Failed;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return Removal::NotWritten;
+        return std::nullopt;
+    };
+    if (const std::optional<Removal> end = noLinkAtName())
+        return *end;
     QByteArray aside;
     if (const int moved = moveAside(folderFd, name, aside)) {
-        if (moved == ENOENT)
-            return Removal::Absent;
-        if (error)
-            *error = moved;
-        return Removal::Failed;
+        // A link that cannot be moved aside stays (ENOTSUP), and anything else at the name.
+        return notMoved(moved, [&] {
+            if (const std::optional<Removal> end = noLinkAtName())
+                return *end;
+            if (error)
+                *error = ENOTSUP;
+            return Removal::Failed;
+        }, error);
     }
     int failure = 0;
     if (::fstatat(folderFd, aside.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)

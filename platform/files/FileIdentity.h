@@ -21,6 +21,16 @@
 // through its own descriptor: only that file is deleted, and any other goes back to its
 // name. So a file swapped in at the name meanwhile is never deleted unchecked.
 //
+// A name is moved aside only where what bears it can go back without replacing a file
+// put at the name meanwhile: by a rename that never replaces, or where the file system
+// has none (NFS, FUSE file systems without it) by a hard link, so there only where the
+// folder's file system makes hard links, and never a folder. Where it makes neither,
+// nothing is moved: what stands at the name is checked through a descriptor opened on
+// it, and a deletion that only a look followed by a deletion by name could make is
+// refused (Removal::Failed, ENOTSUP). Only a put-back that fails for another reason (no
+// free name, a right to the folder taken away meanwhile) leaves what was moved under
+// its private name: Removal::Failed, with that name as *keptAs.
+//
 // Kept as text in the per-user settings: "device:inode:size:modified:born", followed by
 // "+generation" where the file system gave one (decimal; modified and born in
 // nanoseconds since the epoch, born 0 where the file system gives no birth time, size -1
@@ -88,8 +98,10 @@ enum class Removal {
     KeptBeside,   // as NotWritten, but another file took the name meanwhile: it stays as *keptAs
     WeakIdentity, // the file at the name has the identity `written`, but that identity is
                   // weak (FileIdentity::weak): it stays
-    Failed,       // the look-up or the deletion failed (error says why); the file stays,
-                  // at its name or, where another file took the name meanwhile, as *keptAs
+    Failed,       // the look-up or the deletion failed (error says why; ENOTSUP: the
+                  // folder's file system can neither rename without replacing nor make
+                  // hard links, and the file is not deleted); the file stays, at its name
+                  // or, where another file took the name meanwhile, as *keptAs
 };
 Removal removeWritten(int folderFd, const QByteArray& name, const FileIdentity& written, int* error = nullptr,
                       QByteArray* keptAs = nullptr);

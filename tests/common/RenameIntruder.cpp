@@ -15,6 +15,7 @@ std::string armedTarget;
 QByteArray armedBytes;
 bool madeIt = false;
 bool refuseFlags = false;
+bool refuseLinks = false;
 int refused = 0;
 std::string armedSource;
 std::function<void()> armedStep;
@@ -74,6 +75,8 @@ void withoutRenameFlags(bool on)
 
 int renameFlagsRefused() { return refused; }
 
+void withoutHardLinks(bool on) { refuseLinks = on; }
+
 } // namespace testsupport
 
 extern "C" {
@@ -112,6 +115,10 @@ __attribute__((visibility("default"))) int linkat(int fromDir, const char* from,
                                               int flags) noexcept
 {
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (refuseLinks) {
+        errno = EPERM;
+        return -1;
+    }
     intrude(toDir, to);
     return real(fromDir, from, toDir, to, flags);
 }

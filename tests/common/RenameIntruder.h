@@ -5,8 +5,8 @@
 // it, relative to the folder it names) first makes a file there holding the bytes
 // given, then renames as asked. Another program that acts just before a rename: once
 // armed, the next rename of the source path (as the call names it) first runs the step
-// given. Also a file system without the flags of renameat2. Only test programs that
-// link it get it.
+// given. Also a file system without the flags of renameat2, and one that makes no hard
+// links. Only test programs that link it get it.
 
 #include <QByteArray>
 #include <QString>
@@ -23,5 +23,7 @@ bool intruded();
 // returns how many such calls were refused since it was switched on.
 void withoutRenameFlags(bool on);
 int renameFlagsRefused();
+// While on, linkat fails with EPERM, as on a file system that makes no hard links.
+void withoutHardLinks(bool on);
 
 } // namespace testsupport

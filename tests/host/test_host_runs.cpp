@@ -429,8 +429,9 @@ TEST(HostRuns, ExportReplacesLinksAtTheSupportingFilesNames)
 // each form runs to its end by itself (no signal, no sanitizer report) and tells the
 // user at most once that the settings could not be kept; the browser, which keeps its
 // divider's position from the layout it runs while it is shown, tells it once, and the
-// e-mailing host, which must keep its sink's account, fails saying so. The file stays
-// as it was.
+// e-mailing host, which must keep its sink's account, fails saying so. The session log
+// holds one error entry at most, however many pictures the form shows (the thumbnail
+// cache works without its record). The file stays as it was.
 
 namespace {
 
@@ -495,6 +496,15 @@ int messagesNaming(const QString& data, const QString& path)
                 }
         }
     }
+    return n;
+}
+
+// The error entries of the session logs in `data`.
+int errorEntries(const QString& data)
+{
+    int n = 0;
+    for (const QFileInfo& log : QDir(data + QStringLiteral("/lumori")).entryInfoList({QStringLiteral("*.txt")}, QDir::Files))
+        n += int(testsupport::readFile(log.filePath()).count(" Error Entry Start. "));
     return n;
 }
 
@@ -571,6 +581,8 @@ TEST_P(FormsWithUnkeptSettings, EndByThemselvesAndSayItOnce)
         const int said = messagesNaming(r.root + QStringLiteral("/data"), r.root + QStringLiteral("/config/lumori")) +
                          int(err.count(QStringLiteral("could not be saved: ")));
         EXPECT_EQ(said, form.saysItOnce ? 1 : 0) << qPrintable(err);
+        // One failure, one entry, however many pictures the form shows.
+        EXPECT_LE(errorEntries(r.root + QStringLiteral("/data")), 1);
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(r.settings).constData(), &st), 0);
         switch (r.kind) {

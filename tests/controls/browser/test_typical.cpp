@@ -6,6 +6,7 @@
 #include "BrowserFixture.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <set>
 
@@ -157,4 +158,44 @@ TEST_F(BrowserTest, ScrollingAPageFindsItInTheCache)
     EXPECT_EQ(errorMessages(), 0);
     for (const auto& e : services.preserved)
         ADD_FAILURE() << e.number << " " << e.description << " " << e.source;
+}
+
+// Where the settings cannot be written (the settings file marked read-only), a start
+// over a folder of pictures makes one error entry for that one failure, whatever the
+// number of pictures: the thumbnail cache works without its record, and every picture
+// of the page is shown in its cell and kept in the cache.
+TEST_F(BrowserTest, SettingsThatCannotBeWrittenMakeOneEntryAndEveryPictureIsShown)
+{
+    const QString folder = mk(QStringLiteral("pics"));
+    for (int i = 0; i < 12; ++i)
+        pictureFile(QStringLiteral("pics/p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), Colours[i % 6]);
+    const QString ini = settings::configFolder() + QStringLiteral("/lumori test.ini");
+    testsupport::writeFile(ini, "[Other]\nkept=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0444), 0);
+    // The file goes with the case: the cases after it in the same process keep settings.
+    const auto writable = qScopeGuard([&] {
+        ::chmod(QFile::encodeName(ini).constData(), 0644);
+        QFile::remove(ini);
+    });
+    start();
+    qint32 pageEnd = -1;
+    QObject::connect(browser.get(), &KvTNBrowser::pageAdvised, [&](qint32, qint32 b) { pageEnd = b; });
+    browser->SetInitialFolder(folder);
+    ASSERT_TRUE(waitFor([&] { return pageEnd > 0; })) << log.join(u'\n');
+    const auto cache = browser->cache();
+    ASSERT_TRUE(waitFor([&] { return !cache->readAheadRunning() && !browser->tmrPreRead()->isActive(); }));
+    ASSERT_GT(pageEnd, 4);
+    for (qint32 id = 0; id < pageEnd; ++id) {
+        const QImage img = browser->TNContainer1()->cell(id)->Image();
+        ASSERT_FALSE(img.isNull()) << id;
+        EXPECT_TRUE(near(topColour(img), Colours[id % 6])) << id;
+        EXPECT_FALSE(cache->indexEntry(folder + QStringLiteral("/p%1.jpg").arg(id, 2, 10, QLatin1Char('0'))).isEmpty())
+            << id;
+    }
+    browser.reset();
+    const auto reports = services.reports();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].number, 70);
+    EXPECT_TRUE(reports[0].description.contains(ini)) << reports[0].description.toStdString();
+    EXPECT_EQ(testsupport::readFile(ini), "[Other]\nkept=1\n");
 }

@@ -9,6 +9,7 @@
 #include "platform/scripting/Dictionary.h"
 #include "platform/scripting/Drives.h"
 #include "platform/settings/Settings.h"
+#include "tests/common/FullDisk.h"
 #include "tests/common/RecordingServices.h"
 #include "tests/common/TestSupport.h"
 
@@ -16,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QLibrary>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -325,17 +328,19 @@ TEST_F(Cache, NoSpareSlotFailsTheSetUpButStillDelivers)
     EXPECT_TRUE(s.reports()[0].putMessage);
     EXPECT_TRUE(c->cacheFileName().isEmpty());
 
+    // The failure was said once: every picture is rendered and delivered, nothing is
+    // stored, and no picture adds an entry.
     imaging::ImageControl caller;
-    const QString pic = makePicture(dir + "/a.jpg");
-    c->GetThumbnail(caller, pic, 0);
-    EXPECT_EQ(caller.picture().size(), QSize(80, 60));
-    ASSERT_EQ(s.reports().size(), 2);
-    EXPECT_EQ(s.reports()[1].source, "Grenlow/TNCache/GetThumbnail");
-    EXPECT_FALSE(s.reports()[1].putMessage);
-    c->ReadAhead({"a.jpg"});
-    ASSERT_EQ(s.reports().size(), 3);
-    EXPECT_EQ(s.reports()[2].source, "Grenlow/TNCache/ReadAhead");
+    for (const char* name : {"/a.jpg", "/b.jpg", "/c.jpg"}) {
+        c->GetThumbnail(caller, makePicture(dir + name), 0);
+        EXPECT_EQ(caller.picture().size(), QSize(80, 60)) << name;
+    }
+    c->ReadAhead({"a.jpg", "b.jpg"});
     EXPECT_FALSE(c->readAheadRunning());
+    EXPECT_EQ(c->indexCount(), 0);
+    EXPECT_EQ(renders(s), 3);
+    c.reset();
+    EXPECT_EQ(s.reports().size(), 1);
     for (int fd : fds)
         ::close(fd);
 }
@@ -725,4 +730,79 @@ TEST_F(Cache, EntryThatDoesNotFitTheRequestIsRenderedAgain)
         EXPECT_EQ(caller.picture().size(), QSize(80, 60));
     }
     EXPECT_TRUE(s.reports().isEmpty());
+}
+
+// Where the settings cannot be written (a settings file marked read-only), the set-up
+// cannot record its file: the cache works without the record, says so in one line,
+// and renders, stores and serves every picture without an error entry.
+TEST_F(Cache, SettingsThatCannotBeWrittenLeaveTheCacheWorking)
+{
+    const QString ini = settings::configFolder() + "/" + App.toLower() + ".ini";
+    testsupport::writeFile(ini, "[Other]\nkept=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0444), 0);
+    // The file goes with the case: the cases after it in the same process keep settings.
+    const auto writable = qScopeGuard([&] {
+        ::chmod(QFile::encodeName(ini).constData(), 0644);
+        QFile::remove(ini);
+    });
+    RecordingServices s;
+    auto c = make(s);
+    EXPECT_FALSE(c->cacheFileName().isEmpty());
+    EXPECT_EQ(countLines(s.linesOf("SessionLogAdd"), "Grenlow/TNCache/SetApplicationContext The cache file '"), 1);
+    imaging::ImageControl caller;
+    for (int i = 0; i < 4; ++i)
+        makePicture(dir + QStringLiteral("/p%1.jpg").arg(i));
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 4; ++i) {
+            c->GetThumbnail(caller, dir + QStringLiteral("/p%1.jpg").arg(i), 0);
+            EXPECT_EQ(caller.picture().size(), QSize(80, 60)) << i;
+        }
+    EXPECT_EQ(c->indexCount(), 4);
+    EXPECT_EQ(renders(s), 4) << "the second round is served from the cache";
+    c.reset();
+    for (const RecordingServices::ErrorReport& r : s.reports())
+        ADD_FAILURE() << r.source.toStdString() << ": " << r.number << " " << r.description.toStdString();
+    EXPECT_EQ(testsupport::readFile(ini), "[Other]\nkept=1\n");
+}
+
+// A cache file that cannot be written (a file-size limit, as on a full disk) fails the
+// store of every picture rendered, in the foreground and in read-ahead passes: each
+// failure gets one error entry, every picture is still delivered, and the repeats are
+// counted in one line each when the cache ends.
+TEST_F(Cache, AFailureRepeatedForEveryPictureIsLoggedOnceWithItsCount)
+{
+    RecordingServices s;
+    auto c = make(s);
+    for (int i = 0; i < 5; ++i)
+        makePicture(dir + QStringLiteral("/p%1.jpg").arg(i));
+    for (int i = 0; i < 4; ++i)
+        makePicture(dir + QStringLiteral("/r%1.jpg").arg(i));
+    imaging::ImageControl caller;
+    {
+        const testsupport::FileSizeLimit limit(1024);
+        for (int i = 0; i < 5; ++i) {
+            c->GetThumbnail(caller, dir + QStringLiteral("/p%1.jpg").arg(i), 0);
+            EXPECT_EQ(caller.picture().size(), QSize(80, 60)) << i;
+        }
+        for (int i = 0; i < 4; ++i)
+            c->ReadAhead({QStringLiteral("r%1.jpg").arg(i)});
+    }
+    EXPECT_EQ(c->indexCount(), 0);
+    ASSERT_EQ(s.reports().size(), 2);
+    EXPECT_EQ(s.reports()[0].source, "Grenlow/TNCache/GetThumbnail");
+    EXPECT_EQ(s.reports()[1].source, "Grenlow/TNCache/ReadAhead");
+    for (const RecordingServices::ErrorReport& r : s.reports())
+        EXPECT_FALSE(r.putMessage) << r.source.toStdString();
+    EXPECT_TRUE(s.linesOf("SessionLogAdd").filter("after its entry, not logged again").isEmpty());
+    c.reset();
+    const QStringList counts = s.linesOf("SessionLogAdd");
+    EXPECT_EQ(counts.filter(QRegularExpression("^Grenlow/TNCache/GetThumbnail The error \\d+ - .* occurred 4 more "
+                                               "times after its entry, not logged again\\.$"))
+                  .size(),
+              1)
+        << counts.join(u'\n').toStdString();
+    EXPECT_EQ(counts.filter(QRegularExpression("^Grenlow/TNCache/ReadAhead The error \\d+ - .* occurred 3 more times"))
+                  .size(),
+              1);
+    EXPECT_EQ(s.reports().size(), 2);
 }

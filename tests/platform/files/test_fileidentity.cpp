@@ -49,6 +49,28 @@ void replaceWithNewFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(::rename(native(path + ".new").constData(), native(path).constData()), 0);
 }
 
+// Runs `removal` while another program exchanges what the names `a` and `b` bear over
+// and over; adds the exchanges made to *swaps.
+files::Removal whileExchanging(const QByteArray& a, const QByteArray& b, int* swaps,
+                               const std::function<files::Removal()>& removal)
+{
+    std::atomic<bool> started{false}, stop{false};
+    std::atomic<int> exchanged{0};
+    std::thread other([&] {
+        started = true;
+        while (!stop)
+            if (exchange(a, b) == 0)
+                ++exchanged;
+    });
+    while (!started)
+        std::this_thread::yield();
+    const files::Removal r = removal();
+    stop = true;
+    other.join();
+    *swaps += exchanged;
+    return r;
+}
+
 } // namespace
 
 // The save reports the file it wrote; the rename into place keeps that identity.
@@ -274,20 +296,8 @@ TEST(FileIdentity, AFileSwappedInAsTheCopyIsRemovedIsNeverDeleted)
         ASSERT_TRUE(saved.ok());
         const QByteArray mine = "the user's own " + QByteArray::number(attempt);
         testsupport::writeFile(QFile::decodeName(user), mine);
-        std::atomic<bool> started{false}, stop{false};
-        std::atomic<int> exchanged{0};
-        std::thread other([&] {
-            started = true;
-            while (!stop)
-                if (exchange(copy, user) == 0)
-                    ++exchanged;
-        });
-        while (!started)
-            std::this_thread::yield();
-        const files::Removal r = files::removeWritten(fd, "copy.png", saved.written);
-        stop = true;
-        other.join();
-        swaps += exchanged;
+        const files::Removal r =
+            whileExchanging(copy, user, &swaps, [&] { return files::removeWritten(fd, "copy.png", saved.written); });
         const QMap<QString, QByteArray> left = contentsOf(folder);
         if (!left.values().contains(mine))
             ++lost;
@@ -359,5 +369,160 @@ TEST(FileIdentity, WhatIsMovedAsideIsCheckedAndGoesBack)
                 EXPECT_GT(refused, 0);
             testsupport::removeTree(folder);
         }
+    }
+}
+
+namespace {
+
+// Every entry of a folder, hidden ones too, with a regular file's bytes ("folder" for a
+// folder).
+QMap<QString, QByteArray> entriesOf(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    for (const QFileInfo& e :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        out.insert(e.fileName(), e.isDir() ? QByteArray("folder") : testsupport::readFile(e.filePath()));
+    return out;
+}
+
+// A file system without the flags of renameat2 (NFS, FUSE file systems without them),
+// and one that makes no hard links either, for as long as it lives.
+struct PlainFileSystem {
+    explicit PlainFileSystem(bool links)
+    {
+        testsupport::withoutRenameFlags(true);
+        testsupport::withoutHardLinks(!links);
+    }
+    ~PlainFileSystem()
+    {
+        testsupport::withoutRenameFlags(false);
+        testsupport::withoutHardLinks(false);
+    }
+    PlainFileSystem(const PlainFileSystem&) = delete;
+    PlainFileSystem& operator=(const PlainFileSystem&) = delete;
+};
+
+} // namespace
+
+// On a file system without the flags of renameat2, what is moved aside goes back by a
+// hard link: a name is moved aside only where the folder's file system makes one, and
+// never while a folder stands there. Where it makes none, nothing is moved: what stands
+// at the name is checked there, and the copy is not deleted (ENOTSUP). Either way the
+// user's file or folder keeps its name, or where another file took it, a visible free
+// one, and nothing is left under a private name.
+TEST(FileIdentity, WithoutANoReplaceRenameNothingIsLeftUnderAPrivateName)
+{
+    enum class Swap { None, File, Folder };
+    struct Case {
+        const char* what;
+        bool links;
+        Swap swap;   // the user's file or folder is exchanged with the copy just before it is moved
+        bool taken;  // a new file is put at the name as the moved one goes back
+        files::Removal expected;
+        int error;
+        const char* keptAs;
+        QMap<QString, QByteArray> after;
+    } cases[] = {
+        {"the copy", true, Swap::None, false, files::Removal::Removed, 0, "", {{"user", "the user's own"}}},
+        {"the user's file swapped in", true, Swap::File, false, files::Removal::NotWritten, 0, "",
+         {{"copy.png", "the user's own"}, {"user", "copy bytes"}}},
+        {"the user's file swapped in, and its name taken meanwhile", true, Swap::File, true,
+         files::Removal::KeptBeside, 0, "copy (1).png",
+         {{"copy.png", "newcomer"}, {"copy (1).png", "the user's own"}, {"user", "copy bytes"}}},
+        {"the user's folder swapped in", true, Swap::Folder, false, files::Removal::NotWritten, 0, "",
+         {{"copy.png", "folder"}, {"user", "copy bytes"}}},
+        {"the copy, without hard links", false, Swap::None, false, files::Removal::Failed, ENOTSUP, "",
+         {{"copy.png", "copy bytes"}, {"user", "the user's own"}}},
+        {"the user's file swapped in, without hard links", false, Swap::File, false, files::Removal::NotWritten, 0,
+         "", {{"copy.png", "the user's own"}, {"user", "copy bytes"}}},
+        {"the user's folder swapped in, without hard links", false, Swap::Folder, false,
+         files::Removal::NotWritten, 0, "", {{"copy.png", "folder"}, {"user", "copy bytes"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = testsupport::makeFolder("plain aside");
+        const QString copy = folder + "/copy.png", user = folder + "/user";
+        const files::SaveStatus saved = files::saveFile(native(copy), "copy bytes", files::AtLink::Replace);
+        ASSERT_TRUE(saved.ok());
+        if (c.swap == Swap::Folder)
+            ASSERT_TRUE(QDir().mkdir(user));
+        else
+            testsupport::writeFile(user, "the user's own");
+        const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        if (c.swap != Swap::None)
+            testsupport::actBeforeRenameOf("copy.png", [&] { ASSERT_EQ(exchange(native(copy), native(user)), 0); });
+        if (c.taken)
+            testsupport::intrudeBeforeRename(QStringLiteral("copy.png"), "newcomer");
+        QByteArray keptAs = "not set";
+        int error = -1;
+        {
+            const PlainFileSystem plain(c.links);
+            EXPECT_EQ(files::removeWritten(fd, "copy.png", saved.written, &error, &keptAs), c.expected);
+        }
+        testsupport::actBeforeRenameOf({}, {});
+        testsupport::intrudeBeforeRename({}, {});
+        ::close(fd);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(keptAs, QByteArray(c.keptAs));
+        EXPECT_EQ(entriesOf(folder), c.after);
+        testsupport::removeTree(folder);
+    }
+}
+
+// The same with another program exchanging the copy with a file or folder of the user's
+// over and over while the copy is removed: the user's file or folder is never lost nor
+// hidden, the copy goes only where it can go safely, and nothing is left under a
+// private name.
+TEST(FileIdentity, WithoutANoReplaceRenameASwapInTheRaceLeavesNothingHidden)
+{
+    struct Case {
+        const char* what;
+        bool links;
+        bool folder; // the user's is a folder
+    } cases[] = {
+        {"a folder exchanged, with hard links", true, true},
+        {"a file exchanged, without hard links", false, false},
+        {"a folder exchanged, without hard links", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = testsupport::makeFolder("plain race");
+        const QByteArray copy = native(folder + "/copy.png"), user = native(folder + "/user");
+        const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        int stray = 0, lost = 0, swaps = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const files::SaveStatus saved = files::saveFile(copy, "copy bytes", files::AtLink::Replace);
+            ASSERT_TRUE(saved.ok());
+            const QByteArray mine = "the user's own " + QByteArray::number(attempt);
+            if (c.folder)
+                ASSERT_EQ(::mkdir(user.constData(), 0755), 0);
+            else
+                testsupport::writeFile(QFile::decodeName(user), mine);
+            int error = 0;
+            const files::Removal r = whileExchanging(copy, user, &swaps, [&] {
+                const PlainFileSystem plain(c.links);
+                return files::removeWritten(fd, "copy.png", saved.written, &error);
+            });
+            const QMap<QString, QByteArray> left = entriesOf(folder);
+            if (!left.values().contains(c.folder ? QByteArray("folder") : mine))
+                ++lost;
+            for (const QString& name : left.keys())
+                if (name != "copy.png" && name != "user")
+                    ++stray;
+            const bool refused = r == files::Removal::Failed && error == ENOTSUP && !c.links;
+            EXPECT_TRUE(r == files::Removal::Removed || r == files::Removal::NotWritten || refused)
+                << attempt << ' ' << int(r) << ' ' << error;
+            if (r == files::Removal::Removed)
+                EXPECT_FALSE(left.values().contains("copy bytes")) << attempt;
+            for (const QString& name : left.keys())
+                testsupport::removeTree(folder + '/' + name);
+        }
+        ::close(fd);
+        EXPECT_EQ(lost, 0) << swaps << " exchanges";
+        EXPECT_EQ(stray, 0) << swaps << " exchanges";
+        EXPECT_GT(swaps, 0);
+        testsupport::removeTree(folder);
     }
 }

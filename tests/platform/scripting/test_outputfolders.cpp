@@ -64,23 +64,44 @@ TEST(OutputFolders, AFolderIsTheRecordedOneOnlyWithItsGeneration)
 
 // Clearing a folder the user agreed to clear deletes its files but the pictures being
 // exported: a picture exchanged with a file of the folder just as that file is deleted
-// is checked as it goes, and stays.
+// is checked as it goes, and stays under that file's name. So on a file system without
+// the flags of renameat2 (where what goes back goes by a hard link), and on one that
+// makes no hard links either, where nothing is moved aside and no file is deleted.
 TEST(OutputFolders, APictureSwappedInAsTheFolderIsClearedStays)
 {
-    const QString folder = testsupport::makeFolder("cleared");
-    const QString picture = testsupport::writeFile(testsupport::makeFolder("pictures") + "/picture.jpg", "picture");
-    testsupport::writeFile(folder + "/slide 1.jpg", "slide 1");
-    testsupport::writeFile(folder + "/slide 2.jpg", "slide 2");
-    testsupport::actBeforeRenameOf("slide 1.jpg", [&] {
-        ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, native(folder + "/slide 1.jpg").constData(), AT_FDCWD,
-                            native(picture).constData(), RENAME_EXCHANGE),
-                  0);
-    });
-    EXPECT_EQ(scripting::ClearFolderFiles(folder, {picture}, scripting::folderIdentity(folder)), 1);
-    testsupport::actBeforeRenameOf({}, {});
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"slide 1.jpg"});
-    EXPECT_EQ(testsupport::readFile(folder + "/slide 1.jpg"), "picture");
-    EXPECT_EQ(testsupport::readFile(picture), "slide 1");
+    struct Case {
+        const char* what;
+        bool flags, links;
+        qsizetype deleted;
+        QStringList left;
+    } cases[] = {
+        {"renameat2 with its flags", true, true, 1, {"slide 1.jpg"}},
+        {"without the flags of renameat2", false, true, 1, {"slide 1.jpg"}},
+        {"without those flags and hard links", false, false, 0, {"slide 1.jpg", "slide 2.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = testsupport::makeFolder("cleared");
+        const QString picture = testsupport::writeFile(testsupport::makeFolder("pictures") + "/picture.jpg", "picture");
+        testsupport::writeFile(folder + "/slide 1.jpg", "slide 1");
+        testsupport::writeFile(folder + "/slide 2.jpg", "slide 2");
+        testsupport::actBeforeRenameOf("slide 1.jpg", [&] {
+            ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, native(folder + "/slide 1.jpg").constData(), AT_FDCWD,
+                                native(picture).constData(), RENAME_EXCHANGE),
+                      0);
+        });
+        testsupport::withoutRenameFlags(!c.flags);
+        testsupport::withoutHardLinks(!c.links);
+        EXPECT_EQ(scripting::ClearFolderFiles(folder, {picture}, scripting::folderIdentity(folder)), c.deleted);
+        testsupport::withoutRenameFlags(false);
+        testsupport::withoutHardLinks(false);
+        testsupport::actBeforeRenameOf({}, {});
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  c.left);
+        EXPECT_EQ(testsupport::readFile(folder + "/slide 1.jpg"), "picture");
+        EXPECT_EQ(testsupport::readFile(picture), "slide 1");
+        testsupport::removeTree(folder);
+    }
 }
 
 // Names and identities as the settings keep them: names with ":" and blanks come back
