@@ -15,11 +15,13 @@
 // - commentsJpeg / commentsOnlyJpeg / fillJpeg: a JPEG with many comment segments (or
 //   those alone between its start and end), or a long run of fill bytes, before its
 //   frame; writeSparseCommentsJpeg: a sparse file of full-length comment segments whose
-//   contents are holes, then the picture.
+//   contents are holes (after a stray byte, if asked), then the picture.
 // - pngChunk, zTxtChunk, iTxtChunk, pngWithChunks: a PNG carrying chunks of its own
 //   (text compressed to a thousandth of what it inflates to) after its header;
 //   zTxtPng: the small PNG with many long zTXt chunks; pngIcon: an icon holding a PNG;
-//   pngMng: an MNG of one PNG picture.
+//   pngMng: an MNG of one PNG picture; splitPng / writeSplitPng: a PNG whose picture
+//   data come in many chunks with others between them; writeSparseChunksMng: an MNG
+//   with long private chunks whose contents are holes.
 // - writeLongTagTiff: a one-pixel TIFF with one long value (a private tag, a
 //   description, a table of strip lengths), written out, left as a hole, or placed
 //   beyond the end of the file.
@@ -36,6 +38,8 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 namespace lumorihost::crafted {
 
@@ -84,17 +88,27 @@ inline QByteArray ifd(const QList<Entry>& entries)
     return b;
 }
 
-// The CRC of a PNG chunk (its type and data).
-inline quint32 pngCrc(const QByteArray& bytes)
+// The CRC of a PNG chunk (its type and data) carried on over n more bytes (null: n
+// zero bytes); start with 0xFFFFFFFF and give the result of the last step
+// ^ 0xFFFFFFFF.
+inline quint32 crcStep(quint32 c, const char* p, qint64 n)
 {
-    quint32 c = 0xFFFFFFFFu;
-    for (char ch : bytes) {
-        c ^= uchar(ch);
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
+    static const auto table = [] {
+        std::array<quint32, 256> t {};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 v = i;
+            for (int k = 0; k < 8; ++k)
+                v = (v & 1) ? 0xEDB88320u ^ (v >> 1) : v >> 1;
+            t[i] = v;
+        }
+        return t;
+    }();
+    for (qint64 i = 0; i < n; ++i)
+        c = table[(c ^ (p ? uchar(p[i]) : 0u)) & 0xFF] ^ (c >> 8);
+    return c;
 }
+
+inline quint32 pngCrc(const QByteArray& bytes) { return crcStep(0xFFFFFFFFu, bytes.constData(), bytes.size()) ^ 0xFFFFFFFFu; }
 
 // A picture of one colour, w x h pixels, in `format` (quality -1: the writer's own).
 inline QByteArray plainPicture(int w, int h, const QColor& colour, const char* format, int quality = -1)
@@ -376,21 +390,25 @@ inline QByteArray fillJpeg(qint64 count)
     return jpeg;
 }
 
-// Writes to path a JPEG's start, `count` comment segments of 65,537 bytes (the longest
-// a segment can be) of which only the 4 bytes of marker and length are written, the
-// rest left as holes, then the rest of the picture (a JPEG; the small one when none is
-// given). False when it cannot be written.
-inline bool writeSparseCommentsJpeg(const QString& path, qint64 count, const QByteArray& picture = {})
+// Writes to path a JPEG's start, `lead` (bytes the decoder passes over, such as a stray
+// byte), `count` comment segments of 65,537 bytes (the longest a segment can be) of
+// which only the 4 bytes of marker and length are written, the rest left as holes,
+// then the rest of the picture (a JPEG; the small one when none is given). False when
+// it cannot be written.
+inline bool writeSparseCommentsJpeg(const QString& path, qint64 count, const QByteArray& picture = {},
+                                    const QByteArray& lead = {})
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("\xFF\xD8", 2) != 2)
+    const QByteArray start = QByteArray("\xFF\xD8", 2) + lead;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(start) != start.size())
         return false;
     constexpr qint64 Segment = 2 + 65535;
+    const qint64 from = start.size();
     for (qint64 i = 0; i < count; ++i)
-        if (!f.seek(2 + i * Segment) || f.write("\xFF\xFE\xFF\xFF", 4) != 4)
+        if (!f.seek(from + i * Segment) || f.write("\xFF\xFE\xFF\xFF", 4) != 4)
             return false;
     const QByteArray rest = (picture.isEmpty() ? detail::smallJpeg() : picture).mid(2);
-    return f.resize(2 + count * Segment) && f.seek(2 + count * Segment) && f.write(rest) == rest.size();
+    return f.resize(from + count * Segment) && f.seek(from + count * Segment) && f.write(rest) == rest.size();
 }
 
 // A PNG chunk: its length, type, data and CRC.
@@ -446,6 +464,83 @@ inline QByteArray pngMng(const QByteArray& png, int w, int h, const QByteArray& 
         detail::be32(header, v);
     return QByteArray("\x8AMNG\r\n\x1A\n", 8) + pngChunk("MHDR", header) + chunks + png.mid(8)
            + pngChunk("MEND", {});
+}
+
+namespace detail {
+
+// The PNG `png` handed to `out` piece by piece: its picture data spread over `pieces`
+// IDAT chunks (as evenly as the data go; empty ones where there are more chunks than
+// bytes), `between` after each of them but the last. False when `out` fails.
+inline bool splitPng(const QByteArray& png, qint64 pieces, const QByteArray& between,
+                     const std::function<bool(const QByteArray&)>& out)
+{
+    QByteArray before, data, after;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qsizetype(quint32(uchar(png[at])) << 24 | quint32(uchar(png[at + 1])) << 16
+                                           | quint32(uchar(png[at + 2])) << 8 | quint32(uchar(png[at + 3])));
+        const QByteArray chunk = png.mid(at, 12 + length);
+        if (chunk.mid(4, 4) == "IDAT")
+            data += chunk.mid(8, length);
+        else
+            (data.isEmpty() ? before : after) += chunk;
+        at += 12 + length;
+    }
+    if (!out(png.left(8) + before))
+        return false;
+    for (qint64 i = 0; i < pieces; ++i) {
+        const qsizetype from = qsizetype(data.size() * i / pieces), to = qsizetype(data.size() * (i + 1) / pieces);
+        if (!out(pngChunk("IDAT", data.mid(from, to - from)) + (i + 1 < pieces ? between : QByteArray())))
+            return false;
+    }
+    return out(after);
+}
+
+} // namespace detail
+
+// The PNG `png` with its picture data in `pieces` IDAT chunks, `between` after each but
+// the last (detail::splitPng).
+inline QByteArray splitPng(const QByteArray& png, qint64 pieces, const QByteArray& between)
+{
+    QByteArray bytes;
+    detail::splitPng(png, pieces, between, [&bytes](const QByteArray& part) {
+        bytes += part;
+        return true;
+    });
+    return bytes;
+}
+
+// The same, written to path as it is made. False when it cannot be written.
+inline bool writeSplitPng(const QString& path, const QByteArray& png, qint64 pieces, const QByteArray& between)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && detail::splitPng(png, pieces, between,
+                               [&f](const QByteArray& part) { return f.write(part) == part.size(); });
+}
+
+// Writes to path an MNG of the small PNG with `count` private chunks ("prVt") of
+// `length` bytes before it, whose contents are holes (zeros, the CRC theirs). False
+// when it cannot be written.
+inline bool writeSparseChunksMng(const QString& path, qint64 count, qint64 length)
+{
+    const QByteArray png = detail::plainPicture(16, 16, QColor(40, 160, 90), "PNG");
+    const QByteArray mng = pngMng(png, 16, 16);
+    const qsizetype pictureAt = 8 + 12 + 28; // the signature and MHDR
+    QByteArray head;
+    detail::be32(head, quint32(length));
+    head.append("prVt", 4);
+    QByteArray crc;
+    detail::be32(crc, detail::crcStep(detail::crcStep(0xFFFFFFFFu, "prVt", 4), nullptr, length) ^ 0xFFFFFFFFu);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(mng.left(pictureAt)) != pictureAt)
+        return false;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 at = pictureAt + i * (12 + length);
+        if (!f.seek(at) || f.write(head) != 8 || !f.seek(at + 8 + length) || f.write(crc) != 4)
+            return false;
+    }
+    const QByteArray rest = mng.mid(pictureAt);
+    return f.write(rest) == rest.size();
 }
 
 // A 16x16 PNG with `count` zTXt chunks ("Comment"), each inflating to `inflated` bytes.
