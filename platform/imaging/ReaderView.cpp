@@ -1,5 +1,6 @@
 // The views Qt's readers are handed of JPEG, PNG and WebP pictures (see ReaderView.h).
 #include "platform/imaging/ReaderView.h"
+#include "platform/imaging/PictureFormat.h"
 
 #include <QList>
 
@@ -496,13 +497,14 @@ private:
         }
     }
 
-    // The first 0xFF at or after `at` (the size when there is none).
+    // The first 0xFF at or after `at` (the size when there is none), read through the
+    // window as it grows: a stray byte or two cost a small read.
     qint64 nextFF(qint64 at)
     {
         const qint64 size = sourceSize();
         while (at < size) {
             qint64 got = 0;
-            const uchar* d = window_.at(at, Window::MaxWindow, got);
+            const uchar* d = window_.at(at, 1, got);
             if (got <= 0)
                 return size;
             if (const void* q = std::memchr(d, 0xFF, size_t(got)))
@@ -647,21 +649,18 @@ protected:
 
 } // namespace
 
-namespace {
-
-bool pngFamily(const QByteArray& head)
-{
-    return head.startsWith("\x89PNG\r\n\x1A\n") || head.startsWith("\x8AMNG\r\n\x1A\n")
-           || head.startsWith("\x8BJNG\r\n\x1A\n");
-}
-
-bool webp(const QByteArray& head) { return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP"; }
-
-} // namespace
-
 bool needsReaderView(const QByteArray& head)
 {
-    return head.startsWith("\xFF\xD8\xFF") || pngFamily(head) || webp(head);
+    switch (pictureFormat(head)) {
+    case PictureFormat::Jpeg:
+    case PictureFormat::Png:
+    case PictureFormat::Mng:
+    case PictureFormat::Jng:
+    case PictureFormat::Webp: return true;
+    case PictureFormat::Tiff:
+    case PictureFormat::Other: break;
+    }
+    return false;
 }
 
 std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint64 size, const QByteArray& given,
@@ -675,24 +674,25 @@ std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint6
     }
     QByteArray head = given;
     if (head.isEmpty()) {
-        head.resize(12);
-        head.truncate(qsizetype(Source(bytes, fd, base, size).read(0, 12, head.data())));
+        head.resize(PictureHeadBytes);
+        head.truncate(qsizetype(Source(bytes, fd, base, size).read(0, PictureHeadBytes, head.data())));
     }
     std::unique_ptr<View> view;
-    if (head.startsWith("\xFF\xD8\xFF")) {
+    bool walkedAtOnce = true;
+    switch (pictureFormat(head)) {
+    case PictureFormat::Jpeg:
         view = std::make_unique<JpegView>(bytes, fd, base, size);
-    } else if (pngFamily(head)) {
-        const auto kind = head[1] == 'P' ? PngView::Png : head[1] == 'M' ? PngView::Mng : PngView::Jng;
-        view = std::make_unique<PngView>(bytes, fd, base, size, kind);
-        if (!view->build())
-            return nullptr;
-    } else if (webp(head)) {
-        view = std::make_unique<WebpView>(bytes, fd, base, size);
-        if (!view->build())
-            return nullptr;
-    } else {
-        return nullptr;
+        walkedAtOnce = false;
+        break;
+    case PictureFormat::Png: view = std::make_unique<PngView>(bytes, fd, base, size, PngView::Png); break;
+    case PictureFormat::Mng: view = std::make_unique<PngView>(bytes, fd, base, size, PngView::Mng); break;
+    case PictureFormat::Jng: view = std::make_unique<PngView>(bytes, fd, base, size, PngView::Jng); break;
+    case PictureFormat::Webp: view = std::make_unique<WebpView>(bytes, fd, base, size); break;
+    case PictureFormat::Tiff:
+    case PictureFormat::Other: return nullptr;
     }
+    if (walkedAtOnce && !view->build())
+        return nullptr;
     if (!view->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return nullptr;
     return view;

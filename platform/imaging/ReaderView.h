@@ -53,8 +53,8 @@ namespace imaging::detail {
 inline constexpr qsizetype MaxReaderViewPieces = 65536;
 
 // Whether a picture whose first bytes are `head` is handed to a reader only through
-// its view: a JPEG, PNG, MNG, JNG or WebP. One that gets no view is not handed to Qt's
-// readers at all.
+// its view: a JPEG, PNG, MNG, JNG or WebP, as the one test of the first bytes tells
+// them (PictureFormat.h). One that gets no view is not handed to Qt's readers at all.
 bool needsReaderView(const QByteArray& head);
 
 // The view of the picture in `bytes` (when given) or in the regular file open on fd:

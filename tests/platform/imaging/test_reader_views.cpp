@@ -359,22 +359,27 @@ TEST(ReaderViews, BlocksLeftOutAreNeverPresentedNorRead)
 TEST(ReaderViews, SparseCommentSegmentsAreNeverRead)
 {
     // Comment segments of 64 KiB whose contents are holes (4 MiB), before a 64 x 48
-    // picture: the walk reads their headers only, and every route loads the picture.
+    // picture, right after the start or after bytes the decoder passes over there (a
+    // stray byte, fill bytes; Qt's JPEG reader takes any file that begins FF D8): the
+    // walk reads their headers only, and every route loads the picture.
     const QByteArray jpeg = encoded(picture(64, 48, 3), "jpeg");
-    const QString path = folder() + "/sparse-comments.jpg";
-    ASSERT_TRUE(crafted::writeSparseCommentsJpeg(path, 64, jpeg));
-    const QByteArray bytes = testsupport::readFile(path);
-    const Fd file(path);
-    qint64 read = 0;
-    EXPECT_EQ(detail::readerViewBytes(nullptr, file.fd, &read), jpeg);
-    EXPECT_LT(read, 64 * 1024 + 2 * jpeg.size());
     const QImage want = qtAlone(jpeg).image;
     const QImage small = thumbnailAlone(jpeg);
-    for (const Route& route : routes) {
-        SCOPED_TRACE(route.name);
-        const QImage got = loaded(bytes, path, route);
-        EXPECT_SAME_PICTURE(got, route.thumbnail ? small : want);
-        EXPECT_EQ(got.textKeys(), QStringList());
+    for (const QByteArray& lead : {QByteArray(), QByteArray(1, '\0'), QByteArray("stray\xFF\xFF")}) {
+        SCOPED_TRACE(lead.toHex().toStdString());
+        const QString path = folder() + "/sparse-comments.jpg";
+        ASSERT_TRUE(crafted::writeSparseCommentsJpeg(path, 64, jpeg, lead));
+        const QByteArray bytes = testsupport::readFile(path);
+        const Fd file(path);
+        qint64 read = 0;
+        EXPECT_EQ(detail::readerViewBytes(nullptr, file.fd, &read), jpeg);
+        EXPECT_LT(read, 64 * 1024 + 2 * jpeg.size());
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            const QImage got = loaded(bytes, path, route);
+            EXPECT_SAME_PICTURE(got, route.thumbnail ? small : want);
+            EXPECT_EQ(got.textKeys(), QStringList());
+        }
     }
 }
 
