@@ -451,6 +451,44 @@ TEST(ReaderViews, APictureNoViewHoldsIsNotHandedToTheReader)
     EXPECT_EQ(control.fileInfo(path, info), ErrUnreadable);
 }
 
+TEST(ReaderViews, APictureNoViewHoldsIsReadAlikeByEveryRoute)
+{
+    // A WebP whose RIFF size is 6 bytes short, so that its last chunk (EXIF) runs past the
+    // RIFF's end: Qt's reader refuses it and it gets no view. ImageMagick reads it alike
+    // from memory and from a file of any name (with the coder of the format its first
+    // bytes show); without ImageMagick, no route hands it to Qt's reader.
+    QImage profiled = picture(64, 48, 11);
+    profiled.setColorSpace(QColorSpace::SRgb); // an extended WebP: VP8X, ICCP, VP8
+    QByteArray bytes = encoded(profiled, "webp") + riffChunk("EXIF", QByteArray(300, 'M'));
+    bytes[20] = char(bytes[20] | 0x08); // the EXIF flag
+    setRiffSize(bytes);
+    const quint32 shortSize = quint32(bytes.size() - 8 - 6);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = char((shortSize >> (8 * i)) & 0xFF);
+    ASSERT_FALSE(qtAlone(bytes).ok);
+    EXPECT_TRUE(detail::readerViewBytes(&bytes, -1).isNull());
+    const QString webp = testsupport::writeFile(folder() + "/short-riff.webp", bytes);
+    const QString jpg = testsupport::writeFile(folder() + "/short-riff.jpg", bytes);
+    ImageControl fromFile;
+    ASSERT_EQ(fromFile.load(webp), Ok);
+    const QImage want = fromFile.picture();
+    EXPECT_EQ(want.size(), QSize(64, 48));
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        EXPECT_TRUE(loaded(bytes, webp, route) == want);
+        EXPECT_TRUE(loaded(bytes, jpg, route) == want);
+    }
+    for (const QString& path : {webp, jpg}) {
+        ImageControl control;
+        FileInfo info;
+        EXPECT_EQ(control.fileInfo(path, info), Ok);
+        EXPECT_EQ(QSize(info.width, info.height), QSize(64, 48));
+    }
+    const WithoutImageMagick qtAloneLoads;
+    for (const Route& route : routes)
+        EXPECT_TRUE(loaded(bytes, webp, route, ErrUnreadable).isNull()) << route.name;
+}
+
 TEST(ReaderViews, AReaderGoingBackIsHandedTheSameBytes)
 {
     // Comments and empty tables in turn: more pieces than a view keeps, so that going
