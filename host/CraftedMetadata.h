@@ -19,9 +19,9 @@
 // - pngChunk, zTxtChunk, iTxtChunk, pngWithChunks: a PNG carrying chunks of its own
 //   (text compressed to a thousandth of what it inflates to) after its header;
 //   zTxtPng: the small PNG with many long zTXt chunks; pngIcon: an icon holding a PNG;
-//   pngMng: an MNG of one PNG picture; splitPng / writeSplitPng: a PNG whose picture
-//   data come in many chunks with others between them; writeSparseChunksMng: an MNG
-//   with long private chunks whose contents are holes.
+//   pngMng: an MNG of one PNG picture; pngWithPieces / writePngWithPieces: a PNG whose
+//   picture data chunks alternate many times with others; writeSparseChunksMng: an
+//   MNG with long private chunks whose contents are holes.
 // - writeLongTagTiff: a one-pixel TIFF with one long value (a private tag, a
 //   description, a table of strip lengths), written out, left as a hole, or placed
 //   beyond the end of the file.
@@ -468,41 +468,29 @@ inline QByteArray pngMng(const QByteArray& png, int w, int h, const QByteArray& 
 
 namespace detail {
 
-// The PNG `png` handed to `out` piece by piece: its picture data spread over `pieces`
-// IDAT chunks (as evenly as the data go; empty ones where there are more chunks than
-// bytes), `between` after each of them but the last. False when `out` fails.
-inline bool splitPng(const QByteArray& png, qint64 pieces, const QByteArray& between,
-                     const std::function<bool(const QByteArray&)>& out)
+// The PNG `png` handed to `out` part by part: up to its end (IEND), then `count` times
+// `between` and an empty picture data chunk (IDAT, which the reader passes over once
+// the picture is whole), then its end. False when `out` fails.
+inline bool pngWithPieces(const QByteArray& png, qint64 count, const QByteArray& between,
+                          const std::function<bool(const QByteArray&)>& out)
 {
-    QByteArray before, data, after;
-    for (qsizetype at = 8; at + 12 <= png.size();) {
-        const qsizetype length = qsizetype(quint32(uchar(png[at])) << 24 | quint32(uchar(png[at + 1])) << 16
-                                           | quint32(uchar(png[at + 2])) << 8 | quint32(uchar(png[at + 3])));
-        const QByteArray chunk = png.mid(at, 12 + length);
-        if (chunk.mid(4, 4) == "IDAT")
-            data += chunk.mid(8, length);
-        else
-            (data.isEmpty() ? before : after) += chunk;
-        at += 12 + length;
-    }
-    if (!out(png.left(8) + before))
+    const QByteArray piece = between + pngChunk("IDAT", {});
+    if (!out(png.left(png.size() - 12)))
         return false;
-    for (qint64 i = 0; i < pieces; ++i) {
-        const qsizetype from = qsizetype(data.size() * i / pieces), to = qsizetype(data.size() * (i + 1) / pieces);
-        if (!out(pngChunk("IDAT", data.mid(from, to - from)) + (i + 1 < pieces ? between : QByteArray())))
+    for (qint64 i = 0; i < count; ++i)
+        if (!out(piece))
             return false;
-    }
-    return out(after);
+    return out(png.right(12));
 }
 
 } // namespace detail
 
-// The PNG `png` with its picture data in `pieces` IDAT chunks, `between` after each but
-// the last (detail::splitPng).
-inline QByteArray splitPng(const QByteArray& png, qint64 pieces, const QByteArray& between)
+// The PNG `png` whose picture data chunks (IDAT) alternate `count` times with `between`
+// after the picture's own (detail::pngWithPieces).
+inline QByteArray pngWithPieces(const QByteArray& png, qint64 count, const QByteArray& between)
 {
     QByteArray bytes;
-    detail::splitPng(png, pieces, between, [&bytes](const QByteArray& part) {
+    detail::pngWithPieces(png, count, between, [&bytes](const QByteArray& part) {
         bytes += part;
         return true;
     });
@@ -510,12 +498,12 @@ inline QByteArray splitPng(const QByteArray& png, qint64 pieces, const QByteArra
 }
 
 // The same, written to path as it is made. False when it cannot be written.
-inline bool writeSplitPng(const QString& path, const QByteArray& png, qint64 pieces, const QByteArray& between)
+inline bool writePngWithPieces(const QString& path, const QByteArray& png, qint64 count, const QByteArray& between)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && detail::splitPng(png, pieces, between,
-                               [&f](const QByteArray& part) { return f.write(part) == part.size(); });
+           && detail::pngWithPieces(png, count, between,
+                                    [&f](const QByteArray& part) { return f.write(part) == part.size(); });
 }
 
 // Writes to path an MNG of the small PNG with `count` private chunks ("prVt") of

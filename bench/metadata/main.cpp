@@ -36,9 +36,9 @@
 // 4,095 of them before a 64 x 48 picture (256 MiB, 16 MB on disk), the same after one
 // stray byte (which the decoder passes over), and 32,767 (2 GiB, 128 MB on disk), a PNG
 // of 16 zTXt chunks that inflate to 7.9 MB each (126 KB), an MNG of 4 zTXt chunks that
-// inflate to 64 MiB each (261 KB), PNGs of 256 x 192 pixels whose picture data come in
-// 70,000 chunks, each followed by a text chunk of a few bytes (2.5 MB) or by a zTXt
-// chunk that inflates to 8 MiB (570 MB), and an MNG with four private chunks of 64 MiB
+// inflate to 64 MiB each (261 KB), PNGs of 256 x 192 pixels whose picture data chunks
+// alternate 70,000 times with text chunks of a few bytes (2.2 MB) or with zTXt chunks
+// that inflate to 8 MiB (570 MB), and an MNG with four private chunks of 64 MiB
 // (holes).
 // Each is read K times by a child process (this program with --read-one) doing the
 // whole lumori read above plus ExifTimestampFromFile, and reports its read time and
@@ -477,11 +477,11 @@ QStringList ensureCrafted(const QString& dir)
              const QByteArray text = c::zTxtChunk("Comment", QByteArray(64 * MiB, 'z')).repeated(4);
              return c::pngMng(c::zTxtPng(0, 0), 16, 16, text);
          }},
-        // Picture data in 70,000 chunks, a text chunk after each: a few bytes of text,
-        // or text that inflates to 8 MiB; an MNG with four private chunks of 64 MiB.
-        {"text-70000.png", [=] { return c::splitPng(noisePng(), 70000, c::pngChunk("tEXt", "Comment\0a")); }},
+        // Picture data chunks alternating 70,000 times with text chunks: a few bytes of
+        // text, or text that inflates to 8 MiB; an MNG with four private chunks of 64 MiB.
+        {"text-70000.png", [=] { return c::pngWithPieces(noisePng(), 70000, c::pngChunk("tEXt", "Comment\0a")); }},
         {"ztxt-70000x8MiB.png", {}, [=](const QString& path) {
-             return c::writeSplitPng(path, noisePng(), 70000, c::zTxtChunk("Comment", QByteArray(8 * MiB, 'z')));
+             return c::writePngWithPieces(path, noisePng(), 70000, c::zTxtChunk("Comment", QByteArray(8 * MiB, 'z')));
          }},
         {"private-4x64MiB.mng", {}, [=](const QString& path) { return c::writeSparseChunksMng(path, 4, 64 * MiB); }},
         // One-pixel TIFFs with one long value: a private tag (as layered pictures keep

@@ -173,10 +173,12 @@ private:
 // ---- the view ----
 
 // A presented stream made of pieces, each a range of the source or bytes of the view's
-// own, laid end to end. A walk of the format appends them (step); a view whose walk is
-// done at once (build) knows its pieces from the start, a lazy one appends them as the
-// reader reads on, forgets the oldest beyond MaxReaderViewPieces and walks again from
-// the start if the reader goes back among those.
+// own, laid end to end. A walk of the format appends them (step) as the reader reads
+// on; the view holds at most HeldPieces of those the reader has passed (the oldest are
+// forgotten, and walked to again from the start if the reader goes back among them),
+// so that however many blocks alternate with those left out, what it holds is bounded.
+// A view whose walk must be done before the reader starts (build: a WebP, whose size
+// comes first) appends its pieces in one step.
 class View : public QIODevice {
 public:
     View(const QByteArray* bytes, int fd, qint64 base, qint64 size) : source_(bytes, fd, base, size), window_(source_)
@@ -187,11 +189,11 @@ public:
     qint64 size() const override { return ended_ ? known_ : source_.size(); }
     qint64 sourceRead() const { return source_.bytesRead(); }
 
-    // Walks to the end at once; false when the walk fails or the pieces pass the bound.
+    // Walks to the end at once; false when the picture cannot be presented.
     bool build()
     {
         while (!ended_)
-            if (!step() || pieces_.size() > MaxReaderViewPieces)
+            if (!step())
                 return false;
         return true;
     }
@@ -224,7 +226,7 @@ protected:
     // Appends bytes of the view's own.
     void keepOwn(const QByteArray& bytes)
     {
-        pieces_.append({known_, -1 - own_.size(), bytes.size()});
+        pieces_.append({known_, -1 - (ownFrom_ + own_.size()), bytes.size()});
         own_.append(bytes);
         known_ += bytes.size();
     }
@@ -255,7 +257,7 @@ protected:
             const qint64 into = at - p.at;
             const qint64 n = std::min(max - done, p.length - into);
             if (p.from < 0) {
-                std::memcpy(to + done, own_.constData() + (-1 - p.from) + into, size_t(n));
+                std::memcpy(to + done, own_.constData() + (-1 - p.from - ownFrom_) + into, size_t(n));
             } else if (!window_.copy(p.from + into, n, to + done)) {
                 const qint64 got = source_.read(p.from + into, n, to + done);
                 done += got;
@@ -272,24 +274,32 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    static constexpr qsizetype HeldPieces = 65536;
+
     struct Piece {
         qint64 at;     // its place in the view
-        qint64 from;   // its place in the source, or -1 - its place among own_
+        qint64 from;   // its place in the source, or -1 - its place among the own bytes
         qint64 length;
     };
 
-    // One step of a lazy walk, forgetting the oldest pieces beyond the bound. False
-    // when the picture cannot be presented further.
+    // One step of the walk for a reader past the pieces so far, forgetting the oldest of
+    // those beyond the bound, and their own bytes. False when the picture cannot be
+    // presented further.
     bool extend()
     {
+        const qsizetype passed = pieces_.size(); // the reader is past them all
         if (!step()) {
             end();
             return false;
         }
-        if (pieces_.size() > MaxReaderViewPieces) {
-            pieces_.remove(0, pieces_.size() / 2);
+        if (pieces_.size() > HeldPieces && passed > 0) {
+            pieces_.remove(0, std::min(passed, pieces_.size() / 2));
             forgotten_ = pieces_.first().at;
             hint_ = 0;
+            const auto own = std::find_if(pieces_.cbegin(), pieces_.cend(), [](const Piece& p) { return p.from < 0; });
+            const qint64 keptFrom = own != pieces_.cend() ? -1 - own->from : ownFrom_ + own_.size();
+            own_.remove(0, qsizetype(keptFrom - ownFrom_));
+            ownFrom_ = keptFrom;
         }
         return true;
     }
@@ -298,6 +308,7 @@ private:
     {
         pieces_.clear();
         own_.clear();
+        ownFrom_ = 0;
         known_ = 0;
         forgotten_ = 0;
         hint_ = 0;
@@ -326,7 +337,8 @@ private:
     }
 
     QList<Piece> pieces_;
-    QByteArray own_;
+    QByteArray own_;       // the own bytes from ownFrom_ on (those before are forgotten)
+    qint64 ownFrom_ = 0;
     qint64 known_ = 0;     // the length the pieces present
     qint64 forgotten_ = 0; // the pieces before this place are forgotten
     qsizetype hint_ = 0;
@@ -573,17 +585,25 @@ protected:
     void restart() override { scan_ = 0; }
 
 private:
+    // Critical chunks (the first letter a capital) are kept, those the reader knows and
+    // those it fails on alike. Of the ancillary ones, a PNG keeps those that change the
+    // picture, its colours or what Qt's reader tells of it (its density and offset); an
+    // MNG or JNG those libmng reads, but text. The rest (text, EXIF, private and unknown
+    // chunks) the reader keeps, inflates, or reads whole and passes over, and the
+    // picture is the same without them.
     bool keeps(const char* type) const
     {
+        if ((uchar(type[0]) & 0x20) == 0)
+            return true;
         const auto among = [type](std::initializer_list<const char*> types) {
             return std::any_of(types.begin(), types.end(),
                                [type](const char* t) { return std::memcmp(type, t, 4) == 0; });
         };
-        // An MNG or JNG: every chunk but text and EXIF (its reader inflates compressed
-        // text, whatever its length); a PNG: its critical chunks and those of the picture.
-        if (kind_ != Png)
-            return !among({"tEXt", "zTXt", "iTXt", "eXIf"});
-        return (uchar(type[0]) & 0x20) == 0 || among({"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "pHYs", "oFFs"});
+        if (among({"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "pHYs"}))
+            return true;
+        if (kind_ == Png)
+            return among({"oFFs"});
+        return among({"bKGD", "sBIT", "sPLT", "hIST", "tIME", "pHYg", "eXPI", "fPRI", "nEED", "evNT"});
     }
 
     Kind kind_;
@@ -597,9 +617,13 @@ public:
     using View::View;
 
 protected:
-    // The whole walk in one step: the RIFF's size is that of the chunks kept.
+    // The whole walk in one step: the RIFF's size is that of the chunks presented.
     bool step() override
     {
+        // A run of left-out chunks shorter than this between two kept ones is presented
+        // as it stands rather than cut out: a piece costs more than it saves. So the
+        // pieces are never more than the source's size over this, plus one.
+        static constexpr qint64 MinCut = 4096;
         static constexpr qint64 MaxIccBytes = 16 << 20;
         uchar head[12];
         if (source_.read(0, 12, reinterpret_cast<char*>(head)) != 12)
@@ -607,8 +631,10 @@ protected:
         const qint64 riffEnd = 8 + qint64(le32(head + 4));
         if (riffEnd < 12 || riffEnd > sourceSize())
             return false;
-        QList<std::pair<qint64, qint64>> chunks;
-        qint64 total = 4; // "WEBP"
+        QList<std::pair<qint64, qint64>> runs; // the source's stretches presented: place, length
+        qint64 total = 4;                      // "WEBP"
+        bool profile = false;                  // an ICCP met: only the first is the picture's
+        bool profileBetween = false;           // one since the last run
         for (qint64 at = 12; at < riffEnd;) {
             qint64 got = 0;
             const uchar* h = window_.at(at, 8, got);
@@ -619,17 +645,23 @@ protected:
             if (span > riffEnd - at)
                 return false;
             static const char* const picture[] = {"VP8X", "ANIM", "ANMF", "ALPH", "VP8 ", "VP8L"};
+            const bool iccp = std::memcmp(h, "ICCP", 4) == 0;
             const bool kept = std::any_of(std::begin(picture), std::end(picture),
                                           [h](const char* t) { return std::memcmp(h, t, 4) == 0; })
-                              || (std::memcmp(h, "ICCP", 4) == 0 && length <= MaxIccBytes);
+                              || (iccp && !profile && length <= MaxIccBytes);
+            profile = profile || iccp;
             if (kept) {
-                if (!chunks.isEmpty() && chunks.last().first + chunks.last().second == at)
-                    chunks.last().second += span;
-                else
-                    chunks.append({at, span});
-                if (chunks.size() > MaxReaderViewPieces)
-                    return false;
-                total += span;
+                const qint64 gap = runs.isEmpty() ? -1 : at - (runs.last().first + runs.last().second);
+                if (gap >= 0 && gap < MinCut && !profileBetween) {
+                    runs.last().second += gap + span;
+                    total += gap + span;
+                } else {
+                    runs.append({at, span});
+                    total += span;
+                }
+                profileBetween = false;
+            } else {
+                profileBetween = profileBetween || iccp;
             }
             at += span;
         }
@@ -638,7 +670,7 @@ protected:
             riff.append(char((total >> (8 * i)) & 0xFF));
         riff.append("WEBP", 4);
         keepOwn(riff);
-        for (const auto& [from, length] : chunks)
+        for (const auto& [from, length] : runs)
             keep(from, length);
         end();
         return true;
@@ -678,21 +710,19 @@ std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint6
         head.truncate(qsizetype(Source(bytes, fd, base, size).read(0, PictureHeadBytes, head.data())));
     }
     std::unique_ptr<View> view;
-    bool walkedAtOnce = true;
     switch (pictureFormat(head)) {
-    case PictureFormat::Jpeg:
-        view = std::make_unique<JpegView>(bytes, fd, base, size);
-        walkedAtOnce = false;
-        break;
+    case PictureFormat::Jpeg: view = std::make_unique<JpegView>(bytes, fd, base, size); break;
     case PictureFormat::Png: view = std::make_unique<PngView>(bytes, fd, base, size, PngView::Png); break;
     case PictureFormat::Mng: view = std::make_unique<PngView>(bytes, fd, base, size, PngView::Mng); break;
     case PictureFormat::Jng: view = std::make_unique<PngView>(bytes, fd, base, size, PngView::Jng); break;
-    case PictureFormat::Webp: view = std::make_unique<WebpView>(bytes, fd, base, size); break;
+    case PictureFormat::Webp:
+        view = std::make_unique<WebpView>(bytes, fd, base, size);
+        if (!view->build())
+            return nullptr;
+        break;
     case PictureFormat::Tiff:
     case PictureFormat::Other: return nullptr;
     }
-    if (walkedAtOnce && !view->build())
-        return nullptr;
     if (!view->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return nullptr;
     return view;

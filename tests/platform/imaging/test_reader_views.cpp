@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -308,8 +309,8 @@ TEST(ReaderViews, BlocksLeftOutAreNeverPresentedNorRead)
 {
     // Comments and application segments (not sparse: their bytes would show), a PNG's
     // text, EXIF and suggested-palette chunks, a WebP's EXIF and XMP chunks, an MNG's
-    // text chunks: none of their bytes is in what the reader is handed, and a picture
-    // without them is handed as it stands.
+    // text, private and unknown chunks: none of their bytes is in what the reader is
+    // handed, and a picture without them is handed as it stands.
     const QImage img = picture(64, 48, 7);
     const QByteArray jpeg = encoded(img, "jpeg");
     const QByteArray mark(300, 'M');
@@ -336,7 +337,10 @@ TEST(ReaderViews, BlocksLeftOutAreNeverPresentedNorRead)
         {"JPEG", blockyJpeg, jpeg},
         {"PNG", blockyPng, png},
         {"WebP", blockyWebp, webpFlagged},
-        {"MNG", crafted::pngMng(png, 64, 48, crafted::zTxtChunk("c", mark) + crafted::iTxtChunk("k", mark, false)),
+        {"MNG",
+         crafted::pngMng(png, 64, 48,
+                         crafted::zTxtChunk("c", mark) + crafted::iTxtChunk("k", mark, false)
+                             + crafted::pngChunk("prVt", mark) + crafted::pngChunk("zzZz", mark)),
          crafted::pngMng(png, 64, 48)},
         {"JPEG without blocks", jpeg, jpeg},
         {"PNG without blocks", png, png},
@@ -432,23 +436,84 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
     }
 }
 
-TEST(ReaderViews, APictureNoViewHoldsIsNotHandedToTheReader)
+TEST(ReaderViews, PicturesOfMorePiecesThanAViewHoldsAreShownThroughIt)
 {
-    // A PNG whose picture data come in more pieces, text chunks between them, than a
-    // view holds: no reader of Qt's is handed it (nor its text), by any route.
+    // Picture data chunks alternating 70,000 times with chunks left out (more pieces
+    // than a view holds at once): a few bytes of text, or compressed text. Every route
+    // shows what Qt's reader makes of the whole file, through the view, which presents
+    // the file without those chunks.
     const WithoutImageMagick qtAloneLoads;
-    const QByteArray png = encoded(picture(16, 16, 4), "png");
-    const qsizetype end = png.size() - 12;
-    const QByteArray piece = crafted::pngChunk("tEXt", QByteArray("k\0v", 3)) + crafted::pngChunk("IDAT", {});
-    const QByteArray bytes = png.left(end) + piece.repeated(detail::MaxReaderViewPieces) + png.mid(end);
-    ASSERT_TRUE(qtAlone(bytes).ok);
-    const QString path = testsupport::writeFile(folder() + "/pieces.png", bytes);
-    EXPECT_TRUE(detail::readerViewBytes(&bytes, -1).isNull());
-    for (const Route& route : routes)
-        EXPECT_TRUE(loaded(bytes, path, route, ErrUnreadable).isNull()) << route.name;
-    ImageControl control;
-    FileInfo info;
-    EXPECT_EQ(control.fileInfo(path, info), ErrUnreadable);
+    constexpr int Pieces = 70000;
+    const QByteArray png = encoded(picture(64, 48, 4), "png");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray presented;
+    };
+    const QList<Case> cases = {
+        {"text", crafted::pngWithPieces(png, Pieces, crafted::pngChunk("tEXt", QByteArray("k\0v", 3))),
+         crafted::pngWithPieces(png, Pieces, {})},
+        {"compressed text", crafted::pngWithPieces(png, Pieces, crafted::zTxtChunk("k", QByteArray(1000, 'z'))),
+         crafted::pngWithPieces(png, Pieces, {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On the whole file libpng warns of each picture data chunk after another chunk.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.info=false"));
+        const Decoded whole = qtAlone(c.bytes);
+        QLoggingCategory::setFilterRules({});
+        ASSERT_TRUE(whole.ok);
+        EXPECT_EQ(detail::readerViewBytes(&c.bytes, -1), c.presented);
+        const QString path = testsupport::writeFile(folder() + "/pieces.png", c.bytes);
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            const QImage got = loaded(c.bytes, path, route);
+            EXPECT_SAME_PICTURE(got, whole.image);
+            EXPECT_EQ(got.textKeys(), QStringList());
+        }
+        ImageControl control;
+        FileInfo info;
+        EXPECT_EQ(control.fileInfo(path, info), Ok);
+        EXPECT_EQ(QSize(info.width, info.height), QSize(64, 48));
+    }
+}
+
+TEST(ReaderViews, AWebpsShortRunsOfChunksLeftOutArePresentedAsTheyStand)
+{
+    // Between two chunks kept, a run of chunks left out that is shorter than a piece is
+    // worth stays as it stands (Qt's reader passes over it as over the whole file's); a
+    // longer one is cut out, as is one at the end.
+    QImage profiled = picture(64, 48, 12);
+    profiled.setColorSpace(QColorSpace::SRgb); // an extended WebP: VP8X, ICCP, VP8
+    const QByteArray webp = encoded(profiled, "webp");
+    const qsizetype picture = webp.indexOf("VP8 ");
+    ASSERT_GT(picture, 0);
+    const auto with = [&](const QByteArray& between) {
+        QByteArray bytes = QByteArray(webp).insert(picture, between);
+        setRiffSize(bytes);
+        return bytes;
+    };
+    const QByteArray shortRun = riffChunk("zzzz", QByteArray(100, 'z')) + riffChunk("XMP ", "<x/>");
+    const QByteArray exif = riffChunk("EXIF", QByteArray(300, 'M'));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray presented;
+    };
+    const QList<Case> cases = {
+        {"a short run", with(shortRun), with(shortRun)},
+        {"a short run, and a chunk at the end", with(shortRun) + exif, with(shortRun)},
+        {"a long run", with(riffChunk("zzzz", QByteArray(5000, 'z'))), webp},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        setRiffSize(c.bytes);
+        const Decoded whole = qtAlone(c.bytes);
+        ASSERT_TRUE(whole.ok);
+        EXPECT_EQ(detail::readerViewBytes(&c.bytes, -1), c.presented);
+        for (const Route& route : routes)
+            EXPECT_SAME_PICTURE(loaded(c.bytes, {}, {route.name, false, route.thumbnail}), whole.image);
+    }
 }
 
 TEST(ReaderViews, APictureNoViewHoldsIsReadAlikeByEveryRoute)
