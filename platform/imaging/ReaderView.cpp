@@ -345,6 +345,12 @@ private:
     bool ended_ = false;
 };
 
+quint32 be32(const uchar* p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
+quint32 le32(const uchar* p) { return (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0]; }
+
+// The longest colour profile a view presents (a JPEG's, a WebP's).
+constexpr qint64 MaxProfileBytes = 16 << 20;
+
 // ---- JPEG ----
 
 bool startsWith(const uchar* p, qint64 n, const char* id, qint64 idLength)
@@ -374,13 +380,19 @@ protected:
     void restart() override
     {
         scan_ = 0;
-        inScan_ = false;
-        jfif_ = adobe_ = false;
-        icc_ = 0;
+        inScan_ = scanned_ = false;
+        iccSize_ = -1;
+        iccHave_ = 0;
+        iccDone_ = false;
     }
 
 private:
-    static constexpr int MaxIccSegments = 255;
+    // The bytes of an APP0 or APP14 segment libjpeg reads (the rest it skips unread).
+    static constexpr qint64 AppRead = 14;
+
+    // How the view presents a segment: not at all, whole, or its head (AppRead bytes,
+    // its length field saying so).
+    enum Presented { Left, Whole, Head };
 
     // Between segments: the next marker and, for a marker with a length, its segment.
     void stepSegments()
@@ -424,46 +436,84 @@ private:
         if (got < 4)
             return keepRest(scan_);
         const qint64 length = (qint64(h[2]) << 8) | h[3];
-        const bool kept = keeps(marker, length);
+        const Presented presented = presents(marker, length);
         // A length below 2 is passed over with its marker, as the decoder does.
         const qint64 span = length < 2 ? 4 : 2 + length;
         if (scan_ + span > size)
-            return kept ? keepRest(scan_) : end();
-        if (kept)
+            return presented != Left ? keepRest(scan_) : end();
+        if (presented == Head && length - 2 > AppRead) {
+            QByteArray head("\xFF", 1);
+            head.append(char(marker)).append('\0').append(char(2 + AppRead));
+            keepOwn(head);
+            keep(scan_ + 4, AppRead);
+        } else if (presented != Left) {
             keep(scan_, span);
+        }
         scan_ += span;
-        inScan_ = marker == 0xDA && kept && length >= 2;
+        inScan_ = marker == 0xDA && presented != Left && length >= 2;
+        scanned_ = scanned_ || inScan_;
     }
 
-    // Whether the segment of `marker` at scan_ is kept (see ReaderView.h).
-    bool keeps(int marker, qint64 length)
+    // How the segment of `marker` at scan_ is presented: as the decoder takes it.
+    // libjpeg reads the first 14 bytes of an APP0 and of an APP14 and takes them as JFIF
+    // (its colour space, its density) when they are all there and begin "JFIF\0", as
+    // Adobe (the colour transform) when 12 are there and begin "Adobe"; every such
+    // segment, wherever it stands, sets what it tells (the last one counts), and one too
+    // short or named otherwise sets nothing. So every segment it takes is presented by
+    // its head, and no other. Qt's reader finds the ICC profile in the APP2 segments
+    // (iccSegment). Every other application segment, and every comment, is left out.
+    Presented presents(int marker, qint64 length)
     {
-        const auto identified = [&](const char* id, qint64 idLength) {
-            if (length - 2 < idLength)
-                return false;
-            qint64 got = 0;
-            const uchar* p = window_.at(scan_ + 4, idLength, got);
-            return p && startsWith(p, got, id, idLength);
-        };
+        const qint64 payload = length - 2;
         switch (marker) {
         case 0xFE:
-            return false;
+            return Left;
         case 0xE0:
-            if (jfif_ || !identified("JFIF\0", 5))
-                return false;
-            return jfif_ = true;
+            return payload >= AppRead && identified(payload, "JFIF\0", 5) ? Head : Left;
         case 0xEE:
-            if (adobe_ || !identified("Adobe", 5))
-                return false;
-            return adobe_ = true;
+            return payload >= 12 && identified(payload, "Adobe", 5) ? Head : Left;
         case 0xE2:
-            if (icc_ >= MaxIccSegments || !identified("ICC_PROFILE\0", 12))
-                return false;
-            ++icc_;
-            return true;
+            return iccSegment(payload) ? Whole : Left;
         default:
-            return marker < 0xE0 || marker > 0xEF;
+            return marker < 0xE0 || marker > 0xEF ? Whole : Left;
         }
+    }
+
+    // Whether the payload of the segment at scan_ (`payload` bytes) begins with `id`.
+    bool identified(qint64 payload, const char* id, qint64 idLength)
+    {
+        if (payload < idLength)
+            return false;
+        qint64 got = 0;
+        const uchar* p = window_.at(scan_ + 4, idLength, got);
+        return p && startsWith(p, got, id, idLength);
+    }
+
+    // Whether the APP2 segment at scan_ carries what Qt's reader takes of the ICC
+    // profile: it joins, in the file's order and whatever their sequence numbers, the
+    // data after the 14 bytes of name and numbers of every APP2 segment named
+    // "ICC_PROFILE\0" that holds more than 146 bytes and comes before the first scan,
+    // and reads the profile from the start of the join, as long as its header says. So
+    // such segments are kept up to the one that completes that length, and none when
+    // the profile would be longer than MaxProfileBytes.
+    bool iccSegment(qint64 payload)
+    {
+        if (scanned_ || iccDone_ || payload <= 146 || !identified(payload, "ICC_PROFILE\0", 12))
+            return false;
+        if (iccSize_ < 0) {
+            qint64 got = 0;
+            const uchar* p = window_.at(scan_ + 4 + 14, 4, got);
+            if (!p || got < 4)
+                return false;
+            iccSize_ = be32(p);
+            if (iccSize_ > MaxProfileBytes) {
+                iccDone_ = true;
+                return false;
+            }
+        }
+        iccHave_ += payload - 14;
+        iccDone_ = iccHave_ >= iccSize_;
+        return true;
     }
 
     // A scan's data: up to the first marker that is neither a stuffed byte, a restart
@@ -528,15 +578,14 @@ private:
 
     qint64 scan_ = 0;
     bool inScan_ = false;
-    bool jfif_ = false;
-    bool adobe_ = false;
-    int icc_ = 0;
+    bool scanned_ = false; // a scan has begun
+    qint64 iccSize_ = -1;  // the profile's length, as its header says (-1: none met yet)
+    qint64 iccHave_ = 0;   // the profile's bytes kept
+    bool iccDone_ = false;
 };
 
 // ---- PNG ----
 
-quint32 be32(const uchar* p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
-quint32 le32(const uchar* p) { return (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0]; }
 
 class PngView : public View {
 public:
@@ -624,7 +673,6 @@ protected:
         // as it stands rather than cut out: a piece costs more than it saves. So the
         // pieces are never more than the source's size over this, plus one.
         static constexpr qint64 MinCut = 4096;
-        static constexpr qint64 MaxIccBytes = 16 << 20;
         uchar head[12];
         if (source_.read(0, 12, reinterpret_cast<char*>(head)) != 12)
             return false;
@@ -648,7 +696,7 @@ protected:
             const bool iccp = std::memcmp(h, "ICCP", 4) == 0;
             const bool kept = std::any_of(std::begin(picture), std::end(picture),
                                           [h](const char* t) { return std::memcmp(h, t, 4) == 0; })
-                              || (iccp && !profile && length <= MaxIccBytes);
+                              || (iccp && !profile && length <= MaxProfileBytes);
             profile = profile || iccp;
             if (kept) {
                 const qint64 gap = runs.isEmpty() ? -1 : at - (runs.last().first + runs.last().second);

@@ -16,13 +16,17 @@
 //
 // What a view presents:
 // - JPEG: its start (SOI), every segment but the comment (COM) and application (APPn)
-//   segments, of which the first JFIF APP0 (its colour space, its density), the first
-//   Adobe APP14 (the colour transform) and the APP2 segments of the ICC profile (the
-//   first 255 of them, as many as a profile can be numbered over) are kept; the scans'
-//   data as they stand (stuffed bytes and restart markers included), and the end (EOI).
-//   Fill and other bytes between segments, which the decoder passes over, are left
-//   out, and nothing after the end. The walk goes along as the reader reads: the scans'
-//   data are read once, for the reader.
+//   segments, of which those the decoder takes, by its own rules, are kept: every APP0
+//   libjpeg takes as JFIF (14 bytes or more, "JFIF\0": its colour space, its density)
+//   and every APP14 it takes as Adobe (12 bytes or more, "Adobe": the colour transform;
+//   the last one counts), each cut to the 14 bytes libjpeg reads of it; and the APP2
+//   segments Qt's reader joins into the ICC profile (those before the first scan named
+//   "ICC_PROFILE\0" and holding more than 146 bytes, in the file's order, up to the
+//   length the profile's header gives, of up to 16 MiB); the scans' data as they stand
+//   (stuffed bytes and restart markers included), and the end (EOI). Fill and other
+//   bytes between segments, which the decoder passes over, are left out, and nothing
+//   after the end. The walk goes along as the reader reads: the scans' data are read
+//   once, for the reader.
 // - PNG: its signature, the critical chunks (IHDR, PLTE, IDAT, IEND, and any other,
 //   which the reader refuses as it did) and the ancillary chunks that change the
 //   picture, its colours or its density (tRNS, gAMA, cHRM, sRGB, iCCP, pHYs, oFFs);

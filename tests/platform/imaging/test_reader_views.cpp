@@ -66,12 +66,17 @@ QByteArray encoded(const QImage& img, const char* format, bool progressive = fal
     return out;
 }
 
+// The colours a JPEG written by libjpeg holds: YCbCr (a JFIF segment names it), four
+// components as YCCK or as CMYK, or RGB (an Adobe segment names each of those).
+enum class Space { YCbCr, Ycck, Cmyk, Rgb };
+
 // A JPEG written by libjpeg itself: with a restart marker after every `restart` MCU
-// rows (0: none), progressive or not; `ycck`: four components in YCCK, which its Adobe
-// segment names.
-QByteArray libjpeg(const QImage& src, int restart, bool progressive, bool ycck = false)
+// rows (0: none), progressive or not, in `space` (RGB with the component numbers 1, 2,
+// 3 of YCbCr, so that only its Adobe segment tells it apart).
+QByteArray libjpeg(const QImage& src, int restart, bool progressive, Space space = Space::YCbCr)
 {
     const QImage img = src.convertToFormat(QImage::Format_RGB888);
+    const bool four = space == Space::Ycck || space == Space::Cmyk;
     jpeg_compress_struct c {};
     jpeg_error_mgr err {};
     c.err = jpeg_std_error(&err);
@@ -81,11 +86,18 @@ QByteArray libjpeg(const QImage& src, int restart, bool progressive, bool ycck =
     jpeg_mem_dest(&c, &mem, &size);
     c.image_width = JDIMENSION(img.width());
     c.image_height = JDIMENSION(img.height());
-    c.input_components = ycck ? 4 : 3;
-    c.in_color_space = ycck ? JCS_CMYK : JCS_RGB;
+    c.input_components = four ? 4 : 3;
+    c.in_color_space = four ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
-    if (ycck)
+    if (space == Space::Ycck)
         jpeg_set_colorspace(&c, JCS_YCCK);
+    if (space == Space::Cmyk)
+        jpeg_set_colorspace(&c, JCS_CMYK);
+    if (space == Space::Rgb) {
+        jpeg_set_colorspace(&c, JCS_RGB);
+        for (int k = 0; k < 3; ++k)
+            c.comp_info[k].component_id = k + 1;
+    }
     jpeg_set_quality(&c, 90, TRUE);
     c.restart_in_rows = restart;
     if (progressive)
@@ -277,7 +289,7 @@ TEST(ReaderViews, PicturesDecodeToWhatTheReaderMakesOfTheWholeFile)
         {"ICC profile and density", withBlocks(encoded(withProfile, "jpeg")), "jpg"},
         {"restart markers", withBlocks(libjpeg(img, 1, false)), "jpg"},
         {"progressive with restart markers", withBlocks(libjpeg(img, 2, true)), "jpg"},
-        {"YCCK (Adobe segment)", withBlocks(libjpeg(img, 0, false, true)), "jpg"},
+        {"YCCK (Adobe segment)", withBlocks(libjpeg(img, 0, false, Space::Ycck)), "jpg"},
         {"PNG with text", crafted::pngWithChunks(png, text), "png"},
         {"PNG with a colour profile", crafted::pngWithChunks(encoded(withProfile, "png"),
                                                              crafted::pngChunk("tEXt", QByteArray("Note\0a", 6))),
@@ -301,6 +313,74 @@ TEST(ReaderViews, PicturesDecodeToWhatTheReaderMakesOfTheWholeFile)
             else
                 EXPECT_SAME_PICTURE(got, whole.image);
             EXPECT_EQ(got.textKeys(), QStringList()) << "a comment or text block reached the reader";
+        }
+    }
+}
+
+TEST(ReaderViews, ColourSegmentsAreThoseTheDecoderTakes)
+{
+    // Segments that name a picture's colours, some of them such as the decoder passes
+    // over (too short) or overrides (an earlier one), before those it takes: each
+    // picture decodes through its view to the pixels, colour space and density Qt's
+    // reader makes of the whole file, by every route.
+    const QImage img = picture(64, 48, 8);
+    const auto adobe = [](int transform, int padding = 0) {
+        return segment(0xEE, QByteArray("Adobe\0\x64\0\0\0\0", 11) + char(transform) + QByteArray(padding, 'p'));
+    };
+    const QByteArray shortAdobe = segment(0xEE, QByteArray("Adobe\0\x64\0\0", 9));
+    const QByteArray jfif = segment(0xE0, QByteArray("JFIF\0\1\2\1\1\x2C\1\x2C\0\0", 14)); // 300 dpi
+    const QByteArray shortJfif = segment(0xE0, QByteArray("JFIF\0\1\2", 7));
+    const auto icc = [](const QByteArray& data, int number, int count) {
+        return segment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(number) + char(count) + data);
+    };
+    const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    const QByteArray other = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    const qsizetype half = profile.size() / 2;
+    ASSERT_GT(half, 146);
+    const QByteArray plain = encoded(img, "jpeg");
+    struct Case {
+        const char* name;
+        QByteArray before; // after the start, before the picture's own segments
+        QByteArray jpeg;
+        bool unreadableProfile = false; // Qt's reader finds none it can read, and keeps the bytes
+    };
+    const QList<Case> cases = {
+        {"YCCK after a short Adobe segment", shortAdobe, libjpeg(img, 0, false, Space::Ycck)},
+        {"YCCK after an Adobe segment saying CMYK", adobe(0, 200), libjpeg(img, 0, false, Space::Ycck)},
+        {"CMYK after an Adobe segment saying YCCK", adobe(2), libjpeg(img, 0, false, Space::Cmyk)},
+        {"RGB after a short Adobe segment", shortAdobe, libjpeg(img, 0, false, Space::Rgb)},
+        {"RGB after a short JFIF segment and a JFIF segment", shortJfif + jfif, libjpeg(img, 0, false, Space::Rgb)},
+        {"a profile after 300 short ICC segments", icc(QByteArray(100, 'x'), 1, 1).repeated(300) + icc(profile, 1, 1),
+         plain},
+        {"a profile in two segments, another after it",
+         icc(profile.left(half), 1, 2) + icc(profile.mid(half), 2, 2) + icc(other, 1, 1), plain},
+        {"a profile after an ICC segment of other bytes", icc(QByteArray(200, 'x'), 1, 1) + icc(profile, 1, 1),
+         plain, true},
+        {"a profile in two segments in the wrong order",
+         icc(profile.mid(half), 2, 2) + icc(profile.left(half), 1, 2), plain, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = QByteArray(c.jpeg).insert(2, segment(0xFE, "a comment") + c.before);
+        const QString path = testsupport::writeFile(folder() + "/colours.jpg", bytes);
+        const Decoded whole = qtAlone(bytes);
+        ASSERT_TRUE(whole.ok);
+        QImage want = whole.image, small = thumbnailAlone(bytes);
+        if (c.unreadableProfile) {
+            // Of a profile it cannot read Qt's reader keeps the bytes it joined (all of
+            // the segments'), which tell nothing: compared is that there is none.
+            ASSERT_FALSE(want.colorSpace().isValid());
+            want.setColorSpace({});
+            small.setColorSpace({});
+        }
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            QImage got = loaded(bytes, path, route);
+            if (c.unreadableProfile) {
+                EXPECT_FALSE(got.colorSpace().isValid());
+                got.setColorSpace({});
+            }
+            EXPECT_SAME_PICTURE(got, route.thumbnail ? small : want);
         }
     }
 }
