@@ -636,21 +636,28 @@ TEST(ReaderViews, APictureNoViewHoldsIsReadAlikeByEveryRoute)
 
 TEST(ReaderViews, AReaderGoingBackIsHandedTheSameBytes)
 {
-    // Comments and empty tables in turn: more pieces than a view keeps, so that going
-    // back to the start walks the file again.
+    // Comments and empty tables in turn, or comments and Adobe segments longer than the
+    // decoder reads (presented by their heads, partly bytes of the view's own): more
+    // pieces than a view keeps, so that going back to the start walks the file again.
     const QByteArray jpeg = encoded(picture(16, 16, 9), "jpeg");
-    QByteArray pairs;
-    for (int i = 0; i < 40000; ++i)
-        pairs += segment(0xFE, "c") + QByteArray("\xFF\xCC\x00\x02", 4); // a comment, an empty DAC
-    const QByteArray bytes = QByteArray(jpeg).insert(2, pairs);
-    const std::unique_ptr<QIODevice> view = detail::makeReaderView(&bytes, -1, bytes.size(), bytes.left(12));
-    ASSERT_TRUE(view);
-    const QByteArray first = view->readAll();
-    EXPECT_EQ(first.size(), jpeg.size() + 40000 * 4);
-    EXPECT_FALSE(first.contains("\xFF\xFE"));
-    ASSERT_TRUE(view->seek(3));
-    EXPECT_EQ(view->read(10), first.mid(3, 10));
-    ASSERT_TRUE(view->seek(first.size() - 100));
-    EXPECT_EQ(view->readAll(), first.right(100));
-    EXPECT_EQ(view->size(), first.size());
+    const QByteArray adobe = segment(0xEE, QByteArray("Adobe\0\x64\0\0\0\0\1", 12) + "padding unread");
+    const struct {
+        QByteArray kept;   // after each comment
+        qsizetype presented; // of it
+    } cases[] = {{QByteArray("\xFF\xCC\x00\x02", 4), 4}, {adobe, 4 + 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.presented);
+        const QByteArray bytes = QByteArray(jpeg).insert(2, (segment(0xFE, "c") + c.kept).repeated(40000));
+        const std::unique_ptr<QIODevice> view = detail::makeReaderView(&bytes, -1, bytes.size(), bytes.left(12));
+        ASSERT_TRUE(view);
+        const QByteArray first = view->readAll();
+        EXPECT_EQ(first.size(), jpeg.size() + 40000 * c.presented);
+        EXPECT_FALSE(first.contains("\xFF\xFE"));
+        EXPECT_FALSE(first.contains("padding"));
+        ASSERT_TRUE(view->seek(3));
+        EXPECT_EQ(view->read(10), first.mid(3, 10));
+        ASSERT_TRUE(view->seek(first.size() - 100));
+        EXPECT_EQ(view->readAll(), first.right(100));
+        EXPECT_EQ(view->size(), first.size());
+    }
 }
