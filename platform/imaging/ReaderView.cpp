@@ -586,7 +586,6 @@ private:
 
 // ---- PNG ----
 
-
 class PngView : public View {
 public:
     // What follows the signature: a PNG's chunks, or an MNG's or JNG's, which are laid

@@ -498,6 +498,8 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
         {"a text chunk running past the end", png.left(png.size() - 12) + crafted::pngChunk("tEXt", "k").left(10),
          "png"},
         {"a PNG without its end", png.left(png.size() - 12), "png"},
+        {"an MNG with a private critical chunk", crafted::pngMng(png, 40, 30, crafted::pngChunk("PrVt", "p")), "mng"},
+        {"an MNG with a private ancillary chunk", crafted::pngMng(png, 40, 30, crafted::pngChunk("prVt", "p")), "mng"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
