@@ -15,11 +15,13 @@
 // - commentsJpeg / commentsOnlyJpeg / fillJpeg: a JPEG with many comment segments (or
 //   those alone between its start and end), or a long run of fill bytes, before its
 //   frame; writeSparseCommentsJpeg: a sparse file of full-length comment segments whose
-//   contents are holes, then the picture.
+//   contents are holes (after a stray byte, if asked), then the picture.
 // - pngChunk, zTxtChunk, iTxtChunk, pngWithChunks: a PNG carrying chunks of its own
 //   (text compressed to a thousandth of what it inflates to) after its header;
 //   zTxtPng: the small PNG with many long zTXt chunks; pngIcon: an icon holding a PNG;
-//   pngMng: an MNG of one PNG picture.
+//   pngMng: an MNG of one PNG picture; pngWithPieces / writePngWithPieces: a PNG whose
+//   picture data chunks alternate many times with others; writeSparseChunksMng: an
+//   MNG with long private chunks whose contents are holes.
 // - writeLongTagTiff: a one-pixel TIFF with one long value (a private tag, a
 //   description, a table of strip lengths), written out, left as a hole, or placed
 //   beyond the end of the file.
@@ -36,6 +38,8 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 namespace lumorihost::crafted {
 
@@ -84,17 +88,27 @@ inline QByteArray ifd(const QList<Entry>& entries)
     return b;
 }
 
-// The CRC of a PNG chunk (its type and data).
-inline quint32 pngCrc(const QByteArray& bytes)
+// The CRC of a PNG chunk (its type and data) carried on over n more bytes (null: n
+// zero bytes); start with 0xFFFFFFFF and give the result of the last step
+// ^ 0xFFFFFFFF.
+inline quint32 crcStep(quint32 c, const char* p, qint64 n)
 {
-    quint32 c = 0xFFFFFFFFu;
-    for (char ch : bytes) {
-        c ^= uchar(ch);
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
+    static const auto table = [] {
+        std::array<quint32, 256> t {};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 v = i;
+            for (int k = 0; k < 8; ++k)
+                v = (v & 1) ? 0xEDB88320u ^ (v >> 1) : v >> 1;
+            t[i] = v;
+        }
+        return t;
+    }();
+    for (qint64 i = 0; i < n; ++i)
+        c = table[(c ^ (p ? uchar(p[i]) : 0u)) & 0xFF] ^ (c >> 8);
+    return c;
 }
+
+inline quint32 pngCrc(const QByteArray& bytes) { return crcStep(0xFFFFFFFFu, bytes.constData(), bytes.size()) ^ 0xFFFFFFFFu; }
 
 // A picture of one colour, w x h pixels, in `format` (quality -1: the writer's own).
 inline QByteArray plainPicture(int w, int h, const QColor& colour, const char* format, int quality = -1)
@@ -376,21 +390,25 @@ inline QByteArray fillJpeg(qint64 count)
     return jpeg;
 }
 
-// Writes to path a JPEG's start, `count` comment segments of 65,537 bytes (the longest
-// a segment can be) of which only the 4 bytes of marker and length are written, the
-// rest left as holes, then the rest of the picture (a JPEG; the small one when none is
-// given). False when it cannot be written.
-inline bool writeSparseCommentsJpeg(const QString& path, qint64 count, const QByteArray& picture = {})
+// Writes to path a JPEG's start, `lead` (bytes the decoder passes over, such as a stray
+// byte), `count` comment segments of 65,537 bytes (the longest a segment can be) of
+// which only the 4 bytes of marker and length are written, the rest left as holes,
+// then the rest of the picture (a JPEG; the small one when none is given). False when
+// it cannot be written.
+inline bool writeSparseCommentsJpeg(const QString& path, qint64 count, const QByteArray& picture = {},
+                                    const QByteArray& lead = {})
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write("\xFF\xD8", 2) != 2)
+    const QByteArray start = QByteArray("\xFF\xD8", 2) + lead;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(start) != start.size())
         return false;
     constexpr qint64 Segment = 2 + 65535;
+    const qint64 from = start.size();
     for (qint64 i = 0; i < count; ++i)
-        if (!f.seek(2 + i * Segment) || f.write("\xFF\xFE\xFF\xFF", 4) != 4)
+        if (!f.seek(from + i * Segment) || f.write("\xFF\xFE\xFF\xFF", 4) != 4)
             return false;
     const QByteArray rest = (picture.isEmpty() ? detail::smallJpeg() : picture).mid(2);
-    return f.resize(2 + count * Segment) && f.seek(2 + count * Segment) && f.write(rest) == rest.size();
+    return f.resize(from + count * Segment) && f.seek(from + count * Segment) && f.write(rest) == rest.size();
 }
 
 // A PNG chunk: its length, type, data and CRC.
@@ -446,6 +464,71 @@ inline QByteArray pngMng(const QByteArray& png, int w, int h, const QByteArray& 
         detail::be32(header, v);
     return QByteArray("\x8AMNG\r\n\x1A\n", 8) + pngChunk("MHDR", header) + chunks + png.mid(8)
            + pngChunk("MEND", {});
+}
+
+namespace detail {
+
+// The PNG `png` handed to `out` part by part: up to its end (IEND), then `count` times
+// `between` and an empty picture data chunk (IDAT, which the reader passes over once
+// the picture is whole), then its end. False when `out` fails.
+inline bool pngWithPieces(const QByteArray& png, qint64 count, const QByteArray& between,
+                          const std::function<bool(const QByteArray&)>& out)
+{
+    const QByteArray piece = between + pngChunk("IDAT", {});
+    if (!out(png.left(png.size() - 12)))
+        return false;
+    for (qint64 i = 0; i < count; ++i)
+        if (!out(piece))
+            return false;
+    return out(png.right(12));
+}
+
+} // namespace detail
+
+// The PNG `png` whose picture data chunks (IDAT) alternate `count` times with `between`
+// after the picture's own (detail::pngWithPieces).
+inline QByteArray pngWithPieces(const QByteArray& png, qint64 count, const QByteArray& between)
+{
+    QByteArray bytes;
+    detail::pngWithPieces(png, count, between, [&bytes](const QByteArray& part) {
+        bytes += part;
+        return true;
+    });
+    return bytes;
+}
+
+// The same, written to path as it is made. False when it cannot be written.
+inline bool writePngWithPieces(const QString& path, const QByteArray& png, qint64 count, const QByteArray& between)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && detail::pngWithPieces(png, count, between,
+                                    [&f](const QByteArray& part) { return f.write(part) == part.size(); });
+}
+
+// Writes to path an MNG of the small PNG with `count` private chunks ("prVt") of
+// `length` bytes before it, whose contents are holes (zeros, the CRC theirs). False
+// when it cannot be written.
+inline bool writeSparseChunksMng(const QString& path, qint64 count, qint64 length)
+{
+    const QByteArray png = detail::plainPicture(16, 16, QColor(40, 160, 90), "PNG");
+    const QByteArray mng = pngMng(png, 16, 16);
+    const qsizetype pictureAt = 8 + 12 + 28; // the signature and MHDR
+    QByteArray head;
+    detail::be32(head, quint32(length));
+    head.append("prVt", 4);
+    QByteArray crc;
+    detail::be32(crc, detail::crcStep(detail::crcStep(0xFFFFFFFFu, "prVt", 4), nullptr, length) ^ 0xFFFFFFFFu);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(mng.left(pictureAt)) != pictureAt)
+        return false;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 at = pictureAt + i * (12 + length);
+        if (!f.seek(at) || f.write(head) != 8 || !f.seek(at + 8 + length) || f.write(crc) != 4)
+            return false;
+    }
+    const QByteArray rest = mng.mid(pictureAt);
+    return f.write(rest) == rest.size();
 }
 
 // A 16x16 PNG with `count` zTXt chunks ("Comment"), each inflating to `inflated` bytes.

@@ -33,9 +33,13 @@
 // and 50,000 empty comment segments before the frame, 50,000 of them alone between the
 // start and the end, a JPEG with 200 MB of fill bytes before its first marker, sparse
 // JPEGs of 64 KiB comment segments (their contents holes) followed by the picture:
-// 4,095 of them before a 64 x 48 picture (256 MiB, 16 MB on disk) and 32,767 (2 GiB,
-// 128 MB on disk), a PNG of 16 zTXt chunks that inflate to 7.9 MB each (126 KB), and an
-// MNG of 4 zTXt chunks that inflate to 64 MiB each (261 KB).
+// 4,095 of them before a 64 x 48 picture (256 MiB, 16 MB on disk), the same after one
+// stray byte (which the decoder passes over), and 32,767 (2 GiB, 128 MB on disk), a PNG
+// of 16 zTXt chunks that inflate to 7.9 MB each (126 KB), an MNG of 4 zTXt chunks that
+// inflate to 64 MiB each (261 KB), PNGs of 256 x 192 pixels whose picture data chunks
+// alternate 70,000 times with text chunks of a few bytes (2.2 MB) or with zTXt chunks
+// that inflate to 8 MiB (570 MB), and an MNG with four private chunks of 64 MiB
+// (holes).
 // Each is read K times by a child process (this program with --read-one) doing the
 // whole lumori read above plus ExifTimestampFromFile, and reports its read time and
 // its own peak resident memory (the first line: an ordinary sample, for the child's own
@@ -66,11 +70,13 @@
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/Metadata.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -411,6 +417,24 @@ void breakdown(const QStringList& files, int rounds)
 
 // ---- crafted files ----
 
+// A PNG of 256 x 192 pixels of noise: about 150 KB of picture data, which no
+// compression shortens.
+QByteArray noisePng()
+{
+    QImage img(256, 192, QImage::Format_RGB32);
+    quint32 x = 1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int i = 0; i < img.width(); ++i) {
+            x = x * 1664525u + 1013904223u;
+            img.setPixel(i, y, x >> 8);
+        }
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return out;
+}
+
 struct Crafted {
     QString name;
     std::function<QByteArray()> make;
@@ -444,11 +468,22 @@ QStringList ensureCrafted(const QString& dir)
              const QByteArray picture = c::detail::plainPicture(64, 48, QColor(200, 90, 40), "JPG", 90);
              return c::writeSparseCommentsJpeg(path, 4095, picture);
          }},
+        {"sparse-256MiB-comments-stray.jpg", {}, [=](const QString& path) {
+             const QByteArray picture = c::detail::plainPicture(64, 48, QColor(200, 90, 40), "JPG", 90);
+             return c::writeSparseCommentsJpeg(path, 4095, picture, QByteArray(1, '\0'));
+         }},
         {"ztxt-16x7.9MB.png", [=] { return c::zTxtPng(16, 7900000); }},
         {"ztxt-4x64MiB.mng", [=] {
              const QByteArray text = c::zTxtChunk("Comment", QByteArray(64 * MiB, 'z')).repeated(4);
              return c::pngMng(c::zTxtPng(0, 0), 16, 16, text);
          }},
+        // Picture data chunks alternating 70,000 times with text chunks: a few bytes of
+        // text, or text that inflates to 8 MiB; an MNG with four private chunks of 64 MiB.
+        {"text-70000.png", [=] { return c::pngWithPieces(noisePng(), 70000, c::pngChunk("tEXt", "Comment\0a")); }},
+        {"ztxt-70000x8MiB.png", {}, [=](const QString& path) {
+             return c::writePngWithPieces(path, noisePng(), 70000, c::zTxtChunk("Comment", QByteArray(8 * MiB, 'z')));
+         }},
+        {"private-4x64MiB.mng", {}, [=](const QString& path) { return c::writeSparseChunksMng(path, 4, 64 * MiB); }},
         // One-pixel TIFFs with one long value: a private tag (as layered pictures keep
         // their layers), left as a hole or written out, a description, a table of strip
         // lengths, and a private tag placed beyond the end of the file.

@@ -3,6 +3,7 @@
 #include "platform/imaging/Resample.h"
 
 #include "platform/imaging/MagickCodec.h"
+#include "platform/imaging/PictureFormat.h"
 #include "platform/imaging/ReaderView.h"
 
 #include "platform/automation/Error.h"
@@ -431,11 +432,7 @@ QByteArray headOf(const QByteArray* bytes, int fd)
 }
 
 // Whether the first bytes are a TIFF's (classic or BigTIFF, either byte order).
-bool tiffHead(const QByteArray& head)
-{
-    return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))
-           || head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4));
-}
+bool tiffHead(const QByteArray& head) { return detail::pictureFormat(head) == detail::PictureFormat::Tiff; }
 
 // A TIFF as its picture reader is handed it (checkTiffPictureView): the bytes in memory,
 // or the file's read with pread (never mapped: a file shortened meanwhile ends the read,
@@ -880,7 +877,7 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         }
         return false;
     };
-    if (start.startsWith("\xFF\xD8\xFF")) {
+    if (detail::pictureFormat(start) == detail::PictureFormat::Jpeg) {
         // A JPEG: the readers are handed its picture head, found by the bounded walk of
         // its segments, never the file (whose comment and other segments Qt's reader
         // would walk and keep, however many the file holds).

@@ -29,7 +29,9 @@
 // - The content decides the reader; the extension only offers the file as a picture
 //   and is the first guess: a PNG named ".jpg" or a JPEG named ".png" (screenshots and
 //   downloads often are) is read by the reader its first bytes fit, Qt's or
-//   ImageMagick's. ImageMagick runs only in the
+//   ImageMagick's. Which format the first bytes show is one test (PictureFormat.h), the
+//   one Qt's readers apply, asked alike by a load from a file or from memory, a
+//   thumbnail's, the facts of a file and the metadata readers. ImageMagick runs only in the
 //   decoder process lumori-decode beside this library, under limits on memory, time
 //   and picture size; a crash, hang or memory exhaustion there answers ErrUnreadable.
 // - Files: only a regular file is opened (without blocking, then checked with fstat),

@@ -1,5 +1,6 @@
 #include "platform/imaging/MagickCodec.h"
 #include "platform/imaging/ImageControl.h"
+#include "platform/imaging/PictureFormat.h"
 #include "platform/imaging/decoder/DecodeProtocol.h"
 
 #include "platform/automation/FileNames.h"
@@ -236,9 +237,16 @@ QStringList magickCodersFor(const QString& extension, const QByteArray& head, co
         if (!coder.isEmpty() && !coders.contains(coder))
             coders << coder;
     };
-    // The content decides first: a signature names its coder whatever the file is called,
-    // then the formats that carry no signature, when every field of their header fits.
+    auto addFallback = [&add](const QString& name) {
+        if (const auto it = fallbackTable().constFind(name.toLower()); it != fallbackTable().constEnd())
+            add(QString::fromLatin1(it->coder));
+    };
+    // The content decides first: a signature names its coder whatever the file is called
+    // (of a format Qt reads, as the one test of the first bytes tells it, so that a
+    // picture is offered to the same coder from memory as from a file of any name), then
+    // the formats that carry no signature, when every field of their header fits.
     add(magickCoderForContent(head));
+    addFallback(QString::fromLatin1(qtFormatName(pictureFormat(head))));
     if (plausibleTga(head))
         add(QStringLiteral("TGA"));
     if (plausibleJbig(head))
@@ -246,12 +254,9 @@ QStringList magickCodersFor(const QString& extension, const QByteArray& head, co
     // Then what the name says.
     if (const auto it = coderTable().constFind(ext); it != coderTable().constEnd())
         add(QString::fromLatin1(it->coder));
-    if (const auto it = fallbackTable().constFind(ext); it != fallbackTable().constEnd())
-        add(QString::fromLatin1(it->coder));
+    addFallback(ext);
     if (!qtFormat.isEmpty())
-        if (const auto it = fallbackTable().constFind(QString::fromLatin1(qtFormat).toLower());
-            it != fallbackTable().constEnd())
-            add(QString::fromLatin1(it->coder));
+        addFallback(QString::fromLatin1(qtFormat));
     return coders;
 }
 

@@ -18,7 +18,8 @@ namespace imaging::detail {
 // The ImageMagick coders to try for a file, in order (none when ImageMagick is not
 // used for it); the content decides before the name:
 // - the coder whose signature the first bytes (head) carry (PSD, PCX, a placeable or
-//   plain WMF, DICOM, ...), whatever the file is called;
+//   plain WMF, DICOM, ...; and JPEG, PNG, MNG, WebP or TIFF as PictureFormat.h tells
+//   them), whatever the file is called;
 // - TGA and JBIG, which carry no signature, when every field of their header holds a
 //   value the format allows;
 // - the coder of an extension of the formats only ImageMagick reads (PCX, PSD, ...);

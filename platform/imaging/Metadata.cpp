@@ -5,6 +5,7 @@
 #include "platform/automation/Error.h"
 #include "platform/automation/FileNames.h"
 #include "platform/imaging/ImageControl.h"
+#include "platform/imaging/PictureFormat.h"
 
 #include <QList>
 #include <QStringConverter>
@@ -500,7 +501,7 @@ constexpr off_t MaxReadWhole = 256 * 1024; // smaller files are read whole, larg
 
 qint32 kindOfHead(const uchar* p, qint64 size)
 {
-    if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
+    if (detail::pictureFormat(reinterpret_cast<const char*>(p), size) == detail::PictureFormat::Jpeg)
         return MetadataJpeg;
     if (size >= 4 && (std::memcmp(p, "II*\0", 4) == 0 || std::memcmp(p, "MM\0*", 4) == 0))
         return MetadataTiff;

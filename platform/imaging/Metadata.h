@@ -99,8 +99,9 @@ namespace imaging {
 
 inline constexpr qint32 CommentSlotCount = 245;
 
-// The kind of a file by its first bytes: JPEG (FF D8 FF), TIFF ("II*\0" or "MM\0*"), or
-// none (also for a file that cannot be opened or is not a regular file).
+// The kind of a file by its first bytes: JPEG (FF D8, as the picture's reader tells
+// it), TIFF ("II*\0" or "MM\0*"), or none (also for a file that cannot be opened or is
+// not a regular file).
 enum MetadataFileKind : qint32 { MetadataNone = 0, MetadataJpeg = 1, MetadataTiff = 2 };
 LUMORI_EXPORT qint32 metadataFileKind(const QString& path);
 LUMORI_EXPORT qint32 metadataKindOfBytes(const QByteArray& head);

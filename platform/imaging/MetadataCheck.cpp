@@ -3,6 +3,7 @@
 // Metadata.h whatever the file holds. See checkMetadataBlocks in Metadata.h.
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/Metadata.h"
+#include "platform/imaging/PictureFormat.h"
 
 #include <QSet>
 #include <QVarLengthArray>
@@ -1210,9 +1211,9 @@ qint32 checkMetadataFile(int fd, qint64 size, MetadataBlocks& out)
 qint32 checkJpegPictureHead(int fd, qint64 size, QByteArray& head)
 {
     head = QByteArray();
-    uchar start[3];
+    char start[2];
     const Source s(fd, quint64(std::max<qint64>(size, 0)));
-    if (fd < 0 || size < 3 || !s.read(0, 3, start) || start[0] != 0xFF || start[1] != 0xD8 || start[2] != 0xFF)
+    if (fd < 0 || size < 2 || !s.read(0, 2, start) || detail::pictureFormat(start, 2) != detail::PictureFormat::Jpeg)
         return ErrUnreadable;
     QByteArray exif(""); // not null: the walk leaves the EXIF unread
     quint64 photoshopSize = quint64(MetadataMaxPhotoshopBytes); // and the Photoshop data

@@ -1,5 +1,6 @@
 // The views Qt's readers are handed of JPEG, PNG and WebP pictures (see ReaderView.h).
 #include "platform/imaging/ReaderView.h"
+#include "platform/imaging/PictureFormat.h"
 
 #include <QList>
 
@@ -172,10 +173,12 @@ private:
 // ---- the view ----
 
 // A presented stream made of pieces, each a range of the source or bytes of the view's
-// own, laid end to end. A walk of the format appends them (step); a view whose walk is
-// done at once (build) knows its pieces from the start, a lazy one appends them as the
-// reader reads on, forgets the oldest beyond MaxReaderViewPieces and walks again from
-// the start if the reader goes back among those.
+// own, laid end to end. A walk of the format appends them (step) as the reader reads
+// on; the view holds at most HeldPieces of those the reader has passed (the oldest are
+// forgotten, and walked to again from the start if the reader goes back among them),
+// so that however many blocks alternate with those left out, what it holds is bounded.
+// A view whose walk must be done before the reader starts (build: a WebP, whose size
+// comes first) appends its pieces in one step.
 class View : public QIODevice {
 public:
     View(const QByteArray* bytes, int fd, qint64 base, qint64 size) : source_(bytes, fd, base, size), window_(source_)
@@ -186,11 +189,11 @@ public:
     qint64 size() const override { return ended_ ? known_ : source_.size(); }
     qint64 sourceRead() const { return source_.bytesRead(); }
 
-    // Walks to the end at once; false when the walk fails or the pieces pass the bound.
+    // Walks to the end at once; false when the picture cannot be presented.
     bool build()
     {
         while (!ended_)
-            if (!step() || pieces_.size() > MaxReaderViewPieces)
+            if (!step())
                 return false;
         return true;
     }
@@ -223,7 +226,7 @@ protected:
     // Appends bytes of the view's own.
     void keepOwn(const QByteArray& bytes)
     {
-        pieces_.append({known_, -1 - own_.size(), bytes.size()});
+        pieces_.append({known_, -1 - (ownFrom_ + own_.size()), bytes.size()});
         own_.append(bytes);
         known_ += bytes.size();
     }
@@ -254,7 +257,7 @@ protected:
             const qint64 into = at - p.at;
             const qint64 n = std::min(max - done, p.length - into);
             if (p.from < 0) {
-                std::memcpy(to + done, own_.constData() + (-1 - p.from) + into, size_t(n));
+                std::memcpy(to + done, own_.constData() + (-1 - p.from - ownFrom_) + into, size_t(n));
             } else if (!window_.copy(p.from + into, n, to + done)) {
                 const qint64 got = source_.read(p.from + into, n, to + done);
                 done += got;
@@ -271,24 +274,32 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    static constexpr qsizetype HeldPieces = 65536;
+
     struct Piece {
         qint64 at;     // its place in the view
-        qint64 from;   // its place in the source, or -1 - its place among own_
+        qint64 from;   // its place in the source, or -1 - its place among the own bytes
         qint64 length;
     };
 
-    // One step of a lazy walk, forgetting the oldest pieces beyond the bound. False
-    // when the picture cannot be presented further.
+    // One step of the walk for a reader past the pieces so far, forgetting the oldest of
+    // those beyond the bound, and their own bytes. False when the picture cannot be
+    // presented further.
     bool extend()
     {
+        const qsizetype passed = pieces_.size(); // the reader is past them all
         if (!step()) {
             end();
             return false;
         }
-        if (pieces_.size() > MaxReaderViewPieces) {
-            pieces_.remove(0, pieces_.size() / 2);
+        if (pieces_.size() > HeldPieces && passed > 0) {
+            pieces_.remove(0, std::min(passed, pieces_.size() / 2));
             forgotten_ = pieces_.first().at;
             hint_ = 0;
+            const auto own = std::find_if(pieces_.cbegin(), pieces_.cend(), [](const Piece& p) { return p.from < 0; });
+            const qint64 keptFrom = own != pieces_.cend() ? -1 - own->from : ownFrom_ + own_.size();
+            own_.remove(0, qsizetype(keptFrom - ownFrom_));
+            ownFrom_ = keptFrom;
         }
         return true;
     }
@@ -297,6 +308,7 @@ private:
     {
         pieces_.clear();
         own_.clear();
+        ownFrom_ = 0;
         known_ = 0;
         forgotten_ = 0;
         hint_ = 0;
@@ -325,12 +337,19 @@ private:
     }
 
     QList<Piece> pieces_;
-    QByteArray own_;
+    QByteArray own_;       // the own bytes from ownFrom_ on (those before are forgotten)
+    qint64 ownFrom_ = 0;
     qint64 known_ = 0;     // the length the pieces present
     qint64 forgotten_ = 0; // the pieces before this place are forgotten
     qsizetype hint_ = 0;
     bool ended_ = false;
 };
+
+quint32 be32(const uchar* p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
+quint32 le32(const uchar* p) { return (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0]; }
+
+// The longest colour profile a view presents (a JPEG's, a WebP's).
+constexpr qint64 MaxProfileBytes = 16 << 20;
 
 // ---- JPEG ----
 
@@ -361,13 +380,19 @@ protected:
     void restart() override
     {
         scan_ = 0;
-        inScan_ = false;
-        jfif_ = adobe_ = false;
-        icc_ = 0;
+        inScan_ = scanned_ = false;
+        iccSize_ = -1;
+        iccHave_ = 0;
+        iccDone_ = false;
     }
 
 private:
-    static constexpr int MaxIccSegments = 255;
+    // The bytes of an APP0 or APP14 segment libjpeg reads (the rest it skips unread).
+    static constexpr qint64 AppRead = 14;
+
+    // How the view presents a segment: not at all, whole, or its head (AppRead bytes,
+    // its length field saying so).
+    enum Presented { Left, Whole, Head };
 
     // Between segments: the next marker and, for a marker with a length, its segment.
     void stepSegments()
@@ -411,46 +436,84 @@ private:
         if (got < 4)
             return keepRest(scan_);
         const qint64 length = (qint64(h[2]) << 8) | h[3];
-        const bool kept = keeps(marker, length);
+        const Presented presented = presents(marker, length);
         // A length below 2 is passed over with its marker, as the decoder does.
         const qint64 span = length < 2 ? 4 : 2 + length;
         if (scan_ + span > size)
-            return kept ? keepRest(scan_) : end();
-        if (kept)
+            return presented != Left ? keepRest(scan_) : end();
+        if (presented == Head && length - 2 > AppRead) {
+            QByteArray head("\xFF", 1);
+            head.append(char(marker)).append('\0').append(char(2 + AppRead));
+            keepOwn(head);
+            keep(scan_ + 4, AppRead);
+        } else if (presented != Left) {
             keep(scan_, span);
+        }
         scan_ += span;
-        inScan_ = marker == 0xDA && kept && length >= 2;
+        inScan_ = marker == 0xDA && presented != Left && length >= 2;
+        scanned_ = scanned_ || inScan_;
     }
 
-    // Whether the segment of `marker` at scan_ is kept (see ReaderView.h).
-    bool keeps(int marker, qint64 length)
+    // How the segment of `marker` at scan_ is presented: as the decoder takes it.
+    // libjpeg reads the first 14 bytes of an APP0 and of an APP14 and takes them as JFIF
+    // (its colour space, its density) when they are all there and begin "JFIF\0", as
+    // Adobe (the colour transform) when 12 are there and begin "Adobe"; every such
+    // segment, wherever it stands, sets what it tells (the last one counts), and one too
+    // short or named otherwise sets nothing. So every segment it takes is presented by
+    // its head, and no other. Qt's reader finds the ICC profile in the APP2 segments
+    // (iccSegment). Every other application segment, and every comment, is left out.
+    Presented presents(int marker, qint64 length)
     {
-        const auto identified = [&](const char* id, qint64 idLength) {
-            if (length - 2 < idLength)
-                return false;
-            qint64 got = 0;
-            const uchar* p = window_.at(scan_ + 4, idLength, got);
-            return p && startsWith(p, got, id, idLength);
-        };
+        const qint64 payload = length - 2;
         switch (marker) {
         case 0xFE:
-            return false;
+            return Left;
         case 0xE0:
-            if (jfif_ || !identified("JFIF\0", 5))
-                return false;
-            return jfif_ = true;
+            return payload >= AppRead && identified(payload, "JFIF\0", 5) ? Head : Left;
         case 0xEE:
-            if (adobe_ || !identified("Adobe", 5))
-                return false;
-            return adobe_ = true;
+            return payload >= 12 && identified(payload, "Adobe", 5) ? Head : Left;
         case 0xE2:
-            if (icc_ >= MaxIccSegments || !identified("ICC_PROFILE\0", 12))
-                return false;
-            ++icc_;
-            return true;
+            return iccSegment(payload) ? Whole : Left;
         default:
-            return marker < 0xE0 || marker > 0xEF;
+            return marker < 0xE0 || marker > 0xEF ? Whole : Left;
         }
+    }
+
+    // Whether the payload of the segment at scan_ (`payload` bytes) begins with `id`.
+    bool identified(qint64 payload, const char* id, qint64 idLength)
+    {
+        if (payload < idLength)
+            return false;
+        qint64 got = 0;
+        const uchar* p = window_.at(scan_ + 4, idLength, got);
+        return p && startsWith(p, got, id, idLength);
+    }
+
+    // Whether the APP2 segment at scan_ carries what Qt's reader takes of the ICC
+    // profile: it joins, in the file's order and whatever their sequence numbers, the
+    // data after the 14 bytes of name and numbers of every APP2 segment named
+    // "ICC_PROFILE\0" that holds more than 146 bytes and comes before the first scan,
+    // and reads the profile from the start of the join, as long as its header says. So
+    // such segments are kept up to the one that completes that length, and none when
+    // the profile would be longer than MaxProfileBytes.
+    bool iccSegment(qint64 payload)
+    {
+        if (scanned_ || iccDone_ || payload <= 146 || !identified(payload, "ICC_PROFILE\0", 12))
+            return false;
+        if (iccSize_ < 0) {
+            qint64 got = 0;
+            const uchar* p = window_.at(scan_ + 4 + 14, 4, got);
+            if (!p || got < 4)
+                return false;
+            iccSize_ = be32(p);
+            if (iccSize_ > MaxProfileBytes) {
+                iccDone_ = true;
+                return false;
+            }
+        }
+        iccHave_ += payload - 14;
+        iccDone_ = iccHave_ >= iccSize_;
+        return true;
     }
 
     // A scan's data: up to the first marker that is neither a stuffed byte, a restart
@@ -496,13 +559,14 @@ private:
         }
     }
 
-    // The first 0xFF at or after `at` (the size when there is none).
+    // The first 0xFF at or after `at` (the size when there is none), read through the
+    // window as it grows: a stray byte or two cost a small read.
     qint64 nextFF(qint64 at)
     {
         const qint64 size = sourceSize();
         while (at < size) {
             qint64 got = 0;
-            const uchar* d = window_.at(at, Window::MaxWindow, got);
+            const uchar* d = window_.at(at, 1, got);
             if (got <= 0)
                 return size;
             if (const void* q = std::memchr(d, 0xFF, size_t(got)))
@@ -514,15 +578,13 @@ private:
 
     qint64 scan_ = 0;
     bool inScan_ = false;
-    bool jfif_ = false;
-    bool adobe_ = false;
-    int icc_ = 0;
+    bool scanned_ = false; // a scan has begun
+    qint64 iccSize_ = -1;  // the profile's length, as its header says (-1: none met yet)
+    qint64 iccHave_ = 0;   // the profile's bytes kept
+    bool iccDone_ = false;
 };
 
 // ---- PNG ----
-
-quint32 be32(const uchar* p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
-quint32 le32(const uchar* p) { return (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0]; }
 
 class PngView : public View {
 public:
@@ -571,17 +633,25 @@ protected:
     void restart() override { scan_ = 0; }
 
 private:
+    // Critical chunks (the first letter a capital) are kept, those the reader knows and
+    // those it fails on alike. Of the ancillary ones, a PNG keeps those that change the
+    // picture, its colours or what Qt's reader tells of it (its density and offset); an
+    // MNG or JNG those libmng reads, but text. The rest (text, EXIF, private and unknown
+    // chunks) the reader keeps, inflates, or reads whole and passes over, and the
+    // picture is the same without them.
     bool keeps(const char* type) const
     {
+        if ((uchar(type[0]) & 0x20) == 0)
+            return true;
         const auto among = [type](std::initializer_list<const char*> types) {
             return std::any_of(types.begin(), types.end(),
                                [type](const char* t) { return std::memcmp(type, t, 4) == 0; });
         };
-        // An MNG or JNG: every chunk but text and EXIF (its reader inflates compressed
-        // text, whatever its length); a PNG: its critical chunks and those of the picture.
-        if (kind_ != Png)
-            return !among({"tEXt", "zTXt", "iTXt", "eXIf"});
-        return (uchar(type[0]) & 0x20) == 0 || among({"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "pHYs", "oFFs"});
+        if (among({"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "pHYs"}))
+            return true;
+        if (kind_ == Png)
+            return among({"oFFs"});
+        return among({"bKGD", "sBIT", "sPLT", "hIST", "tIME", "pHYg", "eXPI", "fPRI", "nEED", "evNT"});
     }
 
     Kind kind_;
@@ -595,18 +665,23 @@ public:
     using View::View;
 
 protected:
-    // The whole walk in one step: the RIFF's size is that of the chunks kept.
+    // The whole walk in one step: the RIFF's size is that of the chunks presented.
     bool step() override
     {
-        static constexpr qint64 MaxIccBytes = 16 << 20;
+        // A run of left-out chunks shorter than this between two kept ones is presented
+        // as it stands rather than cut out: a piece costs more than it saves. So the
+        // pieces are never more than the source's size over this, plus one.
+        static constexpr qint64 MinCut = 4096;
         uchar head[12];
         if (source_.read(0, 12, reinterpret_cast<char*>(head)) != 12)
             return false;
         const qint64 riffEnd = 8 + qint64(le32(head + 4));
         if (riffEnd < 12 || riffEnd > sourceSize())
             return false;
-        QList<std::pair<qint64, qint64>> chunks;
-        qint64 total = 4; // "WEBP"
+        QList<std::pair<qint64, qint64>> runs; // the source's stretches presented: place, length
+        qint64 total = 4;                      // "WEBP"
+        bool profile = false;                  // an ICCP met: only the first is the picture's
+        bool profileBetween = false;           // one since the last run
         for (qint64 at = 12; at < riffEnd;) {
             qint64 got = 0;
             const uchar* h = window_.at(at, 8, got);
@@ -617,17 +692,23 @@ protected:
             if (span > riffEnd - at)
                 return false;
             static const char* const picture[] = {"VP8X", "ANIM", "ANMF", "ALPH", "VP8 ", "VP8L"};
+            const bool iccp = std::memcmp(h, "ICCP", 4) == 0;
             const bool kept = std::any_of(std::begin(picture), std::end(picture),
                                           [h](const char* t) { return std::memcmp(h, t, 4) == 0; })
-                              || (std::memcmp(h, "ICCP", 4) == 0 && length <= MaxIccBytes);
+                              || (iccp && !profile && length <= MaxProfileBytes);
+            profile = profile || iccp;
             if (kept) {
-                if (!chunks.isEmpty() && chunks.last().first + chunks.last().second == at)
-                    chunks.last().second += span;
-                else
-                    chunks.append({at, span});
-                if (chunks.size() > MaxReaderViewPieces)
-                    return false;
-                total += span;
+                const qint64 gap = runs.isEmpty() ? -1 : at - (runs.last().first + runs.last().second);
+                if (gap >= 0 && gap < MinCut && !profileBetween) {
+                    runs.last().second += gap + span;
+                    total += gap + span;
+                } else {
+                    runs.append({at, span});
+                    total += span;
+                }
+                profileBetween = false;
+            } else {
+                profileBetween = profileBetween || iccp;
             }
             at += span;
         }
@@ -636,7 +717,7 @@ protected:
             riff.append(char((total >> (8 * i)) & 0xFF));
         riff.append("WEBP", 4);
         keepOwn(riff);
-        for (const auto& [from, length] : chunks)
+        for (const auto& [from, length] : runs)
             keep(from, length);
         end();
         return true;
@@ -647,21 +728,18 @@ protected:
 
 } // namespace
 
-namespace {
-
-bool pngFamily(const QByteArray& head)
-{
-    return head.startsWith("\x89PNG\r\n\x1A\n") || head.startsWith("\x8AMNG\r\n\x1A\n")
-           || head.startsWith("\x8BJNG\r\n\x1A\n");
-}
-
-bool webp(const QByteArray& head) { return head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP"; }
-
-} // namespace
-
 bool needsReaderView(const QByteArray& head)
 {
-    return head.startsWith("\xFF\xD8\xFF") || pngFamily(head) || webp(head);
+    switch (pictureFormat(head)) {
+    case PictureFormat::Jpeg:
+    case PictureFormat::Png:
+    case PictureFormat::Mng:
+    case PictureFormat::Jng:
+    case PictureFormat::Webp: return true;
+    case PictureFormat::Tiff:
+    case PictureFormat::Other: break;
+    }
+    return false;
 }
 
 std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint64 size, const QByteArray& given,
@@ -675,23 +753,22 @@ std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint6
     }
     QByteArray head = given;
     if (head.isEmpty()) {
-        head.resize(12);
-        head.truncate(qsizetype(Source(bytes, fd, base, size).read(0, 12, head.data())));
+        head.resize(PictureHeadBytes);
+        head.truncate(qsizetype(Source(bytes, fd, base, size).read(0, PictureHeadBytes, head.data())));
     }
     std::unique_ptr<View> view;
-    if (head.startsWith("\xFF\xD8\xFF")) {
-        view = std::make_unique<JpegView>(bytes, fd, base, size);
-    } else if (pngFamily(head)) {
-        const auto kind = head[1] == 'P' ? PngView::Png : head[1] == 'M' ? PngView::Mng : PngView::Jng;
-        view = std::make_unique<PngView>(bytes, fd, base, size, kind);
-        if (!view->build())
-            return nullptr;
-    } else if (webp(head)) {
+    switch (pictureFormat(head)) {
+    case PictureFormat::Jpeg: view = std::make_unique<JpegView>(bytes, fd, base, size); break;
+    case PictureFormat::Png: view = std::make_unique<PngView>(bytes, fd, base, size, PngView::Png); break;
+    case PictureFormat::Mng: view = std::make_unique<PngView>(bytes, fd, base, size, PngView::Mng); break;
+    case PictureFormat::Jng: view = std::make_unique<PngView>(bytes, fd, base, size, PngView::Jng); break;
+    case PictureFormat::Webp:
         view = std::make_unique<WebpView>(bytes, fd, base, size);
         if (!view->build())
             return nullptr;
-    } else {
-        return nullptr;
+        break;
+    case PictureFormat::Tiff:
+    case PictureFormat::Other: return nullptr;
     }
     if (!view->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return nullptr;

@@ -16,32 +16,46 @@
 //
 // What a view presents:
 // - JPEG: its start (SOI), every segment but the comment (COM) and application (APPn)
-//   segments, of which the first JFIF APP0 (its colour space, its density), the first
-//   Adobe APP14 (the colour transform) and the APP2 segments of the ICC profile (the
-//   first 255 of them, as many as a profile can be numbered over) are kept; the scans'
-//   data as they stand (stuffed bytes and restart markers included), and the end (EOI).
-//   Fill and other bytes between segments, which the decoder passes over, are left
-//   out, and nothing after the end. The walk goes along as the reader reads: the scans'
-//   data are read once, for the reader.
+//   segments, of which those the decoder takes, by its own rules, are kept: every APP0
+//   libjpeg takes as JFIF (14 bytes or more, "JFIF\0": its colour space, its density)
+//   and every APP14 it takes as Adobe (12 bytes or more, "Adobe": the colour transform;
+//   the last one counts), each cut to the 14 bytes libjpeg reads of it; and the APP2
+//   segments Qt's reader joins into the ICC profile (those before the first scan named
+//   "ICC_PROFILE\0" and holding more than 146 bytes, in the file's order, up to the
+//   length the profile's header gives, of up to 16 MiB); the scans' data as they stand
+//   (stuffed bytes and restart markers included), and the end (EOI). Fill and other
+//   bytes between segments, which the decoder passes over, are left out, and nothing
+//   after the end. The walk goes along as the reader reads: the scans' data are read
+//   once, for the reader.
 // - PNG: its signature, the critical chunks (IHDR, PLTE, IDAT, IEND, and any other,
 //   which the reader refuses as it did) and the ancillary chunks that change the
 //   picture, its colours or its density (tRNS, gAMA, cHRM, sRGB, iCCP, pHYs, oFFs);
 //   text, EXIF and every other chunk are left out, and nothing after IEND.
-// - MNG and JNG (their chunks are laid out as a PNG's): every chunk but text (tEXt,
-//   zTXt, iTXt) and EXIF, up to MEND (an MNG's end) or IEND (a JNG's); their reader
-//   inflates compressed text however long it is.
-// - WebP: its RIFF header, with the size of the chunks kept, and the chunks of the
-//   picture (VP8X, ICCP of up to 16 MiB, ANIM, ANMF, ALPH, VP8, VP8L); EXIF, XMP and
-//   unknown chunks are left out, and nothing after the RIFF's end.
+// - MNG and JNG (their chunks are laid out as a PNG's): the critical chunks and the
+//   ancillary ones libmng reads (tRNS, gAMA, cHRM, sRGB, iCCP, pHYs, bKGD, sBIT, sPLT,
+//   hIST, tIME, pHYg, eXPI, fPRI, nEED, evNT), up to MEND (an MNG's end) or IEND (a
+//   JNG's); text (which libmng inflates however long it is), EXIF, private and unknown
+//   chunks (which it reads whole and passes over) are left out.
+// - WebP: its RIFF header, with the size of the chunks presented, and the chunks of
+//   the picture (VP8X, the first ICCP when it is of up to 16 MiB, ANIM, ANMF, ALPH,
+//   VP8, VP8L); EXIF, XMP, unknown and later ICCP chunks are left out, but for a run of
+//   them shorter than 4 KiB between two chunks kept, which is presented as it stands
+//   (Qt's reader passes over them as over the whole file's), and nothing after the
+//   RIFF's end.
 // A JPEG segment or PNG chunk whose length runs past the end of the source, or whose
 // header is cut short, ends the walk: the rest of the source is presented as it stands
 // when the block is one the view keeps (the reader then fails or stops where it did
 // on the whole file), and nothing more when it is one left out. A WebP that is no
-// complete RIFF, and a PNG or WebP whose kept and left-out blocks alternate more than
-// MaxReaderViewPieces times, get no view (Qt's readers are then not asked).
+// complete RIFF gets no view (Qt's reader refuses it too, and is then not asked).
 //
-// The view's size is the presented length; a JPEG's is known once its walk has reached
-// the end (before that, the source's size, which the presented length never exceeds).
+// What a view holds is bounded by its construction, whatever the picture holds: a
+// JPEG's, PNG's, MNG's or JNG's walk goes along as the reader reads, and of the pieces
+// the reader has passed the view holds a bounded number (it walks again from the start
+// should the reader go back further); a WebP's pieces are no more than its size over
+// 4 KiB (the reader reads all it is presented into memory anyway).
+//
+// The view's size is the presented length, known once its walk has reached the end
+// (before that, the source's size, which the presented length never exceeds).
 
 #include <QByteArray>
 #include <QIODevice>
@@ -50,11 +64,9 @@
 
 namespace imaging::detail {
 
-inline constexpr qsizetype MaxReaderViewPieces = 65536;
-
 // Whether a picture whose first bytes are `head` is handed to a reader only through
-// its view: a JPEG, PNG, MNG, JNG or WebP. One that gets no view is not handed to Qt's
-// readers at all.
+// its view: a JPEG, PNG, MNG, JNG or WebP, as the one test of the first bytes tells
+// them (PictureFormat.h). One that gets no view is not handed to Qt's readers at all.
 bool needsReaderView(const QByteArray& head);
 
 // The view of the picture in `bytes` (when given) or in the regular file open on fd:

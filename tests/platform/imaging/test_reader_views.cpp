@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -65,12 +66,17 @@ QByteArray encoded(const QImage& img, const char* format, bool progressive = fal
     return out;
 }
 
+// The colours a JPEG written by libjpeg holds: YCbCr (a JFIF segment names it), four
+// components as YCCK or as CMYK, or RGB (an Adobe segment names each of those).
+enum class Space { YCbCr, Ycck, Cmyk, Rgb };
+
 // A JPEG written by libjpeg itself: with a restart marker after every `restart` MCU
-// rows (0: none), progressive or not; `ycck`: four components in YCCK, which its Adobe
-// segment names.
-QByteArray libjpeg(const QImage& src, int restart, bool progressive, bool ycck = false)
+// rows (0: none), progressive or not, in `space` (RGB with the component numbers 1, 2,
+// 3 of YCbCr, so that only its Adobe segment tells it apart).
+QByteArray libjpeg(const QImage& src, int restart, bool progressive, Space space = Space::YCbCr)
 {
     const QImage img = src.convertToFormat(QImage::Format_RGB888);
+    const bool four = space == Space::Ycck || space == Space::Cmyk;
     jpeg_compress_struct c {};
     jpeg_error_mgr err {};
     c.err = jpeg_std_error(&err);
@@ -80,11 +86,18 @@ QByteArray libjpeg(const QImage& src, int restart, bool progressive, bool ycck =
     jpeg_mem_dest(&c, &mem, &size);
     c.image_width = JDIMENSION(img.width());
     c.image_height = JDIMENSION(img.height());
-    c.input_components = ycck ? 4 : 3;
-    c.in_color_space = ycck ? JCS_CMYK : JCS_RGB;
+    c.input_components = four ? 4 : 3;
+    c.in_color_space = four ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
-    if (ycck)
+    if (space == Space::Ycck)
         jpeg_set_colorspace(&c, JCS_YCCK);
+    if (space == Space::Cmyk)
+        jpeg_set_colorspace(&c, JCS_CMYK);
+    if (space == Space::Rgb) {
+        jpeg_set_colorspace(&c, JCS_RGB);
+        for (int k = 0; k < 3; ++k)
+            c.comp_info[k].component_id = k + 1;
+    }
     jpeg_set_quality(&c, 90, TRUE);
     c.restart_in_rows = restart;
     if (progressive)
@@ -276,7 +289,7 @@ TEST(ReaderViews, PicturesDecodeToWhatTheReaderMakesOfTheWholeFile)
         {"ICC profile and density", withBlocks(encoded(withProfile, "jpeg")), "jpg"},
         {"restart markers", withBlocks(libjpeg(img, 1, false)), "jpg"},
         {"progressive with restart markers", withBlocks(libjpeg(img, 2, true)), "jpg"},
-        {"YCCK (Adobe segment)", withBlocks(libjpeg(img, 0, false, true)), "jpg"},
+        {"YCCK (Adobe segment)", withBlocks(libjpeg(img, 0, false, Space::Ycck)), "jpg"},
         {"PNG with text", crafted::pngWithChunks(png, text), "png"},
         {"PNG with a colour profile", crafted::pngWithChunks(encoded(withProfile, "png"),
                                                              crafted::pngChunk("tEXt", QByteArray("Note\0a", 6))),
@@ -304,12 +317,80 @@ TEST(ReaderViews, PicturesDecodeToWhatTheReaderMakesOfTheWholeFile)
     }
 }
 
+TEST(ReaderViews, ColourSegmentsAreThoseTheDecoderTakes)
+{
+    // Segments that name a picture's colours, some of them such as the decoder passes
+    // over (too short) or overrides (an earlier one), before those it takes: each
+    // picture decodes through its view to the pixels, colour space and density Qt's
+    // reader makes of the whole file, by every route.
+    const QImage img = picture(64, 48, 8);
+    const auto adobe = [](int transform, int padding = 0) {
+        return segment(0xEE, QByteArray("Adobe\0\x64\0\0\0\0", 11) + char(transform) + QByteArray(padding, 'p'));
+    };
+    const QByteArray shortAdobe = segment(0xEE, QByteArray("Adobe\0\x64\0\0", 9));
+    const QByteArray jfif = segment(0xE0, QByteArray("JFIF\0\1\2\1\1\x2C\1\x2C\0\0", 14)); // 300 dpi
+    const QByteArray shortJfif = segment(0xE0, QByteArray("JFIF\0\1\2", 7));
+    const auto icc = [](const QByteArray& data, int number, int count) {
+        return segment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(number) + char(count) + data);
+    };
+    const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    const QByteArray other = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+    const qsizetype half = profile.size() / 2;
+    ASSERT_GT(half, 146);
+    const QByteArray plain = encoded(img, "jpeg");
+    struct Case {
+        const char* name;
+        QByteArray before; // after the start, before the picture's own segments
+        QByteArray jpeg;
+        bool unreadableProfile = false; // Qt's reader finds none it can read, and keeps the bytes
+    };
+    const QList<Case> cases = {
+        {"YCCK after a short Adobe segment", shortAdobe, libjpeg(img, 0, false, Space::Ycck)},
+        {"YCCK after an Adobe segment saying CMYK", adobe(0, 200), libjpeg(img, 0, false, Space::Ycck)},
+        {"CMYK after an Adobe segment saying YCCK", adobe(2), libjpeg(img, 0, false, Space::Cmyk)},
+        {"RGB after a short Adobe segment", shortAdobe, libjpeg(img, 0, false, Space::Rgb)},
+        {"RGB after a short JFIF segment and a JFIF segment", shortJfif + jfif, libjpeg(img, 0, false, Space::Rgb)},
+        {"a profile after 300 short ICC segments", icc(QByteArray(100, 'x'), 1, 1).repeated(300) + icc(profile, 1, 1),
+         plain},
+        {"a profile in two segments, another after it",
+         icc(profile.left(half), 1, 2) + icc(profile.mid(half), 2, 2) + icc(other, 1, 1), plain},
+        {"a profile after an ICC segment of other bytes", icc(QByteArray(200, 'x'), 1, 1) + icc(profile, 1, 1),
+         plain, true},
+        {"a profile in two segments in the wrong order",
+         icc(profile.mid(half), 2, 2) + icc(profile.left(half), 1, 2), plain, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = QByteArray(c.jpeg).insert(2, segment(0xFE, "a comment") + c.before);
+        const QString path = testsupport::writeFile(folder() + "/colours.jpg", bytes);
+        const Decoded whole = qtAlone(bytes);
+        ASSERT_TRUE(whole.ok);
+        QImage want = whole.image, small = thumbnailAlone(bytes);
+        if (c.unreadableProfile) {
+            // Of a profile it cannot read Qt's reader keeps the bytes it joined (all of
+            // the segments'), which tell nothing: compared is that there is none.
+            ASSERT_FALSE(want.colorSpace().isValid());
+            want.setColorSpace({});
+            small.setColorSpace({});
+        }
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            QImage got = loaded(bytes, path, route);
+            if (c.unreadableProfile) {
+                EXPECT_FALSE(got.colorSpace().isValid());
+                got.setColorSpace({});
+            }
+            EXPECT_SAME_PICTURE(got, route.thumbnail ? small : want);
+        }
+    }
+}
+
 TEST(ReaderViews, BlocksLeftOutAreNeverPresentedNorRead)
 {
     // Comments and application segments (not sparse: their bytes would show), a PNG's
     // text, EXIF and suggested-palette chunks, a WebP's EXIF and XMP chunks, an MNG's
-    // text chunks: none of their bytes is in what the reader is handed, and a picture
-    // without them is handed as it stands.
+    // text, private and unknown chunks: none of their bytes is in what the reader is
+    // handed, and a picture without them is handed as it stands.
     const QImage img = picture(64, 48, 7);
     const QByteArray jpeg = encoded(img, "jpeg");
     const QByteArray mark(300, 'M');
@@ -336,7 +417,10 @@ TEST(ReaderViews, BlocksLeftOutAreNeverPresentedNorRead)
         {"JPEG", blockyJpeg, jpeg},
         {"PNG", blockyPng, png},
         {"WebP", blockyWebp, webpFlagged},
-        {"MNG", crafted::pngMng(png, 64, 48, crafted::zTxtChunk("c", mark) + crafted::iTxtChunk("k", mark, false)),
+        {"MNG",
+         crafted::pngMng(png, 64, 48,
+                         crafted::zTxtChunk("c", mark) + crafted::iTxtChunk("k", mark, false)
+                             + crafted::pngChunk("prVt", mark) + crafted::pngChunk("zzZz", mark)),
          crafted::pngMng(png, 64, 48)},
         {"JPEG without blocks", jpeg, jpeg},
         {"PNG without blocks", png, png},
@@ -359,22 +443,27 @@ TEST(ReaderViews, BlocksLeftOutAreNeverPresentedNorRead)
 TEST(ReaderViews, SparseCommentSegmentsAreNeverRead)
 {
     // Comment segments of 64 KiB whose contents are holes (4 MiB), before a 64 x 48
-    // picture: the walk reads their headers only, and every route loads the picture.
+    // picture, right after the start or after bytes the decoder passes over there (a
+    // stray byte, fill bytes; Qt's JPEG reader takes any file that begins FF D8): the
+    // walk reads their headers only, and every route loads the picture.
     const QByteArray jpeg = encoded(picture(64, 48, 3), "jpeg");
-    const QString path = folder() + "/sparse-comments.jpg";
-    ASSERT_TRUE(crafted::writeSparseCommentsJpeg(path, 64, jpeg));
-    const QByteArray bytes = testsupport::readFile(path);
-    const Fd file(path);
-    qint64 read = 0;
-    EXPECT_EQ(detail::readerViewBytes(nullptr, file.fd, &read), jpeg);
-    EXPECT_LT(read, 64 * 1024 + 2 * jpeg.size());
     const QImage want = qtAlone(jpeg).image;
     const QImage small = thumbnailAlone(jpeg);
-    for (const Route& route : routes) {
-        SCOPED_TRACE(route.name);
-        const QImage got = loaded(bytes, path, route);
-        EXPECT_SAME_PICTURE(got, route.thumbnail ? small : want);
-        EXPECT_EQ(got.textKeys(), QStringList());
+    for (const QByteArray& lead : {QByteArray(), QByteArray(1, '\0'), QByteArray("stray\xFF\xFF")}) {
+        SCOPED_TRACE(lead.toHex().toStdString());
+        const QString path = folder() + "/sparse-comments.jpg";
+        ASSERT_TRUE(crafted::writeSparseCommentsJpeg(path, 64, jpeg, lead));
+        const QByteArray bytes = testsupport::readFile(path);
+        const Fd file(path);
+        qint64 read = 0;
+        EXPECT_EQ(detail::readerViewBytes(nullptr, file.fd, &read), jpeg);
+        EXPECT_LT(read, 64 * 1024 + 2 * jpeg.size());
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            const QImage got = loaded(bytes, path, route);
+            EXPECT_SAME_PICTURE(got, route.thumbnail ? small : want);
+            EXPECT_EQ(got.textKeys(), QStringList());
+        }
     }
 }
 
@@ -409,6 +498,8 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
         {"a text chunk running past the end", png.left(png.size() - 12) + crafted::pngChunk("tEXt", "k").left(10),
          "png"},
         {"a PNG without its end", png.left(png.size() - 12), "png"},
+        {"an MNG with a private critical chunk", crafted::pngMng(png, 40, 30, crafted::pngChunk("PrVt", "p")), "mng"},
+        {"an MNG with a private ancillary chunk", crafted::pngMng(png, 40, 30, crafted::pngChunk("prVt", "p")), "mng"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,42 +518,148 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
     }
 }
 
-TEST(ReaderViews, APictureNoViewHoldsIsNotHandedToTheReader)
+TEST(ReaderViews, PicturesOfMorePiecesThanAViewHoldsAreShownThroughIt)
 {
-    // A PNG whose picture data come in more pieces, text chunks between them, than a
-    // view holds: no reader of Qt's is handed it (nor its text), by any route.
+    // Picture data chunks alternating 70,000 times with chunks left out (more pieces
+    // than a view holds at once): a few bytes of text, or compressed text. Every route
+    // shows what Qt's reader makes of the whole file, through the view, which presents
+    // the file without those chunks.
     const WithoutImageMagick qtAloneLoads;
-    const QByteArray png = encoded(picture(16, 16, 4), "png");
-    const qsizetype end = png.size() - 12;
-    const QByteArray piece = crafted::pngChunk("tEXt", QByteArray("k\0v", 3)) + crafted::pngChunk("IDAT", {});
-    const QByteArray bytes = png.left(end) + piece.repeated(detail::MaxReaderViewPieces) + png.mid(end);
-    ASSERT_TRUE(qtAlone(bytes).ok);
-    const QString path = testsupport::writeFile(folder() + "/pieces.png", bytes);
+    constexpr int Pieces = 70000;
+    const QByteArray png = encoded(picture(64, 48, 4), "png");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray presented;
+    };
+    const QList<Case> cases = {
+        {"text", crafted::pngWithPieces(png, Pieces, crafted::pngChunk("tEXt", QByteArray("k\0v", 3))),
+         crafted::pngWithPieces(png, Pieces, {})},
+        {"compressed text", crafted::pngWithPieces(png, Pieces, crafted::zTxtChunk("k", QByteArray(1000, 'z'))),
+         crafted::pngWithPieces(png, Pieces, {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On the whole file libpng warns of each picture data chunk after another chunk.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.info=false"));
+        const Decoded whole = qtAlone(c.bytes);
+        QLoggingCategory::setFilterRules({});
+        ASSERT_TRUE(whole.ok);
+        EXPECT_EQ(detail::readerViewBytes(&c.bytes, -1), c.presented);
+        const QString path = testsupport::writeFile(folder() + "/pieces.png", c.bytes);
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            const QImage got = loaded(c.bytes, path, route);
+            EXPECT_SAME_PICTURE(got, whole.image);
+            EXPECT_EQ(got.textKeys(), QStringList());
+        }
+        ImageControl control;
+        FileInfo info;
+        EXPECT_EQ(control.fileInfo(path, info), Ok);
+        EXPECT_EQ(QSize(info.width, info.height), QSize(64, 48));
+    }
+}
+
+TEST(ReaderViews, AWebpsShortRunsOfChunksLeftOutArePresentedAsTheyStand)
+{
+    // Between two chunks kept, a run of chunks left out that is shorter than a piece is
+    // worth stays as it stands (Qt's reader passes over it as over the whole file's); a
+    // longer one is cut out, as is one at the end.
+    QImage profiled = picture(64, 48, 12);
+    profiled.setColorSpace(QColorSpace::SRgb); // an extended WebP: VP8X, ICCP, VP8
+    const QByteArray webp = encoded(profiled, "webp");
+    const qsizetype picture = webp.indexOf("VP8 ");
+    ASSERT_GT(picture, 0);
+    const auto with = [&](const QByteArray& between) {
+        QByteArray bytes = QByteArray(webp).insert(picture, between);
+        setRiffSize(bytes);
+        return bytes;
+    };
+    const QByteArray shortRun = riffChunk("zzzz", QByteArray(100, 'z')) + riffChunk("XMP ", "<x/>");
+    const QByteArray exif = riffChunk("EXIF", QByteArray(300, 'M'));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray presented;
+    };
+    const QList<Case> cases = {
+        {"a short run", with(shortRun), with(shortRun)},
+        {"a short run, and a chunk at the end", with(shortRun) + exif, with(shortRun)},
+        {"a long run", with(riffChunk("zzzz", QByteArray(5000, 'z'))), webp},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        setRiffSize(c.bytes);
+        const Decoded whole = qtAlone(c.bytes);
+        ASSERT_TRUE(whole.ok);
+        EXPECT_EQ(detail::readerViewBytes(&c.bytes, -1), c.presented);
+        for (const Route& route : routes)
+            EXPECT_SAME_PICTURE(loaded(c.bytes, {}, {route.name, false, route.thumbnail}), whole.image);
+    }
+}
+
+TEST(ReaderViews, APictureNoViewHoldsIsReadAlikeByEveryRoute)
+{
+    // A WebP whose RIFF size is 6 bytes short, so that its last chunk (EXIF) runs past the
+    // RIFF's end: Qt's reader refuses it and it gets no view. ImageMagick reads it alike
+    // from memory and from a file of any name (with the coder of the format its first
+    // bytes show); without ImageMagick, no route hands it to Qt's reader.
+    QImage profiled = picture(64, 48, 11);
+    profiled.setColorSpace(QColorSpace::SRgb); // an extended WebP: VP8X, ICCP, VP8
+    QByteArray bytes = encoded(profiled, "webp") + riffChunk("EXIF", QByteArray(300, 'M'));
+    bytes[20] = char(bytes[20] | 0x08); // the EXIF flag
+    setRiffSize(bytes);
+    const quint32 shortSize = quint32(bytes.size() - 8 - 6);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = char((shortSize >> (8 * i)) & 0xFF);
+    ASSERT_FALSE(qtAlone(bytes).ok);
     EXPECT_TRUE(detail::readerViewBytes(&bytes, -1).isNull());
+    const QString webp = testsupport::writeFile(folder() + "/short-riff.webp", bytes);
+    const QString jpg = testsupport::writeFile(folder() + "/short-riff.jpg", bytes);
+    ImageControl fromFile;
+    ASSERT_EQ(fromFile.load(webp), Ok);
+    const QImage want = fromFile.picture();
+    EXPECT_EQ(want.size(), QSize(64, 48));
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        EXPECT_TRUE(loaded(bytes, webp, route) == want);
+        EXPECT_TRUE(loaded(bytes, jpg, route) == want);
+    }
+    for (const QString& path : {webp, jpg}) {
+        ImageControl control;
+        FileInfo info;
+        EXPECT_EQ(control.fileInfo(path, info), Ok);
+        EXPECT_EQ(QSize(info.width, info.height), QSize(64, 48));
+    }
+    const WithoutImageMagick qtAloneLoads;
     for (const Route& route : routes)
-        EXPECT_TRUE(loaded(bytes, path, route, ErrUnreadable).isNull()) << route.name;
-    ImageControl control;
-    FileInfo info;
-    EXPECT_EQ(control.fileInfo(path, info), ErrUnreadable);
+        EXPECT_TRUE(loaded(bytes, webp, route, ErrUnreadable).isNull()) << route.name;
 }
 
 TEST(ReaderViews, AReaderGoingBackIsHandedTheSameBytes)
 {
-    // Comments and empty tables in turn: more pieces than a view keeps, so that going
-    // back to the start walks the file again.
+    // Comments and empty tables in turn, or comments and Adobe segments longer than the
+    // decoder reads (presented by their heads, partly bytes of the view's own): more
+    // pieces than a view keeps, so that going back to the start walks the file again.
     const QByteArray jpeg = encoded(picture(16, 16, 9), "jpeg");
-    QByteArray pairs;
-    for (int i = 0; i < 40000; ++i)
-        pairs += segment(0xFE, "c") + QByteArray("\xFF\xCC\x00\x02", 4); // a comment, an empty DAC
-    const QByteArray bytes = QByteArray(jpeg).insert(2, pairs);
-    const std::unique_ptr<QIODevice> view = detail::makeReaderView(&bytes, -1, bytes.size(), bytes.left(12));
-    ASSERT_TRUE(view);
-    const QByteArray first = view->readAll();
-    EXPECT_EQ(first.size(), jpeg.size() + 40000 * 4);
-    EXPECT_FALSE(first.contains("\xFF\xFE"));
-    ASSERT_TRUE(view->seek(3));
-    EXPECT_EQ(view->read(10), first.mid(3, 10));
-    ASSERT_TRUE(view->seek(first.size() - 100));
-    EXPECT_EQ(view->readAll(), first.right(100));
-    EXPECT_EQ(view->size(), first.size());
+    const QByteArray adobe = segment(0xEE, QByteArray("Adobe\0\x64\0\0\0\0\1", 12) + "padding unread");
+    const struct {
+        QByteArray kept;   // after each comment
+        qsizetype presented; // of it
+    } cases[] = {{QByteArray("\xFF\xCC\x00\x02", 4), 4}, {adobe, 4 + 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.presented);
+        const QByteArray bytes = QByteArray(jpeg).insert(2, (segment(0xFE, "c") + c.kept).repeated(40000));
+        const std::unique_ptr<QIODevice> view = detail::makeReaderView(&bytes, -1, bytes.size(), bytes.left(12));
+        ASSERT_TRUE(view);
+        const QByteArray first = view->readAll();
+        EXPECT_EQ(first.size(), jpeg.size() + 40000 * c.presented);
+        EXPECT_FALSE(first.contains("\xFF\xFE"));
+        EXPECT_FALSE(first.contains("padding"));
+        ASSERT_TRUE(view->seek(3));
+        EXPECT_EQ(view->read(10), first.mid(3, 10));
+        ASSERT_TRUE(view->seek(first.size() - 100));
+        EXPECT_EQ(view->readAll(), first.right(100));
+        EXPECT_EQ(view->size(), first.size());
+    }
 }

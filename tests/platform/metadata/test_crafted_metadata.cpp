@@ -582,37 +582,47 @@ TEST(CraftedMetadata, JpegSegmentsAndFillBytesAreBounded)
 TEST(CraftedMetadata, ASparseJpegOfLongCommentsIsReadByItsHead)
 {
     // 2,000 comment segments of 64 KiB whose contents are holes (128 MiB, 8 MB on disk),
-    // then the picture: Qt's reader handed the file keeps every comment it passes.
-    const QString path = folder() + "/sparse-comments.jpg";
-    ASSERT_TRUE(crafted::writeSparseCommentsJpeg(path, 2000));
-    const MetadataRead r = readMetadata(path);
-    EXPECT_EQ(r.code, imaging::Ok);
-    EXPECT_EQ(r.infoCode, imaging::Ok);
-    EXPECT_FACTS_EQ(r.info, (imaging::FileInfo{imaging::FormatJpeg, 16, 16, 24, 1}));
-    if (r.peak >= 0) {
-        EXPECT_LT(r.peak, 4 * MiB) << "peak heap " << r.peak / 1024 << " KiB";
-    } else {
-        heapBoundNotMeasured();
+    // then the picture: Qt's reader handed the file keeps every comment it passes. After
+    // the start, bytes the decoder passes over may stand (a stray byte, fill bytes):
+    // the file is a JPEG all the same.
+    for (const QByteArray& lead : {QByteArray(), QByteArray(1, '\0'), QByteArray("stray\xFF\xFF")}) {
+        SCOPED_TRACE(lead.toHex().toStdString());
+        const QString path = folder() + "/sparse-comments.jpg";
+        ASSERT_TRUE(crafted::writeSparseCommentsJpeg(path, 2000, {}, lead));
+        const MetadataRead r = readMetadata(path);
+        EXPECT_EQ(r.kind, imaging::MetadataJpeg);
+        EXPECT_EQ(r.code, imaging::Ok);
+        EXPECT_EQ(r.infoCode, imaging::Ok);
+        EXPECT_FACTS_EQ(r.info, (imaging::FileInfo{imaging::FormatJpeg, 16, 16, 24, 1}));
+        if (r.peak >= 0) {
+            EXPECT_LT(r.peak, 4 * MiB) << "peak heap " << r.peak / 1024 << " KiB";
+        } else {
+            heapBoundNotMeasured();
+        }
+        QFile::remove(path);
     }
-    QFile::remove(path);
 }
 
 TEST(CraftedMetadata, CommentAndTextBlocksCostALoadNothing)
 {
     // Pictures whose metadata blocks Qt's readers keep as text, two bytes a character and
     // more (a JPEG's comments, a PNG's text chunks, inflated first): 64 comment segments
-    // of 64 KiB whose contents are holes, and PNGs (one of them an icon's picture) whose
-    // zTXt or compressed iTXt chunks inflate to 4 MiB each. Each is loaded from the file
-    // and from memory, whole and for a thumbnail, and its facts read, in a small heap.
+    // of 64 KiB whose contents are holes (also after a stray byte, which the decoder
+    // passes over), and PNGs (one of them an icon's picture) whose zTXt or compressed
+    // iTXt chunks inflate to 4 MiB each. Each is loaded from the file and from memory,
+    // whole and for a thumbnail, and its facts read, in a small heap.
     const QString sparse = folder() + "/sparse-comments-64.jpg";
     ASSERT_TRUE(crafted::writeSparseCommentsJpeg(sparse, 64));
+    const QString stray = folder() + "/sparse-comments-64-stray.jpg";
+    ASSERT_TRUE(crafted::writeSparseCommentsJpeg(stray, 64, {}, QByteArray(1, '\0')));
     const QByteArray plainPng = crafted::zTxtPng(0, 0);
     const QByteArray itxt = crafted::iTxtChunk("Description", QByteArray(4 * MiB, 'i'), true);
     const struct {
         const char* name;
-        QByteArray bytes; // none: the file written above
+        QByteArray bytes; // none: the file of that name written above
     } cases[] = {
         {"sparse-comments-64.jpg", {}},
+        {"sparse-comments-64-stray.jpg", {}},
         {"ztxt.png", crafted::zTxtPng(4, 4 * MiB)},
         {"itxt.png", crafted::pngWithChunks(plainPng, itxt.repeated(4))},
         {"ztxt.ico", crafted::pngIcon(crafted::zTxtPng(4, 4 * MiB), 16, 16)},
@@ -625,8 +635,8 @@ TEST(CraftedMetadata, CommentAndTextBlocksCostALoadNothing)
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path =
-            c.bytes.isEmpty() ? sparse : testsupport::writeFile(folder() + u'/' + QLatin1String(c.name), c.bytes);
+        const QString path = c.bytes.isEmpty() ? folder() + u'/' + QLatin1String(c.name)
+                                               : testsupport::writeFile(folder() + u'/' + QLatin1String(c.name), c.bytes);
         const QByteArray bytes = testsupport::readFile(path);
         for (const bool thumbnail : {false, true})
             for (const bool memory : {false, true}) {
