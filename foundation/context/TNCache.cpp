@@ -115,6 +115,7 @@ TNCache::Stamp TNCache::stampOf(const QString& path)
     if (::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return s;
     s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + qint64(st.st_ctim.tv_nsec);
     s.size = qint64(st.st_size);
     s.valid = true;
     return s;
@@ -126,9 +127,10 @@ TNCache::Entry TNCache::makeEntry(const QDateTime& date, const Stamp& stamp, qin
     Entry e;
     e.text = utilities::DateToColonString(date) + u',' + QString::number(position) + u',' + QString::number(length)
            + u',' + QString::number(rotation);
-    // Freshness is decided by the full modification time and the size, not by the
-    // text's whole seconds: a picture completed within the same second is new.
+    // Freshness is decided by the full modification and change times and the size, not
+    // by the text's whole seconds: a picture completed within the same second is new.
     e.modifiedNs = stamp.modifiedNs;
+    e.changedNs = stamp.changedNs;
     e.size = stamp.size;
     e.position = position;
     e.length = length;
@@ -513,10 +515,9 @@ void TNCache::GetThumbnail(imaging::ImageControl& leadCtrl, const QString& locnF
             const Entry entry = *it;
             foundEntry = entry.text;
             t.at(40);
-            // The file is still the one rendered: the same modification time, to the
-            // nanosecond, and the same size.
-            const Stamp now = stampOf(locnFileName);
-            if (entry.rotation == rotation && now.valid && now.modifiedNs == entry.modifiedNs && now.size == entry.size) {
+            // The file is still the one rendered: the same modification and change times,
+            // to the nanosecond, and the same size.
+            if (entry.rotation == rotation && stampOf(locnFileName).sameFile(entry)) {
                 imaging::ImageControl& decoder = form().LEADTNa;
                 decoder.setEnableMethodErrors(false);
                 // Served only as a thumbnail of this cache: the cache format, within the box.
