@@ -250,13 +250,15 @@ QByteArray TNCache::readAt(qint64 position, qint64 length) const
 // Removes the slots of caches that ended without cleaning up. A file is deleted only
 // when it is a cache file of this system that no running cache holds, and only when it
 // is the very file the slot's cache made (its recorded identity); an entry naming
-// anything else is dropped and the file left alone.
+// anything else is dropped and the file left alone. The entries dropped go in one change
+// of the settings file.
 void TNCache::purgeStaleSlots(const QString& app)
 {
     const auto entries = settings::getAllSettings(app, SettingsSection);
+    QList<settings::SettingKey> dropped;
     auto drop = [&](const QString& key) {
-        settings::deleteSetting(app, SettingsSection, key);
-        settings::deleteSetting(app, IdentitySection, key);
+        dropped.append({SettingsSection, key});
+        dropped.append({IdentitySection, key});
     };
     auto stays = [&](const QString& key, const QString& value, const QString& why) {
         if (services_)
@@ -318,6 +320,8 @@ void TNCache::purgeStaleSlots(const QString& app)
         if (done)
             drop(key);
     }
+    if (!dropped.isEmpty())
+        settings::deleteSettings(app, dropped);
 }
 
 // Creates the cache file exclusively (mode 0600) and opens and locks it; returns its name.
