@@ -388,6 +388,16 @@ files::SaveStatus IniStore::save() const
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     const QByteArray bytes = text();
+    // A file larger than a settings file may be would never be read again: the change is
+    // refused, as on a full disk, and the file stays as it is.
+    if (bytes.size() > files::SettingsFileBound) {
+        files::SaveStatus refused;
+        refused.error = EFBIG;
+        refused.path = QFile::encodeName(path_);
+        refused.step = QStringLiteral("write");
+        refused.reason = QStringLiteral("it would be larger than %1 MiB").arg(files::SettingsFileBound / files::MiB);
+        return refused;
+    }
     // The user's own file, which the user may keep elsewhere and link into place: a link
     // is followed. It may hold mail passwords: it is the user's alone.
     files::PendingFile file(QFile::encodeName(path_), files::AtLink::Follow, 0600);

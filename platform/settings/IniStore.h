@@ -19,7 +19,9 @@
 // section, a line with neither a header nor "=") is kept as "<file>_corrupt(n)" beside it
 // before its first rewrite, with a line on standard error; one copy for each such
 // content, so a rewrite that keeps failing keeps no more copies. A file the user marked
-// read-only is not rewritten: the change is refused (the save routine's refusal).
+// read-only is not rewritten: the change is refused (the save routine's refusal). Nor is
+// a change written that would make the file larger than a settings file may be (16 MiB),
+// which no read would take again: it is refused (EFBIG) as on a full disk.
 //
 // A file is split once per change, not once per access: the lines read are kept, per
 // file, while nothing about the file at the name (a link followed) can have changed: the

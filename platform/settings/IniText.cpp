@@ -99,94 +99,23 @@ quint32 hashOf(const QString& text)
     return hashOf(folded);
 }
 
-constexpr quint32 None = ~quint32(0);
-
-// Values by the hash of a text, the first of each text only: open addressing with linear
-// probing, never more than three quarters full. A value whose `at` is None is no value.
-template <typename Value>
-class FirstTable {
-public:
-    // The value stored with `hash` that is(value) answers true for, or null.
-    template <typename Is>
-    const Value* find(quint32 hash, Is is) const
-    {
-        if (slots_.empty())
-            return nullptr;
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = slots_[i];
-            if (slot.value.at == None)
-                return nullptr;
-            if (slot.hash == hash && is(slot.value))
-                return &slot.value;
-        }
-    }
-    // Stores the value with `hash` unless one that is() answers true for is stored.
-    template <typename Is>
-    void addFirst(quint32 hash, const Value& value, Is is)
-    {
-        if (4 * (count_ + 1) > 3 * slots_.size())
-            grow();
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
-            if (slot.value.at == None) {
-                slot = {hash, value};
-                ++count_;
-                return;
-            }
-            if (slot.hash == hash && is(slot.value))
-                return;
-        }
-    }
-
-private:
-    struct Slot {
-        quint32 hash = 0;
-        Value value;
-    };
-    void grow()
-    {
-        const std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(16, 2 * slots_.size())));
-        const size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.value.at == None)
-                continue;
-            size_t i = slot.hash & mask;
-            while (slots_[i].value.at != None)
-                i = (i + 1) & mask;
-            slots_[i] = slot;
-        }
-    }
-
-    std::vector<Slot> slots_;
-    size_t count_ = 0;
-};
-
-// A section of fewer bytes is walked at a look-up rather than kept in a table.
+// A section of fewer bytes is walked at a look-up rather than looked in through its keys
+// kept.
 constexpr quint32 WalkedSection = 4096;
 
 } // namespace
 
-// The first section of each name: where its header begins, and its name's bytes (the
-// end marked).
-struct IniText::Sections {
-    struct Value {
-        quint32 at = None; // where its header begins
-        quint32 begin = 0;
-        quint32 end = 0;
+// The first place of each name (of a section or of a key), by the hash of its text: the
+// pairs (hash, place) sorted, 8 bytes a name. A place may carry Utf8Mark.
+struct IniText::FirstPlaces {
+    std::vector<quint64> entries;
+    void add(quint32 hash, quint32 place) { entries.push_back(quint64(hash) << 32 | place); }
+    static quint32 hashAt(quint64 e) { return quint32(e >> 32); }
+    static quint32 placeAt(quint64 e) { return quint32(e); }
+    // In the order of their hashes, then of their places in the file.
+    static constexpr auto before = [](quint64 a, quint64 b) {
+        return (a & ~quint64(Utf8Mark)) < (b & ~quint64(Utf8Mark));
     };
-    FirstTable<Value> table;
-    static Value value(quint32 header, const Name& n) { return {header, n.begin, n.end | (n.utf8 ? Utf8Mark : 0)}; }
-    static Name name(const Value& v) { return {v.begin, v.end & ~Utf8Mark, (v.end & Utf8Mark) != 0}; }
-};
-
-// The first key line of each key of a section: where it begins (marked).
-struct IniText::Keys {
-    struct Value {
-        quint32 at = None;
-    };
-    FirstTable<Value> table;
 };
 
 IniText::IniText() = default;
@@ -335,10 +264,10 @@ std::shared_ptr<const IniText> IniText::split(QByteArray bytes)
         t->lineEnd_ = QByteArrayLiteral("\r");
     }
 
-    // Each header's name is hashed once and compared only with the first name of the same
-    // hash, through the two names' bytes; a header whose name has the same bytes as the
-    // one before it (a run of the same header) is that name again.
-    auto sections = std::make_unique<Sections>();
+    // Each header's name is hashed once (a header whose name has the same bytes as the one
+    // before it, a run of the same header, is that name again).
+    auto sections = std::make_unique<FirstPlaces>();
+    sections->entries.reserve(size_t(std::count(b, b + n, '['))); // no fewer headers
     std::optional<Name> last;
     t->firstHeader_ = n;
     t->eachText<false>(0, n, false, [&](const Line& l, Kind kind, const Name& name) {
@@ -347,12 +276,12 @@ std::shared_ptr<const IniText> IniText::split(QByteArray bytes)
         if (kind != Kind::Header)
             return false;
         if (!last || !t->sameBytes(name, *last))
-            sections->table.addFirst(t->hashOf(name), Sections::value(l.begin, name),
-                                     [&](const Sections::Value& v) { return t->same(Sections::name(v), name); });
+            sections->add(t->hashOf(name), l.begin);
         t->firstHeader_ = std::min(t->firstHeader_, l.begin);
         last = name;
         return false;
     });
+    t->keepFirst(*sections, [&](quint32 header) { return t->headerName(t->lineAt(header)); });
     t->sections_ = std::move(sections);
     return t;
 }
@@ -514,30 +443,67 @@ QString IniText::value(const Line& l) const
 
 bool IniText::isKey(const Line& l, const QString& key) const { return same(keyName(l), key); }
 
-std::optional<quint32> IniText::firstSection(const QString& name) const
+// Sorted by hash and place, each run of one hash cut to the first place of each text, each
+// name read once from its place: a cost of the names, whatever lines they stand on.
+template <typename NameAt>
+void IniText::keepFirst(FirstPlaces& places, NameAt nameAt) const
 {
-    const Sections::Value* v =
-        sections_->table.find(ini::hashOf(name), [&](const Sections::Value& v) { return same(Sections::name(v), name); });
-    return v ? std::optional<quint32>(v->at) : std::nullopt;
+    std::vector<quint64>& e = places.entries;
+    std::sort(e.begin(), e.end(), FirstPlaces::before);
+    size_t kept = 0;
+    std::vector<Name> names; // of the run's places kept
+    for (size_t i = 0; i < e.size();) {
+        const quint32 hash = FirstPlaces::hashAt(e[i]);
+        // A hash of one place: that place, whatever its name.
+        if (i + 1 == e.size() || FirstPlaces::hashAt(e[i + 1]) != hash) {
+            e[kept++] = e[i++];
+            continue;
+        }
+        names.clear();
+        for (; i < e.size() && FirstPlaces::hashAt(e[i]) == hash; ++i) {
+            const Name name = nameAt(FirstPlaces::placeAt(e[i]));
+            if (std::none_of(names.begin(), names.end(), [&](const Name& k) { return same(k, name); })) {
+                names.push_back(name);
+                e[kept++] = e[i];
+            }
+        }
+    }
+    e.resize(kept);
 }
 
-const IniText::Keys* IniText::keptKeys(quint32 header) const
+template <typename NameAt>
+std::optional<quint32> IniText::find(const FirstPlaces& places, const QString& text, NameAt nameAt) const
+{
+    const quint32 hash = ini::hashOf(text);
+    const std::vector<quint64>& e = places.entries;
+    for (auto at = std::lower_bound(e.begin(), e.end(), quint64(hash) << 32, FirstPlaces::before);
+         at != e.end() && FirstPlaces::hashAt(*at) == hash; ++at)
+        if (same(nameAt(FirstPlaces::placeAt(*at)), text))
+            return FirstPlaces::placeAt(*at);
+    return std::nullopt;
+}
+
+std::optional<quint32> IniText::firstSection(const QString& name) const
+{
+    return find(*sections_, name, [&](quint32 header) { return headerName(lineAt(header)); });
+}
+
+const IniText::FirstPlaces* IniText::keptKeys(quint32 header) const
 {
     const std::lock_guard<std::mutex> guard(keysLock_);
     const auto kept = keys_.find(header);
     return kept != keys_.end() ? kept->second.get() : nullptr;
 }
 
-// One pass over the section: each key is hashed once and compared only with the first key
-// of the same hash, through the two keys' bytes; a key line whose key has the same bytes
-// as the one before it is that key again.
-const IniText::Keys& IniText::keysOf(quint32 header) const
+// One pass over the section: each key is hashed once (a key line whose key has the same
+// bytes as the one before it is that key again).
+const IniText::FirstPlaces& IniText::keysOf(quint32 header) const
 {
     const std::lock_guard<std::mutex> guard(keysLock_);
-    std::unique_ptr<const Keys>& kept = keys_[header];
+    std::unique_ptr<const FirstPlaces>& kept = keys_[header];
     if (kept)
         return *kept;
-    auto keys = std::make_unique<Keys>();
+    auto keys = std::make_unique<FirstPlaces>();
     std::optional<Name> last;
     eachText<true>(header, size(), false, [&](const Line& l, Kind kind, const Name& key) {
         if (kind == Kind::Header && l.begin != header)
@@ -545,11 +511,11 @@ const IniText::Keys& IniText::keysOf(quint32 header) const
         if (kind != Kind::Key)
             return false;
         if (!last || !sameBytes(key, *last))
-            keys->table.addFirst(hashOf(key), {key.begin | (key.utf8 ? Utf8Mark : 0)},
-                                 [&](const Keys::Value& v) { return same(keyNameAt(v.at), key); });
+            keys->add(hashOf(key), key.begin | (key.utf8 ? Utf8Mark : 0));
         last = key;
         return false;
     });
+    keepFirst(*keys, [&](quint32 place) { return keyNameAt(place); });
     kept = std::move(keys);
     return *kept;
 }
@@ -565,25 +531,27 @@ IniText::Name IniText::keyNameAt(quint32 place) const
 // is further away is looked in through its keys, kept at that first look-up.
 std::optional<Line> IniText::firstKey(quint32 header, const QString& key) const
 {
-    const Keys* keys = keptKeys(header);
+    const FirstPlaces* keys = keptKeys(header);
     if (!keys) {
+        // To the end of the line that holds the walk's last byte, so that no line is cut.
+        quint32 to = std::min(size(), header + WalkedSection);
+        const char* const b = bytes_.constData();
+        while (to < size() && b[to] != '\n' && b[to] != '\r')
+            ++to;
         std::optional<Line> found;
-        bool further = false;
-        eachText<true>(header, size(), false, [&](const Line& l, Kind kind, const Name& name) {
-            if (kind == Kind::Header && l.begin != header)
-                return true;
-            further = l.begin - header >= WalkedSection;
-            if (!further && kind == Kind::Key && same(name, key))
+        bool ended = false;
+        eachText<true>(header, to, false, [&](const Line& l, Kind kind, const Name& name) {
+            ended = kind == Kind::Header && l.begin != header;
+            if (!ended && kind == Kind::Key && same(name, key))
                 found = l;
-            return further || found.has_value();
+            return ended || found.has_value();
         });
-        if (!further)
+        if (found || ended || to == size())
             return found;
         keys = &keysOf(header);
     }
-    const Keys::Value* v =
-        keys->table.find(ini::hashOf(key), [&](const Keys::Value& v) { return same(keyNameAt(v.at), key); });
-    return v ? std::optional<Line>(lineAt(v->at & ~Utf8Mark)) : std::nullopt;
+    const std::optional<quint32> place = find(*keys, key, [&](quint32 place) { return keyNameAt(place); });
+    return place ? std::optional<Line>(lineAt(*place & ~Utf8Mark)) : std::nullopt;
 }
 
 } // namespace settings::ini

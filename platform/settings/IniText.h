@@ -144,8 +144,7 @@ private:
         quint32 end = 0;
         bool utf8 = true;
     };
-    struct Sections;
-    struct Keys;
+    struct FirstPlaces;
 
     // A line's kind; for a header, its name too, where asked for.
     Kind kindOf(const Line& l, bool inSection, Name* header = nullptr) const;
@@ -178,18 +177,24 @@ private:
     bool sameBytes(const Name& a, const Name& b) const;
     // The hash of a name folded for case.
     quint32 hashOf(const Name& n) const;
+    // The first place of each name in `places` (nameAt(place): the name at a place); where
+    // the first name that is `text` stands.
+    template <typename NameAt>
+    void keepFirst(FirstPlaces& places, NameAt nameAt) const;
+    template <typename NameAt>
+    std::optional<quint32> find(const FirstPlaces& places, const QString& text, NameAt nameAt) const;
     // The keys of the section whose header begins at `header`, kept at the first look-up
     // that walked a few lines of it without finding its key or its end (or null: not yet).
-    const Keys* keptKeys(quint32 header) const;
-    const Keys& keysOf(quint32 header) const;
+    const FirstPlaces* keptKeys(quint32 header) const;
+    const FirstPlaces& keysOf(quint32 header) const;
 
     QByteArray bytes_;
     QByteArray lineEnd_;
     bool whole_ = true;
     quint32 firstHeader_ = 0;
-    std::unique_ptr<const Sections> sections_;
+    std::unique_ptr<const FirstPlaces> sections_;
     mutable std::mutex keysLock_;
-    mutable std::unordered_map<quint32, std::unique_ptr<const Keys>> keys_;
+    mutable std::unordered_map<quint32, std::unique_ptr<const FirstPlaces>> keys_;
 };
 
 // Key and value texts as the file holds them: "\\", "\n", "\r", "\t", "=" ("\e"), "["

@@ -139,6 +139,31 @@ TEST(UserSettings, AFailedWriteLeavesTheFileAsItWas)
     EXPECT_TRUE(QFileInfo(folder + "/inside").isDir());
 }
 
+// A change that would make the file larger than a settings file may be (which no read
+// would take again) is refused as on a full disk: the file stays byte for byte, reads
+// as before and takes a change that fits.
+TEST(UserSettings, AChangeThatWouldOutgrowTheBoundIsRefused)
+{
+    const QByteArray head = "[Email]\nCarrier=smtp\n; ";
+    const QByteArray written = head + QByteArray(files::SettingsFileBound - head.size() - 11, 'x') + "\n";
+    const QString file = testsupport::writeFile(configFolder() + "/outgrown.ini", written);
+    int error = 0;
+    QString message;
+    try {
+        saveSetting("Outgrown", "Email", "Attachments", "Yes");
+    } catch (const files::SaveError& e) {
+        error = e.error();
+        message = QString::fromLocal8Bit(e.what());
+    }
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(message, "Cannot write " + file + ": it would be larger than 16 MiB");
+    EXPECT_TRUE(testsupport::readFile(file) == written);
+    EXPECT_EQ(getSetting("Outgrown", "Email", "Carrier"), "smtp");
+    saveSetting("Outgrown", "Email", "Carrier", "mapi");
+    EXPECT_EQ(getSetting("Outgrown", "Email", "Carrier"), "mapi");
+    EXPECT_EQ(QFileInfo(file).size(), files::SettingsFileBound - 10);
+}
+
 // A settings file edited by hand: a line that is not UTF-8 (a Latin-1 password) is read as
 // Windows-1252 and written again byte for byte; a header written with blanks around it
 // (or after a byte-order mark) is that header, so its keys stay in it; a rewrite that
@@ -514,7 +539,11 @@ TEST(UserSettings, ALookUpInALargeSectionFindsWhatAWalkFinds)
                             "\\kk=escape first\n"
                             "kk=plain second\n"
                             "\xef\xbb\xbf" "bom=after a mark\n"
-                            "\xc3\xa9t\xc3\xa9=\xe9t\xe9\n";
+                            "\xc3\xa9t\xc3\xa9=\xe9t\xe9\n"
+                            "\xc3\xa8=UTF-8 first\n"
+                            "\xe8=Windows-1252 second\n"
+                            "\xe0=Windows-1252 first\n"
+                            "\xc3\xa0=UTF-8 second\n";
     const QByteArray rest = "[big]\nPlain=other\nOnly=second\n[a\\ob]\nk=v\n";
     QByteArray padding;
     for (int i = 0; i < 500; ++i)
@@ -534,6 +563,8 @@ TEST(UserSettings, ALookUpInALargeSectionFindsWhatAWalkFinds)
         {"big", QString::fromUtf8("\u212ak"), "escape first"}, // a Kelvin sign folds to k
         {"big", "BOM", "after a mark"},
         {"big", QString::fromUtf8("\u00e3\u00a9t\u00e3\u00a9"), QString::fromUtf8("\u00e9t\u00e9")},
+        {"big", QString::fromUtf8("\u00c8"), "UTF-8 first"},
+        {"big", QString::fromUtf8("\u00c0"), "Windows-1252 first"},
         {"big", "Only", "-"},
         {"big", "nothing", "-"},
         {"A[B", "K", "v"},
