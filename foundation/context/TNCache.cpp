@@ -250,16 +250,14 @@ QByteArray TNCache::readAt(qint64 position, qint64 length) const
 // Removes the slots of caches that ended without cleaning up. A file is deleted only
 // when it is a cache file of this system that no running cache holds, and only when it
 // is the very file the slot's cache made (its recorded identity); an entry naming
-// anything else is dropped and the file left alone. The entries dropped go in one change
-// of the settings file.
-void TNCache::purgeStaleSlots(const QString& app)
+// anything else is dropped and the file left alone. Returns the keys of the slots dropped,
+// whose entries the caller removes (in one change of the settings file, with the new
+// slot's).
+QStringList TNCache::purgeStaleSlots(const QString& app)
 {
     const auto entries = settings::getAllSettings(app, SettingsSection);
-    QList<settings::SettingKey> dropped;
-    auto drop = [&](const QString& key) {
-        dropped.append({SettingsSection, key});
-        dropped.append({IdentitySection, key});
-    };
+    QStringList dropped;
+    auto drop = [&](const QString& key) { dropped.append(key); };
     auto stays = [&](const QString& key, const QString& value, const QString& why) {
         if (services_)
             services_->SessionLogAdd(QStringLiteral("Grenlow/TNCache/SetApplicationContext The file '") + value
@@ -320,8 +318,7 @@ void TNCache::purgeStaleSlots(const QString& app)
         if (done)
             drop(key);
     }
-    if (!dropped.isEmpty())
-        settings::deleteSettings(app, dropped);
+    return dropped;
 }
 
 // Creates the cache file exclusively (mode 0600) and opens and locks it; returns its name.
@@ -379,13 +376,22 @@ void TNCache::SetApplicationContext(IAppServices* services)
         const QString app = services_->ApplicationName();
 
         t.at(20);
-        purgeStaleSlots(app);
+        const QStringList dropped = purgeStaleSlots(app);
 
         t.at(30);
+        // A slot dropped is free; the entries of those this cache does not take are removed
+        // in one change of the file, and the one it takes gets its new values.
         int slot = 0;
         for (int i = 1; i <= 100 && slot == 0; ++i)
-            if (settings::getSetting(app, SettingsSection, SlotPrefix + QString::number(i)).isEmpty())
+            if (const QString key = SlotPrefix + QString::number(i);
+                dropped.contains(key) || settings::getSetting(app, SettingsSection, key).isEmpty())
                 slot = i;
+        QList<settings::SettingKey> gone;
+        for (const QString& key : dropped)
+            if (key != SlotPrefix + QString::number(slot))
+                gone << settings::SettingKey{SettingsSection, key} << settings::SettingKey{IdentitySection, key};
+        if (!gone.isEmpty())
+            settings::deleteSettings(app, gone);
         if (slot == 0)
             automation::raise(automation::ErrApplicationDefined, t.source(),
                               QStringLiteral("Lumori: Unable to find spare thumbnail cache index"));

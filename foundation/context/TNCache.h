@@ -120,7 +120,7 @@ private:
     double freeSpaceLimit() const;
     void writeAt(qint64 position, const QByteArray& bytes);
     QByteArray readAt(qint64 position, qint64 length) const;
-    void purgeStaleSlots(const QString& app);
+    QStringList purgeStaleSlots(const QString& app);
     QString createCacheFile();
     void releaseCacheFile();
     frmTN& form();
