@@ -13,9 +13,7 @@
 
 namespace settings::ini {
 
-// The tables mark a place with whether its line reads as UTF-8.
-constexpr quint32 Utf8Mark = quint32(1) << 31;
-static_assert(files::SettingsFileBound < Utf8Mark, "places in a file are kept in 31 bits");
+static_assert(files::SettingsFileBound < (qint64(1) << 31), "places in a file are kept in 31 bits");
 
 namespace {
 
@@ -106,16 +104,14 @@ constexpr quint32 WalkedSection = 4096;
 } // namespace
 
 // The first place of each name (of a section or of a key), by the hash of its text: the
-// pairs (hash, place) sorted, 8 bytes a name. A place may carry Utf8Mark.
+// pairs (hash, place) sorted, 8 bytes a name. A place is kept marked: doubled, plus one
+// where the name's line reads as UTF-8 (a key's text depends on it).
 struct IniText::FirstPlaces {
     std::vector<quint64> entries;
-    void add(quint32 hash, quint32 place) { entries.push_back(quint64(hash) << 32 | place); }
+    static quint32 marked(quint32 place, bool utf8) { return place << 1 | (utf8 ? 1 : 0); }
+    void add(quint32 hash, quint32 marked) { entries.push_back(quint64(hash) << 32 | marked); }
     static quint32 hashAt(quint64 e) { return quint32(e >> 32); }
-    static quint32 placeAt(quint64 e) { return quint32(e); }
-    // In the order of their hashes, then of their places in the file.
-    static constexpr auto before = [](quint64 a, quint64 b) {
-        return (a & ~quint64(Utf8Mark)) < (b & ~quint64(Utf8Mark));
-    };
+    static quint32 markedAt(quint64 e) { return quint32(e); }
 };
 
 IniText::IniText() = default;
@@ -267,7 +263,7 @@ std::shared_ptr<const IniText> IniText::split(QByteArray bytes)
     // Each header's name is hashed once (a header whose name has the same bytes as the one
     // before it, a run of the same header, is that name again).
     auto sections = std::make_unique<FirstPlaces>();
-    sections->entries.reserve(size_t(std::count(b, b + n, '['))); // no fewer headers
+    sections->entries.reserve(size_t(std::count(b, b + n, '['))); // at most a header for each
     std::optional<Name> last;
     t->firstHeader_ = n;
     t->eachText<false>(0, n, false, [&](const Line& l, Kind kind, const Name& name) {
@@ -276,12 +272,12 @@ std::shared_ptr<const IniText> IniText::split(QByteArray bytes)
         if (kind != Kind::Header)
             return false;
         if (!last || !t->sameBytes(name, *last))
-            sections->add(t->hashOf(name), l.begin);
+            sections->add(t->hashOf(name), FirstPlaces::marked(l.begin, false));
         t->firstHeader_ = std::min(t->firstHeader_, l.begin);
         last = name;
         return false;
     });
-    t->keepFirst(*sections, [&](quint32 header) { return t->headerName(t->lineAt(header)); });
+    t->keepFirst(*sections, [&](quint32 marked) { return t->headerName(t->lineAt(marked >> 1)); });
     t->sections_ = std::move(sections);
     return t;
 }
@@ -449,7 +445,7 @@ template <typename NameAt>
 void IniText::keepFirst(FirstPlaces& places, NameAt nameAt) const
 {
     std::vector<quint64>& e = places.entries;
-    std::sort(e.begin(), e.end(), FirstPlaces::before);
+    std::sort(e.begin(), e.end()); // by hash, then by place
     size_t kept = 0;
     std::vector<Name> names; // of the run's places kept
     for (size_t i = 0; i < e.size();) {
@@ -461,7 +457,7 @@ void IniText::keepFirst(FirstPlaces& places, NameAt nameAt) const
         }
         names.clear();
         for (; i < e.size() && FirstPlaces::hashAt(e[i]) == hash; ++i) {
-            const Name name = nameAt(FirstPlaces::placeAt(e[i]));
+            const Name name = nameAt(FirstPlaces::markedAt(e[i]));
             if (std::none_of(names.begin(), names.end(), [&](const Name& k) { return same(k, name); })) {
                 names.push_back(name);
                 e[kept++] = e[i];
@@ -476,16 +472,18 @@ std::optional<quint32> IniText::find(const FirstPlaces& places, const QString& t
 {
     const quint32 hash = ini::hashOf(text);
     const std::vector<quint64>& e = places.entries;
-    for (auto at = std::lower_bound(e.begin(), e.end(), quint64(hash) << 32, FirstPlaces::before);
+    for (auto at = std::lower_bound(e.begin(), e.end(), quint64(hash) << 32);
          at != e.end() && FirstPlaces::hashAt(*at) == hash; ++at)
-        if (same(nameAt(FirstPlaces::placeAt(*at)), text))
-            return FirstPlaces::placeAt(*at);
+        if (same(nameAt(FirstPlaces::markedAt(*at)), text))
+            return FirstPlaces::markedAt(*at);
     return std::nullopt;
 }
 
 std::optional<quint32> IniText::firstSection(const QString& name) const
 {
-    return find(*sections_, name, [&](quint32 header) { return headerName(lineAt(header)); });
+    const auto nameAt = [&](quint32 marked) { return headerName(lineAt(marked >> 1)); };
+    const std::optional<quint32> marked = find(*sections_, name, nameAt);
+    return marked ? std::optional<quint32>(*marked >> 1) : std::nullopt;
 }
 
 const IniText::FirstPlaces* IniText::keptKeys(quint32 header) const
@@ -504,6 +502,7 @@ const IniText::FirstPlaces& IniText::keysOf(quint32 header) const
     if (kept)
         return *kept;
     auto keys = std::make_unique<FirstPlaces>();
+    keys->entries.reserve(size_t(std::count(bytes_.constData() + header, bytes_.constData() + size(), '=')));
     std::optional<Name> last;
     eachText<true>(header, size(), false, [&](const Line& l, Kind kind, const Name& key) {
         if (kind == Kind::Header && l.begin != header)
@@ -511,20 +510,20 @@ const IniText::FirstPlaces& IniText::keysOf(quint32 header) const
         if (kind != Kind::Key)
             return false;
         if (!last || !sameBytes(key, *last))
-            keys->add(hashOf(key), key.begin | (key.utf8 ? Utf8Mark : 0));
+            keys->add(hashOf(key), FirstPlaces::marked(key.begin, key.utf8));
         last = key;
         return false;
     });
-    keepFirst(*keys, [&](quint32 place) { return keyNameAt(place); });
+    keepFirst(*keys, [&](quint32 marked) { return keyNameAt(marked); });
     kept = std::move(keys);
     return *kept;
 }
 
-IniText::Name IniText::keyNameAt(quint32 place) const
+IniText::Name IniText::keyNameAt(quint32 marked) const
 {
-    const quint32 begin = place & ~Utf8Mark;
+    const quint32 begin = marked >> 1;
     const auto* equals = static_cast<const char*>(std::memchr(bytes_.constData() + begin, '=', size() - begin));
-    return {begin, quint32(equals - bytes_.constData()), (place & Utf8Mark) != 0};
+    return {begin, quint32(equals - bytes_.constData()), (marked & 1) != 0};
 }
 
 // A section is walked for the key until a few lines from its header; one whose key or end
@@ -550,8 +549,8 @@ std::optional<Line> IniText::firstKey(quint32 header, const QString& key) const
             return found;
         keys = &keysOf(header);
     }
-    const std::optional<quint32> place = find(*keys, key, [&](quint32 place) { return keyNameAt(place); });
-    return place ? std::optional<Line>(lineAt(*place & ~Utf8Mark)) : std::nullopt;
+    const std::optional<quint32> marked = find(*keys, key, [&](quint32 marked) { return keyNameAt(marked); });
+    return marked ? std::optional<Line>(lineAt(*marked >> 1)) : std::nullopt;
 }
 
 } // namespace settings::ini

@@ -166,8 +166,8 @@ private:
     Name keyName(const Line& l) const;
     Name keyName(const Line& l, quint32 equals) const;
     Name headerName(const Line& l) const;
-    // The key of the key line that begins at `place` (marked as the tables mark it).
-    Name keyNameAt(quint32 place) const;
+    // The key of the key line at a place marked as FirstPlaces marks it.
+    Name keyNameAt(quint32 marked) const;
     QByteArrayView raw(const Name& n) const { return raw(n.begin, n.end); }
     // A name's text, and whether it is another name's or `text` (without regard to case).
     QString text(const Name& n) const;
@@ -177,8 +177,8 @@ private:
     bool sameBytes(const Name& a, const Name& b) const;
     // The hash of a name folded for case.
     quint32 hashOf(const Name& n) const;
-    // The first place of each name in `places` (nameAt(place): the name at a place); where
-    // the first name that is `text` stands.
+    // The first place of each name in `places`, and the first place whose name is `text`
+    // (nameAt(marked): the name at a place marked as FirstPlaces marks it).
     template <typename NameAt>
     void keepFirst(FirstPlaces& places, NameAt nameAt) const;
     template <typename NameAt>
