@@ -83,7 +83,8 @@ void fold(QStringView text, Folded& out)
     }
 }
 
-// With this process's seed: a file cannot be made to fill one run of the table.
+// With this process's seed: no file can be made to give many names one hash (a look-up
+// compares the names of its hash).
 quint32 hashOf(const Folded& folded)
 {
     const quint64 h = qHash(QStringView(folded.constData(), folded.size()), QHashSeed::globalSeed());
@@ -97,8 +98,8 @@ quint32 hashOf(const QString& text)
     return hashOf(folded);
 }
 
-// A section of fewer bytes is walked at a look-up rather than looked in through its keys
-// kept.
+// A look-up walks so many bytes of a section, at most (and the rest of the line it stops
+// in), before it keeps the section's keys.
 constexpr quint32 WalkedSection = 4096;
 
 } // namespace

@@ -11,13 +11,13 @@
 // escape.
 //
 // A look-up of a section by its name, or of a key in a section, costs a step, not a walk
-// through the file or the section: the split keeps the first section of each name in a
-// table by the hash of its name folded for case, and the keys of a section of more than
-// a few lines are so kept at the first look-up of a key in it (a small section is walked).
-// The split itself is one pass over the bytes that looks closer only at the lines that
-// may be headers: a file of millions of keys, blank lines or lone CRs costs its bytes; a
-// file of millions of headers costs a hash for each name that differs from the header
-// before it, and a table slot for each first of a name.
+// through the file or the section: the split keeps the first section of each name, and
+// the first look-up that walks a few KiB of a section without finding its key or its end
+// keeps the first key line of each key of it, each as (hash of the name folded for case,
+// place) pairs sorted by hash, 8 bytes a name. The split itself is one pass over the
+// bytes that looks closer only at the lines that may be headers: a file of millions of
+// keys, blank lines or lone CRs costs its bytes; a file of millions of headers costs a
+// hash for each name that differs from the header before it.
 //
 // Lines end at an LF, at a run of CRs followed by an LF (CR LF, CR CR LF), or at a lone
 // CR; every CR and LF of the file is part of a line end, so no line's text holds one.
