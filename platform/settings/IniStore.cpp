@@ -194,22 +194,21 @@ public:
         apart(l.begin);
         put(std::move(text), QByteArrayView(bytes_).sliced(l.textEnd, l.end - l.textEnd), l.end);
     }
-    // A new line, with the file's line end.
-    void added(QByteArray line)
+    // A new line, with the file's line end; where it begins in the bytes written.
+    quint32 added(QByteArray line)
     {
         flush();
         apart(-1);
+        const quint32 at = quint32(size_);
         put(std::move(line), newEnd_, -1);
+        return at;
     }
 
-    // The pieces one after another, copied once.
+    // The pieces one after another, copied once; the pieces of the lines read kept.
     QByteArray take()
     {
         flush();
-        qsizetype size = 0;
-        for (const QByteArrayView piece : pieces_)
-            size += piece.size();
-        QByteArray out(size, Qt::Uninitialized);
+        QByteArray out(size_, Qt::Uninitialized);
         char* at = out.data();
         for (const QByteArrayView piece : pieces_) {
             std::memcpy(at, piece.data(), size_t(piece.size()));
@@ -217,6 +216,7 @@ public:
         }
         return out;
     }
+    const std::vector<ini::KeptPiece>& kept() const { return kept_; }
 
 private:
     void flush()
@@ -224,7 +224,8 @@ private:
         if (!pending_)
             return;
         pending_ = false;
-        pieces_.push_back(QByteArrayView(bytes_).sliced(pendingBegin_, pendingEnd_ - pendingBegin_));
+        kept_.push_back({pendingBegin_, pendingEnd_, quint32(size_)});
+        push(QByteArrayView(bytes_).sliced(pendingBegin_, pendingEnd_ - pendingBegin_));
         const char last = bytes_[pendingEnd_ - 1];
         lastEnd_ = pendingEnd_;
         open_ = last != '\n';
@@ -235,25 +236,32 @@ private:
     {
         if (open_ && (begin < 0 || begin != lastEnd_)) {
             if (bare_)
-                pieces_.push_back(newEnd_);
+                push(newEnd_);
             else if (newEnd_.endsWith('\n'))
-                pieces_.push_back("\n");
+                push("\n");
         }
         open_ = false;
     }
     void put(QByteArray text, QByteArrayView end, qint64 fileEnd)
     {
-        pieces_.push_back(made_.emplace_back(std::move(text)));
-        pieces_.push_back(end);
+        push(made_.emplace_back(std::move(text)));
+        push(end);
         lastEnd_ = fileEnd;
         open_ = !end.endsWith('\n');
         bare_ = end.isEmpty();
+    }
+    void push(QByteArrayView piece)
+    {
+        pieces_.push_back(piece);
+        size_ += piece.size();
     }
 
     const QByteArray& bytes_;
     const QByteArray newEnd_;
     std::vector<QByteArrayView> pieces_; // of bytes_, newEnd_ and made_
     std::deque<QByteArray> made_;        // the changed and new lines' texts
+    qsizetype size_ = 0;                 // of the pieces
+    std::vector<ini::KeptPiece> kept_;
     bool pending_ = false; // lines as read not yet written
     quint32 pendingBegin_ = 0;
     quint32 pendingEnd_ = 0;
@@ -316,7 +324,7 @@ bool IniStore::changed() const
         || std::any_of(added_.cbegin(), added_.cend(), [](const Added& a) { return !a.removed; });
 }
 
-QByteArray IniStore::text() const
+IniStore::Rewrite IniStore::rewrite() const
 {
     // Lines read and not changed are written as they were read, byte for byte, with their
     // line ends; comment and blank lines stay where they stood. A new line takes the line
@@ -374,20 +382,24 @@ QByteArray IniStore::text() const
         });
     }
     asRead(from, t.size());
+    Rewrite r;
     for (const Added& a : added_) {
         if (a.removed)
             continue;
-        out.added((u'[' + ini::escapeText(a.name) + u']').toUtf8());
+        r.added.push_back(out.added((u'[' + ini::escapeText(a.name) + u']').toUtf8()));
         for (const auto& e : a.entries)
             out.added(lineOf(e.first, e.second));
     }
-    return out.take();
+    r.bytes = out.take();
+    r.kept = out.kept();
+    return r;
 }
 
 files::SaveStatus IniStore::save() const
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    const QByteArray bytes = text();
+    Rewrite r = rewrite();
+    const QByteArray& bytes = r.bytes;
     // A file larger than a settings file may be would never be read again: the change is
     // refused, as on a full disk, and the file stays as it is.
     if (bytes.size() > files::SettingsFileBound) {
@@ -407,9 +419,11 @@ files::SaveStatus IniStore::save() const
     // The lines written, to be taken again without a split where the file read at the next
     // access holds these very bytes: the rename that put the file in place gave it a change
     // time this process did not see, so it is read once more.
-    if (saved.ok() && saved.written.known())
-        keepLines(path_, {}, false, IniText::split(bytes));
-    else
+    if (saved.ok() && saved.written.known()) {
+        const bool headersKept =
+            std::none_of(changedSections_.cbegin(), changedSections_.cend(), [&](quint32 h) { return removed_.contains(h); });
+        keepLines(path_, {}, false, read_->rewritten(std::move(r.bytes), r.kept, r.added, headersKept));
+    } else
         forgetLines(path_);
     return saved;
 }

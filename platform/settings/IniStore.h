@@ -52,12 +52,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace settings {
 
 namespace ini {
 class IniText;
 struct Line;
+struct KeptPiece;
 }
 
 class IniStore {
@@ -130,7 +132,13 @@ private:
     static qsizetype indexOfKey(const Entries& entries, const QString& key);
     Entries& addedTo(const Place& p);
     void removePlace(const Place& p);
-    QByteArray text() const;
+    // The file's new bytes, the pieces of the lines read they keep and the sections added.
+    struct Rewrite {
+        QByteArray bytes;
+        std::vector<ini::KeptPiece> kept;
+        std::vector<quint32> added; // where their headers begin
+    };
+    Rewrite rewrite() const;
 
     QString path_;
     std::shared_ptr<const ini::IniText> read_; // the lines as read (never null)

@@ -245,21 +245,25 @@ bool IniText::eachText(quint32 from, quint32 to, bool inSection, Fn fn) const
     return false;
 }
 
+// New lines take the file's line end: its first one with an LF (CR LF or LF), a CR in a
+// file that has CR line ends only.
+static QByteArray lineEndOf(const QByteArray& bytes)
+{
+    const char* const b = bytes.constData();
+    if (const void* lf = std::memchr(b, '\n', size_t(bytes.size()))) {
+        const qsizetype at = static_cast<const char*>(lf) - b;
+        return at > 0 && b[at - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    }
+    return std::memchr(b, '\r', size_t(bytes.size())) ? QByteArrayLiteral("\r") : QByteArray();
+}
+
 std::shared_ptr<const IniText> IniText::split(QByteArray bytes)
 {
     auto t = std::make_shared<IniText>();
     t->bytes_ = std::move(bytes);
+    t->lineEnd_ = lineEndOf(t->bytes_);
     const char* const b = t->bytes_.constData();
     const quint32 n = t->size();
-
-    // New lines take the file's line end: its first one with an LF (CR LF or LF), a CR in
-    // a file that has CR line ends only.
-    if (const void* lf = std::memchr(b, '\n', n)) {
-        const quint32 at = quint32(static_cast<const char*>(lf) - b);
-        t->lineEnd_ = at > 0 && b[at - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    } else if (std::memchr(b, '\r', n)) {
-        t->lineEnd_ = QByteArrayLiteral("\r");
-    }
 
     // Each header's name is hashed once (a header whose name has the same bytes as the one
     // before it, a run of the same header, is that name again).
@@ -279,6 +283,48 @@ std::shared_ptr<const IniText> IniText::split(QByteArray bytes)
         return false;
     });
     t->keepFirst(*sections, [&](quint32 marked) { return t->headerName(t->lineAt(marked >> 1)); });
+    t->sections_ = std::move(sections);
+    return t;
+}
+
+std::shared_ptr<const IniText> IniText::rewritten(QByteArray bytes, const std::vector<KeptPiece>& kept,
+                                                  const std::vector<quint32>& added, bool headersKept) const
+{
+    if (!whole_ || !headersKept)
+        return split(std::move(bytes));
+    // Where a place of these lines stands in the bytes written; nullopt for a place no
+    // piece kept.
+    auto movedTo = [&](quint32 place) -> std::optional<quint32> {
+        const auto piece = std::upper_bound(kept.begin(), kept.end(), place,
+                                            [](quint32 p, const KeptPiece& k) { return p < k.from; });
+        if (piece == kept.begin() || place >= std::prev(piece)->to)
+            return std::nullopt;
+        return std::prev(piece)->at + (place - std::prev(piece)->from);
+    };
+    auto t = std::make_shared<IniText>();
+    t->bytes_ = std::move(bytes);
+    t->lineEnd_ = lineEndOf(t->bytes_);
+    auto sections = std::make_unique<FirstPlaces>();
+    sections->entries.reserve(sections_->entries.size() + added.size());
+    // The pieces keep their order: so do the places of one hash.
+    for (const quint64 e : sections_->entries) {
+        const std::optional<quint32> at = movedTo(FirstPlaces::markedAt(e) >> 1);
+        if (!at)
+            return split(std::move(t->bytes_));
+        sections->add(FirstPlaces::hashAt(e), FirstPlaces::marked(*at, false));
+    }
+    const std::optional<quint32> first = firstHeader_ < size() ? movedTo(firstHeader_) : std::nullopt;
+    t->firstHeader_ = first ? *first : added.empty() ? t->size() : added.front();
+    // A section added comes after every section kept: the first of its name where no
+    // section before it has that name.
+    const auto nameAt = [&](quint32 marked) { return t->headerName(t->lineAt(marked >> 1)); };
+    for (const quint32 header : added) {
+        const Name name = nameAt(FirstPlaces::marked(header, false));
+        if (t->find(*sections, t->text(name), nameAt))
+            continue;
+        const quint64 e = quint64(t->hashOf(name)) << 32 | FirstPlaces::marked(header, false);
+        sections->entries.insert(std::upper_bound(sections->entries.begin(), sections->entries.end(), e), e);
+    }
     t->sections_ = std::move(sections);
     return t;
 }

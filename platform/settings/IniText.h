@@ -31,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace settings::ini {
 
@@ -60,6 +61,14 @@ private:
     quint32 emptyLines_ = 0; // lone CRs after the line given last: empty lines up to here
 };
 
+// A piece of a file's bytes, [from, to), that a rewrite kept, and where it stands in the
+// bytes written.
+struct KeptPiece {
+    quint32 from = 0;
+    quint32 to = 0;
+    quint32 at = 0;
+};
+
 class IniText {
 public:
     IniText();
@@ -67,6 +76,14 @@ public:
 
     // The file's bytes split into sections.
     static std::shared_ptr<const IniText> split(QByteArray bytes);
+    // The lines of `bytes`, which a rewrite of these lines wrote: the pieces of these lines
+    // it kept (in their order), new lines between them, and the headers of the sections it
+    // added (where they begin in `bytes`). Where these lines were read whole and the
+    // rewrite kept every header, each header kept is where its piece took it: the first
+    // section of each name is found by moving the places kept, in one pass over them, and
+    // the bytes are not split again. Otherwise they are split.
+    std::shared_ptr<const IniText> rewritten(QByteArray bytes, const std::vector<KeptPiece>& kept,
+                                             const std::vector<quint32>& added, bool headersKept) const;
     // No file.
     static std::shared_ptr<const IniText> empty();
 

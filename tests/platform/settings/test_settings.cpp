@@ -584,6 +584,44 @@ TEST(UserSettings, ALookUpInALargeSectionFindsWhatAWalkFinds)
     }
 }
 
+// The lines a change wrote are kept for the next read in this process, their sections
+// found where the change moved them: every look-up finds what a read of the file written
+// finds (here, through a copy of it read afresh), whatever the change (a key changed,
+// removed or added, sections added, a section removed) and whatever the file's line ends.
+TEST(UserSettings, TheLinesAChangeWroteFindWhatAFreshReadFinds)
+{
+    const QByteArray written = "; kept\r\n[A]\r\nk=1\r\n[Dup]\r\nk=first\r\n\r\n[B]\r\nk=2\r\nj=3\r\n[dup]\r\nk=second\r\n"
+                               "[Gone]\r\nk=4\r\n[X\\oY]\r\nk=5\r";
+    const QString file = testsupport::writeFile(configFolder() + "/rewritten.ini", written);
+    const std::function<void()> changes[] = {
+        [] { saveSetting("Rewritten", "A", "k", "changed"); },
+        [] { saveSetting("Rewritten", "B", "new", "appended"); },
+        [] { saveSettings("Rewritten", {{"New", "k", "6"}, {"Newer", "k", "7"}, {"A", "k2", "8"}}); },
+        [] { deleteSetting("Rewritten", "B", "j"); },
+        [] { saveSetting("Rewritten", "X[Y", "k", "9"); },
+        [] { deleteSetting("Rewritten", "Gone"); },
+        [] { deleteSetting("Rewritten", "Dup"); },
+        [] { saveSetting("Rewritten", "Gone", "k", "back"); },
+    };
+    const QStringList sections = {"A", "a", "B", "Dup", "New", "NEWER", "Gone", "X[Y", "Missing"};
+    const QStringList keys = {"k", "K2", "j", "new", "missing"};
+    int n = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(++n);
+        change();
+        testsupport::writeFile(configFolder() + QStringLiteral("/fresh %1.ini").arg(n), testsupport::readFile(file));
+        const QString fresh = QStringLiteral("Fresh %1").arg(n);
+        for (const QString& section : sections) {
+            EXPECT_EQ(getAllSettings("Rewritten", section), getAllSettings(fresh, section)) << qPrintable(section);
+            for (const QString& key : keys)
+                EXPECT_EQ(getSetting("Rewritten", section, key, "-"), getSetting(fresh, section, key, "-"))
+                    << qPrintable(section + " " + key);
+        }
+    }
+    EXPECT_EQ(getSetting("Rewritten", "Dup", "k"), "second");
+    EXPECT_EQ(getSetting("Rewritten", "Gone", "k"), "back");
+}
+
 // A file of lone CRs (a file with CR line ends holding a long run of blank lines, or a
 // file of CRs alone) is read in one pass: each CR of a run ends a line, and the run is
 // looked at once, not again from each of its CRs (which would not end for a run of a
