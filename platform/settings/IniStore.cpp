@@ -59,7 +59,7 @@ qint64 nowNs()
 {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return nanoseconds(now);
 }
 
 // Whether any change made to a file after the moment `atNs` gives it another time than
@@ -204,7 +204,7 @@ public:
         return at;
     }
 
-    // The pieces one after another, copied once; the pieces of the lines read kept.
+    // The pieces one after another, copied once.
     QByteArray take()
     {
         flush();
@@ -216,6 +216,7 @@ public:
         }
         return out;
     }
+    // The pieces of the lines read that the bytes written keep, and where they stand.
     const std::vector<ini::KeptPiece>& kept() const { return kept_; }
 
 private:
@@ -399,10 +400,9 @@ files::SaveStatus IniStore::save() const
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
     Rewrite r = rewrite();
-    const QByteArray& bytes = r.bytes;
     // A file larger than a settings file may be would never be read again: the change is
     // refused, as on a full disk, and the file stays as it is.
-    if (bytes.size() > files::SettingsFileBound) {
+    if (r.bytes.size() > files::SettingsFileBound) {
         files::SaveStatus refused;
         refused.error = EFBIG;
         refused.path = QFile::encodeName(path_);
@@ -413,18 +413,19 @@ files::SaveStatus IniStore::save() const
     // The user's own file, which the user may keep elsewhere and link into place: a link
     // is followed. It may hold mail passwords: it is the user's alone.
     files::PendingFile file(QFile::encodeName(path_), files::AtLink::Follow, 0600);
-    if (file.open() && file.write(bytes) && file.sync())
+    if (file.open() && file.write(r.bytes) && file.sync())
         file.commit();
     const files::SaveStatus& saved = file.status();
     // The lines written, to be taken again without a split where the file read at the next
     // access holds these very bytes: the rename that put the file in place gave it a change
     // time this process did not see, so it is read once more.
     if (saved.ok() && saved.written.known()) {
-        const bool headersKept =
-            std::none_of(changedSections_.cbegin(), changedSections_.cend(), [&](quint32 h) { return removed_.contains(h); });
+        const bool headersKept = std::none_of(changedSections_.cbegin(), changedSections_.cend(),
+                                              [&](quint32 header) { return removed_.contains(header); });
         keepLines(path_, {}, false, read_->rewritten(std::move(r.bytes), r.kept, r.added, headersKept));
-    } else
+    } else {
         forgetLines(path_);
+    }
     return saved;
 }
 
