@@ -1,8 +1,11 @@
 // Reading the per-user settings: the first read of a file (read and split), a read of
-// the same file unchanged, an ordinary getSetting over and over, and the peak memory of
-// each shape of file.
+// the same file unchanged, look-ups of keys that are not there, an ordinary getSetting
+// over and over, the peak memory of each shape of file, and the browser's start on each.
 //
-//   bench_settings [--rounds R] [--calls N]   (R 5 and N 20,000 unless given)
+//   bench_settings [--rounds R] [--calls N] [--host PATH]
+//                                             (R 5 and N 20,000 unless given; the host
+//                                              program, lumori-host beside this program
+//                                              unless given)
 //   bench_settings --read-one CONFIG APP      (the child that reads one file; see below)
 //   bench_settings --get N                    (N getSetting calls on the ordinary file and
 //                                              little else: for an instruction count
@@ -16,20 +19,26 @@
 // - 4 MiB of lone CRs (a file with CR line ends and a long run of blank lines), the same;
 // - 16 MiB, the bound of a settings file: ordinary sections repeated (about 420,000
 //   keys), blank lines, lone CRs, the shortest key lines ("=" and a line end, about 8.4
-//   million keys), key lines each followed by a blank line (the most places where one
-//   kind of line gives way to another), and empty sections ("[]", 5.6 million).
+//   million keys in one section), key lines each followed by a blank line (the most
+//   places where one kind of line gives way to another), empty sections ("[]", 5.6
+//   million), keys that all differ (about 2.6 million in one section) and sections that
+//   all differ (about 2.2 million).
 // Each file is read R times by a child process (this program with --read-one): one
 // getSetting of a key in the file's first section (the file read and split), then a
 // second one (the file unchanged), then the reads of a key the first section lacks and
-// of one the last section lacks (every line of the file looked at; the file unchanged);
-// it reports the three times (the first also as processor time, user and system, which
-// a busy machine inflates less) and its own peak resident memory (VmHWM; the ordinary
-// file's row shows the child's own size). Then, in this process, N getSetting calls of
-// one key of the ordinary file, R rounds: the time of one call. Goal: every file read in
-// under 1 s and 256 MB; a read of an unchanged file costs no split. Nothing here passes
-// or fails.
+// of one the last section lacks (the first look-ups in them), then of 1,000 other keys
+// the first section lacks; it reports the times (the first also as processor time, user
+// and system, which a busy machine inflates less; the 1,000 as the time of one) and its
+// own peak resident memory (VmHWM; the ordinary file's row shows the child's own size).
+// Then, in this process, N getSetting calls of one key of the ordinary file, R rounds:
+// the time of one call. Then the browser's starts (measureStarts). Goals: every file read
+// and first looked in in under 1 s and 256 MB; a read of an unchanged file costs no
+// split; a look-up of a key that is not there costs a step, not a section; a file adds
+// under 1 s of processor time to the browser's start. Nothing here passes or fails.
 
+#include "bench/common/BenchSupport.h"
 #include "bench/common/PeakMemory.h"
+#include "platform/files/ReadFile.h"
 #include "platform/settings/Settings.h"
 
 #include <QCoreApplication>
@@ -44,6 +53,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -56,6 +66,7 @@ constexpr qint64 MiB = 1024 * 1024;
 struct Shape {
     const char* name;
     QByteArray bytes;
+    bool large; // one of the bound's size
 };
 
 QByteArray ordinaryFile()
@@ -103,18 +114,39 @@ QByteArray repeatedSections(qint64 size)
     return b + QByteArray(size - b.size(), '\n');
 }
 
-std::vector<Shape> shapes()
+// "[WindowState]<end>Main_Left=120<end>", lines made by line(n) up to `size` bytes,
+// "<end>[Other]<end>k=v<end>".
+QByteArray numbered(const std::function<QByteArray(qint64)>& line, qint64 size)
+{
+    const QByteArray head = "[WindowState]\nMain_Left=120\n";
+    const QByteArray tail = "[Other]\nk=v\n";
+    QByteArray b = head;
+    b.reserve(size);
+    for (qint64 n = 0;; ++n) {
+        const QByteArray next = line(n);
+        if (b.size() + next.size() + tail.size() > size)
+            break;
+        b += next;
+    }
+    return b + QByteArray(size - b.size() - tail.size(), '\n') + tail;
+}
+
+// The shapes of file; the large ones of `large` bytes.
+std::vector<Shape> shapes(qint64 large = 16 * MiB)
 {
     return {
-        {"ordinary", ordinaryFile()},
-        {"4 MiB of blank lines", framed("\n", "\n", 4 * MiB)},
-        {"4 MiB of lone CRs", framed("\r", "\r", 4 * MiB)},
-        {"16 MiB of sections", repeatedSections(16 * MiB)},
-        {"16 MiB of blank lines", framed("\n", "\n", 16 * MiB)},
-        {"16 MiB of lone CRs", framed("\r", "\r", 16 * MiB)},
-        {"16 MiB of shortest keys", framed("\n", "=\n", 16 * MiB)},
-        {"16 MiB of keys and blanks", framed("\n", "=\n\n", 16 * MiB)},
-        {"16 MiB of empty sections", framed("\n", "[]\n", 16 * MiB)},
+        {"ordinary", ordinaryFile(), false},
+        {"4 MiB of blank lines", framed("\n", "\n", 4 * MiB), false},
+        {"4 MiB of lone CRs", framed("\r", "\r", 4 * MiB), false},
+        {"16 MiB of sections", repeatedSections(large), true},
+        {"16 MiB of blank lines", framed("\n", "\n", large), true},
+        {"16 MiB of lone CRs", framed("\r", "\r", large), true},
+        {"16 MiB of shortest keys", framed("\n", "=\n", large), true},
+        {"16 MiB of keys and blanks", framed("\n", "=\n\n", large), true},
+        {"16 MiB of empty sections", framed("\n", "[]\n", large), true},
+        {"16 MiB of distinct keys", numbered([](qint64 n) { return QByteArray::number(n, 36) + "=\n"; }, large), true},
+        {"16 MiB of distinct sections",
+         numbered([](qint64 n) { return "[" + QByteArray::number(n, 36) + "]\n"; }, large), true},
     };
 }
 
@@ -129,7 +161,9 @@ double cpuMs()
 }
 
 // The child: two reads of one key of the file, then of a key its first section lacks and
-// of one its last section lacks; "first-ms again-ms missing-ms peak-kB value".
+// of one its last section lacks (the first look-ups in them), then of 1,000 other keys
+// the first section lacks; "first-ms first-cpu-ms again-ms missing-ms missing-each-us
+// peak-kB value".
 int readOne(const QString& config, const QString& app)
 {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
@@ -146,8 +180,17 @@ int readOne(const QString& config, const QString& app)
     const QString none = settings::getSetting(app, QStringLiteral("WindowState"), QStringLiteral("Absent"), u"-"_s)
                          + settings::getSetting(app, QStringLiteral("Other"), QStringLiteral("Absent"), u"-"_s);
     const double missing = msSince(t);
-    std::printf("%.3f %.3f %.3f %.3f %ld %s\n", first, firstCpu, second, missing, bench::peakResidentKb(),
-                value == again && !value.isEmpty() && none == u"--"_s ? qPrintable(value) : "(none)");
+    constexpr int Others = 1000;
+    t.restart();
+    int found = 0;
+    for (int i = 0; i < Others; ++i)
+        found += settings::getSetting(app, QStringLiteral("WindowState"), QStringLiteral("Absent %1").arg(i)).isEmpty()
+                     ? 0
+                     : 1;
+    const double missingEach = msSince(t) * 1e3 / Others;
+    std::printf("%.3f %.3f %.3f %.3f %.3f %ld %s\n", first, firstCpu, second, missing, missingEach,
+                bench::peakResidentKb(),
+                value == again && !value.isEmpty() && none == u"--"_s && found == 0 ? qPrintable(value) : "(none)");
     return 0;
 }
 
@@ -197,6 +240,67 @@ bool writeShape(const QString& config, const QString& app, const QByteArray& byt
     return true;
 }
 
+// The browser's start on a settings file of each shape (large ones 4 KiB short of the
+// bound: room for what a start adds): `lumori-host FOLDER --offscreen --screenshot SHOT`
+// with the file as the host's own settings file and a folder of a few pictures, `starts`
+// starts one after another. The first start reads the file as written; each later one
+// drops the slot the thumbnail cache of the one before kept and keeps its own (the file
+// changes at every start), and the splitter's place it stores is the one stored. The
+// processor time (user and system) of each start beside the ordinary file's.
+void measureStarts(const QString& host, const QString& scratch, int starts)
+{
+    if (host.isEmpty() || !QFileInfo(host).isExecutable()) {
+        std::printf("  (browser starts: no host program beside this program; --host PATH names one)\n");
+        return;
+    }
+    const QString pictures = scratch + QStringLiteral("/pictures");
+    QDir().mkpath(pictures);
+    for (int i = 0; i < 4; ++i)
+        bench::makePicture(640, 480, quint32(i + 1)).save(pictures + QStringLiteral("/p%1.jpg").arg(i), "JPEG", 85);
+    qputenv("TMPDIR", QFile::encodeName(scratch));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::printf("bench_settings: browser starts (%s FOLDER --offscreen --screenshot SHOT), %d one after another "
+                "on each file; processor time in ms: the first start and the later ones, median (range), each with "
+                "what the file adds to the ordinary file's\n",
+                qPrintable(QFileInfo(host).fileName()), starts);
+    double ordinaryFirst = 0, ordinary = 0, most = 0;
+    int n = 0;
+    for (const Shape& s : shapes(files::SettingsFileBound - 4 * 1024)) {
+        if (!s.large && n > 0)
+            continue;
+        const QString config = scratch + QStringLiteral("/start%1").arg(++n);
+        if (!writeShape(config, QStringLiteral("lumori deluxe"), s.bytes))
+            return;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        Figures later;
+        double first = 0;
+        bool failed = false;
+        for (int i = 0; i < starts && !failed; ++i) {
+            bench::Times t;
+            failed = !bench::runProgram({host, pictures, QStringLiteral("--offscreen"), QStringLiteral("--screenshot"),
+                                         scratch + QStringLiteral("/start.png")},
+                                        t);
+            if (i == 0)
+                first = t.cpu * 1e3;
+            else
+                later.add(t.cpu * 1e3);
+        }
+        if (failed) {
+            std::printf("  %-28s the host failed\n", s.name);
+            continue;
+        }
+        if (n == 1) {
+            ordinaryFirst = first;
+            ordinary = later.at(0.5);
+        }
+        most = std::max({most, first - ordinaryFirst, later.at(0.5) - ordinary});
+        std::printf("  %-28s first %7.0f (adds %5.0f)  later %-22s (adds %5.0f)\n", s.name, first,
+                    first - ordinaryFirst, qPrintable(later.text(0)), later.at(0.5) - ordinary);
+    }
+    std::printf("  every file: adds at most %.0f ms to a start (goal: under 1000 ms: %s)\n", most,
+                most < 1000 ? "met" : "not met");
+}
+
 int getMany(long n)
 {
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/bench-settings-XXXXXX"));
@@ -224,13 +328,18 @@ int main(int argc, char** argv)
         return getMany(std::atol(argv[2]));
     int rounds = 5;
     long calls = 20000;
+    QString host;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--calls") == 0)
             calls = std::max(1L, std::atol(argv[++i]));
+        else if (std::strcmp(argv[i], "--host") == 0)
+            host = QString::fromLocal8Bit(argv[++i]);
     }
     QCoreApplication app(argc, argv);
+    if (host.isEmpty())
+        host = QCoreApplication::applicationDirPath() + QStringLiteral("/lumori-host");
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/bench-settings-XXXXXX"));
     if (!scratch.isValid()) {
         std::fprintf(stderr, "bench_settings: no scratch folder\n");
@@ -241,12 +350,12 @@ int main(int argc, char** argv)
                 "child's peak resident memory (largest) in MB\n",
                 rounds);
     int n = 0;
-    double slowest = 0, largest = 0;
+    double slowest = 0, slowestEach = 0, largest = 0;
     for (const Shape& s : shapes()) {
         const QString appName = QStringLiteral("shape%1").arg(++n);
         if (!writeShape(config, appName, s.bytes))
             return 1;
-        Figures first, firstCpu, second, missing;
+        Figures first, firstCpu, second, missing, missingEach;
         double peak = 0;
         QByteArray value;
         for (int r = 0; r < rounds; ++r) {
@@ -257,26 +366,32 @@ int main(int argc, char** argv)
                 break;
             }
             const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-            if (parts.size() != 6)
+            if (parts.size() != 7)
                 break;
             first.add(parts[0].toDouble());
             firstCpu.add(parts[1].toDouble());
             second.add(parts[2].toDouble());
             missing.add(parts[3].toDouble());
-            peak = std::max(peak, double(parts[4].toLong()) / 1024.0);
-            value = parts[5];
+            missingEach.add(parts[4].toDouble());
+            peak = std::max(peak, double(parts[5].toLong()) / 1024.0);
+            value = parts[6];
         }
-        std::printf("  %-26s %4.1f MiB  first read %-22s processor %-22s again %-21s missing keys %-20s %6.1f MB"
-                    "  (value %s)\n",
+        std::printf("  %-26s %4.1f MiB  first read %-22s processor %-22s again %-21s missing keys %-20s then "
+                    "%-18s us each %6.1f MB  (value %s)\n",
                     s.name, double(s.bytes.size()) / MiB, qPrintable(first.text(1)), qPrintable(firstCpu.text(1)),
-                    qPrintable(second.text(3)), qPrintable(missing.text(1)), peak, value.constData());
+                    qPrintable(second.text(3)), qPrintable(missing.text(1)), qPrintable(missingEach.text(1)), peak,
+                    value.constData());
         if (n > 1) {
-            slowest = std::max(slowest, first.at(1));
+            slowest = std::max(slowest, first.at(1) + missing.at(1));
+            slowestEach = std::max(slowestEach, missingEach.at(1));
             largest = std::max(largest, peak);
         }
     }
-    std::printf("  every file: slowest first read %.1f ms, largest %.1f MB (goal: under 1000 ms and 256 MB: %s)\n",
-                slowest, largest, slowest < 1000 && largest < 256 ? "met" : "not met");
+    std::printf("  every file: slowest first read and first look-ups %.1f ms, largest %.1f MB (goal: under 1000 ms "
+                "and 256 MB: %s); slowest look-up of a key that is not there, after the first, %.1f us (goal: a "
+                "step, under 100 us: %s)\n",
+                slowest, largest, slowest < 1000 && largest < 256 ? "met" : "not met", slowestEach,
+                slowestEach < 100 ? "met" : "not met");
 
     // The ordinary file, over and over in this process.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
@@ -289,5 +404,7 @@ int main(int argc, char** argv)
         perCall.add(double(t.nsecsElapsed()) / 1e3 / double(calls));
     }
     std::printf("  ordinary getSetting, %ld calls a round: %s us a call\n", calls, qPrintable(perCall.text(2)));
+
+    measureStarts(host, scratch.path(), 1 + std::max(2, rounds));
     return 0;
 }

@@ -109,6 +109,7 @@ TNCache::Stamp TNCache::stampOf(const QString& path)
     if (::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return s;
     s.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+    s.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + qint64(st.st_ctim.tv_nsec);
     s.size = qint64(st.st_size);
     s.valid = true;
     return s;
@@ -120,9 +121,10 @@ TNCache::Entry TNCache::makeEntry(const QDateTime& date, const Stamp& stamp, qin
     Entry e;
     e.text = utilities::DateToColonString(date) + u',' + QString::number(position) + u',' + QString::number(length)
            + u',' + QString::number(rotation);
-    // Freshness is decided by the full modification time and the size, not by the
-    // text's whole seconds: a picture completed within the same second is new.
+    // Freshness is decided by the full modification and change times and the size, not
+    // by the text's whole seconds: a picture completed within the same second is new.
     e.modifiedNs = stamp.modifiedNs;
+    e.changedNs = stamp.changedNs;
     e.size = stamp.size;
     e.position = position;
     e.length = length;
@@ -246,14 +248,14 @@ QByteArray TNCache::readAt(qint64 position, qint64 length) const
 // Removes the slots of caches that ended without cleaning up. A file is deleted only
 // when it is a cache file of this system that no running cache holds, and only when it
 // is the very file the slot's cache made (its recorded identity); an entry naming
-// anything else is dropped and the file left alone.
-void TNCache::purgeStaleSlots(const QString& app)
+// anything else is dropped and the file left alone. Returns the keys of the slots dropped,
+// whose entries the caller removes (in one change of the settings file, with the new
+// slot's).
+QStringList TNCache::purgeStaleSlots(const QString& app)
 {
     const auto entries = settings::getAllSettings(app, SettingsSection);
-    auto drop = [&](const QString& key) {
-        settings::deleteSetting(app, SettingsSection, key);
-        settings::deleteSetting(app, IdentitySection, key);
-    };
+    QStringList dropped;
+    auto drop = [&](const QString& key) { dropped.append(key); };
     auto stays = [&](const QString& key, const QString& value, const QString& why) {
         if (services_)
             services_->SessionLogAdd(QStringLiteral("Grenlow/TNCache/SetApplicationContext The file '") + value
@@ -314,6 +316,7 @@ void TNCache::purgeStaleSlots(const QString& app)
         if (done)
             drop(key);
     }
+    return dropped;
 }
 
 // Creates the cache file exclusively (mode 0600) and opens and locks it; returns its name.
@@ -371,13 +374,22 @@ void TNCache::SetApplicationContext(IAppServices* services)
         const QString app = services_->ApplicationName();
 
         t.at(20);
-        purgeStaleSlots(app);
+        const QStringList dropped = purgeStaleSlots(app);
 
         t.at(30);
+        // A slot dropped is free; the entries of those this cache does not take are removed
+        // in one change of the file, and the one it takes gets its new values.
         int slot = 0;
         for (int i = 1; i <= 100 && slot == 0; ++i)
-            if (settings::getSetting(app, SettingsSection, SlotPrefix + QString::number(i)).isEmpty())
+            if (const QString key = SlotPrefix + QString::number(i);
+                dropped.contains(key) || settings::getSetting(app, SettingsSection, key).isEmpty())
                 slot = i;
+        QList<settings::SettingKey> gone;
+        for (const QString& key : dropped)
+            if (key != SlotPrefix + QString::number(slot))
+                gone << settings::SettingKey{SettingsSection, key} << settings::SettingKey{IdentitySection, key};
+        if (!gone.isEmpty())
+            settings::deleteSettings(app, gone);
         if (slot == 0)
             automation::raise(automation::ErrApplicationDefined, t.source(),
                               QStringLiteral("Lumori: Unable to find spare thumbnail cache index"));
@@ -532,10 +544,9 @@ void TNCache::GetThumbnail(imaging::ImageControl& leadCtrl, const QString& locnF
             const Entry entry = *it;
             foundEntry = entry.text;
             t.at(40);
-            // The file is still the one rendered: the same modification time, to the
-            // nanosecond, and the same size.
-            const Stamp now = stampOf(locnFileName);
-            if (entry.rotation == rotation && now.valid && now.modifiedNs == entry.modifiedNs && now.size == entry.size) {
+            // The file is still the one rendered: the same modification and change times,
+            // to the nanosecond, and the same size.
+            if (entry.rotation == rotation && stampOf(locnFileName).sameFile(entry)) {
                 imaging::ImageControl& decoder = form().LEADTNa;
                 decoder.setEnableMethodErrors(false);
                 // Served only as a thumbnail of this cache: the cache format, within the box.

@@ -96,16 +96,24 @@ private:
     struct Entry {
         QString text;
         qint64 modifiedNs = 0; // the file's modification time, nanoseconds since the epoch
+        qint64 changedNs = 0;  // its change time
         qint64 size = -1;      // the file's size
         qint64 position = 0;
         qint64 length = 0;
         qint32 rotation = 0;
     };
-    // The file's modification time and size, as freshness compares them.
+    // The file's modification time, change time and size, as freshness compares them: a
+    // picture rewritten in place with its size and modification time put back (a copy that
+    // keeps times) has another change time.
     struct Stamp {
         qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
         qint64 size = -1;
         bool valid = false;
+        bool sameFile(const Entry& e) const
+        {
+            return valid && modifiedNs == e.modifiedNs && changedNs == e.changedNs && size == e.size;
+        }
     };
     static Stamp stampOf(const QString& path);
     static Entry makeEntry(const QDateTime& date, const Stamp& stamp, qint64 position, qint64 length,
@@ -120,7 +128,7 @@ private:
     double freeSpaceLimit() const;
     void writeAt(qint64 position, const QByteArray& bytes);
     QByteArray readAt(qint64 position, qint64 length) const;
-    void purgeStaleSlots(const QString& app);
+    QStringList purgeStaleSlots(const QString& app);
     QString createCacheFile();
     void releaseCacheFile();
     frmTN& form();

@@ -8,15 +8,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace settings {
 
@@ -28,39 +32,51 @@ namespace {
 
 // ---- the lines kept of each file read ----
 
-// What tells one state of a file from another: the file (device and inode), its size and
-// its modification time.
+qint64 nanoseconds(const struct timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// What tells one state of a file from another: the file (device and inode), its size, its
+// modification time and its change time. The modification time is the writer's to set
+// (a copy that keeps times, a touch with a date, a synchronizer puts an older one back);
+// the change time is the file system's own, moved by every write and by every change of
+// the other times, so a file rewritten in place with its size and modification time as
+// before still has another change time.
 struct Seen {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = -1;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
     bool operator==(const Seen&) const = default;
 };
 
 Seen seenOf(const struct stat& st)
 {
     return {quint64(makedev(major(st.st_dev), minor(st.st_dev))), quint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+            nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
-
-Seen seenOf(const files::FileIdentity& written) { return {written.device, written.inode, written.size, written.modifiedNs}; }
 
 qint64 nowNs()
 {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return nanoseconds(now);
 }
 
-// Whether any change made to a file after the moment `atNs` gives it another modification
-// time than `modifiedNs`. File times come from a clock that moves in ticks (of up to
-// 10 ms), and some file systems keep whole seconds (FAT two): a file changed within the
-// last tick may be changed again and keep its time.
-bool settled(qint64 modifiedNs, qint64 atNs)
+// Whether any change made to a file after the moment `atNs` gives it another time than
+// `timeNs`. File times come from a clock that moves in ticks (of up to 10 ms), and some
+// file systems keep whole seconds (FAT two): a file changed within the last tick may be
+// changed again and keep its time.
+bool settledTime(qint64 timeNs, qint64 atNs)
 {
-    const qint64 margin = modifiedNs % 1000000000 == 0 ? qint64(3000000000) : qint64(20000000);
-    return atNs - modifiedNs >= margin;
+    const qint64 margin = timeNs % 1000000000 == 0 ? qint64(3000000000) : qint64(20000000);
+    return atNs - timeNs >= margin;
+}
+
+// Both times of the file: the modification time (which a file system without change
+// times of its own gives as its change time too) and the change time.
+bool settled(const Seen& file, qint64 atNs)
+{
+    return settledTime(file.modifiedNs, atNs) && settledTime(file.changedNs, atNs);
 }
 
 struct Kept {
@@ -106,6 +122,33 @@ void keepLines(const QString& path, const Seen& file, bool isSettled, std::share
 
 void forgetLines(const QString& path) { keepLines(path, {}, false, nullptr); }
 
+// Whether the regular file at `name` holds `bytes`, read through a small buffer and
+// compared as it goes (a file read again to see that it did not change costs no copy of
+// it); st receives the status of the file opened. False also where it cannot be read.
+bool holds(const QByteArray& name, const QByteArray& bytes, struct stat& st)
+{
+    files::SaveStatus status;
+    const int fd = files::openRegularFile(name, st, status);
+    if (fd < 0)
+        return false;
+    bool same = S_ISREG(st.st_mode) && st.st_size == bytes.size();
+    char buffer[65536];
+    for (qsizetype got = 0; same;) {
+        // One byte more than the file should hold tells that it grew.
+        const ssize_t n = ::read(fd, buffer, size_t(std::min<qsizetype>(sizeof buffer, bytes.size() - got + 1)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            same = n == 0 && got == bytes.size();
+            break;
+        }
+        same = got + n <= bytes.size() && std::memcmp(buffer, bytes.constData() + got, size_t(n)) == 0;
+        got += n;
+    }
+    ::close(fd);
+    return same;
+}
+
 // ---- the rewrite ----
 
 // A key's line as this store writes it: a key whose first character other than a blank
@@ -129,10 +172,7 @@ QByteArray lineOf(const QString& k, const QString& value)
 // ends only keeps its CR, which is its line end).
 class Writer {
 public:
-    Writer(const QByteArray& bytes, QByteArray newEnd) : bytes_(bytes), newEnd_(std::move(newEnd))
-    {
-        out_.reserve(bytes.size());
-    }
+    Writer(const QByteArray& bytes, QByteArray newEnd) : bytes_(bytes), newEnd_(std::move(newEnd)) {}
 
     // Lines as read, [begin, end).
     void read(quint32 begin, quint32 end)
@@ -148,25 +188,36 @@ public:
         pendingEnd_ = end;
     }
     // A key line changed where it stands: its new text, its line end as read.
-    void changed(const Line& l, QByteArrayView text)
+    void changed(const Line& l, QByteArray text)
     {
         flush();
         apart(l.begin);
-        put(text, QByteArrayView(bytes_).sliced(l.textEnd, l.end - l.textEnd), l.end);
+        put(std::move(text), QByteArrayView(bytes_).sliced(l.textEnd, l.end - l.textEnd), l.end);
     }
-    // A new line, with the file's line end.
-    void added(const QByteArray& line)
+    // A new line, with the file's line end; where it begins in the bytes written.
+    quint32 added(QByteArray line)
     {
         flush();
         apart(-1);
-        put(line, newEnd_, -1);
+        const quint32 at = quint32(size_);
+        put(std::move(line), newEnd_, -1);
+        return at;
     }
 
+    // The pieces one after another, copied once.
     QByteArray take()
     {
         flush();
-        return std::move(out_);
+        QByteArray out(size_, Qt::Uninitialized);
+        char* at = out.data();
+        for (const QByteArrayView piece : pieces_) {
+            std::memcpy(at, piece.data(), size_t(piece.size()));
+            at += piece.size();
+        }
+        return out;
     }
+    // The pieces of the lines read that the bytes written keep, and where they stand.
+    const std::vector<ini::KeptPiece>& kept() const { return kept_; }
 
 private:
     void flush()
@@ -174,7 +225,8 @@ private:
         if (!pending_)
             return;
         pending_ = false;
-        out_ += QByteArrayView(bytes_).sliced(pendingBegin_, pendingEnd_ - pendingBegin_);
+        kept_.push_back({pendingBegin_, pendingEnd_, quint32(size_)});
+        push(QByteArrayView(bytes_).sliced(pendingBegin_, pendingEnd_ - pendingBegin_));
         const char last = bytes_[pendingEnd_ - 1];
         lastEnd_ = pendingEnd_;
         open_ = last != '\n';
@@ -185,24 +237,32 @@ private:
     {
         if (open_ && (begin < 0 || begin != lastEnd_)) {
             if (bare_)
-                out_ += newEnd_;
+                push(newEnd_);
             else if (newEnd_.endsWith('\n'))
-                out_ += '\n';
+                push("\n");
         }
         open_ = false;
     }
-    void put(QByteArrayView text, QByteArrayView end, qint64 fileEnd)
+    void put(QByteArray text, QByteArrayView end, qint64 fileEnd)
     {
-        out_ += text;
-        out_ += end;
+        push(made_.emplace_back(std::move(text)));
+        push(end);
         lastEnd_ = fileEnd;
         open_ = !end.endsWith('\n');
         bare_ = end.isEmpty();
     }
+    void push(QByteArrayView piece)
+    {
+        pieces_.push_back(piece);
+        size_ += piece.size();
+    }
 
     const QByteArray& bytes_;
-    QByteArray out_;
-    QByteArray newEnd_;
+    const QByteArray newEnd_;
+    std::vector<QByteArrayView> pieces_; // of bytes_, newEnd_ and made_
+    std::deque<QByteArray> made_;        // the changed and new lines' texts
+    qsizetype size_ = 0;                 // of the pieces
+    std::vector<ini::KeptPiece> kept_;
     bool pending_ = false; // lines as read not yet written
     quint32 pendingBegin_ = 0;
     quint32 pendingEnd_ = 0;
@@ -222,6 +282,7 @@ files::SaveStatus IniStore::load()
     changed_.clear();
     appended_.clear();
     added_.clear();
+    changedSections_.clear();
     unreadKept_ = false;
     const QByteArray name = QFile::encodeName(path_);
     // The lines kept of the same file, unchanged: one look at the file.
@@ -236,23 +297,35 @@ files::SaveStatus IniStore::load()
         }
     }
     const qint64 before = nowNs();
+    // A file read again as it was (one whose times were too recent to tell, or written
+    // again with the same content) has the same lines.
+    if (kept && holds(name, kept->bytes(), st)) {
+        read_ = std::move(kept);
+        keepLines(path_, seenOf(st), settled(seenOf(st), before), read_);
+        return {};
+    }
     QByteArray bytes;
     const files::SaveStatus read = files::readFile(name, bytes, files::SettingsFileBound, 0, st);
     if (!read.ok()) {
         forgetLines(path_);
         return read.error == ENOENT || read.error == ENOTDIR ? files::SaveStatus() : read;
     }
-    // A file read again as it was (one whose time was too recent to tell, or written again
-    // with the same content) has the same lines.
-    read_ = kept && kept->bytes() == bytes ? std::move(kept) : IniText::split(std::move(bytes));
+    read_ = IniText::split(std::move(bytes));
     if (S_ISREG(st.st_mode))
-        keepLines(path_, seenOf(st), settled(seenOf(st).modifiedNs, before), read_);
+        keepLines(path_, seenOf(st), settled(seenOf(st), before), read_);
     else
         forgetLines(path_);
     return {};
 }
 
-QByteArray IniStore::text() const
+bool IniStore::changed() const
+{
+    return !removed_.isEmpty() || !changed_.isEmpty()
+        || std::any_of(appended_.cbegin(), appended_.cend(), [](const Entries& e) { return !e.isEmpty(); })
+        || std::any_of(added_.cbegin(), added_.cend(), [](const Added& a) { return !a.removed; });
+}
+
+IniStore::Rewrite IniStore::rewrite() const
 {
     // Lines read and not changed are written as they were read, byte for byte, with their
     // line ends; comment and blank lines stay where they stood. A new line takes the line
@@ -260,24 +333,42 @@ QByteArray IniStore::text() const
     // a new key goes after the section's last key.
     const IniText& t = *read_;
     Writer out(t.bytes(), t.lineEnd().isEmpty() ? QByteArrayLiteral("\n") : t.lineEnd());
-    t.anyLine(0, t.preambleEnd(), [&](const Line& l, Kind kind) {
-        if (kind != Kind::Unplaced)
-            out.read(l.begin, l.end);
-        return false;
-    });
-    for (size_t s = 0; s < t.sectionCount(); ++s) {
-        if (removed_.contains(t.sectionBegin(s)))
-            continue;
+    // The lines read from `from` (the file's start or a header) to `to`: in a file read
+    // whole, one piece, whatever its lines; otherwise each line the reader could place.
+    auto asRead = [&](quint32 from, quint32 to) {
+        if (t.whole()) {
+            if (from < to)
+                out.read(from, to);
+            return;
+        }
+        t.anyLine(from, to, [&](const Line& l, Kind kind) {
+            if (kind != Kind::Unplaced)
+                out.read(l.begin, l.end);
+            return false;
+        });
+    };
+    // The sections this store changed are written line by line, the lines between them
+    // as they were read.
+    QList<quint32> changed = changedSections_.values();
+    std::sort(changed.begin(), changed.end());
+    quint32 from = 0;
+    for (const quint32 header : std::as_const(changed)) {
+        asRead(from, header);
         // New keys go after the section's last key line that is still there, or after its
         // header.
         qint64 lastKey = -1;
-        t.anyLine(t.sectionBegin(s), t.sectionEnd(s), [&](const Line& l, Kind kind) {
-            if (kind == Kind::Header || (kind == Kind::Key && !removed_.contains(l.begin)))
-                lastKey = l.begin;
-            return false;
-        });
-        const auto appended = appended_.constFind(qsizetype(s));
-        t.anyLine(t.sectionBegin(s), t.sectionEnd(s), [&](const Line& l, Kind kind) {
+        t.anySectionLine(
+            header,
+            [&](const Line& l, Kind kind) {
+                if (kind == Kind::Header || (kind == Kind::Key && !removed_.contains(l.begin)))
+                    lastKey = l.begin;
+                return false;
+            },
+            &from);
+        if (removed_.contains(header))
+            continue;
+        const auto appended = appended_.constFind(header);
+        t.anySectionLine(header, [&](const Line& l, Kind kind) {
             if (kind == Kind::Unplaced || removed_.contains(l.begin))
                 return false;
             const auto c = kind == Kind::Key ? changed_.constFind(l.begin) : changed_.cend();
@@ -291,34 +382,50 @@ QByteArray IniStore::text() const
             return false;
         });
     }
+    asRead(from, t.size());
+    Rewrite r;
     for (const Added& a : added_) {
         if (a.removed)
             continue;
-        out.added((u'[' + ini::escapeText(a.name) + u']').toUtf8());
+        r.added.push_back(out.added((u'[' + ini::escapeText(a.name) + u']').toUtf8()));
         for (const auto& e : a.entries)
             out.added(lineOf(e.first, e.second));
     }
-    return out.take();
+    r.bytes = out.take();
+    r.kept = out.kept();
+    return r;
 }
 
 files::SaveStatus IniStore::save() const
 {
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    const QByteArray bytes = text();
+    Rewrite r = rewrite();
+    // A file larger than a settings file may be would never be read again: the change is
+    // refused, as on a full disk, and the file stays as it is.
+    if (r.bytes.size() > files::SettingsFileBound) {
+        files::SaveStatus refused;
+        refused.error = EFBIG;
+        refused.path = QFile::encodeName(path_);
+        refused.step = QStringLiteral("write");
+        refused.reason = QStringLiteral("it would be larger than %1 MiB").arg(files::SettingsFileBound / files::MiB);
+        return refused;
+    }
     // The user's own file, which the user may keep elsewhere and link into place: a link
     // is followed. It may hold mail passwords: it is the user's alone.
     files::PendingFile file(QFile::encodeName(path_), files::AtLink::Follow, 0600);
-    qint64 written = 0;
-    if (file.open() && file.write(bytes) && file.sync()) {
-        written = nowNs(); // before the file is in place, where another writer could change it
+    if (file.open() && file.write(r.bytes) && file.sync())
         file.commit();
-    }
     const files::SaveStatus& saved = file.status();
-    // The lines written are the file's lines while it is the file written.
-    if (saved.ok() && saved.written.known())
-        keepLines(path_, seenOf(saved.written), settled(saved.written.modifiedNs, written), IniText::split(bytes));
-    else
+    // The lines written, to be taken again without a split where the file read at the next
+    // access holds these very bytes: the rename that put the file in place gave it a change
+    // time this process did not see, so it is read once more.
+    if (saved.ok() && saved.written.known()) {
+        const bool headersKept = std::none_of(changedSections_.cbegin(), changedSections_.cend(),
+                                              [&](quint32 header) { return removed_.contains(header); });
+        keepLines(path_, {}, false, read_->rewritten(std::move(r.bytes), r.kept, r.added, headersKept));
+    } else {
         forgetLines(path_);
+    }
     return saved;
 }
 
@@ -369,11 +476,19 @@ IniStore IniStore::read(const QString& path)
 IniStore::Place IniStore::find(const QString& section) const
 {
     Place p;
-    for (size_t s = 0; s < read_->sectionCount(); ++s) {
-        if (!removed_.contains(read_->sectionBegin(s)) && read_->isSection(s, section)) {
-            p.read = qsizetype(s);
+    // The first of that name; where this store removed it, the next one.
+    if (const std::optional<quint32> first = read_->firstSection(section)) {
+        if (!removed_.contains(*first)) {
+            p.read = *first;
             return p;
         }
+        read_->anyHeader([&](quint32 header) {
+            if (header > *first && !removed_.contains(header) && read_->isSection(header, section))
+                p.read = header;
+            return p.read >= 0;
+        });
+        if (p.read >= 0)
+            return p;
     }
     for (qsizetype i = 0; i < added_.size(); ++i) {
         if (!added_[i].removed && added_[i].name.compare(section, Qt::CaseInsensitive) == 0) {
@@ -394,17 +509,20 @@ IniStore::Place IniStore::findOrAdd(const QString& section)
     return p;
 }
 
-bool IniStore::anyKeyLine(qsizetype s, const std::function<bool(const Line&)>& fn) const
+bool IniStore::anyKeyLine(quint32 header, const std::function<bool(const Line&)>& fn) const
 {
-    return read_->anyLine(read_->sectionBegin(size_t(s)), read_->sectionEnd(size_t(s)), [&](const Line& l, Kind kind) {
-        return kind == Kind::Key && !removed_.contains(l.begin) && fn(l);
-    });
+    return read_->anySectionLine(
+        header, [&](const Line& l, Kind kind) { return kind == Kind::Key && !removed_.contains(l.begin) && fn(l); });
 }
 
-std::optional<Line> IniStore::lineOfKey(qsizetype s, const QString& key) const
+std::optional<Line> IniStore::lineOfKey(quint32 header, const QString& key) const
 {
-    std::optional<Line> found;
-    anyKeyLine(s, [&](const Line& l) {
+    std::optional<Line> found = read_->firstKey(header, key);
+    if (!found || !removed_.contains(found->begin))
+        return found;
+    // This store removed the first of that key: the next one.
+    found.reset();
+    anyKeyLine(header, [&](const Line& l) {
         if (read_->isKey(l, key))
             found = l;
         return found.has_value();
@@ -422,14 +540,18 @@ qsizetype IniStore::indexOfKey(const Entries& entries, const QString& key)
 
 IniStore::Entries& IniStore::addedTo(const Place& p)
 {
-    return p.read >= 0 ? appended_[p.read] : added_[p.added].entries;
+    if (p.read < 0)
+        return added_[p.added].entries;
+    changedSections_.insert(quint32(p.read));
+    return appended_[quint32(p.read)];
 }
 
 void IniStore::removePlace(const Place& p)
 {
     if (p.read >= 0) {
-        removed_.insert(read_->sectionBegin(size_t(p.read)));
-        appended_.remove(p.read);
+        removed_.insert(quint32(p.read));
+        appended_.remove(quint32(p.read));
+        changedSections_.insert(quint32(p.read));
     } else {
         added_[p.added].removed = true;
         added_[p.added].entries.clear();
@@ -454,9 +576,8 @@ bool IniStore::removeSection(const QString& section)
 
 bool IniStore::anySection(const std::function<bool(const QString&)>& fn) const
 {
-    for (size_t s = 0; s < read_->sectionCount(); ++s)
-        if (!removed_.contains(read_->sectionBegin(s)) && fn(read_->sectionName(s)))
-            return true;
+    if (read_->anyHeader([&](quint32 header) { return !removed_.contains(header) && fn(read_->sectionName(header)); }))
+        return true;
     for (const Added& a : added_)
         if (!a.removed && fn(a.name))
             return true;
@@ -466,12 +587,13 @@ bool IniStore::anySection(const std::function<bool(const QString&)>& fn) const
 qsizetype IniStore::removeSections(const std::function<bool(const QString&)>& fn)
 {
     qsizetype n = 0;
-    for (size_t s = 0; s < read_->sectionCount(); ++s) {
-        if (!removed_.contains(read_->sectionBegin(s)) && fn(read_->sectionName(s))) {
-            removePlace({qsizetype(s), -1});
+    read_->anyHeader([&](quint32 header) {
+        if (!removed_.contains(header) && fn(read_->sectionName(header))) {
+            removePlace({header, -1});
             ++n;
         }
-    }
+        return false;
+    });
     for (qsizetype i = 0; i < added_.size(); ++i) {
         if (!added_[i].removed && fn(added_[i].name)) {
             removePlace({-1, i});
@@ -489,12 +611,12 @@ IniStore::Entries IniStore::entries(const QString& section) const
     Entries out;
     if (p.read < 0)
         return out;
-    anyKeyLine(p.read, [&](const Line& l) {
+    anyKeyLine(quint32(p.read), [&](const Line& l) {
         const auto c = changed_.constFind(l.begin);
         out.append({read_->key(l), c != changed_.cend() ? *c : read_->value(l)});
         return false;
     });
-    out.append(appended_.value(p.read));
+    out.append(appended_.value(quint32(p.read)));
     return out;
 }
 
@@ -502,7 +624,7 @@ std::optional<QString> IniStore::value(const QString& section, const QString& ke
 {
     const Place p = find(section);
     if (p.read >= 0) {
-        if (const std::optional<Line> l = lineOfKey(p.read, key)) {
+        if (const std::optional<Line> l = lineOfKey(quint32(p.read), key)) {
             const auto c = changed_.constFind(l->begin);
             return c != changed_.cend() ? *c : read_->value(*l);
         }
@@ -510,7 +632,7 @@ std::optional<QString> IniStore::value(const QString& section, const QString& ke
     const Entries* entries = nullptr;
     if (p.added >= 0)
         entries = &added_[p.added].entries;
-    else if (const auto a = appended_.constFind(p.read); p.read >= 0 && a != appended_.cend())
+    else if (const auto a = appended_.constFind(quint32(p.read)); p.read >= 0 && a != appended_.cend())
         entries = &*a;
     const qsizetype i = entries ? indexOfKey(*entries, key) : -1;
     return i < 0 ? std::nullopt : std::optional<QString>((*entries)[i].second);
@@ -520,12 +642,14 @@ void IniStore::setValue(const QString& section, const QString& key, const QStrin
 {
     const Place p = findOrAdd(section);
     if (p.read >= 0) {
-        if (const std::optional<Line> l = lineOfKey(p.read, key)) {
+        if (const std::optional<Line> l = lineOfKey(quint32(p.read), key)) {
             // A value given back as it was read leaves its line as it stands.
-            if (read_->value(*l) == value)
+            if (read_->value(*l) == value) {
                 changed_.remove(l->begin);
-            else
+            } else {
                 changed_.insert(l->begin, value);
+                changedSections_.insert(quint32(p.read));
+            }
             return;
         }
     }
@@ -543,12 +667,13 @@ bool IniStore::removeValue(const QString& section, const QString& key)
     if (!p.found())
         return false;
     if (p.read >= 0) {
-        if (const std::optional<Line> l = lineOfKey(p.read, key)) {
+        if (const std::optional<Line> l = lineOfKey(quint32(p.read), key)) {
             removed_.insert(l->begin);
             changed_.remove(l->begin);
+            changedSections_.insert(quint32(p.read));
             return true;
         }
-        if (!appended_.contains(p.read))
+        if (!appended_.contains(quint32(p.read)))
             return false;
     }
     Entries& entries = addedTo(p);

@@ -19,18 +19,27 @@
 // section, a line with neither a header nor "=") is kept as "<file>_corrupt(n)" beside it
 // before its first rewrite, with a line on standard error; one copy for each such
 // content, so a rewrite that keeps failing keeps no more copies. A file the user marked
-// read-only is not rewritten: the change is refused (the save routine's refusal).
+// read-only is not rewritten: the change is refused (the save routine's refusal). Nor is
+// a change written that would make the file larger than a settings file may be (16 MiB),
+// which no read would take again: it is refused (EFBIG) as on a full disk.
 //
 // A file is split once per change, not once per access: the lines read are kept, per
-// file, while the file at the name (a link followed) is the same file with the same size
-// and modification time (device, inode, size, time to the nanosecond: one stat each
-// access). A save keeps the lines it wrote with the identity of the file it wrote. A
-// file whose time is too recent to tell a later change from it (within 20 ms of the
-// read, or 3 s where the file system keeps whole seconds) is read again at the next
-// access, so that a change made by another writer in the same tick is never hidden; read
-// again with the same bytes, it is not split again.
-// The store itself holds the lines read (shared, never copied) and its changes beside
-// them.
+// file, while nothing about the file at the name (a link followed) can have changed: the
+// same file with the same size, modification time and change time (device, inode, size,
+// times to the nanosecond: one stat each access). The change time is the file system's
+// own: a file another program rewrote in place and gave its size and modification time
+// back (a copy that keeps times, a touch with a date, a synchronizer writing in place) has
+// another one, and is read again. A file whose times are too recent to tell a later change
+// from them (within 20 ms of the read, or 3 s where the file system keeps whole seconds)
+// is read again at the next access, so that a change made by another writer in the same
+// tick is never hidden; read again with the same bytes, it is not split again. A save
+// keeps the lines it wrote, taken again at the next access where the file still holds
+// those bytes. A change is made to the file as read under the lock, so it never writes
+// back a value that another program changed meanwhile; a change that leaves every line as
+// read (a value saved as the file holds it) writes nothing.
+// The lines keep an index of their sections and keys (IniText.h): a look-up costs a step,
+// not a walk through a section. The store itself holds the lines read (shared, never
+// copied) and its changes beside them.
 
 #include "platform/files/SaveFile.h"
 
@@ -43,12 +52,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace settings {
 
 namespace ini {
 class IniText;
 struct Line;
+struct KeptPiece;
 }
 
 class IniStore {
@@ -64,6 +75,9 @@ public:
     // Returns the failure of a file that exists but cannot be read or is refused (the
     // store is then empty).
     files::SaveStatus load();
+    // Whether the store holds a change to the lines read: a value given back as it was
+    // read, a key or section removed that was added in the same store, is none.
+    bool changed() const;
     files::SaveStatus save() const;
     // Keeps the file as it was read, "<file>_corrupt(n)" beside the file a link at its
     // name leads to, when it was not read whole (done once per store, and not again
@@ -90,14 +104,15 @@ public:
     bool removeValue(const QString& section, const QString& key);
 
     // Run fn(store) on the freshly loaded file while holding the lock; saves when fn
-    // returns true. Throws files::SaveError when the file cannot be read or written.
+    // returns true and the store holds a change (a file that would be written as it is
+    // stands untouched). Throws files::SaveError when the file cannot be read or written.
     template <typename Fn>
     static auto update(const QString& path, Fn fn);
 
 private:
-    // A section: one of the file's (its number in the file) or one added.
+    // A section: one of the file's (where its header begins) or one added.
     struct Place {
-        qsizetype read = -1;
+        qint64 read = -1;
         qsizetype added = -1;
         bool found() const { return read >= 0 || added >= 0; }
     };
@@ -110,24 +125,32 @@ private:
     [[noreturn]] static void throwUnsaved(const files::SaveStatus& status);
     Place find(const QString& section) const;
     Place findOrAdd(const QString& section);
-    // The key lines of the file's section s that are still there, each given to fn until
-    // it answers true; the first whose key is `key`.
-    bool anyKeyLine(qsizetype s, const std::function<bool(const ini::Line&)>& fn) const;
-    std::optional<ini::Line> lineOfKey(qsizetype s, const QString& key) const;
+    // The key lines of the file's section whose header begins at `header` that are still
+    // there, each given to fn until it answers true; the first whose key is `key`.
+    bool anyKeyLine(quint32 header, const std::function<bool(const ini::Line&)>& fn) const;
+    std::optional<ini::Line> lineOfKey(quint32 header, const QString& key) const;
     static qsizetype indexOfKey(const Entries& entries, const QString& key);
     Entries& addedTo(const Place& p);
     void removePlace(const Place& p);
-    QByteArray text() const;
+    // The file's new bytes, the pieces of the lines read they keep and the sections added.
+    struct Rewrite {
+        QByteArray bytes;
+        std::vector<ini::KeptPiece> kept;
+        std::vector<quint32> added; // where their headers begin
+    };
+    Rewrite rewrite() const;
 
     QString path_;
     std::shared_ptr<const ini::IniText> read_; // the lines as read (never null)
     // The changes made to them: key lines and headers (of sections) removed, and key lines
     // with a new value, by where they begin in the file; keys added at the end of a section
-    // of the file (by its number), and sections added.
+    // of the file, and sections added. The file's sections changed (where their headers
+    // begin) are written line by line, the others as they were read.
     QSet<quint32> removed_;
     QHash<quint32, QString> changed_;
-    QHash<qsizetype, Entries> appended_;
+    QHash<quint32, Entries> appended_;
     QList<Added> added_;
+    QSet<quint32> changedSections_;
     bool unreadKept_ = false;
 };
 
@@ -150,7 +173,7 @@ auto IniStore::update(const QString& path, Fn fn)
     if (const files::SaveStatus read = store.load(); !read.ok())
         throwUnsaved(read);
     auto result = fn(store);
-    if (result) {
+    if (result && store.changed()) {
         // A file not read whole is kept as it was before the rewrite loses what it held.
         if (const files::SaveStatus kept = store.keepUnreadCopy(); !kept.ok())
             throwUnsaved(kept);

@@ -3,19 +3,21 @@
 #include "platform/files/ReadFile.h"
 #include "platform/files/ReadableText.h"
 
+#include <QHashFunctions>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace settings::ini {
 
-static_assert(files::SettingsFileBound < (qint64(1) << 32), "places in a file are kept in 32 bits");
+static_assert(files::SettingsFileBound < (qint64(1) << 31), "places in a file are kept in 31 bits");
 
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 bool isAscii(QByteArrayView bytes)
 {
@@ -24,40 +26,97 @@ bool isAscii(QByteArrayView bytes)
 
 // Plain text: the bytes read as they are, whatever the line's encoding (ASCII), and no
 // escape in them.
-bool isPlain(QByteArrayView bytes) { return isAscii(bytes) && !bytes.contains('\\'); }
+bool isPlain(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
+}
 
-// A line's text: UTF-8 when it is valid UTF-8 (read without a byte-order mark in front),
-// otherwise Windows-1252 (the reading of a file edited by hand in another encoding). The five bytes Windows-1252 leaves undefined
-// read as U+FFFD; the line itself is written back byte for byte while it is unchanged.
-QString decodeLine(QByteArrayView bytes)
+// A line reads as UTF-8 when it is valid UTF-8, otherwise as Windows-1252 (the reading of
+// a file edited by hand in another encoding).
+bool readsAsUtf8(QByteArrayView line) { return line.isValidUtf8(); }
+
+// Bytes of a line as it reads (utf8: as UTF-8, otherwise as Windows-1252, where the five
+// bytes it leaves undefined read as U+FFFD); from the line's start, a byte-order mark in
+// front is not read. The line itself is written back byte for byte while it is unchanged.
+QString decode(QByteArrayView bytes, bool utf8, bool lineStart)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    text.resize(bytes.size());
+    if (utf8) {
+        QStringDecoder decoder(QStringDecoder::Utf8, lineStart ? QStringConverter::Flag::Stateless
+                                                               : QStringConverter::Flag::Stateless
+                                                                     | QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
+    }
+    QString text(bytes.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         text[i] = files::windows1252(static_cast<unsigned char>(bytes[i]));
     return text;
 }
 
-QStringView trimmedBlanks(QStringView s)
+// A text folded for case as a comparison without regard to case folds it: each code point
+// by its simple case folding, so that texts equal without regard to case fold alike.
+using Folded = QVarLengthArray<char16_t, 128>;
+
+void foldAscii(QByteArrayView plain, Folded& out)
 {
-    while (!s.isEmpty() && isBlank(s.front()))
-        s = s.sliced(1);
-    while (!s.isEmpty() && isBlank(s.back()))
-        s.chop(1);
-    return s;
+    out.resize(plain.size());
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const char c = plain[i];
+        out[i] = char16_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
 }
 
-bool sameText(QByteArrayView plain, const QString& text)
+void fold(QStringView text, Folded& out)
 {
-    return plain.size() == text.size() && QString::compare(text, QLatin1StringView(plain), Qt::CaseInsensitive) == 0;
+    out.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[++i].unicode()));
+            out.append(QChar::highSurrogate(folded));
+            out.append(QChar::lowSurrogate(folded));
+        } else {
+            out.append(char16_t(QChar::toCaseFolded(char32_t(c))));
+        }
+    }
 }
+
+// With this process's seed: no file can be made to give many names one hash (a look-up
+// compares the names of its hash).
+quint32 hashOf(const Folded& folded)
+{
+    const quint64 h = qHash(QStringView(folded.constData(), folded.size()), QHashSeed::globalSeed());
+    return quint32(h ^ (h >> 32));
+}
+
+quint32 hashOf(const QString& text)
+{
+    Folded folded;
+    fold(text, folded);
+    return hashOf(folded);
+}
+
+// A look-up walks so many bytes of a section, at most (and the rest of the line it stops
+// in), before it keeps the section's keys.
+constexpr quint32 WalkedSection = 4096;
 
 } // namespace
+
+// The first place of each name (of a section or of a key), by the hash of its text: the
+// pairs (hash, place) sorted, 8 bytes a name. A place is kept marked: doubled, plus one
+// where the name's line reads as UTF-8 (a key's text depends on it).
+struct IniText::FirstPlaces {
+    std::vector<quint64> entries;
+    static quint32 marked(quint32 place, bool utf8) { return place << 1 | (utf8 ? 1 : 0); }
+    void add(quint32 hash, quint32 marked) { entries.push_back(quint64(hash) << 32 | marked); }
+    static quint32 hashAt(quint64 e) { return quint32(e >> 32); }
+    static quint32 markedAt(quint64 e) { return quint32(e); }
+};
+
+IniText::IniText() = default;
+IniText::~IniText() = default;
 
 QString escapeText(const QString& s)
 {
@@ -104,7 +163,7 @@ QString unescapeText(QStringView s)
 
 std::shared_ptr<const IniText> IniText::empty()
 {
-    static const std::shared_ptr<const IniText> none = std::make_shared<const IniText>();
+    static const std::shared_ptr<const IniText> none = split({});
     return none;
 }
 
@@ -143,40 +202,142 @@ Line LineWalk::next()
     return l;
 }
 
+template <bool Keys, typename Fn>
+bool IniText::eachText(quint32 from, quint32 to, bool inSection, Fn fn) const
+{
+    const char* const b = bytes_.constData();
+    for (quint32 i = from; i < to;) {
+        const char first = b[i];
+        if (first == '\n' || first == '\r') {
+            ++i;
+            continue;
+        }
+        const quint32 begin = i;
+        quint32 equals = to;
+        for (; i < to && b[i] != '\n' && b[i] != '\r'; ++i)
+            if (b[i] == '=' && equals == to)
+                equals = i;
+        const Line l{begin, i, i};
+        Name name;
+        Kind kind;
+        quint32 e = i;
+        while (first == '[' && e > begin && isBlank(b[e - 1]))
+            --e;
+        if (first == '[' && e - begin >= 2 && b[e - 1] == ']') {
+            // "[name]", the most common header, as kindOf reads it.
+            kind = Kind::Header;
+            name = {begin + 1, e - 1, true};
+            if (!isPlain(raw(name)))
+                name.utf8 = readsAsUtf8(raw(begin, i));
+        } else if (first == '[' || isBlank(first) || first == '\xef') {
+            kind = kindOf(l, inSection, &name);
+        } else if (first == ';' || first == '#') {
+            kind = Kind::Kept;
+        } else {
+            kind = inSection && equals < i ? Kind::Key : Kind::Unplaced;
+        }
+        if (Keys && kind == Kind::Key)
+            name = keyName(l, equals);
+        inSection = inSection || kind == Kind::Header;
+        if (fn(l, kind, name))
+            return true;
+    }
+    return false;
+}
+
+// New lines take the file's line end: its first one with an LF (CR LF or LF), a CR in a
+// file that has CR line ends only.
+static QByteArray lineEndOf(const QByteArray& bytes)
+{
+    const char* const b = bytes.constData();
+    if (const void* lf = std::memchr(b, '\n', size_t(bytes.size()))) {
+        const qsizetype at = static_cast<const char*>(lf) - b;
+        return at > 0 && b[at - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    }
+    return std::memchr(b, '\r', size_t(bytes.size())) ? QByteArrayLiteral("\r") : QByteArray();
+}
+
 std::shared_ptr<const IniText> IniText::split(QByteArray bytes)
 {
     auto t = std::make_shared<IniText>();
     t->bytes_ = std::move(bytes);
+    t->lineEnd_ = lineEndOf(t->bytes_);
     const char* const b = t->bytes_.constData();
     const quint32 n = t->size();
 
-    // New lines take the file's line end: its first one with an LF (CR LF or LF), a CR in
-    // a file that has CR line ends only.
-    if (const void* lf = std::memchr(b, '\n', n)) {
-        const quint32 at = quint32(static_cast<const char*>(lf) - b);
-        t->lineEnd_ = at > 0 && b[at - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    } else if (std::memchr(b, '\r', n)) {
-        t->lineEnd_ = QByteArrayLiteral("\r");
-    }
-
-    bool inSection = false;
-    for (LineWalk walk(t->bytes_, 0, n); !walk.atEnd();) {
-        const Line l = walk.next();
-        switch (t->kindOf(l, inSection)) {
-        case Kind::Header:
-            t->headers_.push_back(l.begin);
-            inSection = true;
-            break;
-        case Kind::Unplaced: t->whole_ = false; break;
-        default: break;
-        }
-    }
+    // Each header's name is hashed once (a header whose name has the same bytes as the one
+    // before it, a run of the same header, is that name again).
+    auto sections = std::make_unique<FirstPlaces>();
+    sections->entries.reserve(size_t(std::count(b, b + n, '['))); // at most a header for each
+    std::optional<Name> last;
+    t->firstHeader_ = n;
+    t->eachText<false>(0, n, false, [&](const Line& l, Kind kind, const Name& name) {
+        if (kind == Kind::Unplaced)
+            t->whole_ = false;
+        if (kind != Kind::Header)
+            return false;
+        if (!last || !t->sameBytes(name, *last))
+            sections->add(t->hashOf(name), FirstPlaces::marked(l.begin, false));
+        t->firstHeader_ = std::min(t->firstHeader_, l.begin);
+        last = name;
+        return false;
+    });
+    t->keepFirst(*sections, [&](quint32 marked) { return t->headerName(t->lineAt(marked >> 1)); });
+    t->sections_ = std::move(sections);
     return t;
+}
+
+std::shared_ptr<const IniText> IniText::rewritten(QByteArray bytes, const std::vector<KeptPiece>& kept,
+                                                  const std::vector<quint32>& added, bool headersKept) const
+{
+    if (!whole_ || !headersKept)
+        return split(std::move(bytes));
+    // Where a place of these lines stands in the bytes written; nullopt for a place no
+    // piece kept.
+    auto movedTo = [&](quint32 place) -> std::optional<quint32> {
+        const auto piece = std::upper_bound(kept.begin(), kept.end(), place,
+                                            [](quint32 p, const KeptPiece& k) { return p < k.from; });
+        if (piece == kept.begin() || place >= std::prev(piece)->to)
+            return std::nullopt;
+        return std::prev(piece)->at + (place - std::prev(piece)->from);
+    };
+    auto t = std::make_shared<IniText>();
+    t->bytes_ = std::move(bytes);
+    t->lineEnd_ = lineEndOf(t->bytes_);
+    auto sections = std::make_unique<FirstPlaces>();
+    sections->entries.reserve(sections_->entries.size() + added.size());
+    // The pieces keep their order: so do the places of one hash.
+    for (const quint64 e : sections_->entries) {
+        const std::optional<quint32> at = movedTo(FirstPlaces::markedAt(e) >> 1);
+        if (!at)
+            return split(std::move(t->bytes_));
+        sections->add(FirstPlaces::hashAt(e), FirstPlaces::marked(*at, false));
+    }
+    const std::optional<quint32> first = firstHeader_ < size() ? movedTo(firstHeader_) : std::nullopt;
+    t->firstHeader_ = first ? *first : added.empty() ? t->size() : added.front();
+    // A section added comes after every section kept: the first of its name where no
+    // section before it has that name.
+    const auto nameAt = [&](quint32 marked) { return t->headerName(t->lineAt(marked >> 1)); };
+    for (const quint32 header : added) {
+        const Name name = nameAt(FirstPlaces::marked(header, false));
+        if (t->find(*sections, t->text(name), nameAt))
+            continue;
+        const quint64 e = quint64(t->hashOf(name)) << 32 | FirstPlaces::marked(header, false);
+        sections->entries.insert(std::upper_bound(sections->entries.begin(), sections->entries.end(), e), e);
+    }
+    t->sections_ = std::move(sections);
+    return t;
+}
+
+bool IniText::anyHeader(const std::function<bool(quint32)>& fn) const
+{
+    return eachText<false>(firstHeader_, size(), true,
+                    [&](const Line& l, Kind kind, const Name&) { return kind == Kind::Header && fn(l.begin); });
 }
 
 // A comment or blank line is kept, a header opens a section, a line with "=" in a section
 // is a key line; anything else is a line the reader could not place.
-Kind IniText::kindOf(const Line& l, bool inSection) const
+Kind IniText::kindOf(const Line& l, bool inSection, Name* header) const
 {
     const char* const b = bytes_.constData();
     quint32 s = l.begin + bomAt(l);
@@ -190,12 +351,21 @@ Kind IniText::kindOf(const Line& l, bool inSection) const
         quint32 e = eol;
         while (e > s && isBlank(b[e - 1]))
             --e;
-        if (const void* close = ::memrchr(b + s, ']', e - s)) {
-            quint32 a = quint32(static_cast<const char*>(close) - b) + 1;
+        quint32 close = e;
+        while (close > s && b[close - 1] != ']')
+            --close;
+        if (close > s) {
+            quint32 a = close;
             while (a < e && isBlank(b[a]))
                 ++a;
-            if (a == e || b[a] == ';' || b[a] == '#')
+            if (a == e || b[a] == ';' || b[a] == '#') {
+                if (header) {
+                    *header = {s + 1, close - 1, true};
+                    if (!isPlain(raw(*header)))
+                        header->utf8 = readsAsUtf8(raw(l.begin, l.textEnd));
+                }
                 return Kind::Header;
+            }
         }
     }
     return inSection && std::find(b + l.begin, b + eol, '=') != b + eol ? Kind::Key : Kind::Unplaced;
@@ -207,90 +377,227 @@ quint32 IniText::bomAt(const Line& l) const
 {
     static constexpr char bom[] = "\xef\xbb\xbf";
     const char* const b = bytes_.constData();
-    if (l.textEnd - l.begin < 3 || std::memcmp(b + l.begin, bom, 3) != 0)
-        return 0;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString decoded = utf8.decode(raw(l.begin, l.textEnd)); // decoded when made a QString
-    if (utf8.hasError())
+    if (l.textEnd - l.begin < 3 || b[l.begin] != bom[0] || std::memcmp(b + l.begin, bom, 3) != 0
+        || !readsAsUtf8(raw(l.begin, l.textEnd)))
         return 0;
     return l.begin == 0 && l.textEnd >= 6 && std::memcmp(b + 3, bom, 3) == 0 ? 6 : 3;
 }
 
-Line IniText::headerLine(size_t s) const
+Line IniText::lineAt(quint32 begin) const
 {
     const char* const b = bytes_.constData();
-    Line l{headers_[s], headers_[s], headers_[s]};
+    Line l{begin, begin, begin};
     while (l.textEnd < size() && b[l.textEnd] != '\n' && b[l.textEnd] != '\r')
         ++l.textEnd;
+    l.end = l.textEnd;
     return l;
-}
-
-QByteArrayView IniText::headerText(size_t s) const
-{
-    const Line l = headerLine(s);
-    return raw(l.begin + bomAt(l), l.textEnd);
 }
 
 QString IniText::text(const Line& l) const
 {
-    const QString text = decodeLine(raw(l.begin, l.textEnd));
+    const QString text = decode(raw(l.begin, l.textEnd), readsAsUtf8(raw(l.begin, l.textEnd)), true);
     return l.begin == 0 && text.startsWith(QChar(0xFEFF)) ? text.sliced(1) : text;
 }
 
-QString IniText::sectionName(size_t s) const
+IniText::Name IniText::headerName(const Line& l) const
 {
-    const QString line = text(headerLine(s));
-    const QStringView bare = trimmedBlanks(line);
-    return unescapeText(bare.mid(1, bare.lastIndexOf(u']') - 1));
+    Name name;
+    kindOf(l, true, &name);
+    return name;
 }
 
-bool IniText::isSection(size_t s, const QString& name) const
-{
-    const QByteArrayView line = headerText(s);
-    qsizetype open = 0;
-    while (isBlank(line[open]))
-        ++open;
-    const QByteArrayView raw = line.sliced(open + 1, line.lastIndexOf(']') - open - 1);
-    if (raw.size() < name.size())
-        return false;
-    if (isPlain(raw))
-        return sameText(raw, name);
-    return sectionName(s).compare(name, Qt::CaseInsensitive) == 0;
-}
-
-QByteArrayView IniText::rawKey(const Line& l) const
+IniText::Name IniText::keyName(const Line& l) const
 {
     const char* const b = bytes_.constData();
-    return raw(l.begin, quint32(std::find(b + l.begin, b + l.textEnd, '=') - b));
+    return keyName(l, quint32(std::find(b + l.begin, b + l.textEnd, '=') - b));
 }
 
-QString IniText::key(const Line& l) const
+IniText::Name IniText::keyName(const Line& l, quint32 equals) const
 {
-    const QByteArrayView raw = rawKey(l);
+    Name n{l.begin, equals, true};
+    if (!isPlain(raw(n)))
+        n.utf8 = readsAsUtf8(raw(l.begin, l.textEnd));
+    return n;
+}
+
+// A key begins its line, whose byte-order mark in front is not read; a section's name
+// begins after its "[".
+QString IniText::text(const Name& n) const
+{
+    const QByteArrayView raw = this->raw(n);
     if (isPlain(raw))
         return QString::fromLatin1(raw);
-    const QString decoded = text(l);
-    return unescapeText(QStringView(decoded).left(decoded.indexOf(u'=')));
+    const char* const b = bytes_.constData();
+    const bool lineStart = n.begin == 0 || b[n.begin - 1] == '\n' || b[n.begin - 1] == '\r';
+    return unescapeText(decode(raw, n.utf8, lineStart));
 }
+
+bool IniText::sameBytes(const Name& a, const Name& b) const
+{
+    return a.utf8 == b.utf8 && a.end - a.begin == b.end - b.begin
+        && std::memcmp(bytes_.constData() + a.begin, bytes_.constData() + b.begin, a.end - a.begin) == 0;
+}
+
+bool IniText::same(const Name& a, const Name& b) const
+{
+    const QByteArrayView x = raw(a);
+    const QByteArrayView y = raw(b);
+    if (isPlain(x) && isPlain(y))
+        return x.size() == y.size() && QLatin1StringView(x).compare(QLatin1StringView(y), Qt::CaseInsensitive) == 0;
+    return text(a).compare(text(b), Qt::CaseInsensitive) == 0;
+}
+
+bool IniText::same(const Name& n, const QString& text) const
+{
+    const QByteArrayView raw = this->raw(n);
+    // A text is never longer than its bytes.
+    if (raw.size() < text.size())
+        return false;
+    if (isPlain(raw))
+        return raw.size() == text.size() && QString::compare(text, QLatin1StringView(raw), Qt::CaseInsensitive) == 0;
+    return this->text(n).compare(text, Qt::CaseInsensitive) == 0;
+}
+
+quint32 IniText::hashOf(const Name& n) const
+{
+    Folded folded;
+    if (const QByteArrayView raw = this->raw(n); isPlain(raw))
+        foldAscii(raw, folded);
+    else
+        fold(text(n), folded);
+    return ini::hashOf(folded);
+}
+
+QString IniText::sectionName(quint32 header) const { return text(headerName(lineAt(header))); }
+
+bool IniText::isSection(quint32 header, const QString& name) const { return same(headerName(lineAt(header)), name); }
+
+QString IniText::key(const Line& l) const { return text(keyName(l)); }
 
 QString IniText::value(const Line& l) const
 {
-    const QByteArrayView raw = this->raw(l.begin + quint32(rawKey(l).size()) + 1, l.textEnd);
+    const char* const b = bytes_.constData();
+    const QByteArrayView raw = this->raw(quint32(std::find(b + l.begin, b + l.textEnd, '=') - b) + 1, l.textEnd);
     if (isPlain(raw))
         return QString::fromLatin1(raw);
     const QString decoded = text(l);
     return unescapeText(QStringView(decoded).sliced(decoded.indexOf(u'=') + 1));
 }
 
-bool IniText::isKey(const Line& l, const QString& key) const
+bool IniText::isKey(const Line& l, const QString& key) const { return same(keyName(l), key); }
+
+// Sorted by hash and place, each run of one hash cut to the first place of each text, each
+// name read once from its place: a cost of the names, whatever lines they stand on.
+template <typename NameAt>
+void IniText::keepFirst(FirstPlaces& places, NameAt nameAt) const
 {
-    const QByteArrayView raw = rawKey(l);
-    // A key's text is never longer than its bytes.
-    if (raw.size() < key.size())
+    std::vector<quint64>& e = places.entries;
+    std::sort(e.begin(), e.end()); // by hash, then by place
+    size_t kept = 0;
+    std::vector<Name> names; // of the run's places kept
+    for (size_t i = 0; i < e.size();) {
+        const quint32 hash = FirstPlaces::hashAt(e[i]);
+        // A hash of one place: that place, whatever its name.
+        if (i + 1 == e.size() || FirstPlaces::hashAt(e[i + 1]) != hash) {
+            e[kept++] = e[i++];
+            continue;
+        }
+        names.clear();
+        for (; i < e.size() && FirstPlaces::hashAt(e[i]) == hash; ++i) {
+            const Name name = nameAt(FirstPlaces::markedAt(e[i]));
+            if (std::none_of(names.begin(), names.end(), [&](const Name& k) { return same(k, name); })) {
+                names.push_back(name);
+                e[kept++] = e[i];
+            }
+        }
+    }
+    e.resize(kept);
+}
+
+template <typename NameAt>
+std::optional<quint32> IniText::find(const FirstPlaces& places, const QString& text, NameAt nameAt) const
+{
+    const quint32 hash = ini::hashOf(text);
+    const std::vector<quint64>& e = places.entries;
+    for (auto at = std::lower_bound(e.begin(), e.end(), quint64(hash) << 32);
+         at != e.end() && FirstPlaces::hashAt(*at) == hash; ++at)
+        if (same(nameAt(FirstPlaces::markedAt(*at)), text))
+            return FirstPlaces::markedAt(*at);
+    return std::nullopt;
+}
+
+std::optional<quint32> IniText::firstSection(const QString& name) const
+{
+    const auto nameAt = [&](quint32 marked) { return headerName(lineAt(marked >> 1)); };
+    const std::optional<quint32> marked = find(*sections_, name, nameAt);
+    return marked ? std::optional<quint32>(*marked >> 1) : std::nullopt;
+}
+
+const IniText::FirstPlaces* IniText::keptKeys(quint32 header) const
+{
+    const std::lock_guard<std::mutex> guard(keysLock_);
+    const auto kept = keys_.find(header);
+    return kept != keys_.end() ? kept->second.get() : nullptr;
+}
+
+// One pass over the section: each key is hashed once (a key line whose key has the same
+// bytes as the one before it is that key again).
+const IniText::FirstPlaces& IniText::keysOf(quint32 header) const
+{
+    const std::lock_guard<std::mutex> guard(keysLock_);
+    std::unique_ptr<const FirstPlaces>& kept = keys_[header];
+    if (kept)
+        return *kept;
+    auto keys = std::make_unique<FirstPlaces>();
+    keys->entries.reserve(size_t(std::count(bytes_.constData() + header, bytes_.constData() + size(), '=')));
+    std::optional<Name> last;
+    eachText<true>(header, size(), false, [&](const Line& l, Kind kind, const Name& key) {
+        if (kind == Kind::Header && l.begin != header)
+            return true;
+        if (kind != Kind::Key)
+            return false;
+        if (!last || !sameBytes(key, *last))
+            keys->add(hashOf(key), FirstPlaces::marked(key.begin, key.utf8));
+        last = key;
         return false;
-    if (isPlain(raw))
-        return sameText(raw, key);
-    return this->key(l).compare(key, Qt::CaseInsensitive) == 0;
+    });
+    keepFirst(*keys, [&](quint32 marked) { return keyNameAt(marked); });
+    kept = std::move(keys);
+    return *kept;
+}
+
+IniText::Name IniText::keyNameAt(quint32 marked) const
+{
+    const quint32 begin = marked >> 1;
+    const auto* equals = static_cast<const char*>(std::memchr(bytes_.constData() + begin, '=', size() - begin));
+    return {begin, quint32(equals - bytes_.constData()), (marked & 1) != 0};
+}
+
+// A section is walked for the key until a few lines from its header; one whose key or end
+// is further away is looked in through its keys, kept at that first look-up.
+std::optional<Line> IniText::firstKey(quint32 header, const QString& key) const
+{
+    const FirstPlaces* keys = keptKeys(header);
+    if (!keys) {
+        // To the end of the line that holds the walk's last byte, so that no line is cut.
+        quint32 to = std::min(size(), header + WalkedSection);
+        const char* const b = bytes_.constData();
+        while (to < size() && b[to] != '\n' && b[to] != '\r')
+            ++to;
+        std::optional<Line> found;
+        bool ended = false;
+        eachText<true>(header, to, false, [&](const Line& l, Kind kind, const Name& name) {
+            ended = kind == Kind::Header && l.begin != header;
+            if (!ended && kind == Kind::Key && same(name, key))
+                found = l;
+            return ended || found.has_value();
+        });
+        if (found || ended || to == size())
+            return found;
+        keys = &keysOf(header);
+    }
+    const std::optional<quint32> marked = find(*keys, key, [&](quint32 marked) { return keyNameAt(marked); });
+    return marked ? std::optional<Line>(lineAt(*marked >> 1)) : std::nullopt;
 }
 
 } // namespace settings::ini

@@ -115,6 +115,16 @@ bool deleteSetting(const QString& app, const QString& section, const QString& ke
     });
 }
 
+qsizetype deleteSettings(const QString& app, const QList<SettingKey>& keys)
+{
+    return IniStore::update(appFile(app), [&](IniStore& store) {
+        qsizetype n = 0;
+        for (const SettingKey& k : keys)
+            n += store.removeValue(k.section, k.key) ? 1 : 0;
+        return n;
+    });
+}
+
 QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString& section)
 {
     return IniStore::read(appFile(app)).entries(section);

@@ -16,8 +16,9 @@
 // (the automation layer raises it as the run time's error: 61 disk full, 70 permission
 // denied, 75 path/file access) and the file stays exactly as it was; so does a change to
 // a file the user marked read-only. Reads answer the default when the file cannot be
-// read. A file is read and split once per change: a read of a file that has not changed
-// since it was read or written takes the lines kept of it (IniStore.h).
+// read. A change that changes nothing (a value saved as the file holds it) leaves the file
+// untouched. A file is read and split once per change: a read of a file that has not
+// changed since it was read or written takes the lines kept of it (IniStore.h).
 
 #include "platform/files/SaveFile.h"
 
@@ -47,6 +48,13 @@ void saveSettings(const QString& app, const QList<SettingValue>& values);
 // key empty: the whole section. Returns false when nothing of that name existed
 // (the run time raises error 5 there; callers decide).
 bool deleteSetting(const QString& app, const QString& section, const QString& key = {});
+// Several keys removed in one change of the file: all of them, or (when the file cannot
+// be written whole) none. How many of them there were.
+struct SettingKey {
+    QString section;
+    QString key;
+};
+qsizetype deleteSettings(const QString& app, const QList<SettingKey>& keys);
 // Every key and value of a section, in the order they were first written.
 QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString& section);
 

@@ -3,8 +3,11 @@
 #include "platform/forms/Twips.h"
 #include "platform/settings/Settings.h"
 
+#include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
+
+#include <sys/stat.h>
 
 namespace browsertest {
 namespace {
@@ -71,6 +74,29 @@ TEST_F(Divider, TheFirstLayoutRestoresAndEveryLayoutSaves)
     QCoreApplication::processEvents();
     EXPECT_EQ(browser->btnSlider()->x(), before + 40);
     EXPECT_EQ(stored(QStringLiteral("frmMain_Maximized_Divider")), QString());
+    EXPECT_EQ(errorMessages(), 0);
+}
+
+// A start whose layout gives the splitter the place stored leaves the settings file as it
+// was: the very file, with its times (the thumbnail cache keeps its slot in a file of its
+// own here).
+TEST_F(Divider, AStartThatChangesNothingWritesNothing)
+{
+    services.applicationName = QStringLiteral("Lumori Test Cache");
+    settings::saveSetting(App, Section, QStringLiteral("frmMain_Normal_Divider"), QStringLiteral("3000"));
+    const QByteArray file = QFile::encodeName(settings::configFolder() + QStringLiteral("/lumori test.ini"));
+    struct stat before {};
+    ASSERT_EQ(::stat(file.constData(), &before), 0);
+    startOnForm();
+    EXPECT_EQ(sliderTwips(), 3000);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(stored(QStringLiteral("frmMain_Normal_Divider")), QStringLiteral("3000"));
     EXPECT_EQ(errorMessages(), 0);
 }
 

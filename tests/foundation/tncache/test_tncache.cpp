@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
@@ -683,11 +685,26 @@ TEST_F(Cache, PictureCompletedWithinTheSameSecondIsRenderedAgain)
     EXPECT_EQ(renders(s), 2);
 
     // Another size under the very same time (a tool that restores times): rendered again.
-    testsupport::writeFile(pic, jpegBytes(200, 300, qRgb(20, 20, 200)));
+    // (Both pictures that follow are of one length: the bytes after a picture's end are
+    // no part of it.)
+    QByteArray blue = jpegBytes(200, 300, qRgb(20, 20, 200));
+    QByteArray red = jpegBytes(200, 300, qRgb(200, 20, 20));
+    const qsizetype length = std::max(blue.size(), red.size());
+    blue.append(length - blue.size(), '\0');
+    red.append(length - red.size(), '\0');
+    testsupport::writeFile(pic, blue);
     setModified(pic, second, 900);
     c->GetThumbnail(caller, pic, 0);
     EXPECT_EQ(renders(s), 3);
     EXPECT_EQ(caller.picture().size(), QSize(40, 60));
+
+    // The same size and the very same time, written over in place (a copy that keeps
+    // times): the change time tells, rendered again.
+    testsupport::writeFile(pic, red);
+    setModified(pic, second, 900);
+    c->GetThumbnail(caller, pic, 0);
+    EXPECT_EQ(renders(s), 4);
+    EXPECT_TRUE(qRed(caller.picture().pixel(20, 30)) > 150);
     EXPECT_TRUE(s.reports().isEmpty());
 }
 

@@ -9,12 +9,14 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -135,6 +137,31 @@ TEST(UserSettings, AFailedWriteLeavesTheFileAsItWas)
     QDir().mkpath(folder + "/inside");
     EXPECT_THROW(saveSetting("Unreadable", "Section", "Key", "value"), files::SaveError);
     EXPECT_TRUE(QFileInfo(folder + "/inside").isDir());
+}
+
+// A change that would make the file larger than a settings file may be (which no read
+// would take again) is refused as on a full disk: the file stays byte for byte, reads
+// as before and takes a change that fits.
+TEST(UserSettings, AChangeThatWouldOutgrowTheBoundIsRefused)
+{
+    const QByteArray head = "[Email]\nCarrier=smtp\n; ";
+    const QByteArray written = head + QByteArray(files::SettingsFileBound - head.size() - 11, 'x') + "\n";
+    const QString file = testsupport::writeFile(configFolder() + "/outgrown.ini", written);
+    int error = 0;
+    QString message;
+    try {
+        saveSetting("Outgrown", "Email", "Attachments", "Yes");
+    } catch (const files::SaveError& e) {
+        error = e.error();
+        message = QString::fromLocal8Bit(e.what());
+    }
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(message, "Cannot write " + file + ": it would be larger than 16 MiB");
+    EXPECT_TRUE(testsupport::readFile(file) == written);
+    EXPECT_EQ(getSetting("Outgrown", "Email", "Carrier"), "smtp");
+    saveSetting("Outgrown", "Email", "Carrier", "mapi");
+    EXPECT_EQ(getSetting("Outgrown", "Email", "Carrier"), "mapi");
+    EXPECT_EQ(QFileInfo(file).size(), files::SettingsFileBound - 10);
 }
 
 // A settings file edited by hand: a line that is not UTF-8 (a Latin-1 password) is read as
@@ -497,6 +524,104 @@ TEST(UserSettings, AwkwardKeysAndValuesReadBackAsSaved)
               (Entries{{";k", "v"}, {"#k", "w"}, {"a=b", "c[d]"}, {"m", "x\r\ny\\"}}));
 }
 
+// A look-up in a section of many lines (through the keys kept of it) finds what one in a
+// section of a few lines finds (by a walk through it): the first section and the first key
+// of a name, compared without regard to case (each character folded as a comparison folds
+// it, beyond ASCII too), a name as it reads (its escapes read, a line that is not UTF-8 as
+// Windows-1252, a byte-order mark in front of a line left out).
+TEST(UserSettings, ALookUpInALargeSectionFindsWhatAWalkFinds)
+{
+    const QByteArray keys = "Plain=1\n"
+                            "PLAIN=2\n"
+                            "Gr\xc3\xb6\xc3\x9f" "e=utf8\n"
+                            "M\xfc" "nchen=latin1\n"
+                            "a\\eb=escaped\n"
+                            "\\kk=escape first\n"
+                            "kk=plain second\n"
+                            "\xef\xbb\xbf" "bom=after a mark\n"
+                            "\xc3\xa9t\xc3\xa9=\xe9t\xe9\n"
+                            "\xc3\xa8=UTF-8 first\n"
+                            "\xe8=Windows-1252 second\n"
+                            "\xe0=Windows-1252 first\n"
+                            "\xc3\xa0=UTF-8 second\n";
+    const QByteArray rest = "[big]\nPlain=other\nOnly=second\n[a\\ob]\nk=v\n";
+    QByteArray padding;
+    for (int i = 0; i < 500; ++i)
+        padding += "pad" + QByteArray::number(i) + "=x\n";
+    struct Query {
+        QString section;
+        QString key;
+        QString expected;
+    };
+    const Query queries[] = {
+        {"Big", "plain", "1"},
+        {"BIG", "Plain", "1"},
+        {"big", QString::fromUtf8("GR\u00d6\u00dfE"), "utf8"},
+        {"big", QString::fromUtf8("M\u00dcNCHEN"), "latin1"},
+        {"big", "A=B", "escaped"},
+        {"big", "KK", "escape first"},
+        {"big", QString::fromUtf8("\u212ak"), "escape first"}, // a Kelvin sign folds to k
+        {"big", "BOM", "after a mark"},
+        {"big", QString::fromUtf8("\u00e3\u00a9t\u00e3\u00a9"), QString::fromUtf8("\u00e9t\u00e9")},
+        {"big", QString::fromUtf8("\u00c8"), "UTF-8 first"},
+        {"big", QString::fromUtf8("\u00c0"), "Windows-1252 first"},
+        {"big", "Only", "-"},
+        {"big", "nothing", "-"},
+        {"A[B", "K", "v"},
+        {"nowhere", "k", "-"},
+    };
+    const QByteArray small = "[Big]\n" + keys + rest;
+    const QByteArray large = "[Big]\n" + padding + keys + padding + rest;
+    for (const QByteArray& written : {small, large}) {
+        SCOPED_TRACE(written.size());
+        const QString app = QStringLiteral("Look Up %1").arg(written.size());
+        testsupport::writeFile(configFolder() + "/" + app.toLower() + ".ini", written);
+        for (const Query& q : queries)
+            EXPECT_EQ(getSetting(app, q.section, q.key, "-"), q.expected) << qPrintable(q.key);
+        // The first of two keys removed, the second is the first.
+        EXPECT_TRUE(deleteSetting(app, "big", "plain"));
+        EXPECT_EQ(getSetting(app, "Big", "Plain", "-"), "2");
+    }
+}
+
+// The lines a change wrote are kept for the next read in this process, their sections
+// found where the change moved them: every look-up finds what a read of the file written
+// finds (here, through a copy of it read afresh), whatever the change (a key changed,
+// removed or added, sections added, a section removed) and whatever the file's line ends.
+TEST(UserSettings, TheLinesAChangeWroteFindWhatAFreshReadFinds)
+{
+    const QByteArray written = "; kept\r\n[A]\r\nk=1\r\n[Dup]\r\nk=first\r\n\r\n[B]\r\nk=2\r\nj=3\r\n[dup]\r\nk=second\r\n"
+                               "[Gone]\r\nk=4\r\n[X\\oY]\r\nk=5\r";
+    const QString file = testsupport::writeFile(configFolder() + "/rewritten.ini", written);
+    const std::function<void()> changes[] = {
+        [] { saveSetting("Rewritten", "A", "k", "changed"); },
+        [] { saveSetting("Rewritten", "B", "new", "appended"); },
+        [] { saveSettings("Rewritten", {{"New", "k", "6"}, {"Newer", "k", "7"}, {"A", "k2", "8"}}); },
+        [] { deleteSetting("Rewritten", "B", "j"); },
+        [] { saveSetting("Rewritten", "X[Y", "k", "9"); },
+        [] { deleteSetting("Rewritten", "Gone"); },
+        [] { deleteSetting("Rewritten", "Dup"); },
+        [] { saveSetting("Rewritten", "Gone", "k", "back"); },
+    };
+    const QStringList sections = {"A", "a", "B", "Dup", "New", "NEWER", "Gone", "X[Y", "Missing"};
+    const QStringList keys = {"k", "K2", "j", "new", "missing"};
+    int n = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(++n);
+        change();
+        testsupport::writeFile(configFolder() + QStringLiteral("/fresh %1.ini").arg(n), testsupport::readFile(file));
+        const QString fresh = QStringLiteral("Fresh %1").arg(n);
+        for (const QString& section : sections) {
+            EXPECT_EQ(getAllSettings("Rewritten", section), getAllSettings(fresh, section)) << qPrintable(section);
+            for (const QString& key : keys)
+                EXPECT_EQ(getSetting("Rewritten", section, key, "-"), getSetting(fresh, section, key, "-"))
+                    << qPrintable(section + " " + key);
+        }
+    }
+    EXPECT_EQ(getSetting("Rewritten", "Dup", "k"), "second");
+    EXPECT_EQ(getSetting("Rewritten", "Gone", "k"), "back");
+}
+
 // A file of lone CRs (a file with CR line ends holding a long run of blank lines, or a
 // file of CRs alone) is read in one pass: each CR of a run ends a line, and the run is
 // looked at once, not again from each of its CRs (which would not end for a run of a
@@ -575,42 +700,152 @@ void writeInPlace(const QString& file, qint64 at, const QByteArray& bytes)
     ::close(fd);
 }
 
+// The bytes this process has read through read calls so far (the kernel's count), or -1
+// where the kernel keeps none.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar: "))
+            return line.mid(7).toLongLong();
+    return -1;
+}
+
+// Lets the clock move past the moment a file's times were set: the lines read of a file
+// are taken again without a look at its bytes only once its times are 20 ms behind the
+// moment it was read (a change in the same tick could keep them).
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+
 } // namespace
 
 // A file not changed since it was read is not read and split again: its lines are kept
-// while the file at the name is the same file (device and inode) with the same size and
-// modification time to the nanosecond. So a change made in place that gives the file its
-// time back (made here on purpose; no writer does it by chance) is not seen, which shows
-// the lines were kept; a time a nanosecond apart within the same second, or another file
-// of the same size and time renamed into place, is read at the next access.
+// while the file at the name is the same file (device and inode) with the same size,
+// modification time and change time, to the nanosecond; an access then reads none of its
+// bytes. A time a nanosecond apart within the same second, or another file of the same
+// size and times renamed into place, is read at the next access.
 TEST(UserSettings, AFileIsReadAndSplitAgainOnlyWhenItChanged)
 {
-    const QString file = testsupport::writeFile(configFolder() + "/kept lines.ini", "[A]\nk=1\n");
+    // Larger than anything else an access reads, so that a read of the file shows.
+    const QByteArray note = "; " + QByteArray(64 * 1024, 'x') + "\n";
+    const QString file = testsupport::writeFile(configFolder() + "/kept lines.ini", "[A]\nk=1\n" + note);
     const qint64 then = ::time(nullptr) - 3600;
     setFileTime(file, then, 123456789);
+    settle();
     EXPECT_EQ(getSetting("Kept Lines", "A", "k"), "1");
-    writeInPlace(file, 6, "2");
-    setFileTime(file, then, 123456789);
+    const qint64 before = bytesRead();
     EXPECT_EQ(getSetting("Kept Lines", "A", "k"), "1");
     EXPECT_EQ(getAllSettings("Kept Lines", "A"), (QList<QPair<QString, QString>>{{"k", "1"}}));
+    if (before >= 0)
+        EXPECT_LT(bytesRead() - before, note.size());
 
+    writeInPlace(file, 6, "2");
     setFileTime(file, then, 123456790);
     EXPECT_EQ(getSetting("Kept Lines", "A", "k"), "2");
 
-    const QString other = testsupport::writeFile(configFolder() + "/kept lines other", "[A]\nk=3\n");
+    const QString other = testsupport::writeFile(configFolder() + "/kept lines other", "[A]\nk=3\n" + note);
     setFileTime(other, then, 123456790);
     ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
     EXPECT_EQ(getSetting("Kept Lines", "A", "k"), "3");
 
     // A change is made to the file as it is now, and its lines read back.
     saveSetting("Kept Lines", "A", "j", "4");
-    EXPECT_EQ(testsupport::readFile(file), "[A]\nk=3\nj=4\n");
+    EXPECT_EQ(testsupport::readFile(file), "[A]\nk=3\nj=4\n" + note);
     EXPECT_EQ(getSetting("Kept Lines", "A", "j"), "4");
 }
 
+// Another program that writes the file over in place with the same size and puts its
+// modification time back (as cp -p, touch -d or rsync --inplace -t do) moves its change
+// time: the next read in this process sees the other program's value, and the next change
+// keeps it.
+TEST(UserSettings, AFileWrittenOverInPlaceWithItsTimePutBackIsReadAgain)
+{
+    const QString file = testsupport::writeFile(configFolder() + "/in place.ini", "[Mail]\nA=1111\nB=x\n");
+    const qint64 then = ::time(nullptr) - 3600;
+    setFileTime(file, then, 123456789);
+    settle();
+    EXPECT_EQ(getSetting("In Place", "Mail", "A"), "1111");
+    EXPECT_EQ(getSetting("In Place", "Mail", "A"), "1111");
+
+    writeInPlace(file, 9, "2222");
+    setFileTime(file, then, 123456789);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    ASSERT_EQ(st.st_size, 18);
+    ASSERT_EQ(st.st_mtim.tv_sec, then);
+    ASSERT_EQ(st.st_mtim.tv_nsec, 123456789);
+    EXPECT_EQ(getSetting("In Place", "Mail", "A"), "2222");
+    saveSetting("In Place", "Mail", "B", "y");
+    EXPECT_EQ(testsupport::readFile(file), "[Mail]\nA=2222\nB=y\n");
+}
+
+namespace {
+
+// What tells one state of a file from another: the file, its size and its times.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    struct timespec modified {};
+    struct timespec changed {};
+    bool operator==(const FileState& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec
+            && modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec
+            && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileState stateOf(const QString& file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+} // namespace
+
+// A change that changes nothing (a value saved as the file holds it, its key written in
+// another case; several such values at once; a registry value as the hive holds it; a
+// value of a file not read whole) leaves the file untouched: the very same file with its
+// times, and no copy kept beside it.
+TEST(UserSettings, ASaveOfWhatTheFileHoldsLeavesItUntouched)
+{
+    QDir().mkpath(configFolder() + "/registry");
+    struct Case {
+        const char* what;
+        QString file;
+        QByteArray written;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"a value", configFolder() + "/untouched.ini", "[WindowState]\nMain_Left=120\n",
+         [] { saveSetting("Untouched", "windowstate", "MAIN_LEFT", "120"); }},
+        {"values", configFolder() + "/untouched 2.ini", "[Email]\r\nCarrier=smtp\r\n; note\r\nAttachments=Yes",
+         [] { saveSettings("Untouched 2", {{"Email", "Attachments", "Yes"}, {"EMAIL", "carrier", "smtp"}}); }},
+        {"a file not read whole", configFolder() + "/untouched 3.ini", "stray\n[A]\nK=v\n",
+         [] { saveSetting("Untouched 3", "A", "K", "v"); }},
+        {"a registry value", configFolder() + "/registry/HKEY_LOCAL_MACHINE.ini", "[Software\\\\Mail]\n@=sz:smtp\n",
+         [] { setValue(Root::LocalMachine, "software\\mail", {}, {RegSz, "smtp", 0}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(c.file, c.written);
+        const FileState before = stateOf(c.file);
+        settle();
+        c.save();
+        EXPECT_TRUE(stateOf(c.file) == before);
+        EXPECT_EQ(testsupport::readFile(c.file), c.written);
+        EXPECT_FALSE(QFileInfo::exists(c.file + "_corrupt(1)"));
+        QFile::remove(c.file);
+    }
+}
+
 // The lines kept never hide a change another writer makes in the same tick of the clock
-// the file's time comes from: a file whose time is not yet behind the moment it is read
-// (here, a time ahead of the clock) is read again at each access.
+// the file's times come from: a file whose times are not yet behind the moment it is read
+// (here, a modification time ahead of the clock) is read again at each access.
 TEST(UserSettings, AChangeInTheSameTickAsTheReadIsSeen)
 {
     const QString file = testsupport::writeFile(configFolder() + "/same tick.ini", "[A]\nk=1\n");
