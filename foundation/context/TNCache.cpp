@@ -388,8 +388,6 @@ void TNCache::SetApplicationContext(IAppServices* services)
         for (const QString& key : dropped)
             if (key != SlotPrefix + QString::number(slot))
                 gone << settings::SettingKey{SettingsSection, key} << settings::SettingKey{IdentitySection, key};
-        if (!gone.isEmpty())
-            settings::deleteSettings(app, gone);
         if (slot == 0)
             automation::raise(automation::ErrApplicationDefined, t.source(),
                               QStringLiteral("Lumori: Unable to find spare thumbnail cache index"));
@@ -399,10 +397,13 @@ void TNCache::SetApplicationContext(IAppServices* services)
         fileName_ = createCacheFile();
 
         t.at(50);
-        // The record only lets a later set-up remove the file should this cache never end:
-        // where the settings cannot be written, the cache works without it, and a line of
-        // the log says so (no error entry: the cache itself works).
+        // The record only lets a later set-up remove the file should this cache never end,
+        // and the slots dropped only tidy the settings: where the settings cannot be
+        // written, the cache works without them, and a line of the log says so (no error
+        // entry: the cache itself works).
         try {
+            if (!gone.isEmpty())
+                settings::deleteSettings(app, gone);
             settings::saveSettings(app, {{SettingsSection, SlotPrefix + QString::number(slot), fileName_},
                                          {IdentitySection, SlotPrefix + QString::number(slot), created_.text()}});
         } catch (...) {

@@ -755,7 +755,12 @@ TEST_F(Cache, EntryThatDoesNotFitTheRequestIsRenderedAgain)
 TEST_F(Cache, SettingsThatCannotBeWrittenLeaveTheCacheWorking)
 {
     const QString ini = settings::configFolder() + "/" + App.toLower() + ".ini";
-    testsupport::writeFile(ini, "[Other]\nkept=1\n");
+    // Slots left by caches that never ended, whose files are gone: the one not taken again
+    // cannot be dropped either.
+    const QByteArray gone = QFile::encodeName(QDir::tempPath()) + "/Lum4444.tmp\n";
+    const QByteArray held = "[Other]\nkept=1\n[" + Section.toUtf8() + "]\nThumbnail Cache_1=" + gone
+                            + "Thumbnail Cache_2=" + gone;
+    testsupport::writeFile(ini, held);
     ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0444), 0);
     // The file goes with the case: the cases after it in the same process keep settings.
     const auto writable = qScopeGuard([&] {
@@ -779,7 +784,7 @@ TEST_F(Cache, SettingsThatCannotBeWrittenLeaveTheCacheWorking)
     c.reset();
     for (const RecordingServices::ErrorReport& r : s.reports())
         ADD_FAILURE() << r.source.toStdString() << ": " << r.number << " " << r.description.toStdString();
-    EXPECT_EQ(testsupport::readFile(ini), "[Other]\nkept=1\n");
+    EXPECT_EQ(testsupport::readFile(ini), held);
 }
 
 // A cache file that cannot be written (a file-size limit, as on a full disk) fails the
