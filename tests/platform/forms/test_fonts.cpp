@@ -515,12 +515,18 @@ TEST(CaptionFit, AFormWaitingForItsRoomIsLeftAsItsPassPlacedIt)
 // A panel its owner shows over the form by design (OverlayProperty, a run's progress
 // panel over the settings it locks) covers no caption: the fit moves nothing out from
 // under it and the form keeps its size, a caption under it grows into the room there
-// without moving the box beyond, and the panel's own caption is fitted inside it.
+// without moving the box beyond, and the panel's own caption is fitted inside it: where
+// the caption needs more than the panel's width (a larger text size), the panel keeps its
+// place and grows to the right by what the caption lacks, keeping its margin of 4 px
+// beside the caption, over the siblings it lies over, which stay where they are.
 TEST(CaptionFit, APanelShownOverTheFormByDesignMovesNothing)
 {
     Form probe(10, 10);
     const int line = lineHeight(probe, 16);
-    Form f(320, 60 + 10 * line);
+    // (Wide enough for the panel's growth at any text size: the form keeps its size.)
+    auto* measured = probe.add(new QLabel(QStringLiteral("Printing to: Lumori-PDF")), QRect(0, 0, 40, line));
+    const int captionWidth = captionNeed(measured).width();
+    Form f(std::max(320, 40 + 10 + captionWidth + 4 + 10), 60 + 10 * line);
     auto* frame = f.add(new QGroupBox(QStringLiteral("Image Layout")), QRect(150, 10, 160, 4 * line));
     auto* beside = f.add(new QLabel(QStringLiteral("Update Preview now")), QRect(10, 20 + 5 * line, 40, line));
     const int lack = captionShortfall(beside).width();
@@ -530,13 +536,16 @@ TEST(CaptionFit, APanelShownOverTheFormByDesignMovesNothing)
     panel->setProperty(OverlayProperty, true);
     auto* printing = f.add(new QLabel(QStringLiteral("Printing to: Lumori-PDF")), QRect(10, 10, 40, line), panel);
     const QRect frameAt = frame->geometry(), boxAt = box->geometry(), panelAt = panel->geometry();
+    const QSize formSize = f.w.size();
     f.show();
     ASSERT_GT(lack, 0);
     ASSERT_GT(captionShortfall(printing).width(), 0);
+    ASSERT_EQ(captionNeed(printing).width(), captionWidth);
     fitCaptions(&f.w);
     EXPECT_EQ(frame->geometry(), frameAt);
-    EXPECT_EQ(panel->geometry(), panelAt);
-    EXPECT_EQ(f.w.size(), QSize(320, 60 + 10 * line));
+    EXPECT_EQ(panel->pos(), panelAt.topLeft());
+    EXPECT_EQ(panel->size(), QSize(std::max(panelAt.width(), 10 + captionWidth + 4), panelAt.height()));
+    EXPECT_EQ(f.w.size(), formSize);
     EXPECT_EQ(beside->x(), 10);
     EXPECT_EQ(captionShortfall(beside), QSize(0, 0));
     EXPECT_EQ(box->geometry(), boxAt);
