@@ -758,6 +758,80 @@ TEST(CaptionFit, ACaptionGrowsDownPastItsNeighbourNotIntoItsFramesTitle)
     EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
 }
 
+// A frame's first caption that needs more lines than its box holds, where a larger face
+// makes the frame's title reach its box, grows first and then stands right under the
+// title: its lines start where the title leaves room, with no blank band between (the
+// text too large for the box, centred on it, used to be taken for letters on the title,
+// and the caption moved down by half its overflow before growing).
+TEST(CaptionFit, AFramesFirstCaptionThatGrowsStandsRightUnderTheTitle)
+{
+    Form f(300, 240);
+    auto* frame = f.add(new QGroupBox(QStringLiteral("Text Orientation")), QRect(5, 5, 200, 200));
+    QStyleOptionGroupBox opt;
+    opt.initFrom(frame);
+    opt.text = frame->title();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect title = frame->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, frame);
+    const QRect contents =
+        frame->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, frame);
+    // The title and the line the style draws under it.
+    const int heading = std::max(title.bottom(), contents.top() - std::max(0, contents.left()));
+    const int line = QFontMetrics(frame->font()).height();
+    // Two lines of text in a box of one, reaching a pixel into the title.
+    auto* caption =
+        f.add(new QLabel(QStringLiteral("Text position relative to image")), QRect(8, heading, 10, line), frame);
+    caption->setWordWrap(true);
+    caption->resize(QFontMetrics(caption->font()).horizontalAdvance(QStringLiteral("relative to image")) + 4, line);
+    auto* below = f.add(new QRadioButton(QStringLiteral("Above")), QRect(8, heading + line + 2, 100, line), frame);
+    f.show();
+    ASSERT_GE(captionShortfall(caption).height(), line - 2);
+    fitCaptions(&f.w);
+    EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
+    EXPECT_EQ(caption->y(), heading + 1);
+    EXPECT_GT(below->y(), caption->geometry().bottom());
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+}
+
+// Rows the design staggered stay on their lines as their captions grow: an option's
+// caption and, beside it, a caption half a line lower with its box (an image format
+// option and the quality beside it) in a face twice the design's. The option grows down
+// and the caption beside it, a line lower, moves down with its box (it used to stay, and
+// to grow up, until the two captions stood on one line and read as one).
+TEST(CaptionFit, CaptionsTheDesignStaggeredStayOnTheirLines)
+{
+    Form probe(10, 10);
+    const int line = lineHeight(probe, 16);
+    Form f(400, 40 + 12 * line);
+    auto* option = whole(f.add(new QRadioButton(QStringLiteral("Use JPEG")), QRect(10, 10, 20, line)));
+    const int x = option->geometry().right() + 20;
+    auto* quality =
+        whole(f.add(new QLabel(QStringLiteral("JPEG quality to use")), QRect(x, 10 + 2 * line / 3, 20, line)));
+    auto* box = f.add(new QComboBox, QRect(quality->geometry().right() + 6, quality->y(), 60, line + 4));
+    box->addItem(QStringLiteral("90"));
+    QFont face = f.w.font();
+    face.setPointSizeF(face.pointSizeF() * 2);
+    f.w.setFont(face);
+    f.show();
+    ASSERT_GT(captionShortfall(option).height(), 0);
+    ASSERT_GT(captionShortfall(quality).height(), 0);
+    fitCaptions(&f.w);
+    // The letters' rows, their line centred in the control.
+    const auto letters = [](const QWidget* w, const QString& text) {
+        const QFontMetrics fm(w->font());
+        const int baseline = w->y() + (w->height() - fm.height()) / 2 + fm.ascent();
+        const QRect ink = fm.tightBoundingRect(text);
+        return std::pair<int, int>(baseline + ink.top(), baseline + ink.bottom());
+    };
+    const auto [optionTop, optionBottom] = letters(option, option->text());
+    const auto [qualityTop, qualityBottom] = letters(quality, quality->text());
+    EXPECT_GT(qualityTop, optionBottom) << "option letters at rows " << optionTop << "-" << optionBottom
+                                        << ", quality at " << qualityTop << "-" << qualityBottom;
+    EXPECT_EQ(box->y(), quality->y());
+    EXPECT_EQ(option->pos(), QPoint(10, 10));
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+}
+
 // A check box or an option without a caption, placed smaller than the style draws its box
 // at this text size, grows to hold the box whole; one that holds it stays as it is.
 TEST(CaptionFit, ABoxWithoutACaptionHoldsItsIndicatorWhole)
