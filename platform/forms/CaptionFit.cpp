@@ -1278,6 +1278,13 @@ protected:
                 dirty_ = true;
             break;
 
+        case QEvent::Polish:
+            keepTexts(static_cast<QWidget*>(o));
+            break;
+        case QEvent::FocusOut:
+            if (auto* box = textBox(o); box && !box->property(textsKept_.constData()).isNull())
+                showStart(box);
+            break;
         case QEvent::ChildAdded:
             if (auto* c = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()))
                 watch(c);
@@ -1307,6 +1314,7 @@ private:
     QWidget* form_;
     QPointer<QWidget> window_;
     const QByteArray mark_ = "captionKeeperWatched" + QByteArray::number(quintptr(this), 16);
+    const QByteArray textsKept_ = "captionKeeperTexts" + QByteArray::number(quintptr(this), 16);
     bool dirty_ = false;
     bool fitting_ = false;
 
@@ -1316,14 +1324,54 @@ private:
         if (w && w->property(mark_.constData()).isNull()) {
             w->setProperty(mark_.constData(), true);
             w->installEventFilter(this);
-            // A drop-down list whose chosen entry changes shows another text in its
-            // field, which it only paints again for: it is fitted before that paint.
-            if (auto* c = qobject_cast<QComboBox*>(w))
-                connect(c, &QComboBox::currentTextChanged, this, [this] {
-                    if (!fitting_)
-                        dirty_ = true;
-                });
+            // (A control added now may still be under construction: what it is counts
+            // once it is polished, before it is first shown.)
+            if (w->testAttribute(Qt::WA_WState_Polished))
+                keepTexts(w);
         }
+    }
+
+    // The texts a control shows that change without a caption's events.
+    void keepTexts(QWidget* w)
+    {
+        if (!w->property(textsKept_.constData()).isNull())
+            return;
+        w->setProperty(textsKept_.constData(), true);
+        // A drop-down list whose chosen entry changes shows another text in its
+        // field, which it only paints again for: it is fitted before that paint.
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            connect(c, &QComboBox::currentTextChanged, this, [this] {
+                if (!fitting_)
+                    dirty_ = true;
+            });
+        // A text box without the focus shows the program's text from its start (the box
+        // keeps its cursor in view, and a text set puts it at the end, also the text it
+        // has): where the cursor moves past the start while the box lacks the focus, or
+        // the box loses the focus, the cursor goes back to the start. The box with its
+        // window's focus (also while another window is in front, or a menu is open), a
+        // text the user changed and a selection show where they are. (A list's or spin
+        // box's box is its owner's.)
+        if (auto* e = textBox(w)) {
+            showStart(e);
+            connect(e, &QLineEdit::textChanged, this, [e] { showStart(e); });
+            connect(e, &QLineEdit::cursorPositionChanged, this, [e] { showStart(e); });
+            // (Leaving the box clears its selection.)
+            connect(e, &QLineEdit::selectionChanged, this, [e] { showStart(e); });
+        }
+    }
+
+    static QLineEdit* textBox(QObject* o)
+    {
+        auto* e = qobject_cast<QLineEdit*>(o);
+        if (!e || qobject_cast<QComboBox*>(e->parentWidget()) || qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+            return nullptr;
+        return e;
+    }
+
+    static void showStart(QLineEdit* e)
+    {
+        if (e->cursorPosition() != 0 && e->window()->focusWidget() != e && !e->isModified() && !e->hasSelectedText())
+            e->setCursorPosition(0);
     }
 
     void watchWindow()

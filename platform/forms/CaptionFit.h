@@ -140,7 +140,10 @@ LUMORI_EXPORT QList<Grown> fitCaptions(QWidget* form);
 // fitCaptions now and whenever the form may show a caption that no longer fits: a
 // caption or font changed, a control was shown, moved or resized (the form's own
 // layout pass), the form was shown. The fit runs before the window paints again, so
-// no cut caption is ever drawn. Stays in force for the form's life.
+// no cut caption is ever drawn. And a text box of the form without the focus shows the
+// program's text from its start, as a caption reads (its cursor at the start), where the
+// box is narrower than the text; a box with the focus, a text the user changed and a
+// selection show where the cursor is. Stays in force for the form's life.
 LUMORI_EXPORT void keepCaptionsWhole(QWidget* form);
 
 } // namespace forms

@@ -1213,6 +1213,27 @@ const Damage Damages[] = {
          ASSERT_FALSE(raised.intersects(captions::toDevice(pm.frameMargins, captions::lettersOf(pm.frameMargins, title))));
      },
      "frameMargins \"Margins\": line under its title runs through its child QMainWindow/QWidget/KvPRManager/frameMargins/Label16"},
+    {"TextBoxScrolledToItsEnd",
+     [](QWidget& form) {
+         // A prefix longer than its box, set where the form's caption keeper no longer
+         // keeps the box (one without the focus): it shows its end.
+         QLineEdit* box = nullptr;
+         for (QLineEdit* e : form.findChildren<QLineEdit*>(QStringLiteral("txtPrefix")))
+             if (!box && e->isVisible() && e->window()->focusWidget() != e)
+                 box = e;
+         ASSERT_NE(box, nullptr);
+         for (QObject* keeper : form.window()->findChildren<QObject*>(QStringLiteral("captionKeeper")))
+             QObject::disconnect(box, nullptr, keeper, nullptr);
+         box->setText(QStringLiteral("Changed on the day it was taken: "));
+     },
+     "txtPrefix \"Changed on the day it was taken: \": shows its text from character 33 of 33 on"},
+    {"PrintManagerCaptionsOnOneLine",
+     [](QWidget& form) {
+         // "Columns", a line below "Rows" in the design, beside it on its line.
+         auto& pm = static_cast<tessaly::KvPRManager&>(form);
+         pm.Label5->move(pm.Label4->geometry().right() + 10, pm.Label4->y());
+     },
+     "Label4 \"Rows\": shares a line with \"Columns\""},
     {"ButtonOffTheWindow",
      [](QWidget& form) {
          // (Beside the form, where its fit does not reach.)
