@@ -167,6 +167,25 @@ int lineHeight(Form& f, int design)
     return design + captionShortfall(&probe).height();
 }
 
+// A frame's title as the style places it, and the last row of the title and the line
+// the style draws under it (as far above the contents as they stand in from its side).
+struct Heading {
+    QRect title;
+    int bottom = 0;
+};
+Heading headingOf(const QGroupBox* frame)
+{
+    QStyleOptionGroupBox opt;
+    opt.initFrom(frame);
+    opt.text = frame->title();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QStyle* style = frame->style();
+    const QRect title = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, frame);
+    const QRect contents = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, frame);
+    return {title, std::max(title.bottom(), contents.top() - std::max(0, contents.left()))};
+}
+
 } // namespace
 
 TEST(CaptionFit, WhatFitsKeepsItsPlace)
@@ -738,11 +757,7 @@ TEST(CaptionFit, ACaptionGrowsDownPastItsNeighbourNotIntoItsFramesTitle)
 {
     Form f(300, 200);
     auto* frame = f.add(new QGroupBox(QStringLiteral("Text Orientation")), QRect(5, 5, 200, 80));
-    QStyleOptionGroupBox opt;
-    opt.initFrom(frame);
-    opt.text = frame->title();
-    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    const QRect title = frame->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, frame);
+    const QRect title = headingOf(frame).title;
     const int line = QFontMetrics(frame->font()).height();
     const int top = title.bottom() + 2;
     ASSERT_GE(top, line); // room enough above to grow up into the title
@@ -767,16 +782,7 @@ TEST(CaptionFit, AFramesFirstCaptionThatGrowsStandsRightUnderTheTitle)
 {
     Form f(300, 240);
     auto* frame = f.add(new QGroupBox(QStringLiteral("Text Orientation")), QRect(5, 5, 200, 200));
-    QStyleOptionGroupBox opt;
-    opt.initFrom(frame);
-    opt.text = frame->title();
-    opt.lineWidth = 1;
-    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    const QRect title = frame->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, frame);
-    const QRect contents =
-        frame->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, frame);
-    // The title and the line the style draws under it.
-    const int heading = std::max(title.bottom(), contents.top() - std::max(0, contents.left()));
+    const int heading = headingOf(frame).bottom;
     const int line = QFontMetrics(frame->font()).height();
     // Two lines of text in a box of one, reaching a pixel into the title.
     auto* caption =
