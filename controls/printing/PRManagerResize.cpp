@@ -325,9 +325,12 @@ void KvPRManager::UserControl_Resize()
         place(picPreview, (PW - w) / 2, (PH - h) / 2, w, h);
         st_.PreviewScale = w / pw;
 
-        // Paging buttons at the box's bottom corners, outside it.
-        place(btnPreviewPrior, L(picPreview) - W(btnPreviewPrior), 0);
-        place(btnPreviewNext, L(picPreview) + W(picPreview), 0);
+        // Paging buttons at the box's bottom corners, outside it: beside its pixels (its
+        // edge in twips, rounded to a pixel, may be a pixel inside the box).
+        const QRect page = picPreview->geometry();
+        place(btnPreviewPrior,
+              (page.left() - forms::twipsToPixels(W(btnPreviewPrior))) * double(forms::TwipsPerPixel), 0);
+        place(btnPreviewNext, (page.right() + 1) * double(forms::TwipsPerPixel), 0);
         for (QPushButton* b : {btnPreviewPrior, btnPreviewNext})
             place(b, L(b), T(picPreview) + H(picPreview) - H(b));
         btnPreviewPrior->raise();

@@ -759,9 +759,12 @@ private:
             int need = 0;
             if (paintsOver(s) && r.intersects(band))
                 need = std::max(need, band.bottom() + 1 - r.top());
-            if (ink.isValid() && ink.intersects(heading))
+            // (A child whose caption still lacks room grows first: its letters and its
+            // box are then where it shows them, not a text too large for it sticking out.)
+            const bool lacks = sm.valid && (sm.text.width() > sm.room.width() || sm.text.height() > sm.room.height());
+            if (!lacks && ink.isValid() && ink.intersects(heading))
                 need = std::max(need, heading.bottom() + 1 - ink.top());
-            if (mark.isValid() && mark.intersects(heading))
+            if (!lacks && mark.isValid() && mark.intersects(heading))
                 need = std::max(need, heading.bottom() + 1 - mark.top());
             if (need > 0) {
                 from = std::min(from, r.top());
@@ -1120,7 +1123,11 @@ private:
 
     // As growAcross, downwards: w keeps at least the smaller of its old gap and the
     // container's margin from the container's top and bottom, and a sibling it moves
-    // down keeps the margin it had below it.
+    // down keeps the margin it had below it. A caption beside the caption w whose rows
+    // the design staggered half a line or more from w's stays on its own line: w grows
+    // only down from one a line higher (its line does not come up to that one's), and
+    // with one a line lower beside it, that one moves down with the rows below, its box
+    // with it (w's line does not come down to it).
     bool growDown(QWidget* w, QWidget* p, int dy, bool mayGrowContainer = true, int keepMargin = ContainerMargin)
     {
         const QRect r = w->geometry();
@@ -1135,14 +1142,21 @@ private:
         int top = area.top();
         if (const auto* g = qobject_cast<const QGroupBox*>(p); g && !g->title().isEmpty())
             top = std::min(r.top(), measure(g).room.bottom() + 1);
-        for (const QRect& t : {down, both, up})
+        const Lines lines = staggeredBeside(w, r);
+        QList<QRect> tries;
+        if (!lines.below)
+            tries << down;
+        if (!lines.below && !lines.above)
+            tries << both << up;
+        for (const QRect& t : tries)
             if (area.contains(t) && t.top() >= top && clearOfSiblings(w, r, t)) {
                 setGeometry(w, t);
                 return true;
             }
         // No free room: the siblings below w move down (one sharing its bottom edge by
-        // the design's rounding as well) and the container grows by what then sticks out.
-        const int edge = std::max(r.top(), r.bottom() - EdgeOverlap);
+        // the design's rounding as well, and one a line lower beside it) and the container
+        // grows by what then sticks out.
+        const int edge = lines.below ? lines.middle : std::max(r.top(), r.bottom() - EdgeOverlap);
         int reach = down.bottom() + bottomGap;
         QList<QWidget*> beyond;
         for (QObject* o : p->children()) {
@@ -1170,6 +1184,41 @@ private:
             growContainer(p, 0, overflow);
         }
         return true;
+    }
+
+    // Whether captions beside the caption w (clear of it across, sharing some of its rows)
+    // stand staggered from it: one that starts below w's middle is a line lower, one that
+    // ends above it a line higher. (Captions: labels, check boxes and options, whose
+    // letters stand free; a box or a button frames its text.)
+    struct Lines {
+        int middle = 0; // w's middle row
+        bool above = false;
+        bool below = false;
+    };
+    static bool freeCaption(const QWidget* w)
+    {
+        return qobject_cast<const QLabel*>(w) || qobject_cast<const QCheckBox*>(w)
+            || qobject_cast<const QRadioButton*>(w);
+    }
+    static Lines staggeredBeside(const QWidget* w, const QRect& r)
+    {
+        Lines out;
+        out.middle = r.top() + (r.height() - 1) / 2;
+        const QWidget* p = w->parentWidget();
+        if (!p || overlay(w) || !freeCaption(w))
+            return out;
+        for (const QObject* o : p->children()) {
+            const auto* s = qobject_cast<const QWidget*>(o);
+            if (!s || s == w || s->isWindow() || overlay(s) || inLayout(s) || !s->isVisibleTo(p) || !freeCaption(s)
+                || !measure(s).valid)
+                continue;
+            const QRect g = s->geometry();
+            if (g.right() >= r.left() && g.left() <= r.right())
+                continue; // above or below w, not beside it
+            out.below = out.below || (g.top() > out.middle && g.top() <= r.bottom());
+            out.above = out.above || (g.bottom() < out.middle && g.bottom() >= r.top());
+        }
+        return out;
     }
 
     void growContainer(QWidget* c, int dx, int dy)
@@ -1229,6 +1278,13 @@ protected:
                 dirty_ = true;
             break;
 
+        case QEvent::Polish:
+            keepTexts(static_cast<QWidget*>(o));
+            break;
+        case QEvent::FocusOut:
+            if (auto* box = textBox(o); box && !box->property(textsKept_.constData()).isNull())
+                showStart(box);
+            break;
         case QEvent::ChildAdded:
             if (auto* c = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()))
                 watch(c);
@@ -1258,6 +1314,7 @@ private:
     QWidget* form_;
     QPointer<QWidget> window_;
     const QByteArray mark_ = "captionKeeperWatched" + QByteArray::number(quintptr(this), 16);
+    const QByteArray textsKept_ = "captionKeeperTexts" + QByteArray::number(quintptr(this), 16);
     bool dirty_ = false;
     bool fitting_ = false;
 
@@ -1267,14 +1324,54 @@ private:
         if (w && w->property(mark_.constData()).isNull()) {
             w->setProperty(mark_.constData(), true);
             w->installEventFilter(this);
-            // A drop-down list whose chosen entry changes shows another text in its
-            // field, which it only paints again for: it is fitted before that paint.
-            if (auto* c = qobject_cast<QComboBox*>(w))
-                connect(c, &QComboBox::currentTextChanged, this, [this] {
-                    if (!fitting_)
-                        dirty_ = true;
-                });
+            // (A control added now may still be under construction: what it is counts
+            // once it is polished, before it is first shown.)
+            if (w->testAttribute(Qt::WA_WState_Polished))
+                keepTexts(w);
         }
+    }
+
+    // The texts a control shows that change without a caption's events.
+    void keepTexts(QWidget* w)
+    {
+        if (!w->property(textsKept_.constData()).isNull())
+            return;
+        w->setProperty(textsKept_.constData(), true);
+        // A drop-down list whose chosen entry changes shows another text in its
+        // field, which it only paints again for: it is fitted before that paint.
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            connect(c, &QComboBox::currentTextChanged, this, [this] {
+                if (!fitting_)
+                    dirty_ = true;
+            });
+        // A text box without the focus shows the program's text from its start (the box
+        // keeps its cursor in view, and a text set puts it at the end, also the text it
+        // has): where the cursor moves past the start while the box lacks the focus, or
+        // the box loses the focus, the cursor goes back to the start. The box with its
+        // window's focus (also while another window is in front, or a menu is open), a
+        // text the user changed and a selection show where they are. (A list's or spin
+        // box's box is its owner's.)
+        if (auto* e = textBox(w)) {
+            showStart(e);
+            connect(e, &QLineEdit::textChanged, this, [e] { showStart(e); });
+            connect(e, &QLineEdit::cursorPositionChanged, this, [e] { showStart(e); });
+            // (Leaving the box clears its selection.)
+            connect(e, &QLineEdit::selectionChanged, this, [e] { showStart(e); });
+        }
+    }
+
+    static QLineEdit* textBox(QObject* o)
+    {
+        auto* e = qobject_cast<QLineEdit*>(o);
+        if (!e || qobject_cast<QComboBox*>(e->parentWidget()) || qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+            return nullptr;
+        return e;
+    }
+
+    static void showStart(QLineEdit* e)
+    {
+        if (e->cursorPosition() != 0 && e->window()->focusWidget() != e && !e->isModified() && !e->hasSelectedText())
+            e->setCursorPosition(0);
     }
 
     void watchWindow()

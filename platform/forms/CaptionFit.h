@@ -27,6 +27,13 @@
 //      growth in turn is room its own container must find
 //      by the same rules, up to the window, which grows (a form inside another
 //      control or window makes its holder grow as a control does).
+//      Captions the design staggered stay on their lines (labels, check boxes and
+//      options, whose letters stand free): one beside a caption that starts below the
+//      caption's middle stands a line lower and moves down with the rows below when
+//      the caption grows down (never into free room alone, which would bring its line
+//      down onto the lower one), and beside one that ends above its middle, a line
+//      higher, the caption grows down only. Two captions on different lines never come
+//      to share one.
 //   3. A control that a fit grew and that now covers a visible sibling which it would
 //      leave clear at its size before the growth (a form's own pass placed the grown
 //      control by the rules of its design size: right-aligned, it now reaches left
@@ -37,7 +44,12 @@
 //      The containers grow for this once per control: where the pass places it over
 //      the neighbour again at the larger size, the growth goes only where there is
 //      room, and the form's pass is what must keep the two apart.
-//   4. A caption that fits its control but whose letters are cut off by the edge of
+//   4. A frame's children stand clear of its title: where a child's letters (or its
+//      box) reach into the title or onto the line under it, it and the rows below it
+//      move down by as much, and the frame grows. A child whose caption still lacks
+//      room is judged once it has grown: its text then fills it from where it stands,
+//      and the frame shows no blank band above it.
+//   5. A caption that fits its control but whose letters are cut off by the edge of
 //      a container the control sticks out of (up to the window) moves in by the cut
 //      (top and left edges) or makes the container grow by it (right and bottom
 //      edges). A caption whose letters a sibling drawn above it covers, where the two
@@ -128,7 +140,10 @@ LUMORI_EXPORT QList<Grown> fitCaptions(QWidget* form);
 // fitCaptions now and whenever the form may show a caption that no longer fits: a
 // caption or font changed, a control was shown, moved or resized (the form's own
 // layout pass), the form was shown. The fit runs before the window paints again, so
-// no cut caption is ever drawn. Stays in force for the form's life.
+// no cut caption is ever drawn. And a text box of the form without the focus shows the
+// program's text from its start, as a caption reads (its cursor at the start), where the
+// box is narrower than the text; a box with the focus, a text the user changed and a
+// selection show where the cursor is. Stays in force for the form's life.
 LUMORI_EXPORT void keepCaptionsWhole(QWidget* form);
 
 } // namespace forms

@@ -9,7 +9,11 @@
 // no two captions' letters are drawn over each other; and the letters of an enabled
 // caption stand out from what is drawn behind them in the window's pixels. A text box
 // with arrows beside it (a number box of the form's own, or a spin box) shows its value
-// whole, as a caption.
+// whole, as a caption; a text box shows its text from its start (the program's text, not
+// scrolled to its end). Two one-line captions beside each other that the design put on
+// different lines (their letters share no row in the design face at their designed
+// places: the places in twips a form keeps for its controls, else where they were first
+// shown) do not share one.
 //
 // A child larger than its container is taken as scrolled only in a direction in which
 // the container scrolls it (a scroll bar of that direction in the container, or the
@@ -45,6 +49,8 @@
 #include <QWidget>
 
 #include "controls/printing/UpDown.h"
+#include "platform/forms/CaptionFit.h"
+#include "platform/forms/Twips.h"
 #include "platform/forms/UpDown.h"
 #include "platform/imaging/ImageControl.h"
 
@@ -441,6 +447,115 @@ inline QString offWindow(const QWidget* w)
     return QString();
 }
 
+// Whether a text box shows its text scrolled away from its start: the program's text (not
+// one the user changed) wider than the box's line, with the cursor, which the box keeps
+// in view, past its start, in a box without its window's focus or a selection (which
+// show where they are). (A drop-down list's or spin box's box is its owner's.)
+inline bool scrolledFromItsStart(const QLineEdit* e)
+{
+    const QWidget* p = e->parentWidget();
+    if (e->isModified() || e->window()->focusWidget() == e || e->hasSelectedText() || e->echoMode() != QLineEdit::Normal
+        || e->cursorPosition() == 0 || qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p))
+        return false;
+    // The line is drawn two pixels in from each side of the box's text part, and keeps a
+    // pixel after the text for the cursor.
+    return QFontMetrics(e->font()).horizontalAdvance(e->text()) + 1 > lineEditRoom(e).width() - 4;
+}
+
+// The property in which CaptionWatch keeps a control's place in its container as it was
+// first shown: the place its form's design gave it, before any fit.
+inline constexpr const char* FirstShownProperty = "captionCheckFirstShown";
+
+// A control's designed place in its container: the place in twips its form keeps for it
+// and lays it out from (forms::TwipsRectProperty), else where it was first shown.
+inline QRect designedPlace(const QWidget* w)
+{
+    const QVariant twips = w->property(forms::TwipsRectProperty);
+    if (!twips.isValid())
+        return w->property(FirstShownProperty).toRect();
+    const QRectF t = twips.toRectF();
+    return QRect(forms::twipsToPixels(t.left()), forms::twipsToPixels(t.top()), forms::twipsToPixels(t.width()),
+                 forms::twipsToPixels(t.height()));
+}
+
+// The rows (top and bottom) of the letters of a one-line caption (a label, a check box or
+// an option) whose box is `box`, in its face measured on `device` (its own screen's
+// resolution when null); empty for any other control.
+inline std::pair<int, int> letterRows(const QWidget* w, const QRect& box, const QPaintDevice* device = nullptr)
+{
+    QString text;
+    Qt::Alignment align = Qt::AlignVCenter;
+    if (const auto* l = qobject_cast<const QLabel*>(w)) {
+        if (l->wordWrap() || !l->pixmap().isNull() || l->property("clippedContent").toBool()
+            || l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text())))
+            return {};
+        text = l->text();
+        align = l->alignment() & Qt::AlignVertical_Mask;
+    } else if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+        static const QRegularExpression mark(QStringLiteral("&(?!&)"));
+        text = static_cast<const QAbstractButton*>(w)->text().remove(mark);
+    }
+    if (text.trimmed().isEmpty() || text.contains(u'\n'))
+        return {};
+    const QFontMetricsF fm = device ? QFontMetricsF(w->font(), device) : QFontMetricsF(w->font());
+    const QRectF ink = fm.tightBoundingRect(text);
+    qreal line = box.top() + (box.height() - fm.height()) / 2;
+    if (align & Qt::AlignTop)
+        line = box.top();
+    else if (align & Qt::AlignBottom)
+        line = box.top() + box.height() - fm.height();
+    const qreal baseline = line + fm.ascent();
+    return {int(std::floor(baseline + ink.top())), int(std::ceil(baseline + ink.bottom())) - 1};
+}
+
+// Empty when the one-line caption w shares no line with a one-line caption beside it (in
+// its container, clear of it across) that the design put on another line: their letters,
+// at their designed places in the design face (96 dots an inch), share no row, and now
+// share half their height or more. Otherwise with which it does.
+inline QString sharesALine(const QWidget* w)
+{
+    const QWidget* p = w->parentWidget();
+    const QRect wasAt = designedPlace(w);
+    if (!p || wasAt.isNull() || letterRows(w, w->geometry()) == std::pair<int, int>())
+        return QString();
+    static const QImage designFace = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(3780);
+        i.setDotsPerMeterY(3780);
+        return i;
+    }();
+    // (Letters that share a row or two, where a taller face brought two lines a pixel
+    // closer, still stand on two lines; sharing half their height, on one.)
+    const auto share = [](std::pair<int, int> a, std::pair<int, int> b) {
+        return a.first <= b.second && b.first <= a.second;
+    };
+    const auto shareALine = [](std::pair<int, int> a, std::pair<int, int> b) {
+        const int rows = std::min(a.second, b.second) - std::max(a.first, b.first) + 1;
+        return 2 * rows >= std::min(a.second - a.first, b.second - b.first) + 1;
+    };
+    const auto now = letterRows(w, w->geometry());
+    const auto designed = letterRows(w, wasAt, &designFace);
+    for (const QObject* o : p->children()) {
+        const auto* s = qobject_cast<const QWidget*>(o);
+        if (!s || s == w || s->isWindow() || !s->isVisible())
+            continue;
+        const QRect sWasAt = designedPlace(s);
+        const QRect g = s->geometry();
+        const auto sNow = letterRows(s, g);
+        if (sWasAt.isNull() || sNow == std::pair<int, int>()
+            || (g.right() >= w->x() && g.left() <= w->geometry().right()))
+            continue;
+        if (shareALine(now, sNow) && !share(designed, letterRows(s, sWasAt, &designFace)))
+            return QStringLiteral("shares a line with \"%1\" (rows %2-%3 and %4-%5), a line apart in the design")
+                      .arg(textOf(s).left(60))
+                      .arg(now.first)
+                      .arg(now.second)
+                      .arg(sNow.first)
+                      .arg(sNow.second);
+    }
+    return QString();
+}
+
 // Empty when the caption of w is whole; otherwise what is wrong with it.
 inline QString misfit(const QWidget* w)
 {
@@ -453,6 +568,10 @@ inline QString misfit(const QWidget* w)
         return what + QStringLiteral("text %1 px wide in %2 px").arg(d.width()).arg(t.room.width());
     if (d.height() > t.room.height())
         return what + QStringLiteral("text %1 px high in %2 px").arg(d.height()).arg(t.room.height());
+    if (const auto* e = qobject_cast<const QLineEdit*>(w); e && !e->text().isEmpty() && scrolledFromItsStart(e))
+        return what + QStringLiteral("shows its text from character %1 of %2 on, not from its start")
+                          .arg(e->cursorPosition())
+                          .arg(e->text().size());
     if (t.mark.isValid() && !w->rect().contains(t.mark))
         return what + QStringLiteral("indicator %1x%2 px in %3x%4 px")
                           .arg(t.mark.width())
@@ -537,6 +656,8 @@ inline QString misfit(const QWidget* w)
         if ((overInk || overFrame) && stackedAbove(s, w))
             return what + QStringLiteral("covered by %1").arg(pathOf(s));
     }
+    if (const QString line = sharesALine(w); !line.isEmpty())
+        return what + line;
     return QString();
 }
 
@@ -666,6 +787,9 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
+        // A control's place as it is first shown, before a fit: its design place.
+        if (e->type() == QEvent::Show && o->isWidgetType() && o->property(FirstShownProperty).isNull())
+            o->setProperty(FirstShownProperty, static_cast<QWidget*>(o)->geometry());
         if (e->type() == QEvent::Paint && o->isWidgetType() && !grabbing_) {
             auto* w = static_cast<QWidget*>(o);
             TextPlace t;

@@ -46,6 +46,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHash>
 #include <QFontMetricsF>
@@ -1211,6 +1213,27 @@ const Damage Damages[] = {
          ASSERT_FALSE(raised.intersects(captions::toDevice(pm.frameMargins, captions::lettersOf(pm.frameMargins, title))));
      },
      "frameMargins \"Margins\": line under its title runs through its child QMainWindow/QWidget/KvPRManager/frameMargins/Label16"},
+    {"TextBoxScrolledToItsEnd",
+     [](QWidget& form) {
+         // A prefix longer than its box, set where the form's caption keeper no longer
+         // keeps the box (one without the focus): it shows its end.
+         QLineEdit* box = nullptr;
+         for (QLineEdit* e : form.findChildren<QLineEdit*>(QStringLiteral("txtPrefix")))
+             if (!box && e->isVisible() && e->window()->focusWidget() != e)
+                 box = e;
+         ASSERT_NE(box, nullptr);
+         for (QObject* keeper : form.window()->findChildren<QObject*>(QStringLiteral("captionKeeper")))
+             QObject::disconnect(box, nullptr, keeper, nullptr);
+         box->setText(QStringLiteral("Changed on the day it was taken: "));
+     },
+     "txtPrefix \"Changed on the day it was taken: \": shows its text from character 33 of 33 on"},
+    {"PrintManagerCaptionsOnOneLine",
+     [](QWidget& form) {
+         // "Columns", a line below "Rows" in the design, beside it on its line.
+         auto& pm = static_cast<tessaly::KvPRManager&>(form);
+         pm.Label5->move(pm.Label4->geometry().right() + 10, pm.Label4->y());
+     },
+     "Label4 \"Rows\": shares a line with \"Columns\""},
     {"ButtonOffTheWindow",
      [](QWidget& form) {
          // (Beside the form, where its fit does not reach.)
@@ -1292,12 +1315,19 @@ TEST_F(Captions, BrowserTakesTheRoomOfItsWindow)
 }
 
 // The grid as lumori-host shows it names each picture in the one line it reserves under
-// it: where a name needs more room (a larger text size), the line shows the name's end,
-// where the names of a folder differ, after an ellipsis. Each picture is told from the
-// others by what its line shows: the end of its name that no other name has, within the
-// label's width.
+// it: where a name needs more room (a larger text size, a long name), the line shows the
+// name's start and its end, as many characters of each, around an ellipsis in its middle,
+// as desktop file managers cut a name, within the label's width. Names that differ at
+// their start (a number before the name) are told apart at every size, as are those whose
+// start or end differ within what the line keeps (it used to keep the end only, and two
+// names numbered at their start read alike).
 TEST_F(Captions, GridTellsItsPicturesApartByName)
 {
+    // Two names that differ only at their start, long enough to be cut at every size.
+    const QStringList samples = QDir(pictures).entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(samples.isEmpty());
+    for (const char* name : {"01 Wedding day by the lake.jpg", "02 Wedding day by the lake.jpg"})
+        ASSERT_TRUE(QFile::copy(pictures + u'/' + samples.first(), pictures + u'/' + QString::fromUtf8(name)));
     // Each name and the lines its label drew, in the label's face and width, as the cells
     // paint.
     struct Shown {
@@ -1318,30 +1348,28 @@ TEST_F(Captions, GridTellsItsPicturesApartByName)
     EXPECT_EQ(lumorihost::runGrid(*qApp, main, *fundamentals, pictures, QString(), true), 0);
     EXPECT_TRUE(look.looked);
     ASSERT_GE(cells.size(), 6);
-    const QStringList names = cells.keys();
-    // The shortest end of a name that no other name has.
-    const auto distinguishing = [&](const QString& name) {
-        for (qsizetype k = 1; k < name.size(); ++k) {
-            const QString end = name.right(k);
-            if (std::none_of(names.cbegin(), names.cend(),
-                             [&](const QString& other) { return other != name && other.endsWith(end); }))
-                return end;
-        }
-        return name;
-    };
-    QSet<QString> shownTexts;
+    for (const char* name : {"01 Wedding day by the lake.jpg", "02 Wedding day by the lake.jpg"})
+        EXPECT_TRUE(cells.contains(QString::fromUtf8(name))) << name;
+    const QChar ellipsis(0x2026);
     for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        const QString& name = it.key();
         const QStringList& lines = it.value().lines;
-        const QString shown = lines.join(QString());
-        EXPECT_TRUE(shown.contains(distinguishing(it.key())))
-            << it.key().toStdString() << " shows \"" << lines.join(u'|').toStdString() << "\" (its end \""
-            << distinguishing(it.key()).toStdString() << "\")";
-        for (const QString& line : lines)
-            EXPECT_LE(QFontMetrics(it.value().font).horizontalAdvance(line), it.value().width)
-                << it.key().toStdString() << ": \"" << line.toStdString() << '"';
-        shownTexts.insert(shown);
+        ASSERT_EQ(lines.size(), 1) << name.toStdString();
+        const QString shown = lines.first();
+        // The whole name, or its start and its end, as many characters of each, around
+        // one ellipsis.
+        const qsizetype cut = shown.indexOf(ellipsis);
+        const QString start = shown.left(cut), end = shown.mid(cut + 1);
+        EXPECT_TRUE(shown == name
+                    || (cut > 0 && !end.isEmpty() && shown.count(ellipsis) == 1 && name.startsWith(start)
+                        && name.endsWith(end) && start.size() == end.size()))
+            << name.toStdString() << " shows \"" << shown.toStdString() << '"';
+        EXPECT_LE(QFontMetrics(it.value().font).horizontalAdvance(shown), it.value().width)
+            << name.toStdString() << ": \"" << shown.toStdString() << '"';
     }
-    EXPECT_EQ(shownTexts.size(), cells.size());
+    const QStringList first = cells.value(QStringLiteral("01 Wedding day by the lake.jpg")).lines;
+    const QStringList second = cells.value(QStringLiteral("02 Wedding day by the lake.jpg")).lines;
+    EXPECT_NE(first, second) << first.join(u'|').toStdString();
 }
 
 // The picture-set export's face at every text size: the slide show's check boxes stand

@@ -56,7 +56,7 @@ bool fitPicture(const QSizeF& picture, const QRect& box, QRectF& placed)
     return true;
 }
 
-QStringList descriptionLines(const QString& text, const QFont& font, qint32 width, qint32 lines, bool keepEnd)
+QStringList descriptionLines(const QString& text, const QFont& font, qint32 width, qint32 lines, bool fileName)
 {
     QStringList out;
     if (text.isEmpty())
@@ -92,7 +92,10 @@ QStringList descriptionLines(const QString& text, const QFont& font, qint32 widt
         out << lineAt(i);
     QString rest = flow.mid(starts[lines - 1]);
     rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-    out << QFontMetrics(font).elidedText(rest.trimmed(), keepEnd ? Qt::ElideLeft : Qt::ElideRight, width);
+    // A file name on one line is cut in its middle; below lines that show its start, the
+    // last line keeps its end.
+    const Qt::TextElideMode cut = !fileName ? Qt::ElideRight : lines == 1 ? Qt::ElideMiddle : Qt::ElideLeft;
+    out << QFontMetrics(font).elidedText(rest.trimmed(), cut, width);
     return out;
 }
 

@@ -41,10 +41,12 @@ LUMORI_EXPORT bool fitPicture(const QSizeF& picture, const QRect& box, QRectF& p
 // wide that reserves `lines` lines (at least one): the text wraps at word ends (a word
 // wider than the label inside it, and at its line breaks). Where it needs more lines than
 // the label has, the last line holds the rest of the text, shortened by an ellipsis: a
-// file name (keepEnd) keeps its end, where names in one folder differ (their number, the
-// end of their name, their type), a description its start, as it reads.
+// file name (fileName) keeps its start and its end, where names in one folder differ
+// (their number, the end of their name, their type), cut in its middle where it has one
+// line and at the start of its last line where the lines above show its start; a
+// description keeps its start, as it reads.
 LUMORI_EXPORT QStringList descriptionLines(const QString& text, const QFont& font, qint32 width, qint32 lines,
-                                           bool keepEnd);
+                                           bool fileName);
 
 // The corner lines of a cell of that size: from the left edge, one row higher each
 // time, to the bottom edge, whose end moves left by a seventh each time.

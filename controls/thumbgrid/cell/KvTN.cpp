@@ -99,16 +99,16 @@ public:
             update();
         }
     }
-    void setKeepEnd(bool keepEnd)
+    void setFileName(bool fileName)
     {
-        if (keepEnd != keepEnd_) {
-            keepEnd_ = keepEnd;
+        if (fileName != fileName_) {
+            fileName_ = fileName;
             update();
         }
     }
     QStringList shownLines() const
     {
-        return cellgeometry::descriptionLines(text(), font(), contentsRect().width(), lines_, keepEnd_);
+        return cellgeometry::descriptionLines(text(), font(), contentsRect().width(), lines_, fileName_);
     }
 
 protected:
@@ -128,7 +128,7 @@ protected:
 
 private:
     qint32 lines_ = 1;
-    bool keepEnd_ = false;
+    bool fileName_ = false;
 };
 
 KvTN::DescriptionLabel* KvTN::descriptionLabel() const { return static_cast<DescriptionLabel*>(lblDescription_); }
@@ -322,7 +322,7 @@ void KvTN::DescriptionIsFilename(bool setting)
 {
     reporting("Tessaly/KvTN/DescriptionIsFilename", [&](automation::Trap&) {
         fileNameMode_ = setting;
-        descriptionLabel()->setKeepEnd(setting); // a file name shortened keeps its end
+        descriptionLabel()->setFileName(setting); // a file name shortened keeps its start and its end
     });
 }
 

@@ -87,7 +87,7 @@ public:
     void description(const QString& lblDesc);
     // The lines the description label draws, as it draws them: the caption in the lines
     // SetSize reserves, a caption that needs more shortened on the last of them
-    // (cellgeometry::descriptionLines; a file name keeps its end).
+    // (cellgeometry::descriptionLines; a file name keeps its start and its end).
     QStringList descriptionShown() const;
     QString SubTitle() const;
     void SubTitle(const QString& lblSubTit);

@@ -100,7 +100,11 @@ TEST(CellGeometry, DescriptionLines)
         {"fits one line", "sample-01-sunset.jpg", w("sample-01-sunset.jpg") + 2, 1, true, {"sample-01-sunset.jpg"}},
         {"wraps at a word end", "Fish and chips", w("Fish and") + 2, 2, false, {"Fish and", "chips"}},
         {"wraps at its line break", "one\ntwo", w("one two") + 20, 2, false, {"one", "two"}},
-        {"a file name keeps its end", "sample-01-sunset.jpg", w("\u2026sunset.jpg") + 1, 1, true, {"\u2026sunset.jpg"}},
+        {"a file name on one line keeps its start and its end", "sample-01-sunset.jpg", w("sample\u2026et.jpg") + 1, 1,
+         true, {"sample\u2026et.jpg"}},
+        // (Names that differ at their start stay apart, as those that differ at their end.)
+        {"a name numbered at its start keeps its number", "01 Wedding day by the lake.jpg",
+         w("01 Wedd\u2026ake.jpg") + 1, 1, true, {"01 Wedd\u2026ake.jpg"}},
         {"a description keeps its start", "sunset at the lake", w("sunset at\u2026") + 1, 1, false, {"sunset at\u2026"}},
         {"the last of two lines takes the rest", "sample-14-harbour-lights.jpg",
          std::max(w("sample-14-"), w("\u2026lights.jpg")) + 1, 2, true, {"sample-14-", "\u2026lights.jpg"}},

@@ -167,6 +167,25 @@ int lineHeight(Form& f, int design)
     return design + captionShortfall(&probe).height();
 }
 
+// A frame's title as the style places it, and the last row of the title and the line
+// the style draws under it (as far above the contents as they stand in from its side).
+struct Heading {
+    QRect title;
+    int bottom = 0;
+};
+Heading headingOf(const QGroupBox* frame)
+{
+    QStyleOptionGroupBox opt;
+    opt.initFrom(frame);
+    opt.text = frame->title();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QStyle* style = frame->style();
+    const QRect title = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, frame);
+    const QRect contents = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxContents, frame);
+    return {title, std::max(title.bottom(), contents.top() - std::max(0, contents.left()))};
+}
+
 } // namespace
 
 TEST(CaptionFit, WhatFitsKeepsItsPlace)
@@ -515,12 +534,18 @@ TEST(CaptionFit, AFormWaitingForItsRoomIsLeftAsItsPassPlacedIt)
 // A panel its owner shows over the form by design (OverlayProperty, a run's progress
 // panel over the settings it locks) covers no caption: the fit moves nothing out from
 // under it and the form keeps its size, a caption under it grows into the room there
-// without moving the box beyond, and the panel's own caption is fitted inside it.
+// without moving the box beyond, and the panel's own caption is fitted inside it: where
+// the caption needs more than the panel's width (a larger text size), the panel keeps its
+// place and grows to the right by what the caption lacks, keeping its margin of 4 px
+// beside the caption, over the siblings it lies over, which stay where they are.
 TEST(CaptionFit, APanelShownOverTheFormByDesignMovesNothing)
 {
     Form probe(10, 10);
     const int line = lineHeight(probe, 16);
-    Form f(320, 60 + 10 * line);
+    // (Wide enough for the panel's growth at any text size: the form keeps its size.)
+    auto* measured = probe.add(new QLabel(QStringLiteral("Printing to: Lumori-PDF")), QRect(0, 0, 40, line));
+    const int captionWidth = captionNeed(measured).width();
+    Form f(std::max(320, 40 + 10 + captionWidth + 4 + 10), 60 + 10 * line);
     auto* frame = f.add(new QGroupBox(QStringLiteral("Image Layout")), QRect(150, 10, 160, 4 * line));
     auto* beside = f.add(new QLabel(QStringLiteral("Update Preview now")), QRect(10, 20 + 5 * line, 40, line));
     const int lack = captionShortfall(beside).width();
@@ -530,13 +555,16 @@ TEST(CaptionFit, APanelShownOverTheFormByDesignMovesNothing)
     panel->setProperty(OverlayProperty, true);
     auto* printing = f.add(new QLabel(QStringLiteral("Printing to: Lumori-PDF")), QRect(10, 10, 40, line), panel);
     const QRect frameAt = frame->geometry(), boxAt = box->geometry(), panelAt = panel->geometry();
+    const QSize formSize = f.w.size();
     f.show();
     ASSERT_GT(lack, 0);
     ASSERT_GT(captionShortfall(printing).width(), 0);
+    ASSERT_EQ(captionNeed(printing).width(), captionWidth);
     fitCaptions(&f.w);
     EXPECT_EQ(frame->geometry(), frameAt);
-    EXPECT_EQ(panel->geometry(), panelAt);
-    EXPECT_EQ(f.w.size(), QSize(320, 60 + 10 * line));
+    EXPECT_EQ(panel->pos(), panelAt.topLeft());
+    EXPECT_EQ(panel->size(), QSize(std::max(panelAt.width(), 10 + captionWidth + 4), panelAt.height()));
+    EXPECT_EQ(f.w.size(), formSize);
     EXPECT_EQ(beside->x(), 10);
     EXPECT_EQ(captionShortfall(beside), QSize(0, 0));
     EXPECT_EQ(box->geometry(), boxAt);
@@ -729,11 +757,7 @@ TEST(CaptionFit, ACaptionGrowsDownPastItsNeighbourNotIntoItsFramesTitle)
 {
     Form f(300, 200);
     auto* frame = f.add(new QGroupBox(QStringLiteral("Text Orientation")), QRect(5, 5, 200, 80));
-    QStyleOptionGroupBox opt;
-    opt.initFrom(frame);
-    opt.text = frame->title();
-    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    const QRect title = frame->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, frame);
+    const QRect title = headingOf(frame).title;
     const int line = QFontMetrics(frame->font()).height();
     const int top = title.bottom() + 2;
     ASSERT_GE(top, line); // room enough above to grow up into the title
@@ -746,6 +770,71 @@ TEST(CaptionFit, ACaptionGrowsDownPastItsNeighbourNotIntoItsFramesTitle)
     EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
     EXPECT_GT(below->y(), caption->geometry().bottom());
     EXPECT_GE(frame->height(), below->geometry().bottom() + 1);
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+}
+
+// A frame's first caption that needs more lines than its box holds, where a larger face
+// makes the frame's title reach its box, grows first and then stands right under the
+// title: its lines start where the title leaves room, with no blank band between (the
+// text too large for the box, centred on it, used to be taken for letters on the title,
+// and the caption moved down by half its overflow before growing).
+TEST(CaptionFit, AFramesFirstCaptionThatGrowsStandsRightUnderTheTitle)
+{
+    Form f(300, 240);
+    auto* frame = f.add(new QGroupBox(QStringLiteral("Text Orientation")), QRect(5, 5, 200, 200));
+    const int heading = headingOf(frame).bottom;
+    const int line = QFontMetrics(frame->font()).height();
+    // Two lines of text in a box of one, reaching a pixel into the title.
+    auto* caption =
+        f.add(new QLabel(QStringLiteral("Text position relative to image")), QRect(8, heading, 10, line), frame);
+    caption->setWordWrap(true);
+    caption->resize(QFontMetrics(caption->font()).horizontalAdvance(QStringLiteral("relative to image")) + 4, line);
+    auto* below = f.add(new QRadioButton(QStringLiteral("Above")), QRect(8, heading + line + 2, 100, line), frame);
+    f.show();
+    ASSERT_GE(captionShortfall(caption).height(), line - 2);
+    fitCaptions(&f.w);
+    EXPECT_EQ(captionShortfall(caption), QSize(0, 0));
+    EXPECT_EQ(caption->y(), heading + 1);
+    EXPECT_GT(below->y(), caption->geometry().bottom());
+    EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
+}
+
+// Rows the design staggered stay on their lines as their captions grow: an option's
+// caption and, beside it, a caption half a line lower with its box (an image format
+// option and the quality beside it) in a face twice the design's. The option grows down
+// and the caption beside it, a line lower, moves down with its box (it used to stay, and
+// to grow up, until the two captions stood on one line and read as one).
+TEST(CaptionFit, CaptionsTheDesignStaggeredStayOnTheirLines)
+{
+    Form probe(10, 10);
+    const int line = lineHeight(probe, 16);
+    Form f(400, 40 + 12 * line);
+    auto* option = whole(f.add(new QRadioButton(QStringLiteral("Use JPEG")), QRect(10, 10, 20, line)));
+    const int x = option->geometry().right() + 20;
+    auto* quality =
+        whole(f.add(new QLabel(QStringLiteral("JPEG quality to use")), QRect(x, 10 + 2 * line / 3, 20, line)));
+    auto* box = f.add(new QComboBox, QRect(quality->geometry().right() + 6, quality->y(), 60, line + 4));
+    box->addItem(QStringLiteral("90"));
+    QFont face = f.w.font();
+    face.setPointSizeF(face.pointSizeF() * 2);
+    f.w.setFont(face);
+    f.show();
+    ASSERT_GT(captionShortfall(option).height(), 0);
+    ASSERT_GT(captionShortfall(quality).height(), 0);
+    fitCaptions(&f.w);
+    // The letters' rows, their line centred in the control.
+    const auto letters = [](const QWidget* w, const QString& text) {
+        const QFontMetrics fm(w->font());
+        const int baseline = w->y() + (w->height() - fm.height()) / 2 + fm.ascent();
+        const QRect ink = fm.tightBoundingRect(text);
+        return std::pair<int, int>(baseline + ink.top(), baseline + ink.bottom());
+    };
+    const auto [optionTop, optionBottom] = letters(option, option->text());
+    const auto [qualityTop, qualityBottom] = letters(quality, quality->text());
+    EXPECT_GT(qualityTop, optionBottom) << "option letters at rows " << optionTop << "-" << optionBottom
+                                        << ", quality at " << qualityTop << "-" << qualityBottom;
+    EXPECT_EQ(box->y(), quality->y());
+    EXPECT_EQ(option->pos(), QPoint(10, 10));
     EXPECT_TRUE(fitCaptions(&f.w).isEmpty());
 }
 
