@@ -87,31 +87,73 @@ QByteArray privateName()
         + QByteArray::number(bits[1], 16).rightJustified(16, '0');
 }
 
-// Renames what stands at `name` onto `aside`, a file of ours made there first, where the
-// file system has no flag against replacing: a file put back from there goes back by a
-// hard link (renameNoReplace), so this is done only where this folder's file system
-// makes one (tried on the file of ours), and only for what a hard link can put back: a
-// folder cannot replace a file, so a folder at the name stays where it is. 0, or the
-// errno: ENOENT where nothing stands at the name, EISDIR where a folder does, ENOTSUP
-// where the file system makes no hard links (nothing is moved then).
-int moveOntoOwnFile(int folderFd, const QByteArray& name, const QByteArray& aside)
+// Makes a file of ours at `name` (never replacing anything): its descriptor, or -1 with
+// errno (EEXIST where the name is taken).
+int makeOwnFile(int folderFd, const QByteArray& name)
 {
-    const int own = ::openat(folderFd, aside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// Whether what stands at `name` is the file open on `own` (a link at the name not followed).
+bool ownFileAt(int folderFd, const QByteArray& name, int own)
+{
+    struct stat at {}, mine {};
+    return ::fstatat(folderFd, name.constData(), &at, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(own, &mine) == 0
+        && at.st_dev == mine.st_dev && at.st_ino == mine.st_ino;
+}
+
+// Renames `from` onto `to` where a file of ours, made there first, is all a plain rename
+// can replace: where the file system has no flag against replacing and makes no hard
+// link of the file (a file of someone else's under protected hard links, a link count
+// at its bound), this still puts a file at a name without replacing a file of anyone
+// else's. 0, or the errno (EEXIST where `to` is taken). A rename that reports a failure
+// but was made all the same (a network file system answering a request sent again) has
+// left `from` and replaced our file: it counts as made; our file is removed only while
+// it stands at `to`.
+int renameOntoOwnFile(int folderFd, const QByteArray& from, const QByteArray& to)
+{
+    const int own = makeOwnFile(folderFd, to);
     if (own < 0)
         return errno;
-    ::close(own);
     int err = 0;
-    const QByteArray probe = privateName();
-    if (::linkat(folderFd, aside.constData(), folderFd, probe.constData(), 0) != 0)
-        err = ENOTSUP;
-    else
-        ::unlinkat(folderFd, probe.constData(), 0);
-    if (err == 0 && ::renameat(folderFd, name.constData(), folderFd, aside.constData()) == 0)
-        return 0;
-    if (err == 0)
-        err = errno == ENOTDIR ? EISDIR : errno;
-    ::unlinkat(folderFd, aside.constData(), 0);
+    if (::renameat(folderFd, from.constData(), folderFd, to.constData()) != 0) {
+        err = errno;
+        struct stat st {};
+        if (ownFileAt(folderFd, to, own))
+            ::unlinkat(folderFd, to.constData(), 0);
+        else if (::fstatat(folderFd, from.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            err = 0;
+    }
+    ::close(own);
     return err;
+}
+
+// Renames what stands at `name` onto `aside`, where the file system has no flag against
+// replacing: a file put back from there goes back by a hard link (renameNoReplace), so
+// this is done only for what a hard link of this folder's file system can put back, as
+// tried on what stands at the name itself (a hard link to a private name, removed at
+// once); a folder, which no hard link and no rename onto a file can put back, stays
+// where it is. 0, or the errno: ENOENT where nothing stands at the name, EISDIR where a
+// folder does, ENOTSUP where no hard link of it can be made (nothing is moved then).
+// A refusal seen with something else than a folder at the name is tried again a few
+// times: a folder may have stood there for the try, exchanged meanwhile.
+int moveOntoOwnFile(int folderFd, const QByteArray& name, const QByteArray& aside)
+{
+    const QByteArray probe = privateName();
+    for (int attempt = 0;; ++attempt) {
+        if (::linkat(folderFd, name.constData(), folderFd, probe.constData(), 0) == 0)
+            break;
+        struct stat st {};
+        if (errno == ENOENT)
+            return ENOENT;
+        if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            return EISDIR;
+        if (attempt == 7)
+            return ENOTSUP;
+    }
+    ::unlinkat(folderFd, probe.constData(), 0);
+    const int err = renameOntoOwnFile(folderFd, name, aside);
+    return err == ENOTDIR ? EISDIR : err;
 }
 
 // Moves what stands at `name` to a new private name (aside), only where it can go back
@@ -138,7 +180,14 @@ int moveAside(int folderFd, const QByteArray& name, QByteArray& aside)
 // says why: no free name, or the put-back itself failed).
 QByteArray putBack(int folderFd, const QByteArray& aside, const QByteArray& name, int* err)
 {
-    *err = renameNoReplace(folderFd, aside, name);
+    // A rename that never replaces, or its hard link; where the file moved cannot be
+    // linked (another file was swapped in before the move, one the hard-link rules keep
+    // from this process), a rename onto a file of ours made at the name.
+    auto putAt = [&](const QByteArray& to) {
+        const int e = renameNoReplace(folderFd, aside, to);
+        return e == 0 || e == EEXIST ? e : renameOntoOwnFile(folderFd, aside, to);
+    };
+    *err = putAt(name);
     if (*err == 0)
         return {};
     const qsizetype dot = name.lastIndexOf('.');
@@ -146,7 +195,7 @@ QByteArray putBack(int folderFd, const QByteArray& aside, const QByteArray& name
     const QByteArray extension = dot > 0 ? name.mid(dot) : QByteArray();
     for (int n = 1; n < 100 && *err == EEXIST; ++n) {
         const QByteArray beside = stem + " (" + QByteArray::number(n) + ')' + extension;
-        *err = renameNoReplace(folderFd, aside, beside);
+        *err = putAt(beside);
         if (*err == 0)
             return beside;
     }

@@ -23,13 +23,16 @@
 //
 // A name is moved aside only where what bears it can go back without replacing a file
 // put at the name meanwhile: by a rename that never replaces, or where the file system
-// has none (NFS, FUSE file systems without it) by a hard link, so there only where the
-// folder's file system makes hard links, and never a folder. Where it makes neither,
-// nothing is moved: what stands at the name is checked through a descriptor opened on
-// it, and a deletion that only a look followed by a deletion by name could make is
-// refused (Removal::Failed, ENOTSUP). Only a put-back that fails for another reason (no
-// free name, a right to the folder taken away meanwhile) leaves what was moved under
-// its private name: Removal::Failed, with that name as *keptAs.
+// has none (NFS, FUSE file systems without it) by a hard link, so there only where a
+// hard link of what stands at the name can be made (the file system makes them, and
+// its rules let this process link that file), and never a folder. Where none can be
+// made, nothing is moved: what stands at the name is checked through a descriptor
+// opened on it, and a deletion that only a look followed by a deletion by name could
+// make is refused (Removal::Failed, ENOTSUP). A file swapped in just before the move
+// that cannot be linked goes back by a rename onto a file of this process's made at the
+// name (or beside it). Only a put-back that fails for another reason (no free name, a
+// right to the folder taken away meanwhile) leaves what was moved under its private
+// name: Removal::Failed, with that name as *keptAs.
 //
 // Kept as text in the per-user settings: "device:inode:size:modified:born", followed by
 // "+generation" where the file system gave one (decimal; modified and born in

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +17,8 @@ QByteArray armedBytes;
 bool madeIt = false;
 bool refuseFlags = false;
 bool refuseLinks = false;
+dev_t unlinkableDevice = 0;
+ino_t unlinkableInode = 0; // 0: none
 int refused = 0;
 std::string armedSource;
 std::function<void()> armedStep;
@@ -77,6 +80,16 @@ int renameFlagsRefused() { return refused; }
 
 void withoutHardLinks(bool on) { refuseLinks = on; }
 
+void withoutHardLinksOf(const QString& path)
+{
+    struct stat st {};
+    unlinkableInode = 0;
+    if (!path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        unlinkableDevice = st.st_dev;
+        unlinkableInode = st.st_ino;
+    }
+}
+
 } // namespace testsupport
 
 extern "C" {
@@ -115,7 +128,10 @@ __attribute__((visibility("default"))) int linkat(int fromDir, const char* from,
                                               int flags) noexcept
 {
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
-    if (refuseLinks) {
+    struct stat st {};
+    if (refuseLinks
+        || (unlinkableInode != 0 && ::fstatat(fromDir, from, &st, AT_SYMLINK_NOFOLLOW) == 0
+            && st.st_dev == unlinkableDevice && st.st_ino == unlinkableInode)) {
         errno = EPERM;
         return -1;
     }

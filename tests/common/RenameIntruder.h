@@ -25,5 +25,9 @@ void withoutRenameFlags(bool on);
 int renameFlagsRefused();
 // While on, linkat fails with EPERM, as on a file system that makes no hard links.
 void withoutHardLinks(bool on);
+// Until called again with another path (empty: none), linkat of the file now at `path`
+// fails with EPERM, whatever name it then bears, as the kernel's rules on hard links
+// refuse one of a file of someone else's.
+void withoutHardLinksOf(const QString& path);
 
 } // namespace testsupport

@@ -331,6 +331,7 @@ TEST(FileIdentity, WhatIsMovedAsideIsCheckedAndGoesBack)
         files::Removal expected;
         const char* keptAs;
         QMap<QString, QByteArray> after;
+        const char* unlinkable = nullptr; // the file (named before any swap) of which no hard link is made
     } cases[] = {
         {"the copy", false, false, files::Removal::Removed, "", {{"user.png", "the user's own"}}},
         {"the user's file swapped in", true, false, files::Removal::NotWritten, "",
@@ -405,8 +406,9 @@ struct PlainFileSystem {
 } // namespace
 
 // On a file system without the flags of renameat2, what is moved aside goes back by a
-// hard link: a name is moved aside only where the folder's file system makes one, and
-// never while a folder stands there. Where it makes none, nothing is moved: what stands
+// hard link: a name is moved aside only where a hard link of what stands there can be
+// made, and never while a folder stands there; what was swapped in before the move and
+// cannot be linked goes back by a rename onto a file of ours made at its name. Where it makes none, nothing is moved: what stands
 // at the name is checked there, and the copy is not deleted (ENOTSUP). Either way the
 // user's file or folder keeps its name, or where another file took it, a visible free
 // one, and nothing is left under a private name.
@@ -422,6 +424,7 @@ TEST(FileIdentity, WithoutANoReplaceRenameNothingIsLeftUnderAPrivateName)
         int error;
         const char* keptAs;
         QMap<QString, QByteArray> after;
+        const char* unlinkable = nullptr; // the file (named before any swap) of which no hard link is made
     } cases[] = {
         {"the copy", true, Swap::None, false, files::Removal::Removed, 0, "", {{"user", "the user's own"}}},
         {"the user's file swapped in", true, Swap::File, false, files::Removal::NotWritten, 0, "",
@@ -437,6 +440,11 @@ TEST(FileIdentity, WithoutANoReplaceRenameNothingIsLeftUnderAPrivateName)
          "", {{"copy.png", "the user's own"}, {"user", "copy bytes"}}},
         {"the user's folder swapped in, without hard links", false, Swap::Folder, false,
          files::Removal::NotWritten, 0, "", {{"copy.png", "folder"}, {"user", "copy bytes"}}},
+        // Hard links refused for one file only, as for a file of someone else's.
+        {"the copy, of which no hard link is made", true, Swap::None, false, files::Removal::Failed, ENOTSUP, "",
+         {{"copy.png", "copy bytes"}, {"user", "the user's own"}}, "copy.png"},
+        {"the user's file swapped in, of which no hard link is made", true, Swap::File, false,
+         files::Removal::NotWritten, 0, "", {{"copy.png", "the user's own"}, {"user", "copy bytes"}}, "user"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -458,7 +466,9 @@ TEST(FileIdentity, WithoutANoReplaceRenameNothingIsLeftUnderAPrivateName)
         int error = -1;
         {
             const PlainFileSystem plain(c.links);
+            testsupport::withoutHardLinksOf(c.unlinkable ? folder + '/' + c.unlinkable : QString());
             EXPECT_EQ(files::removeWritten(fd, "copy.png", saved.written, &error, &keptAs), c.expected);
+            testsupport::withoutHardLinksOf({});
         }
         testsupport::actBeforeRenameOf({}, {});
         testsupport::intrudeBeforeRename({}, {});
