@@ -6,7 +6,9 @@
 //
 // On Linux a report's item is a full path with "/" separators; its file name is the
 // part after the last "/". Dest of a grid copy or move is the destination folder, of
-// a rename the new path (or name).
+// a rename the new path (or name). Only a file of the shown folder changes the list:
+// one copied or moved into it, or one of it deleted, moved away or renamed (a rename
+// that a layout pass put off may be of the folder shown before).
 #include "controls/browser/KvTNBrowser.h"
 
 #include "controls/browser/BrowserInternals.h"
@@ -29,6 +31,13 @@ QString withoutTrailingSeparator(QString path)
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     return path;
+}
+
+// Whether a report's item (a path, or a name alone) is a file of the folder `shown`: a
+// rename committed after a pass may be of a file of the folder shown before.
+bool ofFolder(const QString& item, const QString& shown)
+{
+    return !item.contains(u'/') || withoutTrailingSeparator(fsname::folderOf(item)) == withoutTrailingSeparator(shown);
 }
 
 } // namespace
@@ -93,7 +102,7 @@ void KvTNBrowser::applyGridAction(const QString& item, const QString& Dest, cons
                 HideLogo();
             TNContainer1_->ModifyImageCount(qint32(FileList_.size()));
         } else if (verb == QLatin1String("Delete") || verb == QLatin1String("DragMove")) {
-            if (emptyMarker)
+            if (emptyMarker || !ofFolder(item, CurrentFolder_))
                 return;
             ensureIndex();
             const QList<qint32> at = index.find(name);
@@ -131,7 +140,7 @@ void KvTNBrowser::applyGridAction(const QString& item, const QString& Dest, cons
                 ShowLogo();
             }
         } else if (verb == QLatin1String("Rename")) {
-            if (emptyMarker)
+            if (emptyMarker || !ofFolder(item, CurrentFolder_))
                 return;
             ensureIndex();
             const QList<qint32> at = index.find(name);

@@ -69,6 +69,11 @@ TEST_F(Actions, GridReportsKeepTheListInStep)
         {"rename, then the new name moved away by drag", {"a.jpg", "b.jpg"},
          {{"b.jpg", "=/x.jpg", "File_Rename"}, {"x.jpg", "/elsewhere", "File_DragMove"}, {"b.jpg", "", "File_Delete"}},
          {"a.jpg"}, 1, false},
+        {"rename, deletion and drag-move of files of another folder of the same names", {"a.jpg", "b.jpg"},
+         {{"/elsewhere/a.jpg", "z.jpg", "File_Rename"},
+          {"/elsewhere/b.jpg", "", "File_Delete"},
+          {"/elsewhere/a.jpg", "", "File_DragMove"}},
+         {"a.jpg", "b.jpg"}, 2, false},
         {"copy into an emptied folder", {"a.jpg"},
          {{"a.jpg", "", "File_Delete"}, {"/elsewhere/n.jpg", "=", "File_Copy"}}, {"n.jpg"}, 1, false},
     };
