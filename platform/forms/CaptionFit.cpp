@@ -29,6 +29,7 @@
 #include <QStyleOptionSpinBox>
 #include <QStyleOptionGroupBox>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -1285,6 +1286,23 @@ protected:
             if (auto* box = textBox(o); box && !box->property(textsKept_.constData()).isNull())
                 showStart(box);
             break;
+        // A drag over a text box moves its cursor to where a drop would go, and a drop
+        // inserts there: the box shows that place while the drag is over it and until
+        // the drop has been taken (without the focus, which a drag does not give).
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            if (auto* box = textBox(o))
+                box->setProperty(DragOver, true);
+            break;
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            if (auto* box = textBox(o); box && box->property(DragOver).toBool()) {
+                QTimer::singleShot(0, box, [box] {
+                    box->setProperty(DragOver, QVariant());
+                    showStart(box);
+                });
+            }
+            break;
         case QEvent::ChildAdded:
             if (auto* c = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child()))
                 watch(c);
@@ -1368,9 +1386,12 @@ private:
         return e;
     }
 
+    static constexpr const char* DragOver = "captionKeeperDragOver";
+
     static void showStart(QLineEdit* e)
     {
-        if (e->cursorPosition() != 0 && e->window()->focusWidget() != e && !e->isModified() && !e->hasSelectedText())
+        if (e->cursorPosition() != 0 && e->window()->focusWidget() != e && !e->isModified() && !e->hasSelectedText()
+            && !e->property(DragOver).toBool())
             e->setCursorPosition(0);
     }
 

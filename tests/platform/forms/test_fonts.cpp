@@ -15,6 +15,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -590,6 +592,50 @@ TEST(CaptionFit, AKeptFormFitsACaptionChangedLaterBeforeItPaints)
     QCoreApplication::processEvents();
     EXPECT_EQ(captionShortfall(status), QSize(0, 0));
     EXPECT_EQ(status->x(), 10);
+}
+
+// A text box without the focus shows its text from its start, but a drag over it shows
+// where a drop would go, and a dropped text goes there; a drag that leaves without a
+// drop gives the start back.
+TEST(CaptionFit, ATextDroppedOnAKeptTextBoxGoesWhereItWasDropped)
+{
+    Form f(300, 60);
+    auto* focused = f.add(new QLineEdit(QStringLiteral("elsewhere")), QRect(10, 5, 200, 22));
+    auto* box = f.add(new QLineEdit(QStringLiteral("Hello world")), QRect(10, 30, 200, 22));
+    f.show();
+    QPoint beforeWorld(0, box->height() / 2);
+    while (beforeWorld.x() < box->width() && box->cursorPositionAt(beforeWorld) != 6)
+        beforeWorld.rx()++;
+    ASSERT_EQ(box->cursorPositionAt(beforeWorld), 6);
+    keepCaptionsWhole(&f.w);
+    focused->setFocus();
+    QCoreApplication::processEvents();
+    QMimeData text;
+    text.setText(QStringLiteral("big "));
+    auto dragTo = [&](QEvent::Type type) {
+        if (type == QEvent::DragLeave) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(box, &leave);
+        } else if (type == QEvent::Drop) {
+            QDropEvent drop(QPointF(beforeWorld), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &drop);
+        } else {
+            QDragMoveEvent move(beforeWorld, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier, type);
+            QCoreApplication::sendEvent(box, &move);
+        }
+    };
+    dragTo(QEvent::DragEnter);
+    dragTo(QEvent::DragMove);
+    EXPECT_EQ(box->cursorPosition(), 6) << "the place a drop would go";
+    dragTo(QEvent::DragLeave);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->cursorPosition(), 0);
+    dragTo(QEvent::DragEnter);
+    dragTo(QEvent::DragMove);
+    dragTo(QEvent::Drop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->text(), QStringLiteral("Hello big world"));
+    EXPECT_FALSE(box->hasFocus());
 }
 
 TEST(CaptionFit, AGrownButtonAPassPlacesOverItsNeighbourGrowsAgainClearOfIt)
