@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cmath>
 #include <utility>
@@ -549,6 +550,13 @@ void KvPicShow::EndPictureShow()
     if (ended_)
         return;
     ended_ = true;
+    // The close that ended the show goes on once the show has ended, also where the end
+    // fails or the host deletes the control in SlideShowFinished (a close from now on
+    // passes straight through); the host may have closed the window itself.
+    const auto closeWindow = qScopeGuard([closing = QPointer<QWidget>(std::exchange(closingWindow_, nullptr))] {
+        if (closing)
+            closing->close();
+    });
     automation::Trap t(QStringLiteral("KvPicShow/EndPictureShow"));
     try {
         CursorShow();
@@ -579,15 +587,11 @@ void KvPicShow::EndPictureShow()
         passOrRethrow(t);
     }
     inhibition_->uninhibit();
-    const QPointer<KvPicShow> alive(this);
     try {
         ev().SlideShowFinished();
     } catch (...) {
         automation::Err().clear();
     }
-    // The close that ended the show goes on now; the host may have closed the window.
-    if (alive && closingWindow_)
-        std::exchange(closingWindow_, nullptr)->close();
 }
 
 } // namespace tessaly

@@ -301,6 +301,33 @@ TEST_F(SlideShowTest, ClosingItsWindowEndsTheShowAsEscDoes)
     EXPECT_EQ(host.only(QStringLiteral("SlideShowFinished")).size(), 1);
 }
 
+// A host that lets the control go as the show ends (deleted in SlideShowFinished): the
+// window whose close ended the show still closes.
+TEST_F(SlideShowTest, AWindowClosedForAShowWhoseHostDeletesItAtTheEndCloses)
+{
+    struct DeletingHost : RecordingShowHost {
+        tessaly::KvPicShow** show = nullptr;
+        void SlideShowFinished() override
+        {
+            RecordingShowHost::SlideShowFinished();
+            delete std::exchange(*show, nullptr);
+        }
+    } deleting;
+    deleting.show = &show;
+    show->setEventListener(&deleting);
+    show->NoMajorTitles(true);
+    pictures(3);
+    form.show();
+    ASSERT_TRUE(form.windowHandle());
+    show->Vantrel();
+    form.windowHandle()->close();
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_TRUE(tick("tmrEndPictureShow"));
+    EXPECT_EQ(show, nullptr);
+    EXPECT_EQ(deleting.only(QStringLiteral("SlideShowFinished")).size(), 1);
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(SlideShowTest, StatisticsCountUnavailableAndUnreadablePictures)
 {
     show->NoMajorTitles(true);
