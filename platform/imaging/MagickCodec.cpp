@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -283,8 +284,9 @@ void setDecoderLimits(const DecoderLimits& limits)
     currentLimits = limits;
 }
 
-DecoderWatch::DecoderWatch(pid_t pid, std::chrono::milliseconds allowance)
-    : pid_(pid), allowance_(allowance), since_(std::chrono::steady_clock::now())
+DecoderWatch::DecoderWatch(pid_t pid, std::chrono::milliseconds allowance, std::chrono::milliseconds patience)
+    : pid_(pid), allowance_(allowance), patience_(patience), since_(std::chrono::steady_clock::now()),
+      clockKnown_(::clock_getcpuclockid(pid, &clock_) == 0)
 {
 }
 
@@ -292,11 +294,13 @@ void DecoderWatch::progressed() { since_ = std::chrono::steady_clock::now(); }
 
 bool DecoderWatch::stalled()
 {
-    // The process's state and its processor time (user and system, in clock ticks) from
-    // /proc: "pid (name) state" and eleven fields on; the name may hold anything, so the
-    // fields are counted from its closing parenthesis.
+    // Its processor time (user and system; -1 when it cannot be read).
+    qint64 cpuNs = -1;
+    if (timespec t {}; clockKnown_ && ::clock_gettime(clock_, &t) == 0)
+        cpuNs = qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    // Its state from /proc (0 when it cannot be read): "pid (name) state ...", where the
+    // name may hold anything, so the state follows its last closing parenthesis.
     char state = 0;
-    unsigned long long ticks = 0;
     char path[40];
     std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid_));
     if (const int fd = ::open(path, O_RDONLY | O_CLOEXEC); fd >= 0) {
@@ -307,24 +311,24 @@ bool DecoderWatch::stalled()
         while (n < 0 && errno == EINTR);
         ::close(fd);
         text[std::max<ssize_t>(n, 0)] = 0;
-        unsigned long long user = 0, system = 0;
-        if (const char* end = std::strrchr(text, ')');
-            end && std::sscanf(end + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state, &user, &system) == 3)
-            ticks = user + system;
-        else
+        if (const char* end = std::strrchr(text, ')'); !end || std::sscanf(end + 1, " %c", &state) != 1)
             state = 0;
     }
-    state_ = state;
+    // Ended: waitable, left for the caller to wait for.
+    siginfo_t info {};
+    ended_ = ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+
+    // Processor time gained, or waiting for a processor, is progress; no progress ends a
+    // decoder after the allowance, or after the patience where it waits for the disk, is
+    // held stopped or its processor time is not seen.
     const auto now = std::chrono::steady_clock::now();
-    // Anything but asleep (runnable, waiting for the disk, stopped, ending), or asleep with
-    // processor time gained since the last look, is progress. (Unreadable: asleep.)
-    const bool asleep = state == 0 || state == 'S';
-    if (!asleep || ticks != ticks_) {
-        ticks_ = ticks;
+    if (cpuNs != cpuNs_ || state == 'R') {
+        cpuNs_ = cpuNs;
         since_ = now;
         return false;
     }
-    return now - since_ >= allowance_;
+    const bool waiting = cpuNs < 0 || state == 'D' || state == 'T' || state == 't';
+    return now - since_ >= (waiting ? patience_ : allowance_);
 }
 
 QString decoderProgram()
@@ -405,8 +409,10 @@ qint32 magickDecode(int fd, const QByteArray* bytes, const QString& coder, qint3
 
     // The answer, read while the decoder makes progress: as long as it takes a busy
     // machine. A decoder asleep for as long as its processor limit, with nothing gained,
-    // is stuck.
-    DecoderWatch watch(pid, std::chrono::seconds(qMax(1, limits.seconds)));
+    // is stuck; one that waits as long for the disk, or is held stopped, or cannot be
+    // seen, a minute (and never less than three times its limit and 4 s).
+    const int seconds = qMax(1, limits.seconds);
+    DecoderWatch watch(pid, std::chrono::seconds(seconds), std::chrono::seconds(qMax(60, 3 * seconds + 4)));
     qint32 code = ErrUnreadable;
     decoder::DecodeHeader header {};
     QImage picture;

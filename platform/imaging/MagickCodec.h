@@ -44,26 +44,31 @@ QString decoderProgram();
 
 // Whether a decoder process goes on. It is ended for the processor time it used (its own
 // limit ends it) or for making no progress, never for the wall-clock time a busy machine
-// takes. No progress: asleep, with no processor time gained and nothing new in the
-// answer's pipe, for the whole allowance. A decoder that waits for a processor or for
-// the disk, or that is held stopped (a debugger, job control), gets on as fast as the
-// machine lets it.
+// takes. Progress: processor time gained (the process's own processor clock, which needs
+// no /proc), something new in the answer's pipe, or waiting for a processor (runnable,
+// as /proc shows it). No progress for the allowance (its processor limit) ends it; where
+// it waits for the disk ('D') or is held stopped (a debugger, job control), or where its
+// processor time cannot be read, only no progress for the patience does, so that a read
+// from a share that never answers ends too.
 class DecoderWatch {
 public:
-    DecoderWatch(pid_t pid, std::chrono::milliseconds allowance);
+    DecoderWatch(pid_t pid, std::chrono::milliseconds allowance, std::chrono::milliseconds patience);
     // The answer moved on.
     void progressed();
-    // Looks at the process: true once it has made no progress for the allowance.
+    // Looks at the process: true once it has made no progress for as long as it may.
     bool stalled();
     // Whether the process had ended (not yet waited for) when last looked at.
-    bool ended() const { return state_ == 'Z' || state_ == 'X'; }
+    bool ended() const { return ended_; }
 
 private:
     pid_t pid_;
     std::chrono::milliseconds allowance_;
+    std::chrono::milliseconds patience_;
     std::chrono::steady_clock::time_point since_;
-    unsigned long long ticks_ = 0;
-    char state_ = 0;
+    clockid_t clock_ {};
+    bool clockKnown_ = false;
+    qint64 cpuNs_ = -1;
+    bool ended_ = false;
 };
 
 // Decodes one page (0-based) with exactly that coder, from the regular file open on fd

@@ -489,29 +489,66 @@ QList<pid_t> decoderChildren()
     return found;
 }
 
+// How far the process has read the file on its standard input (-1 when not seen).
+qint64 inputOffset(pid_t pid)
+{
+    QFile info(QStringLiteral("/proc/%1/fdinfo/0").arg(pid));
+    if (!info.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : info.readAll().split('\n'))
+        if (line.startsWith("pos:"))
+            return line.mid(4).trimmed().toLongLong();
+    return -1;
+}
+
+// The process's state as /proc shows it (0 when not seen).
+char processState(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QByteArray text = stat.open(QIODevice::ReadOnly) ? stat.read(512) : QByteArray();
+    const qsizetype end = text.lastIndexOf(')');
+    return end >= 0 && end + 2 < text.size() ? text[end + 2] : 0;
+}
+
 } // namespace
 
-// The busiest machine: the decoder gets no processor at all for 8 s (held stopped), eight
-// times its processor limit of 1 s. It is ended only for the processor time it uses, and
-// the picture loads.
+// The busiest machine: the decoder gets no processor at all for 8 s (held stopped) in the
+// middle of its pixels, eight times its processor limit of 1 s (the decode needs about a
+// quarter of it). The limit this checks is the processor limit, the only one that ends a
+// decoder that goes on: no wall-clock bound may end it, neither ImageMagick's time limit
+// (whole seconds of the clock from the picture's first pixels, 1 s here) nor an alarm or
+// a read deadline of three times the processor limit and a few seconds (5 s, 7 s here);
+// each would turn this picture unreadable. (A decoder held stopped for a minute without
+// progress is ended: ADecoderAsleepWithoutProgressIsStuck.)
 TEST(WildFiles, AGoodPictureLoadsHoweverLongItsDecoderWaits)
 {
     ASSERT_FALSE(convertProgram().isEmpty());
+    // Noise: 3.7 MB of run-length lines, read as the pixels are decoded.
     const QString path = folder() + "/good.pcx";
-    ASSERT_TRUE(convert({"-size", "64x48", "xc:red", path}));
+    ASSERT_TRUE(convert({"-size", "1000x1000", "xc:", "+noise", "Random", path}));
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_GT(size, qint64(2) << 20);
     const ShortLimits limits(1);
-    // The stop is made while the decoder runs: a load whose decoder ended before it was
-    // seen is made again.
-    bool held = false;
+    // The decoder is stopped once it has read 1 MiB of the file, far past its header, and
+    // held only where the stop found it short of the end. A load whose decoder was not
+    // caught there is made again.
+    std::atomic<bool> held {false};
     for (int attempt = 0; attempt < 20 && !held; ++attempt) {
         std::atomic<bool> loaded {false};
         std::thread holder([&] {
             while (!loaded) {
                 for (const pid_t pid : decoderChildren()) {
-                    if (::kill(pid, SIGSTOP) != 0)
+                    qint64 at = inputOffset(pid);
+                    for (; at >= 0 && at < (1 << 20) && !loaded; at = inputOffset(pid))
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    if (at < (1 << 20) || ::kill(pid, SIGSTOP) != 0)
                         continue;
-                    held = true;
-                    std::this_thread::sleep_for(std::chrono::seconds(8));
+                    for (char state = processState(pid); state == 'R' || state == 'S' || state == 'D';)
+                        state = processState(pid);
+                    if (const qint64 stoppedAt = inputOffset(pid); stoppedAt >= (1 << 20) && stoppedAt < size) {
+                        held = true;
+                        std::this_thread::sleep_for(std::chrono::seconds(8));
+                    }
                     ::kill(pid, SIGCONT);
                     return;
                 }
@@ -523,38 +560,53 @@ TEST(WildFiles, AGoodPictureLoadsHoweverLongItsDecoderWaits)
         loaded = true;
         holder.join();
         EXPECT_EQ(code, Ok);
-        EXPECT_EQ(ctl.picture().size(), QSize(64, 48));
+        EXPECT_EQ(ctl.picture().size(), QSize(1000, 1000));
     }
-    EXPECT_TRUE(held) << "no decoder was seen running";
+    EXPECT_TRUE(held) << "no decoder was seen in the middle of its pixels";
 }
 
-// No progress: a decoder asleep, gaining no processor time, for the whole allowance is
-// stuck; one held stopped is not (it waits for whoever holds it, as for a processor).
+// No progress: a decoder asleep, gaining no processor time, is stuck after the allowance
+// (300 ms here). One held stopped (as one waiting for the disk), or one of which neither
+// the processor time nor the state can be seen (here: no such process), is stuck only
+// after the patience, the wall-clock bound of a wait that never ends.
 TEST(WildFiles, ADecoderAsleepWithoutProgressIsStuck)
 {
-    struct Case { bool stop; bool stuck; };
-    for (const Case c : {Case {false, true}, Case {true, false}}) {
-        SCOPED_TRACE(c.stop ? "stopped" : "asleep");
+    enum Held { Asleep, Stopped, Unseen };
+    struct Case { const char* what; Held held; std::chrono::milliseconds patience; qint64 notBeforeMs; };
+    using std::chrono::milliseconds;
+    const Case cases[] = {
+        {"asleep", Asleep, std::chrono::hours(1), 300},
+        {"stopped", Stopped, milliseconds(1200), 1200},
+        {"unseen", Unseen, milliseconds(1200), 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         QProcess sleeper;
         sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
         ASSERT_TRUE(sleeper.waitForStarted(testsupport::ChildProgramAllowanceMs));
         const pid_t pid = pid_t(sleeper.processId());
-        if (c.stop)
+        if (c.held == Stopped)
             ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-        detail::DecoderWatch watch(pid, std::chrono::milliseconds(300));
-        // Asleep: stuck once the allowance has passed. Stopped: not stuck in three times
-        // the allowance.
+        if (c.held == Unseen) {
+            sleeper.kill();
+            ASSERT_TRUE(sleeper.waitForFinished(testsupport::ChildProgramAllowanceMs));
+        }
+        // Stuck, and not before its bound (the clock starts before the watch's own).
         QElapsedTimer timer;
         timer.start();
+        detail::DecoderWatch watch(pid, milliseconds(300), c.patience);
         bool stuck = false;
-        while (!stuck && timer.elapsed() < (c.stuck ? testsupport::ChildProgramAllowanceMs : 900)) {
+        while (!stuck && timer.elapsed() < testsupport::ChildProgramAllowanceMs) {
             stuck = watch.stalled();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(milliseconds(20));
         }
-        EXPECT_EQ(stuck, c.stuck);
-        ::kill(pid, SIGKILL);
-        ::kill(pid, SIGCONT);
-        sleeper.waitForFinished(testsupport::ChildProgramAllowanceMs);
+        EXPECT_TRUE(stuck);
+        EXPECT_GE(timer.elapsed(), c.notBeforeMs);
+        if (c.held != Unseen) {
+            ::kill(pid, SIGKILL);
+            ::kill(pid, SIGCONT);
+            sleeper.waitForFinished(testsupport::ChildProgramAllowanceMs);
+        }
     }
 }
 
