@@ -409,8 +409,8 @@ qint32 magickDecode(int fd, const QByteArray* bytes, const QString& coder, qint3
 
     // The answer, read while the decoder makes progress: as long as it takes a busy
     // machine. A decoder asleep for as long as its processor limit, with nothing gained,
-    // is stuck; one that waits as long for the disk, or is held stopped, or cannot be
-    // seen, a minute (and never less than three times its limit and 4 s).
+    // is stuck; one that waits for the disk, is held stopped or cannot be seen, after a
+    // minute without progress (never less than three times its limit and 4 s).
     const int seconds = qMax(1, limits.seconds);
     DecoderWatch watch(pid, std::chrono::seconds(seconds), std::chrono::seconds(qMax(60, 3 * seconds + 4)));
     qint32 code = ErrUnreadable;
