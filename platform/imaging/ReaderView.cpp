@@ -613,8 +613,24 @@ protected:
         }
         char type[4];
         std::memcpy(type, h + 4, 4);
-        const qint64 span = 12 + qint64(be32(h)); // length, type, data, CRC
+        const quint32 length = be32(h);
+        if (kind_ == Png && refused(type, length)) {
+            // libpng fails on this chunk's header, wherever it stands: the header alone is
+            // presented, and nothing after it.
+            keep(scan_, 8);
+            end();
+            return true;
+        }
+        const qint64 span = 12 + qint64(length); // length, type, data, CRC
         const bool kept = keeps(type);
+        const bool idat = std::memcmp(type, "IDAT", 4) == 0;
+        if (kind_ == Png && kept && idat && afterIdat_ && leftOutSince_) {
+            // Between two picture data chunks the reader sees that other chunks stood,
+            // as on the whole file (libpng ends the picture's data at the first of them):
+            // an empty private chunk stands for those left out, which it passes over
+            // without reading anything.
+            keepOwn(QByteArray("\0\0\0\0lmVw\x32\x3B\xD1\x99", 12)); // no data, its CRC
+        }
         if (scan_ + span > sourceSize()) {
             if (kept)
                 keepRest(scan_);
@@ -622,15 +638,24 @@ protected:
                 end();
             return true;
         }
-        if (kept)
+        if (kept) {
             keep(scan_, span);
+            afterIdat_ = idat;
+            leftOutSince_ = false;
+        } else {
+            leftOutSince_ = true;
+        }
         scan_ += span;
         if (std::memcmp(type, kind_ == Mng ? "MEND" : "IEND", 4) == 0)
             end();
         return true;
     }
 
-    void restart() override { scan_ = 0; }
+    void restart() override
+    {
+        scan_ = 0;
+        afterIdat_ = leftOutSince_ = false;
+    }
 
 private:
     // Critical chunks (the first letter a capital) are kept, those the reader knows and
@@ -654,8 +679,20 @@ private:
         return among({"bKGD", "sBIT", "sPLT", "hIST", "tIME", "pHYg", "eXPI", "fPRI", "nEED", "evNT"});
     }
 
+    // Whether libpng refuses a chunk by its header: a type of other than four letters,
+    // or a length of 2^31 or more.
+    static bool refused(const char* type, quint32 length)
+    {
+        return length > 0x7FFFFFFFu || std::any_of(type, type + 4, [](char c) {
+                   const uchar u = uchar(c) & ~0x20;
+                   return u < 'A' || u > 'Z';
+               });
+    }
+
     Kind kind_;
     qint64 scan_ = 0;
+    bool afterIdat_ = false;    // the last chunk kept is a picture data chunk (IDAT)
+    bool leftOutSince_ = false; // and chunks were left out after it
 };
 
 // ---- WebP ----

@@ -30,7 +30,13 @@
 // - PNG: its signature, the critical chunks (IHDR, PLTE, IDAT, IEND, and any other,
 //   which the reader refuses as it did) and the ancillary chunks that change the
 //   picture, its colours or its density (tRNS, gAMA, cHRM, sRGB, iCCP, pHYs, oFFs);
-//   text, EXIF and every other chunk are left out, and nothing after IEND.
+//   text, EXIF and every other chunk are left out, and nothing after IEND. Where libpng
+//   would refuse the whole file, it refuses the view alike, without reading what was
+//   left out: a chunk whose type is not four letters, or whose length is 2^31 or more,
+//   is presented by its header (on which libpng fails), and nothing after it; chunks
+//   left out between two picture data chunks (IDAT), which end the picture's data for
+//   libpng, are presented as one empty private chunk ("lmVw", which libpng passes over
+//   unread).
 // - MNG and JNG (their chunks are laid out as a PNG's): the critical chunks and the
 //   ancillary ones libmng reads (tRNS, gAMA, cHRM, sRGB, iCCP, pHYs, bKGD, sBIT, sPLT,
 //   hIST, tIME, pHYg, eXPI, fPRI, nEED, evNT), up to MEND (an MNG's end) or IEND (a

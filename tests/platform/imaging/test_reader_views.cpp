@@ -19,6 +19,7 @@
 #include <QImageWriter>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -476,6 +477,15 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
     const qsizetype frame = jpeg.indexOf("\xFF\xC0");
     const qsizetype end = jpeg.size() - 2;
     const QByteArray pastEnd("\xFF\xFE\xFF\xFF" "abc", 7); // a comment of 65,533 bytes, 3 of them there
+    // The PNG's picture data in two chunks (IDAT), `between` them: libpng ends the
+    // picture's data at the first other chunk, and fails when the picture is not whole.
+    const qsizetype idat = png.indexOf("IDAT") - 4;
+    const QByteArray data = png.mid(idat + 8, png.size() - 12 - idat - 12);
+    const auto splitPng = [&](const QByteArray& between) {
+        return png.left(idat) + crafted::pngChunk("IDAT", data.left(data.size() / 2)) + between
+               + crafted::pngChunk("IDAT", data.mid(data.size() / 2)) + png.right(12);
+    };
+    ASSERT_EQ(png.mid(idat, data.size() + 12), crafted::pngChunk("IDAT", data)) << "one picture data chunk";
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -498,6 +508,15 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
         {"a text chunk running past the end", png.left(png.size() - 12) + crafted::pngChunk("tEXt", "k").left(10),
          "png"},
         {"a PNG without its end", png.left(png.size() - 12), "png"},
+        {"the picture data in two chunks", splitPng({}), "png"},
+        {"a text chunk between two picture data chunks",
+         splitPng(crafted::pngChunk("tEXt", QByteArray("k\0v", 3))), "png"},
+        {"text and private chunks between two picture data chunks",
+         splitPng(crafted::pngChunk("tEXt", QByteArray("k\0v", 3)) + crafted::pngChunk("prVt", "p")), "png"},
+        {"a chunk type of other than letters",
+         crafted::pngWithChunks(png, crafted::pngChunk("t\0XT", QByteArray("k\0v", 3))), "png"},
+        {"a chunk type of other than letters, its bit of an ancillary chunk set",
+         crafted::pngWithChunks(png, crafted::pngChunk("{zzz", "z")), "png"},
         {"an MNG with a private critical chunk", crafted::pngMng(png, 40, 30, crafted::pngChunk("PrVt", "p")), "mng"},
         {"an MNG with a private ancillary chunk", crafted::pngMng(png, 40, 30, crafted::pngChunk("prVt", "p")), "mng"},
     };
@@ -516,6 +535,28 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
                 EXPECT_TRUE(got.isNull());
         }
     }
+
+    // A text chunk of 2^31 bytes or more, a hole (2 GiB) after the header: libpng fails on
+    // its length. The view presents its header, and nothing of what follows.
+    const QString path = folder() + "/long-chunk.png";
+    QByteArray longChunk;
+    crafted::detail::be32(longChunk, 0x80000010u);
+    longChunk.append("tEXt", 4);
+    const qint64 longChunkAt = 8 + 25;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(png.left(longChunkAt) + longChunk), longChunkAt + 8);
+        ASSERT_TRUE(f.seek(longChunkAt + 8 + 0x80000010 + 4)); // past its data and CRC
+        ASSERT_EQ(f.write(png.mid(longChunkAt)), png.size() - longChunkAt);
+    }
+    const Fd file(path);
+    qint64 read = 0;
+    EXPECT_EQ(detail::readerViewBytes(nullptr, file.fd, &read), png.left(longChunkAt) + longChunk);
+    EXPECT_LT(read, 4096);
+    ImageControl control;
+    EXPECT_EQ(control.load(path), ErrUnreadable);
+    QFile::remove(path);
 }
 
 TEST(ReaderViews, PicturesOfMorePiecesThanAViewHoldsAreShownThroughIt)
@@ -523,29 +564,28 @@ TEST(ReaderViews, PicturesOfMorePiecesThanAViewHoldsAreShownThroughIt)
     // Picture data chunks alternating 70,000 times with chunks left out (more pieces
     // than a view holds at once): a few bytes of text, or compressed text. Every route
     // shows what Qt's reader makes of the whole file, through the view, which presents
-    // the file without those chunks.
+    // the file with an empty private chunk in place of each of those chunks.
     const WithoutImageMagick qtAloneLoads;
     constexpr int Pieces = 70000;
     const QByteArray png = encoded(picture(64, 48, 4), "png");
+    const QByteArray presented = crafted::pngWithPieces(png, Pieces, crafted::pngChunk("lmVw", {}));
     struct Case {
         const char* name;
         QByteArray bytes;
-        QByteArray presented;
     };
     const QList<Case> cases = {
-        {"text", crafted::pngWithPieces(png, Pieces, crafted::pngChunk("tEXt", QByteArray("k\0v", 3))),
-         crafted::pngWithPieces(png, Pieces, {})},
-        {"compressed text", crafted::pngWithPieces(png, Pieces, crafted::zTxtChunk("k", QByteArray(1000, 'z'))),
-         crafted::pngWithPieces(png, Pieces, {})},
+        {"text", crafted::pngWithPieces(png, Pieces, crafted::pngChunk("tEXt", QByteArray("k\0v", 3)))},
+        {"compressed text", crafted::pngWithPieces(png, Pieces, crafted::zTxtChunk("k", QByteArray(1000, 'z')))},
     };
+    // libpng warns of each picture data chunk after another chunk, on the whole file and
+    // through the view alike.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.info=false"));
+    const auto logged = qScopeGuard([] { QLoggingCategory::setFilterRules({}); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // On the whole file libpng warns of each picture data chunk after another chunk.
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.info=false"));
         const Decoded whole = qtAlone(c.bytes);
-        QLoggingCategory::setFilterRules({});
         ASSERT_TRUE(whole.ok);
-        EXPECT_EQ(detail::readerViewBytes(&c.bytes, -1), c.presented);
+        EXPECT_EQ(detail::readerViewBytes(&c.bytes, -1), presented);
         const QString path = testsupport::writeFile(folder() + "/pieces.png", c.bytes);
         for (const Route& route : routes) {
             SCOPED_TRACE(route.name);
