@@ -504,15 +504,19 @@ qint64 sourceSize(const QByteArray* bytes, int fd)
 // fd: the view of a JPEG, PNG (MNG, JNG) or WebP (ReaderView.h), so that no metadata
 // block of theirs reaches the reader, else the bytes or the file as they are. head: the
 // first bytes (headOf). device() is null when the file cannot be opened, or when the
-// picture is one that goes to a reader through its view alone and gets none (refused()).
+// picture is one that goes to a reader through its view alone and gets none (refused();
+// ImageMagick is then handed what the view presents to it, presentedFile()).
 class ReaderInput {
 public:
     ReaderInput(const QByteArray* bytes, int fd, const QByteArray& head)
     {
         if (detail::needsReaderView(head)) {
-            view_ = detail::makeReaderView(bytes, fd, sourceSize(bytes, fd), head);
+            const qint64 size = sourceSize(bytes, fd);
+            view_ = detail::makeReaderView(bytes, fd, size, head);
             device_ = view_.get();
             refused_ = !view_;
+            if (refused_)
+                view_ = detail::makeReaderView(bytes, fd, size, head, 0, detail::ViewFor::Decoder);
         } else if (bytes) {
             buffer_.setData(*bytes);
             if (buffer_.open(QIODevice::ReadOnly))
@@ -527,7 +531,8 @@ public:
 
     // A memory file holding what the view presents (from its start): what an ImageMagick
     // coder is handed in place of the file, so that it too never reads a block the view
-    // leaves out. -1 when there is no view or the file cannot be made.
+    // leaves out (of a picture a reader refused, the view presented to ImageMagick). -1
+    // when there is no view or the file cannot be made.
     int presentedFile() const
     {
         if (!view_ || !view_->seek(0))
@@ -735,8 +740,8 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
         return ErrUnreadable;
     if (!started && progress_ && !progress_(0))
         return ErrUserAbort;
-    // A picture with a view is handed to ImageMagick as its view presents it (one that
-    // got none, as it is: the decoder's limits bound it).
+    // A picture with a view is handed to ImageMagick as its view presents it to it (one
+    // of a format no view serves, as it is: the decoder's limits bound it).
     const OpenFile presented {input && input->isView() ? input->presentedFile() : -1};
     if (input && input->isView() && presented.fd < 0)
         return ErrUnreadable;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -241,16 +242,21 @@ QImage thumbnailAlone(const QByteArray& bytes)
     return qtAlone(bytes, reduced, double(reduced.width()) / full.width() >= 2 * need).image;
 }
 
-// ImageMagick has no turn while it lives: what a load gives is Qt's reader's alone.
-struct WithoutImageMagick {
+// The decoder process's limits, changed while it lives.
+struct DecoderLimitsChanged {
     const detail::DecoderLimits saved = detail::decoderLimits();
-    WithoutImageMagick()
+    explicit DecoderLimitsChanged(const std::function<void(detail::DecoderLimits&)>& change)
     {
         detail::DecoderLimits limits = saved;
-        limits.enabled = false;
+        change(limits);
         detail::setDecoderLimits(limits);
     }
-    ~WithoutImageMagick() { detail::setDecoderLimits(saved); }
+    ~DecoderLimitsChanged() { detail::setDecoderLimits(saved); }
+};
+
+// ImageMagick has no turn while it lives: what a load gives is Qt's reader's alone.
+struct WithoutImageMagick : DecoderLimitsChanged {
+    WithoutImageMagick() : DecoderLimitsChanged([](detail::DecoderLimits& limits) { limits.enabled = false; }) {}
 };
 
 // The descriptor of a file, closed when it goes.
@@ -643,37 +649,100 @@ TEST(ReaderViews, APictureNoViewHoldsIsReadAlikeByEveryRoute)
     // A WebP whose RIFF size is 6 bytes short, so that its last chunk (EXIF) runs past the
     // RIFF's end: Qt's reader refuses it and it gets no view. ImageMagick reads it alike
     // from memory and from a file of any name (with the coder of the format its first
-    // bytes show); without ImageMagick, no route hands it to Qt's reader.
+    // bytes show), handed the chunks the view keeps up to the RIFF's end; without
+    // ImageMagick, no route hands it to Qt's reader.
     QImage profiled = picture(64, 48, 11);
     profiled.setColorSpace(QColorSpace::SRgb); // an extended WebP: VP8X, ICCP, VP8
-    QByteArray bytes = encoded(profiled, "webp") + riffChunk("EXIF", QByteArray(300, 'M'));
-    bytes[20] = char(bytes[20] | 0x08); // the EXIF flag
+    QByteArray webp = encoded(profiled, "webp");
+    webp[20] = char(webp[20] | 0x08); // the EXIF flag
+    QByteArray bytes = webp + riffChunk("EXIF", QByteArray(300, 'M'));
     setRiffSize(bytes);
-    const quint32 shortSize = quint32(bytes.size() - 8 - 6);
-    for (int i = 0; i < 4; ++i)
-        bytes[4 + i] = char((shortSize >> (8 * i)) & 0xFF);
+    const auto shortenRiff = [](QByteArray& riff) {
+        const quint32 shortSize = quint32(riff.size() - 8 - 6);
+        for (int i = 0; i < 4; ++i)
+            riff[4 + i] = char((shortSize >> (8 * i)) & 0xFF);
+    };
+    shortenRiff(bytes);
     ASSERT_FALSE(qtAlone(bytes).ok);
     EXPECT_TRUE(detail::readerViewBytes(&bytes, -1).isNull());
-    const QString webp = testsupport::writeFile(folder() + "/short-riff.webp", bytes);
+    EXPECT_EQ(detail::readerViewBytes(&bytes, -1, nullptr, detail::ViewFor::Decoder), webp);
+    const QString webpPath = testsupport::writeFile(folder() + "/short-riff.webp", bytes);
     const QString jpg = testsupport::writeFile(folder() + "/short-riff.jpg", bytes);
     ImageControl fromFile;
-    ASSERT_EQ(fromFile.load(webp), Ok);
+    ASSERT_EQ(fromFile.load(webpPath), Ok);
     const QImage want = fromFile.picture();
     EXPECT_EQ(want.size(), QSize(64, 48));
     for (const Route& route : routes) {
         SCOPED_TRACE(route.name);
-        EXPECT_TRUE(loaded(bytes, webp, route) == want);
+        EXPECT_TRUE(loaded(bytes, webpPath, route) == want);
         EXPECT_TRUE(loaded(bytes, jpg, route) == want);
     }
-    for (const QString& path : {webp, jpg}) {
+    for (const QString& path : {webpPath, jpg}) {
         ImageControl control;
         FileInfo info;
         EXPECT_EQ(control.fileInfo(path, info), Ok);
         EXPECT_EQ(QSize(info.width, info.height), QSize(64, 48));
     }
+
+    // The same WebP cut 100 bytes into its EXIF chunk, its RIFF's size as it was: what
+    // ImageMagick is handed is as short of its RIFF, and every route reads it alike.
+    {
+        QByteArray cut = webp + riffChunk("EXIF", QByteArray(300, 'M'));
+        setRiffSize(cut);
+        cut.truncate(webp.size() + 100);
+        QByteArray presented = webp;
+        const quint32 presentedSize = quint32(webp.size() - 8 + 300 + 8 - 100);
+        for (int i = 0; i < 4; ++i)
+            presented[4 + i] = char((presentedSize >> (8 * i)) & 0xFF);
+        EXPECT_TRUE(detail::readerViewBytes(&cut, -1).isNull());
+        EXPECT_EQ(detail::readerViewBytes(&cut, -1, nullptr, detail::ViewFor::Decoder), presented);
+        const QString path = testsupport::writeFile(folder() + "/cut-riff.webp", cut);
+        ImageControl control;
+        const qint32 code = control.load(path);
+        const QImage got = control.picture();
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            EXPECT_TRUE(loaded(cut, path, route, code) == got);
+        }
+    }
+
+    // An EXIF chunk of 96 MiB (a hole) before the picture, and the RIFF's size 6 bytes
+    // short of a chunk after it: in a decoder of 64 MiB every route loads the picture and
+    // reads its facts, the EXIF chunk left unread.
+    {
+        constexpr qint64 Exif = 96 << 20;
+        const qsizetype pictureAt = webp.indexOf("VP8 ");
+        QByteArray exifHead("EXIF", 4);
+        crafted::detail::le32(exifHead, quint32(Exif));
+        const QByteArray rest = webp.mid(pictureAt) + riffChunk("zzzz", "0123456789");
+        const QString path = folder() + "/short-riff-long-exif.webp";
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray head = webp.left(pictureAt) + exifHead;
+            const quint32 shortSize = quint32(head.size() + Exif + rest.size() - 8 - 6);
+            for (int i = 0; i < 4; ++i)
+                head[4 + i] = char((shortSize >> (8 * i)) & 0xFF);
+            ASSERT_EQ(f.write(head), head.size());
+            ASSERT_TRUE(f.seek(head.size() + Exif));
+            ASSERT_EQ(f.write(rest), rest.size());
+        }
+        const DecoderLimitsChanged small([](detail::DecoderLimits& limits) { limits.memoryBytes = 64 << 20; });
+        const QByteArray longExif = testsupport::readFile(path);
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            EXPECT_TRUE(loaded(longExif, path, route) == want);
+        }
+        ImageControl control;
+        FileInfo info;
+        EXPECT_EQ(control.fileInfo(path, info), Ok);
+        EXPECT_EQ(QSize(info.width, info.height), QSize(64, 48));
+        QFile::remove(path);
+    }
+
     const WithoutImageMagick qtAloneLoads;
     for (const Route& route : routes)
-        EXPECT_TRUE(loaded(bytes, webp, route, ErrUnreadable).isNull()) << route.name;
+        EXPECT_TRUE(loaded(bytes, webpPath, route, ErrUnreadable).isNull()) << route.name;
 }
 
 TEST(ReaderViews, AReaderGoingBackIsHandedTheSameBytes)
