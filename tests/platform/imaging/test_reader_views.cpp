@@ -141,12 +141,13 @@ QByteArray riffChunk(const char* type, const QByteArray& data)
     return c;
 }
 
-void setRiffSize(QByteArray& riff)
+void setRiffSize(QByteArray& riff, qint64 size)
 {
-    const quint32 size = quint32(riff.size() - 8);
     for (int i = 0; i < 4; ++i)
-        riff[4 + i] = char((size >> (8 * i)) & 0xFF);
+        riff[4 + i] = char((quint32(size) >> (8 * i)) & 0xFF);
 }
+
+void setRiffSize(QByteArray& riff) { setRiffSize(riff, riff.size() - 8); }
 
 // The place of the `n`th (0-based) start of scan, or of the end when n is past them.
 qsizetype scanAt(const QByteArray& jpeg, int n)
@@ -656,13 +657,7 @@ TEST(ReaderViews, APictureNoViewHoldsIsReadAlikeByEveryRoute)
     QByteArray webp = encoded(profiled, "webp");
     webp[20] = char(webp[20] | 0x08); // the EXIF flag
     QByteArray bytes = webp + riffChunk("EXIF", QByteArray(300, 'M'));
-    setRiffSize(bytes);
-    const auto shortenRiff = [](QByteArray& riff) {
-        const quint32 shortSize = quint32(riff.size() - 8 - 6);
-        for (int i = 0; i < 4; ++i)
-            riff[4 + i] = char((shortSize >> (8 * i)) & 0xFF);
-    };
-    shortenRiff(bytes);
+    setRiffSize(bytes, bytes.size() - 8 - 6);
     ASSERT_FALSE(qtAlone(bytes).ok);
     EXPECT_TRUE(detail::readerViewBytes(&bytes, -1).isNull());
     EXPECT_EQ(detail::readerViewBytes(&bytes, -1, nullptr, detail::ViewFor::Decoder), webp);
@@ -691,9 +686,7 @@ TEST(ReaderViews, APictureNoViewHoldsIsReadAlikeByEveryRoute)
         setRiffSize(cut);
         cut.truncate(webp.size() + 100);
         QByteArray presented = webp;
-        const quint32 presentedSize = quint32(webp.size() - 8 + 300 + 8 - 100);
-        for (int i = 0; i < 4; ++i)
-            presented[4 + i] = char((presentedSize >> (8 * i)) & 0xFF);
+        setRiffSize(presented, webp.size() - 8 + 300 + 8 - 100);
         EXPECT_TRUE(detail::readerViewBytes(&cut, -1).isNull());
         EXPECT_EQ(detail::readerViewBytes(&cut, -1, nullptr, detail::ViewFor::Decoder), presented);
         const QString path = testsupport::writeFile(folder() + "/cut-riff.webp", cut);
@@ -720,9 +713,7 @@ TEST(ReaderViews, APictureNoViewHoldsIsReadAlikeByEveryRoute)
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QByteArray head = webp.left(pictureAt) + exifHead;
-            const quint32 shortSize = quint32(head.size() + Exif + rest.size() - 8 - 6);
-            for (int i = 0; i < 4; ++i)
-                head[4 + i] = char((shortSize >> (8 * i)) & 0xFF);
+            setRiffSize(head, head.size() + Exif + rest.size() - 8 - 6);
             ASSERT_EQ(f.write(head), head.size());
             ASSERT_TRUE(f.seek(head.size() + Exif));
             ASSERT_EQ(f.write(rest), rest.size());
