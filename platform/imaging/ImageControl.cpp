@@ -504,15 +504,19 @@ qint64 sourceSize(const QByteArray* bytes, int fd)
 // fd: the view of a JPEG, PNG (MNG, JNG) or WebP (ReaderView.h), so that no metadata
 // block of theirs reaches the reader, else the bytes or the file as they are. head: the
 // first bytes (headOf). device() is null when the file cannot be opened, or when the
-// picture is one that goes to a reader through its view alone and gets none (refused()).
+// picture is one that goes to a reader through its view alone and gets none (refused();
+// ImageMagick is then handed what the view presents to it, presentedFile()).
 class ReaderInput {
 public:
     ReaderInput(const QByteArray* bytes, int fd, const QByteArray& head)
     {
         if (detail::needsReaderView(head)) {
-            view_ = detail::makeReaderView(bytes, fd, sourceSize(bytes, fd), head);
+            const qint64 size = sourceSize(bytes, fd);
+            view_ = detail::makeReaderView(bytes, fd, size, head);
             device_ = view_.get();
             refused_ = !view_;
+            if (refused_)
+                view_ = detail::makeReaderView(bytes, fd, size, head, 0, detail::ViewFor::Decoder);
         } else if (bytes) {
             buffer_.setData(*bytes);
             if (buffer_.open(QIODevice::ReadOnly))
@@ -527,7 +531,8 @@ public:
 
     // A memory file holding what the view presents (from its start): what an ImageMagick
     // coder is handed in place of the file, so that it too never reads a block the view
-    // leaves out. -1 when there is no view or the file cannot be made.
+    // leaves out (of a picture a reader refused, the view presented to ImageMagick). -1
+    // when there is no view or the file cannot be made.
     int presentedFile() const
     {
         if (!view_ || !view_->seek(0))
@@ -735,8 +740,8 @@ qint32 ImageControl::decode(QImage& out, FileInfo& info, const QByteArray* bytes
         return ErrUnreadable;
     if (!started && progress_ && !progress_(0))
         return ErrUserAbort;
-    // A picture with a view is handed to ImageMagick as its view presents it (one that
-    // got none, as it is: the decoder's limits bound it).
+    // A picture with a view is handed to ImageMagick as its view presents it to it (one
+    // of a format no view serves, as it is: the decoder's limits bound it).
     const OpenFile presented {input && input->isView() ? input->presentedFile() : -1};
     if (input && input->isView() && presented.fd < 0)
         return ErrUnreadable;
@@ -853,8 +858,8 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
         kept = nullptr; // the file itself then, as below
     }
     if (kept) {
-        // Of a PNG or WebP its view (ReaderView.h), as of the file below (and when there
-        // is none, the file below).
+        // Of a JPEG, PNG or WebP its view (ReaderView.h), as of the file below (and when
+        // there is none, the file below).
         const ReaderInput input(kept, -1, kept->left(12));
         if (input.device() && qtFileInfo(*input.device(), path, info, qtFormat))
             return Ok;
@@ -864,35 +869,19 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
     if (open.fd < 0)
         return result(ErrFileUnavailable);
     const QByteArray start = headOf(nullptr, open.fd);
-    // ImageMagick's size check of the file (fd) or of bytes, the coders chosen by the
-    // name and the first bytes; fills info.
-    const auto magickFileInfo = [&](int fd, const QByteArray* bytes, const QByteArray& first) {
-        for (const QString& coder : detail::magickCodersFor(suffixOf(path), first, qtFormat)) {
+    // ImageMagick's size check of the file open on fd (the file, or what a view presents
+    // of it), the coders chosen by the name and the file's first bytes; fills info.
+    const auto magickFileInfo = [&](int fd) {
+        for (const QString& coder : detail::magickCodersFor(suffixOf(path), start, qtFormat)) {
             QImage none;
             qint32 w = 0, h = 0;
-            if (detail::magickDecode(fd, bytes, coder, 0, none, true, &w, &h) == Ok) {
+            if (detail::magickDecode(fd, nullptr, coder, 0, none, true, &w, &h) == Ok) {
                 info = {detail::formatForCoder(coder), w, h, 24, 1};
                 return true;
             }
         }
         return false;
     };
-    if (detail::pictureFormat(start) == detail::PictureFormat::Jpeg) {
-        // A JPEG: the readers are handed its picture head, found by the bounded walk of
-        // its segments, never the file (whose comment and other segments Qt's reader
-        // would walk and keep, however many the file holds).
-        struct stat st {};
-        QByteArray head;
-        if (::fstat(open.fd, &st) != 0 || checkJpegPictureHead(open.fd, qint64(st.st_size), head) != Ok)
-            return result(ErrUnreadable);
-        QBuffer buffer;
-        buffer.setData(head);
-        qtFormat.clear();
-        if (buffer.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && qtFileInfo(buffer, path, info, qtFormat))
-            return Ok;
-        info = {};
-        return magickFileInfo(-1, &head, head) ? Ok : result(ErrUnreadable);
-    }
     if (tiffHead(start)) {
         // Where the walk gives no facts, ImageMagick's size check (in its own process,
         // under limits) has its turn.
@@ -903,10 +892,12 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
             return Ok;
         info = {};
         qtFormat = "tiff";
-        return magickFileInfo(open.fd, nullptr, start) ? Ok : result(ErrUnreadable);
+        return magickFileInfo(open.fd) ? Ok : result(ErrUnreadable);
     }
-    // Any other picture: a PNG (MNG, JNG) or WebP through its view (ReaderView.h), so
-    // that its reader reads no text chunk (nor, of a WebP, the whole file).
+    // Any other picture: a JPEG, PNG (MNG, JNG) or WebP through its view (ReaderView.h),
+    // as it is loaded, so that its reader reads no comment or text block (nor, of a WebP,
+    // the whole file), and the picture's facts are those of the picture its load reads:
+    // of a JPEG, Qt's reader reads the view up to the first scan.
     const ReaderInput input(nullptr, open.fd, start);
     if (!input.device() && !input.refused())
         return result(ErrFileUnavailable);
@@ -918,9 +909,9 @@ qint32 ImageControl::readFileInfo(const QString& path, FileInfo& info, const QBy
     // the view presents, when it has one).
     if (input.isView()) {
         const OpenFile presented {input.presentedFile()};
-        return presented.fd >= 0 && magickFileInfo(presented.fd, nullptr, start) ? Ok : result(ErrUnreadable);
+        return presented.fd >= 0 && magickFileInfo(presented.fd) ? Ok : result(ErrUnreadable);
     }
-    return magickFileInfo(open.fd, nullptr, start) ? Ok : result(ErrUnreadable);
+    return magickFileInfo(open.fd) ? Ok : result(ErrUnreadable);
 }
 
 // ---- facts ----

@@ -225,9 +225,10 @@ public:
     void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
 
     // Facts of a file without loading it. Asked again of the same unchanged file (by its
-    // identity, as the metadata values are kept), the facts kept are answered. Of a JPEG
-    // (by content) the readers are handed only its picture head, found by the bounded
-    // walk of its segments (checkJpegPictureHead, Metadata.h), never the file.
+    // identity, as the metadata values are kept), the facts kept are answered. Of a JPEG,
+    // PNG (MNG, JNG) or WebP (by content) the readers are handed its view, as its load
+    // hands them (ReaderView.h), never the file: every such picture that loads has its
+    // facts, and no comment or text block is read for them.
     qint32 fileInfo(const QString& path, FileInfo& info);
     // Facts of the file the picture was last loaded from (its format, page count and
     // size as stored, whatever size it was decoded at).
@@ -329,8 +330,8 @@ protected:
 
 private:
     qint32 result(qint32 code) const;          // returns or raises, by the method-error switch
-    // fileInfo's reading; kept: the file's bytes (a JPEG's picture head), read a moment
-    // ago under the same identity (Qt's reader takes them in place of the file), or null.
+    // fileInfo's reading; kept: the file's bytes, read a moment ago under the same
+    // identity (Qt's reader takes them in place of the file), or null.
     qint32 readFileInfo(const QString& path, FileInfo& info, const QByteArray* kept = nullptr);
     // fileInfo's work for a file whose identity st was just taken (regular: a regular
     // file's); returns the code, never raising.

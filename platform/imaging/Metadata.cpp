@@ -70,7 +70,6 @@ struct MetadataState {
     qint32 kind = MetadataNone; // its kind by content
     std::shared_ptr<const CommentValues> values;
     QByteArray bytes; // its bytes, when it was read whole (fileInfo reads them in place)
-    QByteArray head;  // a JPEG's picture head (MetadataBlocks::pictureHead): fileInfo reads it in place
     FileIdentity infoFile;
     qint32 infoCode = 0;
     FileInfo info;
@@ -453,9 +452,8 @@ void readIptcValues(const QByteArray& block, CommentValues& out)
 
 // Every comment value of what `check` gathers (the structure check of memory or of a
 // file): Exiv2's values read only the checked blocks, never the file itself.
-// head, when given, gets the picture head of a JPEG whose check passed.
 template <typename Check>
-qint32 readBlocks(const Check& check, CommentValues& out, QByteArray* head = nullptr)
+qint32 readBlocks(const Check& check, CommentValues& out)
 {
     for (QVariant& v : out)
         v = QVariant();
@@ -465,8 +463,6 @@ qint32 readBlocks(const Check& check, CommentValues& out, QByteArray* head = nul
         const qint32 code = check(blocks);
         if (code != Ok)
             return code;
-        if (head)
-            *head = blocks.pictureHead;
         readExifValues(blocks.exif, out);
         readIptcValues(blocks.iptc, out);
         if (!blocks.makerNote.isNull())
@@ -510,14 +506,11 @@ qint32 kindOfHead(const uchar* p, qint64 size)
 
 // Every comment value of the open file, its kind by content, and its bytes when it is
 // small enough to be read whole (else they are left null, and only the parts the check
-// needs are read); pictureHead: a JPEG's picture head (null otherwise, or when its
-// segments could not be walked).
-qint32 readFile(int fd, const struct stat& st, CommentValues& values, qint32& kind, QByteArray& bytes,
-                QByteArray& pictureHead)
+// needs are read).
+qint32 readFile(int fd, const struct stat& st, CommentValues& values, qint32& kind, QByteArray& bytes)
 {
     kind = MetadataNone;
     bytes = QByteArray();
-    pictureHead = QByteArray();
     if (st.st_size <= 0) {
         for (QVariant& v : values)
             v = QVariant();
@@ -537,7 +530,7 @@ qint32 readFile(int fd, const struct stat& st, CommentValues& values, qint32& ki
         kind = kindOfHead(data, got);
         const qint32 code =
             got > 0 ? readBlocks([&](MetadataBlocks& blocks) { return checkMetadataBlocks(data, got, blocks); },
-                                 values, &pictureHead)
+                                 values)
                     : readCommentsFromMemory(data, got, values);
         if (got == qsizetype(st.st_size))
             bytes = std::move(buffer);
@@ -553,7 +546,7 @@ qint32 readFile(int fd, const struct stat& st, CommentValues& values, qint32& ki
         return ErrUnreadable;
     }
     return readBlocks([&](MetadataBlocks& blocks) { return checkMetadataFile(fd, qint64(st.st_size), blocks); },
-                      values, &pictureHead);
+                      values);
 }
 
 } // namespace
@@ -630,13 +623,12 @@ qint32 refresh(MetadataState& m, const QByteArray& bytes, struct stat* identity 
         m.file.kept = false;
         m.values.reset();
         m.bytes = QByteArray();
-        m.head = QByteArray();
         return ErrFileUnavailable;
     }
     if (!m.file.matches(bytes, st)) {
         m.file.kept = false;
         auto values = std::make_shared<CommentValues>();
-        m.code = readFile(fd, st, *values, m.kind, m.bytes, m.head);
+        m.code = readFile(fd, st, *values, m.kind, m.bytes);
         m.values = std::move(values);
         m.file.take(bytes, st);
     }
@@ -745,11 +737,9 @@ qint32 ImageControl::fileInfoOf(const QString& path, const QByteArray& bytes, co
     }
     m.infoFile.kept = false;
     // The bytes of the file whose values were just read, while it is unchanged, are read
-    // in place of the file: of a JPEG its picture head only (readFileInfo reads no more
-    // of a JPEG file either).
+    // in place of the file.
     const bool same = st && m.file.matches(bytes, *st);
-    const QByteArray& keptBytes = m.kind == MetadataJpeg ? m.head : m.bytes;
-    const QByteArray* kept = same && !keptBytes.isNull() ? &keptBytes : nullptr;
+    const QByteArray* kept = same && !m.bytes.isNull() ? &m.bytes : nullptr;
     const bool errors = methodErrors_;
     methodErrors_ = false;
     qint32 code = Ok;

@@ -59,9 +59,9 @@
 //   (APP13), joined in file order up to 4 MiB of Photoshop data; IPTC beyond that, or
 //   beyond 16384 datasets or 1 MiB, is left out. A file that ends before its scan data,
 //   whose segment runs past its end, or that holds more than 8192 markers or 1 MiB of
-//   fill and other bytes between segments before its scan, is unreadable. fileInfo of
-//   a JPEG (and the facts readMetadata gives) hands Qt's reader only the picture head
-//   that walk gathers (MetadataBlocks::pictureHead), never the file.
+//   fill and other bytes between segments before its scan, is unreadable. (Those
+//   bounds are the metadata's: the facts of a JPEG, as fileInfo gives them, are read by
+//   Qt's reader through the JPEG's view, as it is loaded, never from the file.)
 // - TIFF: IFD0, its Exif and GPS directories; IPTC from the IPTC-NAA value, else from
 //   the Photoshop resources (of each the first 4 MiB). A directory of more than 256
 //   entries is not read. fileInfo of a TIFF (and the facts readMetadata gives) come
@@ -122,7 +122,6 @@ inline constexpr qint32 MetadataMaxIptcDatasets = 16384;
 inline constexpr qint32 MetadataMaxExifBytes = 1 << 20;       // the values of the EXIF block, in all
 inline constexpr qint32 MetadataMaxJpegSegments = 8192;       // markers of a JPEG before its scan
 inline constexpr qint32 MetadataMaxJpegSkippedBytes = 1 << 20; // fill and other bytes between them, in all
-inline constexpr qint32 MetadataMaxPictureHeadBytes = 1 << 20; // MetadataBlocks::pictureHead
 
 // What Exiv2 is given of a picture held in memory: the structure check in front of it.
 // exif: a TIFF structure (the file's byte order) of IFD0, Exif and GPS directories that
@@ -136,12 +135,6 @@ inline constexpr qint32 MetadataMaxPictureHeadBytes = 1 << 20; // MetadataBlocks
 // empty when there are none. iptc: the numbered datasets (1:90, the
 // character set, and those of record 2) in file order, each cut to 64 KiB, within the
 // IPTC limits. makerNote: the maker note's bytes (cut to 64 KiB), never parsed.
-// pictureHead (JPEG only, null otherwise): what a picture reader needs for the facts
-// of the picture (size, components), so that no reader walks the file itself: the
-// start (SOI), the segments before the scan other than comments and APPn (the frame
-// header, the tables), as long as they stay within MetadataMaxPictureHeadBytes, the
-// scan's header (SOS) and the end (EOI); or SOI, those segments and EOI when the file
-// ends (EOI) before a scan.
 // Returns ErrUnreadable for bytes that are no JPEG or TIFF, or a JPEG whose segments end
 // before its scan data, or that holds more than MetadataMaxJpegSegments markers or
 // MetadataMaxJpegSkippedBytes bytes between its segments (fill bytes and others, holes
@@ -150,7 +143,6 @@ struct MetadataBlocks {
     QByteArray exif;
     QByteArray iptc;
     QByteArray makerNote;
-    QByteArray pictureHead;
 };
 LUMORI_EXPORT qint32 checkMetadataBlocks(const uchar* data, qint64 size, MetadataBlocks& out);
 // The same check on an open file of `size` bytes, read with pread: only the markers and
@@ -159,10 +151,6 @@ LUMORI_EXPORT qint32 checkMetadataBlocks(const uchar* data, qint64 size, Metadat
 // unread). A file that ends before `size` (shortened while it is read) or cannot be
 // read is ErrUnreadable.
 LUMORI_EXPORT qint32 checkMetadataFile(int fd, qint64 size, MetadataBlocks& out);
-// The picture head (MetadataBlocks::pictureHead) of the JPEG open on fd, of `size`
-// bytes, by the same bounded walk, read with pread (and nothing else of the file).
-// ErrUnreadable (head null) when the file is no JPEG or its segments cannot be walked.
-LUMORI_EXPORT qint32 checkJpegPictureHead(int fd, qint64 size, QByteArray& head);
 
 // The facts of a TIFF's first picture (classic or BigTIFF, either byte order), read
 // from what checkTiffPictureView hands the picture reader, so that they are the facts

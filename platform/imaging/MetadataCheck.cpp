@@ -3,7 +3,6 @@
 // Metadata.h whatever the file holds. See checkMetadataBlocks in Metadata.h.
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/Metadata.h"
-#include "platform/imaging/PictureFormat.h"
 
 #include <QSet>
 #include <QVarLengthArray>
@@ -992,107 +991,67 @@ void gatherPhotoshopIptc(const uchar* p, quint64 size, QByteArray& out, qint32& 
 // after the identifier, into `exif`), and the Photoshop data of the APP13 segments
 // joined, at most MetadataMaxPhotoshopBytes (counted in photoshopSize; joined into
 // `photoshop` when given, whose room the caller reserved from a first walk's count).
-// Bytes between segments are skipped to the next marker, as Exiv2 does. When `head` is
-// given it gets the picture head (see MetadataBlocks::pictureHead). Returns Ok, or
+// Bytes between segments are skipped to the next marker, as Exiv2 does. Returns Ok, or
 // ErrUnreadable when the file ends before the scan, a segment runs past its end, more
 // than MetadataMaxJpegSegments markers or MetadataMaxJpegSkippedBytes bytes between
 // segments come before the scan, or the source could not be read.
-qint32 walkJpeg(const Source& s, QByteArray& exif, QByteArray* photoshop, quint64& photoshopSize,
-                QByteArray* head = nullptr)
+qint32 walkJpeg(const Source& s, QByteArray& exif, QByteArray* photoshop, quint64& photoshopSize)
 {
     static const char exifId[6] = {'E', 'x', 'i', 'f', 0, 0};
     static const char photoshopId[14] = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0};
     const quint64 size = s.size();
     Cursor c(s);
     bool haveExif = !exif.isNull(); // a second walk takes the Photoshop data alone
-    if (head)
-        *head = QByteArray("\xFF\xD8", 2);
-    // Appends the segment of `marker` whose length field is at `at` to the head, when it
-    // is one the picture's reader checks before the scan (not a comment nor an APPn, and
-    // within the head's bound). False when the source could not be read.
-    const auto keep = [&](int marker, quint64 at, quint64 length) {
-        if (!head || marker == 0xFE || (marker >= 0xE0 && marker <= 0xEF)
-            || quint64(head->size()) + 2 + length + 2 > quint64(MetadataMaxPictureHeadBytes))
-            return true;
-        const qsizetype was = head->size();
-        head->resize(was + 2 + qsizetype(length));
-        (*head)[was] = char(0xFF);
-        (*head)[was + 1] = char(marker);
-        return s.read(at, length, head->data() + was + 2);
-    };
-    const auto fail = [&] {
-        if (head)
-            *head = QByteArray();
-        return ErrUnreadable;
-    };
     quint64 budget = MetadataMaxJpegSkippedBytes;
     quint64 at = 2;
     for (qint32 markers = 0;; ++markers) {
         if (markers >= MetadataMaxJpegSegments)
-            return fail();
+            return ErrUnreadable;
         at = c.findFF(at, budget);
         // Fill bytes: each is a byte between segments.
         while (at < size && c.byte(at) == 0xFF) {
             if (budget == 0)
-                return fail();
+                return ErrUnreadable;
             --budget;
             ++at;
         }
         const int marker = c.byte(at);
         if (marker < 0)
-            return fail();
+            return ErrUnreadable;
         ++at;
-        if (marker == 0xD9) {
-            if (head)
-                head->append("\xFF\xD9", 2);
+        if (marker == 0xD9 || marker == 0xDA)
             return Ok;
-        }
-        if (marker == 0xDA) {
-            if (head) {
-                // The scan's header, as far as the file holds it, then the end.
-                const int high = c.byte(at), low = c.byte(at + 1);
-                if (high >= 0 && low >= 0) {
-                    const quint64 length = std::min((quint64(high) << 8) | quint64(low), size - at);
-                    if (!keep(marker, at, length))
-                        return fail();
-                }
-                head->append("\xFF\xD9", 2);
-            }
-            return Ok;
-        }
         if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
             continue; // markers without a length
         const int high = c.byte(at), low = c.byte(at + 1);
         if (high < 0 || low < 0)
-            return fail();
+            return ErrUnreadable;
         const quint64 length = (quint64(high) << 8) | quint64(low);
         if (length < 2 || length > size - at)
-            return fail();
-        if (!keep(marker, at, length))
-            return fail();
+            return ErrUnreadable;
         const quint64 payloadAt = at + 2;
         const quint64 payloadSize = length - 2;
         if (marker == 0xE1 && !haveExif && payloadSize >= 6) {
             char id[6];
             if (!s.read(payloadAt, 6, id))
-                return fail();
+                return ErrUnreadable;
             if (std::memcmp(id, exifId, 6) == 0) {
                 exif = QByteArray(qsizetype(payloadSize - 6), Qt::Uninitialized);
                 if (!s.read(payloadAt + 6, payloadSize - 6, exif.data()))
-                    return fail();
+                    return ErrUnreadable;
                 haveExif = true;
             }
         } else if (marker == 0xED && payloadSize >= 14 && photoshopSize < quint64(MetadataMaxPhotoshopBytes)) {
             char id[14];
             if (!s.read(payloadAt, 14, id))
-                return fail();
+                return ErrUnreadable;
             if (std::memcmp(id, photoshopId, 14) == 0) {
                 const quint64 taken = std::min(payloadSize - 14, quint64(MetadataMaxPhotoshopBytes) - photoshopSize);
                 if (photoshop) {
                     const qsizetype was = photoshop->size();
                     photoshop->resize(was + qsizetype(taken));
                     if (!s.read(payloadAt + 14, taken, photoshop->data() + was))
-                        return fail();
+                        return ErrUnreadable;
                 }
                 photoshopSize += taken;
             }
@@ -1114,7 +1073,7 @@ qint32 checkSource(const Source& s, MetadataBlocks& out)
     case MetadataJpeg: {
         QByteArray exif, photoshop;
         quint64 photoshopSize = 0;
-        if (walkJpeg(s, exif, nullptr, photoshopSize, &out.pictureHead) != Ok)
+        if (walkJpeg(s, exif, nullptr, photoshopSize) != Ok)
             return ErrUnreadable;
         if (photoshopSize > 0) {
             // Joined in one buffer of its final size.
@@ -1206,18 +1165,6 @@ qint32 checkMetadataFile(int fd, qint64 size, MetadataBlocks& out)
     if (fd < 0 || size <= 0)
         return ErrUnreadable;
     return checkSource(Source(fd, quint64(size)), out);
-}
-
-qint32 checkJpegPictureHead(int fd, qint64 size, QByteArray& head)
-{
-    head = QByteArray();
-    char start[2];
-    const Source s(fd, quint64(std::max<qint64>(size, 0)));
-    if (fd < 0 || size < 2 || !s.read(0, 2, start) || detail::pictureFormat(start, 2) != detail::PictureFormat::Jpeg)
-        return ErrUnreadable;
-    QByteArray exif(""); // not null: the walk leaves the EXIF unread
-    quint64 photoshopSize = quint64(MetadataMaxPhotoshopBytes); // and the Photoshop data
-    return walkJpeg(s, exif, nullptr, photoshopSize, &head);
 }
 
 qint32 checkTiffPictureFacts(int fd, qint64 size, TiffPictureFacts& facts)

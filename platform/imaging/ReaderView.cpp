@@ -613,8 +613,24 @@ protected:
         }
         char type[4];
         std::memcpy(type, h + 4, 4);
-        const qint64 span = 12 + qint64(be32(h)); // length, type, data, CRC
+        const quint32 length = be32(h);
+        if (kind_ == Png && refused(type, length)) {
+            // libpng fails on this chunk's header, wherever it stands: the header alone is
+            // presented, and nothing after it.
+            keep(scan_, 8);
+            end();
+            return true;
+        }
+        const qint64 span = 12 + qint64(length); // length, type, data, CRC
         const bool kept = keeps(type);
+        const bool idat = std::memcmp(type, "IDAT", 4) == 0;
+        if (kind_ == Png && kept && idat && afterIdat_ && leftOutSince_) {
+            // Between two picture data chunks the reader sees that other chunks stood,
+            // as on the whole file (libpng ends the picture's data at the first of them):
+            // an empty private chunk stands for those left out, which it passes over
+            // without reading anything.
+            keepOwn(QByteArray("\0\0\0\0lmVw\x32\x3B\xD1\x99", 12)); // no data, its CRC
+        }
         if (scan_ + span > sourceSize()) {
             if (kept)
                 keepRest(scan_);
@@ -622,15 +638,24 @@ protected:
                 end();
             return true;
         }
-        if (kept)
+        if (kept) {
             keep(scan_, span);
+            afterIdat_ = idat;
+            leftOutSince_ = false;
+        } else {
+            leftOutSince_ = true;
+        }
         scan_ += span;
         if (std::memcmp(type, kind_ == Mng ? "MEND" : "IEND", 4) == 0)
             end();
         return true;
     }
 
-    void restart() override { scan_ = 0; }
+    void restart() override
+    {
+        scan_ = 0;
+        afterIdat_ = leftOutSince_ = false;
+    }
 
 private:
     // Critical chunks (the first letter a capital) are kept, those the reader knows and
@@ -654,15 +679,30 @@ private:
         return among({"bKGD", "sBIT", "sPLT", "hIST", "tIME", "pHYg", "eXPI", "fPRI", "nEED", "evNT"});
     }
 
+    // Whether libpng refuses a chunk by its header: a type of other than four letters,
+    // or a length of 2^31 or more.
+    static bool refused(const char* type, quint32 length)
+    {
+        return length > 0x7FFFFFFFu || std::any_of(type, type + 4, [](char c) {
+                   const uchar u = uchar(c) & ~0x20;
+                   return u < 'A' || u > 'Z';
+               });
+    }
+
     Kind kind_;
     qint64 scan_ = 0;
+    bool afterIdat_ = false;    // the last chunk kept is a picture data chunk (IDAT)
+    bool leftOutSince_ = false; // and chunks were left out after it
 };
 
 // ---- WebP ----
 
 class WebpView : public View {
 public:
-    using View::View;
+    WebpView(const QByteArray* bytes, int fd, qint64 base, qint64 size, ViewFor use)
+        : View(bytes, fd, base, size), use_(use)
+    {
+    }
 
 protected:
     // The whole walk in one step: the RIFF's size is that of the chunks presented.
@@ -676,21 +716,32 @@ protected:
         if (source_.read(0, 12, reinterpret_cast<char*>(head)) != 12)
             return false;
         const qint64 riffEnd = 8 + qint64(le32(head + 4));
-        if (riffEnd < 12 || riffEnd > sourceSize())
+        const bool whole = riffEnd >= 12 && riffEnd <= sourceSize();
+        if (!whole && use_ == ViewFor::Reader)
             return false;
+        // Where the chunks are walked to: the RIFF's end, or the source's where it comes
+        // first; a chunk that runs past it is the last, cut there.
+        const qint64 walkEnd = std::clamp<qint64>(riffEnd, 12, sourceSize());
         QList<std::pair<qint64, qint64>> runs; // the source's stretches presented: place, length
         qint64 total = 4;                      // "WEBP"
         bool profile = false;                  // an ICCP met: only the first is the picture's
         bool profileBetween = false;           // one since the last run
-        for (qint64 at = 12; at < riffEnd;) {
+        for (qint64 at = 12; at < walkEnd;) {
             qint64 got = 0;
             const uchar* h = window_.at(at, 8, got);
-            if (got < 8 || at + 8 > riffEnd)
-                return false;
+            if (got < 8 || at + 8 > walkEnd) {
+                if (use_ == ViewFor::Reader)
+                    return false;
+                break;
+            }
             const qint64 length = le32(h + 4);
-            const qint64 span = 8 + length + (length & 1);
-            if (span > riffEnd - at)
-                return false;
+            qint64 span = 8 + length + (length & 1);
+            const bool cut = span > walkEnd - at;
+            if (cut) {
+                if (use_ == ViewFor::Reader)
+                    return false;
+                span = walkEnd - at;
+            }
             static const char* const picture[] = {"VP8X", "ANIM", "ANMF", "ALPH", "VP8 ", "VP8L"};
             const bool iccp = std::memcmp(h, "ICCP", 4) == 0;
             const bool kept = std::any_of(std::begin(picture), std::end(picture),
@@ -710,8 +761,12 @@ protected:
             } else {
                 profileBetween = profileBetween || iccp;
             }
+            if (cut)
+                break;
             at += span;
         }
+        // A source that ends before its RIFF does is presented as short of the same bytes.
+        total += std::max<qint64>(0, riffEnd - sourceSize());
         QByteArray riff("RIFF", 4);
         for (int i = 0; i < 4; ++i)
             riff.append(char((total >> (8 * i)) & 0xFF));
@@ -724,6 +779,9 @@ protected:
     }
 
     void restart() override {}
+
+private:
+    ViewFor use_;
 };
 
 } // namespace
@@ -743,7 +801,7 @@ bool needsReaderView(const QByteArray& head)
 }
 
 std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint64 size, const QByteArray& given,
-                                          qint64 base)
+                                          qint64 base, ViewFor use)
 {
     if (bytes) {
         base = std::clamp<qint64>(base, 0, bytes->size());
@@ -763,7 +821,7 @@ std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint6
     case PictureFormat::Mng: view = std::make_unique<PngView>(bytes, fd, base, size, PngView::Mng); break;
     case PictureFormat::Jng: view = std::make_unique<PngView>(bytes, fd, base, size, PngView::Jng); break;
     case PictureFormat::Webp:
-        view = std::make_unique<WebpView>(bytes, fd, base, size);
+        view = std::make_unique<WebpView>(bytes, fd, base, size, use);
         if (!view->build())
             return nullptr;
         break;
@@ -792,14 +850,15 @@ bool iconPngAt(const QByteArray* bytes, int fd, qint64 size, int index, qint64& 
     return true;
 }
 
-QByteArray readerViewBytes(const QByteArray* bytes, int fd, qint64* sourceRead)
+QByteArray readerViewBytes(const QByteArray* bytes, int fd, qint64* sourceRead, ViewFor use)
 {
     if (sourceRead)
         *sourceRead = 0;
     struct stat st {};
     if (!bytes && (fd < 0 || ::fstat(fd, &st) != 0))
         return {};
-    const std::unique_ptr<QIODevice> view = makeReaderView(bytes, fd, bytes ? bytes->size() : qint64(st.st_size), {});
+    const std::unique_ptr<QIODevice> view =
+        makeReaderView(bytes, fd, bytes ? bytes->size() : qint64(st.st_size), {}, 0, use);
     if (!view)
         return {};
     QByteArray out("");

@@ -30,7 +30,13 @@
 // - PNG: its signature, the critical chunks (IHDR, PLTE, IDAT, IEND, and any other,
 //   which the reader refuses as it did) and the ancillary chunks that change the
 //   picture, its colours or its density (tRNS, gAMA, cHRM, sRGB, iCCP, pHYs, oFFs);
-//   text, EXIF and every other chunk are left out, and nothing after IEND.
+//   text, EXIF and every other chunk are left out, and nothing after IEND. Where libpng
+//   would refuse the whole file, it refuses the view alike, without reading what was
+//   left out: a chunk whose type is not four letters, or whose length is 2^31 or more,
+//   is presented by its header (on which libpng fails), and nothing after it; chunks
+//   left out between two picture data chunks (IDAT), which end the picture's data for
+//   libpng, are presented as one empty private chunk ("lmVw", which libpng passes over
+//   unread).
 // - MNG and JNG (their chunks are laid out as a PNG's): the critical chunks and the
 //   ancillary ones libmng reads (tRNS, gAMA, cHRM, sRGB, iCCP, pHYs, bKGD, sBIT, sPLT,
 //   hIST, tIME, pHYg, eXPI, fPRI, nEED, evNT), up to MEND (an MNG's end) or IEND (a
@@ -46,7 +52,13 @@
 // header is cut short, ends the walk: the rest of the source is presented as it stands
 // when the block is one the view keeps (the reader then fails or stops where it did
 // on the whole file), and nothing more when it is one left out. A WebP that is no
-// complete RIFF gets no view (Qt's reader refuses it too, and is then not asked).
+// complete RIFF (its size runs past the source's end, or a chunk past the RIFF's end)
+// gets no view for a reader (Qt's reader refuses it too, and is then not asked); what
+// ImageMagick is handed of it in place of the source (ViewFor::Decoder) is the chunks
+// the view keeps, walked to the RIFF's end or the source's, whichever comes first
+// (the chunk running past it cut there), under a RIFF size that counts those chunks and
+// the bytes the source lacks of its RIFF (so that the decoder finds a source cut short
+// as short as it is), so that however long a block left out is, it is never read.
 //
 // What a view holds is bounded by its construction, whatever the picture holds: a
 // JPEG's, PNG's, MNG's or JNG's walk goes along as the reader reads, and of the pieces
@@ -69,6 +81,10 @@ namespace imaging::detail {
 // them (PictureFormat.h). One that gets no view is not handed to Qt's readers at all.
 bool needsReaderView(const QByteArray& head);
 
+// Who is handed a view: a Qt reader, or ImageMagick's coder in the decoder process
+// (which is also handed what a reader refuses, see above).
+enum class ViewFor { Reader, Decoder };
+
 // The view of the picture in `bytes` (when given) or in the regular file open on fd:
 // the `size` bytes from `base` on (a picture inside a file; as many as the bytes hold),
 // by the first bytes of the picture (head; read here when empty); null for a picture
@@ -76,7 +92,7 @@ bool needsReaderView(const QByteArray& head);
 // The view is open for reading; it reads the source from the place the reader asks,
 // and keeps neither the bytes nor the descriptor alive: the caller does.
 std::unique_ptr<QIODevice> makeReaderView(const QByteArray* bytes, int fd, qint64 size, const QByteArray& head,
-                                          qint64 base = 0);
+                                          qint64 base = 0, ViewFor use = ViewFor::Reader);
 
 // Where the picture `index` (0-based) of an icon (ICO, CUR) in bytes or in the file open
 // on fd (of `size` bytes) is a PNG: its place and length as the icon's directory gives
@@ -90,6 +106,7 @@ bool iconPngAt(const QByteArray* bytes, int fd, qint64 size, int index, qint64& 
 // Everything a view presents of a picture in memory or of the file open on fd, read
 // through to its end (null when it gets no view), and the number of the source's bytes
 // read to present it. For tests and benchmarks.
-QByteArray readerViewBytes(const QByteArray* bytes, int fd, qint64* sourceRead = nullptr);
+QByteArray readerViewBytes(const QByteArray* bytes, int fd, qint64* sourceRead = nullptr,
+                           ViewFor use = ViewFor::Reader);
 
 } // namespace imaging::detail

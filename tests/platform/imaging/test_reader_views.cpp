@@ -19,10 +19,12 @@
 #include <QImageWriter>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -139,12 +141,13 @@ QByteArray riffChunk(const char* type, const QByteArray& data)
     return c;
 }
 
-void setRiffSize(QByteArray& riff)
+void setRiffSize(QByteArray& riff, qint64 size)
 {
-    const quint32 size = quint32(riff.size() - 8);
     for (int i = 0; i < 4; ++i)
-        riff[4 + i] = char((size >> (8 * i)) & 0xFF);
+        riff[4 + i] = char((quint32(size) >> (8 * i)) & 0xFF);
 }
+
+void setRiffSize(QByteArray& riff) { setRiffSize(riff, riff.size() - 8); }
 
 // The place of the `n`th (0-based) start of scan, or of the end when n is past them.
 qsizetype scanAt(const QByteArray& jpeg, int n)
@@ -240,16 +243,21 @@ QImage thumbnailAlone(const QByteArray& bytes)
     return qtAlone(bytes, reduced, double(reduced.width()) / full.width() >= 2 * need).image;
 }
 
-// ImageMagick has no turn while it lives: what a load gives is Qt's reader's alone.
-struct WithoutImageMagick {
+// The decoder process's limits, changed while it lives.
+struct DecoderLimitsChanged {
     const detail::DecoderLimits saved = detail::decoderLimits();
-    WithoutImageMagick()
+    explicit DecoderLimitsChanged(const std::function<void(detail::DecoderLimits&)>& change)
     {
         detail::DecoderLimits limits = saved;
-        limits.enabled = false;
+        change(limits);
         detail::setDecoderLimits(limits);
     }
-    ~WithoutImageMagick() { detail::setDecoderLimits(saved); }
+    ~DecoderLimitsChanged() { detail::setDecoderLimits(saved); }
+};
+
+// ImageMagick has no turn while it lives: what a load gives is Qt's reader's alone.
+struct WithoutImageMagick : DecoderLimitsChanged {
+    WithoutImageMagick() : DecoderLimitsChanged([](detail::DecoderLimits& limits) { limits.enabled = false; }) {}
 };
 
 // The descriptor of a file, closed when it goes.
@@ -476,6 +484,15 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
     const qsizetype frame = jpeg.indexOf("\xFF\xC0");
     const qsizetype end = jpeg.size() - 2;
     const QByteArray pastEnd("\xFF\xFE\xFF\xFF" "abc", 7); // a comment of 65,533 bytes, 3 of them there
+    // The PNG's picture data in two chunks (IDAT), `between` them: libpng ends the
+    // picture's data at the first other chunk, and fails when the picture is not whole.
+    const qsizetype idat = png.indexOf("IDAT") - 4;
+    const QByteArray data = png.mid(idat + 8, png.size() - 12 - idat - 12);
+    const auto splitPng = [&](const QByteArray& between) {
+        return png.left(idat) + crafted::pngChunk("IDAT", data.left(data.size() / 2)) + between
+               + crafted::pngChunk("IDAT", data.mid(data.size() / 2)) + png.right(12);
+    };
+    ASSERT_EQ(png.mid(idat, data.size() + 12), crafted::pngChunk("IDAT", data)) << "one picture data chunk";
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -498,6 +515,15 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
         {"a text chunk running past the end", png.left(png.size() - 12) + crafted::pngChunk("tEXt", "k").left(10),
          "png"},
         {"a PNG without its end", png.left(png.size() - 12), "png"},
+        {"the picture data in two chunks", splitPng({}), "png"},
+        {"a text chunk between two picture data chunks",
+         splitPng(crafted::pngChunk("tEXt", QByteArray("k\0v", 3))), "png"},
+        {"text and private chunks between two picture data chunks",
+         splitPng(crafted::pngChunk("tEXt", QByteArray("k\0v", 3)) + crafted::pngChunk("prVt", "p")), "png"},
+        {"a chunk type of other than letters",
+         crafted::pngWithChunks(png, crafted::pngChunk("t\0XT", QByteArray("k\0v", 3))), "png"},
+        {"a chunk type of other than letters, its bit of an ancillary chunk set",
+         crafted::pngWithChunks(png, crafted::pngChunk("{zzz", "z")), "png"},
         {"an MNG with a private critical chunk", crafted::pngMng(png, 40, 30, crafted::pngChunk("PrVt", "p")), "mng"},
         {"an MNG with a private ancillary chunk", crafted::pngMng(png, 40, 30, crafted::pngChunk("prVt", "p")), "mng"},
     };
@@ -516,6 +542,28 @@ TEST(ReaderViews, DamagedAndMislabelledFilesLoadOrFailAsTheReaderAloneMakesThem)
                 EXPECT_TRUE(got.isNull());
         }
     }
+
+    // A text chunk of 2^31 bytes or more, a hole (2 GiB) after the header: libpng fails on
+    // its length. The view presents its header, and nothing of what follows.
+    const QString path = folder() + "/long-chunk.png";
+    QByteArray longChunk;
+    crafted::detail::be32(longChunk, 0x80000010u);
+    longChunk.append("tEXt", 4);
+    const qint64 longChunkAt = 8 + 25;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(png.left(longChunkAt) + longChunk), longChunkAt + 8);
+        ASSERT_TRUE(f.seek(longChunkAt + 8 + 0x80000010 + 4)); // past its data and CRC
+        ASSERT_EQ(f.write(png.mid(longChunkAt)), png.size() - longChunkAt);
+    }
+    const Fd file(path);
+    qint64 read = 0;
+    EXPECT_EQ(detail::readerViewBytes(nullptr, file.fd, &read), png.left(longChunkAt) + longChunk);
+    EXPECT_LT(read, 4096);
+    ImageControl control;
+    EXPECT_EQ(control.load(path), ErrUnreadable);
+    QFile::remove(path);
 }
 
 TEST(ReaderViews, PicturesOfMorePiecesThanAViewHoldsAreShownThroughIt)
@@ -523,29 +571,28 @@ TEST(ReaderViews, PicturesOfMorePiecesThanAViewHoldsAreShownThroughIt)
     // Picture data chunks alternating 70,000 times with chunks left out (more pieces
     // than a view holds at once): a few bytes of text, or compressed text. Every route
     // shows what Qt's reader makes of the whole file, through the view, which presents
-    // the file without those chunks.
+    // the file with an empty private chunk in place of each of those chunks.
     const WithoutImageMagick qtAloneLoads;
     constexpr int Pieces = 70000;
     const QByteArray png = encoded(picture(64, 48, 4), "png");
+    const QByteArray presented = crafted::pngWithPieces(png, Pieces, crafted::pngChunk("lmVw", {}));
     struct Case {
         const char* name;
         QByteArray bytes;
-        QByteArray presented;
     };
     const QList<Case> cases = {
-        {"text", crafted::pngWithPieces(png, Pieces, crafted::pngChunk("tEXt", QByteArray("k\0v", 3))),
-         crafted::pngWithPieces(png, Pieces, {})},
-        {"compressed text", crafted::pngWithPieces(png, Pieces, crafted::zTxtChunk("k", QByteArray(1000, 'z'))),
-         crafted::pngWithPieces(png, Pieces, {})},
+        {"text", crafted::pngWithPieces(png, Pieces, crafted::pngChunk("tEXt", QByteArray("k\0v", 3)))},
+        {"compressed text", crafted::pngWithPieces(png, Pieces, crafted::zTxtChunk("k", QByteArray(1000, 'z')))},
     };
+    // libpng warns of each picture data chunk after another chunk, on the whole file and
+    // through the view alike.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.info=false"));
+    const auto logged = qScopeGuard([] { QLoggingCategory::setFilterRules({}); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // On the whole file libpng warns of each picture data chunk after another chunk.
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.info=false"));
         const Decoded whole = qtAlone(c.bytes);
-        QLoggingCategory::setFilterRules({});
         ASSERT_TRUE(whole.ok);
-        EXPECT_EQ(detail::readerViewBytes(&c.bytes, -1), c.presented);
+        EXPECT_EQ(detail::readerViewBytes(&c.bytes, -1), presented);
         const QString path = testsupport::writeFile(folder() + "/pieces.png", c.bytes);
         for (const Route& route : routes) {
             SCOPED_TRACE(route.name);
@@ -603,37 +650,90 @@ TEST(ReaderViews, APictureNoViewHoldsIsReadAlikeByEveryRoute)
     // A WebP whose RIFF size is 6 bytes short, so that its last chunk (EXIF) runs past the
     // RIFF's end: Qt's reader refuses it and it gets no view. ImageMagick reads it alike
     // from memory and from a file of any name (with the coder of the format its first
-    // bytes show); without ImageMagick, no route hands it to Qt's reader.
+    // bytes show), handed the chunks the view keeps up to the RIFF's end; without
+    // ImageMagick, no route hands it to Qt's reader.
     QImage profiled = picture(64, 48, 11);
     profiled.setColorSpace(QColorSpace::SRgb); // an extended WebP: VP8X, ICCP, VP8
-    QByteArray bytes = encoded(profiled, "webp") + riffChunk("EXIF", QByteArray(300, 'M'));
-    bytes[20] = char(bytes[20] | 0x08); // the EXIF flag
-    setRiffSize(bytes);
-    const quint32 shortSize = quint32(bytes.size() - 8 - 6);
-    for (int i = 0; i < 4; ++i)
-        bytes[4 + i] = char((shortSize >> (8 * i)) & 0xFF);
+    QByteArray webp = encoded(profiled, "webp");
+    webp[20] = char(webp[20] | 0x08); // the EXIF flag
+    QByteArray bytes = webp + riffChunk("EXIF", QByteArray(300, 'M'));
+    setRiffSize(bytes, bytes.size() - 8 - 6);
     ASSERT_FALSE(qtAlone(bytes).ok);
     EXPECT_TRUE(detail::readerViewBytes(&bytes, -1).isNull());
-    const QString webp = testsupport::writeFile(folder() + "/short-riff.webp", bytes);
+    EXPECT_EQ(detail::readerViewBytes(&bytes, -1, nullptr, detail::ViewFor::Decoder), webp);
+    const QString webpPath = testsupport::writeFile(folder() + "/short-riff.webp", bytes);
     const QString jpg = testsupport::writeFile(folder() + "/short-riff.jpg", bytes);
     ImageControl fromFile;
-    ASSERT_EQ(fromFile.load(webp), Ok);
+    ASSERT_EQ(fromFile.load(webpPath), Ok);
     const QImage want = fromFile.picture();
     EXPECT_EQ(want.size(), QSize(64, 48));
     for (const Route& route : routes) {
         SCOPED_TRACE(route.name);
-        EXPECT_TRUE(loaded(bytes, webp, route) == want);
+        EXPECT_TRUE(loaded(bytes, webpPath, route) == want);
         EXPECT_TRUE(loaded(bytes, jpg, route) == want);
     }
-    for (const QString& path : {webp, jpg}) {
+    for (const QString& path : {webpPath, jpg}) {
         ImageControl control;
         FileInfo info;
         EXPECT_EQ(control.fileInfo(path, info), Ok);
         EXPECT_EQ(QSize(info.width, info.height), QSize(64, 48));
     }
+
+    // The same WebP cut 100 bytes into its EXIF chunk, its RIFF's size as it was: what
+    // ImageMagick is handed is as short of its RIFF, and every route reads it alike.
+    {
+        QByteArray cut = webp + riffChunk("EXIF", QByteArray(300, 'M'));
+        setRiffSize(cut);
+        cut.truncate(webp.size() + 100);
+        QByteArray presented = webp;
+        setRiffSize(presented, webp.size() - 8 + 300 + 8 - 100);
+        EXPECT_TRUE(detail::readerViewBytes(&cut, -1).isNull());
+        EXPECT_EQ(detail::readerViewBytes(&cut, -1, nullptr, detail::ViewFor::Decoder), presented);
+        const QString path = testsupport::writeFile(folder() + "/cut-riff.webp", cut);
+        ImageControl control;
+        const qint32 code = control.load(path);
+        const QImage got = control.picture();
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            EXPECT_TRUE(loaded(cut, path, route, code) == got);
+        }
+    }
+
+    // An EXIF chunk of 96 MiB (a hole) before the picture, and the RIFF's size 6 bytes
+    // short of a chunk after it: in a decoder of 64 MiB every route loads the picture and
+    // reads its facts, the EXIF chunk left unread.
+    {
+        constexpr qint64 Exif = 96 << 20;
+        const qsizetype pictureAt = webp.indexOf("VP8 ");
+        QByteArray exifHead("EXIF", 4);
+        crafted::detail::le32(exifHead, quint32(Exif));
+        const QByteArray rest = webp.mid(pictureAt) + riffChunk("zzzz", "0123456789");
+        const QString path = folder() + "/short-riff-long-exif.webp";
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray head = webp.left(pictureAt) + exifHead;
+            setRiffSize(head, head.size() + Exif + rest.size() - 8 - 6);
+            ASSERT_EQ(f.write(head), head.size());
+            ASSERT_TRUE(f.seek(head.size() + Exif));
+            ASSERT_EQ(f.write(rest), rest.size());
+        }
+        const DecoderLimitsChanged small([](detail::DecoderLimits& limits) { limits.memoryBytes = 64 << 20; });
+        const QByteArray longExif = testsupport::readFile(path);
+        for (const Route& route : routes) {
+            SCOPED_TRACE(route.name);
+            EXPECT_TRUE(loaded(longExif, path, route) == want);
+        }
+        ImageControl control;
+        FileInfo info;
+        EXPECT_EQ(control.fileInfo(path, info), Ok);
+        EXPECT_EQ(QSize(info.width, info.height), QSize(64, 48));
+        QFile::remove(path);
+    }
+
     const WithoutImageMagick qtAloneLoads;
     for (const Route& route : routes)
-        EXPECT_TRUE(loaded(bytes, webp, route, ErrUnreadable).isNull()) << route.name;
+        EXPECT_TRUE(loaded(bytes, webpPath, route, ErrUnreadable).isNull()) << route.name;
 }
 
 TEST(ReaderViews, AReaderGoingBackIsHandedTheSameBytes)

@@ -9,6 +9,7 @@
 #include "host/ExifSample.h"
 #include "platform/imaging/ImageControl.h"
 #include "platform/imaging/Metadata.h"
+#include "platform/imaging/ReaderView.h"
 #include "tests/common/Allowance.h"
 #include "tests/common/TestSupport.h"
 
@@ -478,7 +479,8 @@ TEST(CraftedMetadata, ASparseJpegWithoutAScanIsPassedOver)
 TEST(CraftedMetadata, JpegFactsComeFromTheHeadAlone)
 {
     // JPEGs of every kind Qt reads: their facts are Qt's facts of the whole file, while
-    // Qt is handed only the picture head (a few hundred bytes, no comment nor APPn).
+    // Qt is handed only the JPEG's view, as it is loaded (no comment, no EXIF), of which
+    // it reads the head.
     const QString dir = folder() + "/facts";
     QDir().mkpath(dir);
     struct Case {
@@ -519,35 +521,39 @@ TEST(CraftedMetadata, JpegFactsComeFromTheHeadAlone)
         EXPECT_EQ(r.infoCode, imaging::Ok);
         EXPECT_FACTS_EQ(r.info, want);
 
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QByteArray head;
-        EXPECT_EQ(imaging::checkJpegPictureHead(f.handle(), f.size(), head), imaging::Ok);
-        EXPECT_TRUE(head.startsWith("\xFF\xD8") && head.endsWith("\xFF\xD9"));
-        EXPECT_LT(head.size(), 2048);
-        for (const char* left : {"Exif", "JFIF", "comment", "cccccccccccccccc"})
-            EXPECT_FALSE(head.contains(left)) << left;
+        const QByteArray bytes = testsupport::readFile(path);
+        const QByteArray presented = imaging::detail::readerViewBytes(&bytes, -1);
+        EXPECT_TRUE(presented.startsWith("\xFF\xD8") && presented.endsWith("\xFF\xD9"));
+        for (const char* left : {"Exif", "comment", "cccccccccccccccc"})
+            EXPECT_FALSE(presented.contains(left)) << left;
     }
 }
 
 TEST(CraftedMetadata, JpegSegmentsAndFillBytesAreBounded)
 {
-    // Segments and fill bytes before the frame: within the bounds the picture's facts are
-    // read from its head; beyond them the file is unreadable, without Qt's reader walking
-    // it. Either way the read stays small.
+    // Segments and fill bytes before the frame: within the bounds the metadata is read;
+    // beyond them it is unreadable. Bytes the decoder passes over between segments (a
+    // stuffed byte, a length below 2) end the metadata's walk too. The picture's facts
+    // are read by Qt's reader through the JPEG's view, as it is loaded: every file that
+    // loads has them, within the bounds or beyond. Either way the read stays small.
     const qint64 fill = imaging::MetadataMaxJpegSkippedBytes;
     const qint64 segments = imaging::MetadataMaxJpegSegments;
+    const QByteArray jpeg = crafted::detail::smallJpeg();
     struct Case {
         const char* name;
         QByteArray bytes;
-        bool readable;
+        bool readable; // its metadata
+        bool loads;    // and so has its facts
     };
     const QList<Case> cases = {
-        {"comments-within.jpg", crafted::commentsJpeg(segments - 20), true},
-        {"comments-beyond.jpg", crafted::commentsJpeg(50000), false},
-        {"comments-only.jpg", crafted::commentsOnlyJpeg(50000), false},
-        {"fill-within.jpg", crafted::fillJpeg(fill / 2), true},
-        {"fill-beyond.jpg", crafted::fillJpeg(fill + 1), false},
+        {"comments-within.jpg", crafted::commentsJpeg(segments - 20), true, true},
+        {"comments-beyond.jpg", crafted::commentsJpeg(50000), false, true},
+        {"comments-only.jpg", crafted::commentsOnlyJpeg(50000), false, false},
+        {"fill-within.jpg", crafted::fillJpeg(fill / 2), true, true},
+        {"fill-beyond.jpg", crafted::fillJpeg(fill + 1), false, true},
+        {"stray-beyond.jpg", QByteArray(jpeg).insert(2, QByteArray(2 * fill, 's')), false, true},
+        {"stuffed-after-start.jpg", QByteArray(jpeg).insert(2, QByteArray("\xFF\x00\xFF\xFF\x00", 5)), false, true},
+        {"length-1-after-start.jpg", QByteArray(jpeg).insert(2, QByteArray("\xFF\xE0\x00\x01", 4)), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -556,7 +562,7 @@ TEST(CraftedMetadata, JpegSegmentsAndFillBytesAreBounded)
         const qint32 code = c.readable ? imaging::Ok : imaging::ErrUnreadable;
         EXPECT_EQ(r.kind, imaging::MetadataJpeg);
         EXPECT_EQ(r.code, code);
-        EXPECT_EQ(r.infoCode, code);
+        EXPECT_EQ(r.infoCode, code); // the metadata readers stop at unreadable values
         if (c.readable) {
             EXPECT_EQ(r.info.width, 16);
             EXPECT_EQ(r.info.height, 16);
@@ -570,7 +576,10 @@ TEST(CraftedMetadata, JpegSegmentsAndFillBytesAreBounded)
         imaging::FileInfo info;
         qint32 infoCode = -1;
         const qint64 heap = peakHeap([&] { infoCode = control.fileInfo(path, info); });
-        EXPECT_EQ(infoCode, code);
+        EXPECT_EQ(infoCode, c.loads ? imaging::Ok : imaging::ErrUnreadable);
+        if (c.loads)
+            EXPECT_EQ(QSize(info.width, info.height), QSize(16, 16));
+        EXPECT_EQ(control.load(path), c.loads ? imaging::Ok : imaging::ErrUnreadable);
         if (heap >= 0) {
             EXPECT_LT(heap, 4 * MiB) << "peak heap " << heap / 1024 << " KiB";
         } else {
