@@ -262,13 +262,11 @@ std::shared_ptr<const IniText> IniText::split(QByteArray bytes)
     auto t = std::make_shared<IniText>();
     t->bytes_ = std::move(bytes);
     t->lineEnd_ = lineEndOf(t->bytes_);
-    const char* const b = t->bytes_.constData();
     const quint32 n = t->size();
 
     // Each header's name is hashed once (a header whose name has the same bytes as the one
     // before it, a run of the same header, is that name again).
     auto sections = std::make_unique<FirstPlaces>();
-    sections->entries.reserve(size_t(std::count(b, b + n, '['))); // at most a header for each
     std::optional<Name> last;
     t->firstHeader_ = n;
     t->eachText<false>(0, n, false, [&](const Line& l, Kind kind, const Name& name) {
@@ -487,7 +485,8 @@ QString IniText::value(const Line& l) const
 bool IniText::isKey(const Line& l, const QString& key) const { return same(keyName(l), key); }
 
 // Sorted by hash and place, each run of one hash cut to the first place of each text, each
-// name read once from its place: a cost of the names, whatever lines they stand on.
+// name read once from its place: a cost of the names, whatever lines they stand on. The
+// places kept keep no room for those dropped.
 template <typename NameAt>
 void IniText::keepFirst(FirstPlaces& places, NameAt nameAt) const
 {
@@ -512,6 +511,7 @@ void IniText::keepFirst(FirstPlaces& places, NameAt nameAt) const
         }
     }
     e.resize(kept);
+    e.shrink_to_fit();
 }
 
 template <typename NameAt>
@@ -541,7 +541,8 @@ const IniText::FirstPlaces* IniText::keptKeys(quint32 header) const
 }
 
 // One pass over the section: each key is hashed once (a key line whose key has the same
-// bytes as the one before it is that key again).
+// bytes as the one before it is that key again). The places take the room of the section's
+// keys as they come, kept to those of the first key of each name.
 const IniText::FirstPlaces& IniText::keysOf(quint32 header) const
 {
     const std::lock_guard<std::mutex> guard(keysLock_);
@@ -549,7 +550,6 @@ const IniText::FirstPlaces& IniText::keysOf(quint32 header) const
     if (kept)
         return *kept;
     auto keys = std::make_unique<FirstPlaces>();
-    keys->entries.reserve(size_t(std::count(bytes_.constData() + header, bytes_.constData() + size(), '=')));
     std::optional<Name> last;
     eachText<true>(header, size(), false, [&](const Line& l, Kind kind, const Name& key) {
         if (kind == Kind::Header && l.begin != header)
