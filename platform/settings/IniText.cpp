@@ -262,11 +262,13 @@ std::shared_ptr<const IniText> IniText::split(QByteArray bytes)
     auto t = std::make_shared<IniText>();
     t->bytes_ = std::move(bytes);
     t->lineEnd_ = lineEndOf(t->bytes_);
+    const char* const b = t->bytes_.constData();
     const quint32 n = t->size();
 
     // Each header's name is hashed once (a header whose name has the same bytes as the one
     // before it, a run of the same header, is that name again).
     auto sections = std::make_unique<FirstPlaces>();
+    sections->entries.reserve(size_t(std::count(b, b + n, '['))); // at most a header for each
     std::optional<Name> last;
     t->firstHeader_ = n;
     t->eachText<false>(0, n, false, [&](const Line& l, Kind kind, const Name& name) {
@@ -541,8 +543,8 @@ const IniText::FirstPlaces* IniText::keptKeys(quint32 header) const
 }
 
 // One pass over the section: each key is hashed once (a key line whose key has the same
-// bytes as the one before it is that key again). The places take the room of the section's
-// keys as they come, kept to those of the first key of each name.
+// bytes as the one before it is that key again). The places take room for the section's
+// key lines, counted to its end, kept to those of the first key of each name.
 const IniText::FirstPlaces& IniText::keysOf(quint32 header) const
 {
     const std::lock_guard<std::mutex> guard(keysLock_);
@@ -550,6 +552,8 @@ const IniText::FirstPlaces& IniText::keysOf(quint32 header) const
     if (kept)
         return *kept;
     auto keys = std::make_unique<FirstPlaces>();
+    const char* const b = bytes_.constData();
+    keys->entries.reserve(size_t(std::count(b + header, b + sectionEnd(header), '='))); // a key for each, at most
     std::optional<Name> last;
     eachText<true>(header, size(), false, [&](const Line& l, Kind kind, const Name& key) {
         if (kind == Kind::Header && l.begin != header)
@@ -564,6 +568,26 @@ const IniText::FirstPlaces& IniText::keysOf(quint32 header) const
     keepFirst(*keys, [&](quint32 marked) { return keyNameAt(marked); });
     kept = std::move(keys);
     return *kept;
+}
+
+// Only a line where a "[" follows nothing but blanks or a byte-order mark may be a header:
+// the bytes are searched for "[", and each line found is looked at closer.
+quint32 IniText::sectionEnd(quint32 header) const
+{
+    const char* const b = bytes_.constData();
+    const auto maybeInFront = [](char c) { return isBlank(c) || c == '\xef' || c == '\xbb' || c == '\xbf'; };
+    for (quint32 at = lineAt(header).textEnd; at < size();) {
+        const auto* bracket = static_cast<const char*>(std::memchr(b + at, '[', size() - at));
+        if (!bracket)
+            break;
+        quint32 begin = quint32(bracket - b);
+        at = begin + 1;
+        while (begin > 0 && maybeInFront(b[begin - 1]))
+            --begin;
+        if (begin > 0 && (b[begin - 1] == '\n' || b[begin - 1] == '\r') && kindOf(lineAt(begin), true) == Kind::Header)
+            return begin;
+    }
+    return size();
 }
 
 IniText::Name IniText::keyNameAt(quint32 marked) const

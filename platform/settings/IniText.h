@@ -204,6 +204,9 @@ private:
     // that walked a few lines of it without finding its key or its end (or null: not yet).
     const FirstPlaces* keptKeys(quint32 header) const;
     const FirstPlaces& keysOf(quint32 header) const;
+    // Where the section whose header begins at `header` ends: where the line of the next
+    // header begins, or the end of the file.
+    quint32 sectionEnd(quint32 header) const;
 
     QByteArray bytes_;
     QByteArray lineEnd_;
