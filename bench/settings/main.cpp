@@ -21,15 +21,20 @@
 //   keys), blank lines, lone CRs, the shortest key lines ("=" and a line end, about 8.4
 //   million keys in one section), key lines each followed by a blank line (the most
 //   places where one kind of line gives way to another), empty sections ("[]", 5.6
-//   million), keys that all differ (about 2.6 million in one section) and sections that
-//   all differ (about 2.2 million).
+//   million), keys that all differ (about 2.6 million in one section), sections that
+//   all differ (about 2.2 million), and names that differ only in case, not ASCII, one
+//   after the other: keys "ä" and "Ä" (about 4.2 million in one section) and sections
+//   "[ä]" and "[Ä]" (about 3.4 million); and 200 sections of short keys (about 8,000
+//   each).
 // Each file is read R times by a child process (this program with --read-one): one
 // getSetting of a key in the file's first section (the file read and split), then a
 // second one (the file unchanged), then the reads of a key the first section lacks and
 // of one the last section lacks (the first look-ups in them), then of 1,000 other keys
-// the first section lacks; it reports the times (the first also as processor time, user
-// and system, which a busy machine inflates less; the 1,000 as the time of one) and its
-// own peak resident memory (VmHWM; the ordinary file's row shows the child's own size).
+// the first section lacks, then of a key each of the sections "S1" to "S199" lacks (the
+// first look-ups in them, where the file has them); it reports the times (the first also
+// as processor time, user and system, which a busy machine inflates less; the 1,000 as
+// the time of one) and its own peak resident memory (VmHWM; the ordinary file's row shows
+// the child's own size) and the peak of its address space (VmPeak: room reserved too).
 // Then, in this process, N getSetting calls of one key of the ordinary file, R rounds:
 // the time of one call. Then the browser's starts (measureStarts). Goals: every file read
 // and first looked in in under 1 s and 256 MB; a read of an unchanged file costs no
@@ -103,6 +108,23 @@ QByteArray framed(const QByteArray& end, const QByteArray& fill, qint64 size)
     return b + tail;
 }
 
+// "[WindowState]<end>Main_Left=120<end>", then sections "[S1]" to "[S199]", all of short
+// keys ("k0=1" ...) filling `size` bytes alike, then "[Other]<end>k=v<end>".
+QByteArray manySections(qint64 size)
+{
+    const QByteArray tail = "[Other]\nk=v\n";
+    QByteArray b = "[WindowState]\nMain_Left=120\n";
+    b.reserve(size);
+    for (int s = 0; s < 200; ++s) {
+        if (s > 0)
+            b += "[S" + QByteArray::number(s) + "]\n";
+        const qint64 end = (size - tail.size() - 16) * (s + 1) / 200;
+        for (qint64 k = 0; b.size() < end; ++k)
+            b += "k" + QByteArray::number(k) + "=1\n";
+    }
+    return b + QByteArray(size - b.size() - tail.size(), '\n') + tail;
+}
+
 // Ordinary sections repeated to `size` bytes, the first one "[WindowState]".
 QByteArray repeatedSections(qint64 size)
 {
@@ -147,6 +169,11 @@ std::vector<Shape> shapes(qint64 large = 16 * MiB)
         {"16 MiB of distinct keys", numbered([](qint64 n) { return QByteArray::number(n, 36) + "=\n"; }, large), true},
         {"16 MiB of distinct sections",
          numbered([](qint64 n) { return "[" + QByteArray::number(n, 36) + "]\n"; }, large), true},
+        {"16 MiB of keys ä, Ä", numbered([](qint64 n) { return n % 2 ? "\xc3\x84=\n"_ba : "\xc3\xa4=\n"_ba; }, large),
+         true},
+        {"16 MiB of sections ä, Ä",
+         numbered([](qint64 n) { return n % 2 ? "[\xc3\x84]\n"_ba : "[\xc3\xa4]\n"_ba; }, large), true},
+        {"16 MiB in 200 sections", manySections(large), true},
     };
 }
 
@@ -162,8 +189,8 @@ double cpuMs()
 
 // The child: two reads of one key of the file, then of a key its first section lacks and
 // of one its last section lacks (the first look-ups in them), then of 1,000 other keys
-// the first section lacks; "first-ms first-cpu-ms again-ms missing-ms missing-each-us
-// peak-kB value".
+// the first section lacks, then of a key each of the sections S1 to S199 lacks; "first-ms
+// first-cpu-ms again-ms missing-ms missing-each-us peak-kB peak-address-space-kB value".
 int readOne(const QString& config, const QString& app)
 {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
@@ -188,8 +215,10 @@ int readOne(const QString& config, const QString& app)
                      ? 0
                      : 1;
     const double missingEach = msSince(t) * 1e3 / Others;
-    std::printf("%.3f %.3f %.3f %.3f %.3f %ld %s\n", first, firstCpu, second, missing, missingEach,
-                bench::peakResidentKb(),
+    for (int i = 1; i < 200; ++i)
+        found += settings::getSetting(app, QStringLiteral("S%1").arg(i), QStringLiteral("Absent")).isEmpty() ? 0 : 1;
+    std::printf("%.3f %.3f %.3f %.3f %.3f %ld %ld %s\n", first, firstCpu, second, missing, missingEach,
+                bench::peakResidentKb(), bench::peakVirtualKb(),
                 value == again && !value.isEmpty() && none == u"--"_s && found == 0 ? qPrintable(value) : "(none)");
     return 0;
 }
@@ -347,7 +376,7 @@ int main(int argc, char** argv)
     }
     const QString config = scratch.path() + QStringLiteral("/config");
     std::printf("bench_settings: settings reads, %d child runs per file; times in ms: median (range); the "
-                "child's peak resident memory (largest) in MB\n",
+                "child's peak resident memory and address space (largest) in MB\n",
                 rounds);
     int n = 0;
     double slowest = 0, slowestEach = 0, largest = 0;
@@ -356,7 +385,7 @@ int main(int argc, char** argv)
         if (!writeShape(config, appName, s.bytes))
             return 1;
         Figures first, firstCpu, second, missing, missingEach;
-        double peak = 0;
+        double peak = 0, peakVirtual = 0;
         QByteArray value;
         for (int r = 0; r < rounds; ++r) {
             QProcess child;
@@ -366,7 +395,7 @@ int main(int argc, char** argv)
                 break;
             }
             const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split(' ');
-            if (parts.size() != 7)
+            if (parts.size() != 8)
                 break;
             first.add(parts[0].toDouble());
             firstCpu.add(parts[1].toDouble());
@@ -374,13 +403,14 @@ int main(int argc, char** argv)
             missing.add(parts[3].toDouble());
             missingEach.add(parts[4].toDouble());
             peak = std::max(peak, double(parts[5].toLong()) / 1024.0);
-            value = parts[6];
+            peakVirtual = std::max(peakVirtual, double(parts[6].toLong()) / 1024.0);
+            value = parts[7];
         }
         std::printf("  %-26s %4.1f MiB  first read %-22s processor %-22s again %-21s missing keys %-20s then "
-                    "%-18s us each %6.1f MB  (value %s)\n",
+                    "%-18s us each %6.1f MB  address space %6.1f MB  (value %s)\n",
                     s.name, double(s.bytes.size()) / MiB, qPrintable(first.text(1)), qPrintable(firstCpu.text(1)),
                     qPrintable(second.text(3)), qPrintable(missing.text(1)), qPrintable(missingEach.text(1)), peak,
-                    value.constData());
+                    peakVirtual, value.constData());
         if (n > 1) {
             slowest = std::max(slowest, first.at(1) + missing.at(1));
             slowestEach = std::max(slowestEach, missingEach.at(1));

@@ -378,7 +378,7 @@ void TNCache::SetApplicationContext(IAppServices* services)
 
         t.at(30);
         // A slot dropped is free; the entries of those this cache does not take are removed
-        // in one change of the file, and the one it takes gets its new values.
+        // in the one change of the file that gives the slot it takes its new values.
         int slot = 0;
         for (int i = 1; i <= 100 && slot == 0; ++i)
             if (const QString key = SlotPrefix + QString::number(i);
@@ -402,10 +402,10 @@ void TNCache::SetApplicationContext(IAppServices* services)
         // written, the cache works without them, and a line of the log says so (no error
         // entry: the cache itself works).
         try {
-            if (!gone.isEmpty())
-                settings::deleteSettings(app, gone);
-            settings::saveSettings(app, {{SettingsSection, SlotPrefix + QString::number(slot), fileName_},
-                                         {IdentitySection, SlotPrefix + QString::number(slot), created_.text()}});
+            settings::saveSettings(app,
+                                   {{SettingsSection, SlotPrefix + QString::number(slot), fileName_},
+                                    {IdentitySection, SlotPrefix + QString::number(slot), created_.text()}},
+                                   gone);
         } catch (...) {
             const automation::Error e = automation::currentException();
             automation::Err().clear();

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -98,6 +99,9 @@ quint32 hashOf(const QString& text)
     return hashOf(folded);
 }
 
+// So many distinct byte strings of names that are not plain ASCII a pass keeps, at most.
+constexpr size_t RecentNameSlots = 1024;
+
 // A look-up walks so many bytes of a section, at most (and the rest of the line it stops
 // in), before it keeps the section's keys.
 constexpr quint32 WalkedSection = 4096;
@@ -114,6 +118,39 @@ struct IniText::FirstPlaces {
     static quint32 hashAt(quint64 e) { return quint32(e >> 32); }
     static quint32 markedAt(quint64 e) { return quint32(e); }
 };
+
+// The names a pass over a file's headers or a section's keys met: the last one, and of
+// those that are not plain ASCII, by a hash of their bytes, the last one of each hash.
+struct IniText::RecentNames {
+    struct Slot {
+        Name name;
+        bool used = false;
+    };
+    Slot last;
+    std::vector<Slot> table; // made at the first name that is not plain
+};
+
+// A name of the same bytes, read alike, as one met before in the pass is the same text
+// after it, never the first of its text. A run of one name, the commonest repeat, is told
+// by the name before; a name that is not plain ASCII (whose hash takes decoding it) also
+// by the last name met of its bytes' hash. A plain name's hash is cheap: its repeats are
+// sorted out with the others (keepFirst).
+std::optional<quint32> IniText::hashOfNew(const Name& n, RecentNames& recent) const
+{
+    if (recent.last.used && sameBytes(recent.last.name, n))
+        return std::nullopt;
+    recent.last = {n, true};
+    const QByteArrayView raw = this->raw(n);
+    if (isPlain(raw))
+        return hashOf(n);
+    if (recent.table.empty())
+        recent.table.resize(RecentNameSlots);
+    RecentNames::Slot& slot = recent.table[qHash(raw, QHashSeed::globalSeed()) % RecentNameSlots];
+    if (slot.used && sameBytes(slot.name, n))
+        return std::nullopt;
+    slot = {n, true};
+    return hashOf(n);
+}
 
 IniText::IniText() = default;
 IniText::~IniText() = default;
@@ -265,21 +302,20 @@ std::shared_ptr<const IniText> IniText::split(QByteArray bytes)
     const char* const b = t->bytes_.constData();
     const quint32 n = t->size();
 
-    // Each header's name is hashed once (a header whose name has the same bytes as the one
-    // before it, a run of the same header, is that name again).
+    // Each header's name is hashed once (a header whose name has the same bytes as one met
+    // before is that name again).
     auto sections = std::make_unique<FirstPlaces>();
     sections->entries.reserve(size_t(std::count(b, b + n, '['))); // at most a header for each
-    std::optional<Name> last;
+    RecentNames recent;
     t->firstHeader_ = n;
     t->eachText<false>(0, n, false, [&](const Line& l, Kind kind, const Name& name) {
         if (kind == Kind::Unplaced)
             t->whole_ = false;
         if (kind != Kind::Header)
             return false;
-        if (!last || !t->sameBytes(name, *last))
-            sections->add(t->hashOf(name), FirstPlaces::marked(l.begin, false));
+        if (const std::optional<quint32> hash = t->hashOfNew(name, recent))
+            sections->add(*hash, FirstPlaces::marked(l.begin, false));
         t->firstHeader_ = std::min(t->firstHeader_, l.begin);
-        last = name;
         return false;
     });
     t->keepFirst(*sections, [&](quint32 marked) { return t->headerName(t->lineAt(marked >> 1)); });
@@ -486,15 +522,24 @@ QString IniText::value(const Line& l) const
 
 bool IniText::isKey(const Line& l, const QString& key) const { return same(keyName(l), key); }
 
-// Sorted by hash and place, each run of one hash cut to the first place of each text, each
-// name read once from its place: a cost of the names, whatever lines they stand on.
+// Sorted by hash and place, each run of one hash cut to the first place of each text: a
+// name with the bytes of one met before in its run (one kept, or one of the last few met)
+// is not the first of its text; a name of other bytes is read once and compared with the
+// texts kept, each read once. A cost of the names, whatever lines they stand on. The
+// places kept keep no room for those dropped.
 template <typename NameAt>
 void IniText::keepFirst(FirstPlaces& places, NameAt nameAt) const
 {
     std::vector<quint64>& e = places.entries;
     std::sort(e.begin(), e.end()); // by hash, then by place
     size_t kept = 0;
-    std::vector<Name> names; // of the run's places kept
+    struct Kept {
+        Name name;
+        bool plain;
+        QString text;
+    };
+    std::vector<Kept> names; // of the run's places kept
+    std::array<Name, 8> met; // the last byte strings met in the run
     for (size_t i = 0; i < e.size();) {
         const quint32 hash = FirstPlaces::hashAt(e[i]);
         // A hash of one place: that place, whatever its name.
@@ -503,15 +548,31 @@ void IniText::keepFirst(FirstPlaces& places, NameAt nameAt) const
             continue;
         }
         names.clear();
+        size_t metCount = 0;
         for (; i < e.size() && FirstPlaces::hashAt(e[i]) == hash; ++i) {
             const Name name = nameAt(FirstPlaces::markedAt(e[i]));
-            if (std::none_of(names.begin(), names.end(), [&](const Name& k) { return same(k, name); })) {
-                names.push_back(name);
+            const auto sameAsName = [&](const Name& m) { return sameBytes(m, name); };
+            if (std::any_of(met.begin(), met.begin() + std::min(metCount, met.size()), sameAsName)
+                || std::any_of(names.begin(), names.end(), [&](const Kept& k) { return sameAsName(k.name); }))
+                continue;
+            met[metCount++ % met.size()] = name;
+            const bool plain = isPlain(raw(name));
+            QString nameText; // read where a text kept or this one is not plain
+            const bool named = std::any_of(names.begin(), names.end(), [&](const Kept& k) {
+                if (plain && k.plain)
+                    return same(k.name, name);
+                if (nameText.isNull())
+                    nameText = text(name);
+                return k.text.compare(nameText, Qt::CaseInsensitive) == 0;
+            });
+            if (!named) {
+                names.push_back({name, plain, nameText.isNull() ? text(name) : nameText});
                 e[kept++] = e[i];
             }
         }
     }
     e.resize(kept);
+    e.shrink_to_fit();
 }
 
 template <typename NameAt>
@@ -541,7 +602,8 @@ const IniText::FirstPlaces* IniText::keptKeys(quint32 header) const
 }
 
 // One pass over the section: each key is hashed once (a key line whose key has the same
-// bytes as the one before it is that key again).
+// bytes as one met before is that key again). The places take room for the section's key
+// lines, counted to its end, kept to those of the first key of each name.
 const IniText::FirstPlaces& IniText::keysOf(quint32 header) const
 {
     const std::lock_guard<std::mutex> guard(keysLock_);
@@ -549,21 +611,41 @@ const IniText::FirstPlaces& IniText::keysOf(quint32 header) const
     if (kept)
         return *kept;
     auto keys = std::make_unique<FirstPlaces>();
-    keys->entries.reserve(size_t(std::count(bytes_.constData() + header, bytes_.constData() + size(), '=')));
-    std::optional<Name> last;
+    const char* const b = bytes_.constData();
+    keys->entries.reserve(size_t(std::count(b + header, b + sectionEnd(header), '='))); // a key for each, at most
+    RecentNames recent;
     eachText<true>(header, size(), false, [&](const Line& l, Kind kind, const Name& key) {
         if (kind == Kind::Header && l.begin != header)
             return true;
         if (kind != Kind::Key)
             return false;
-        if (!last || !sameBytes(key, *last))
-            keys->add(hashOf(key), FirstPlaces::marked(key.begin, key.utf8));
-        last = key;
+        if (const std::optional<quint32> hash = hashOfNew(key, recent))
+            keys->add(*hash, FirstPlaces::marked(key.begin, key.utf8));
         return false;
     });
     keepFirst(*keys, [&](quint32 marked) { return keyNameAt(marked); });
     kept = std::move(keys);
     return *kept;
+}
+
+// Only a line where a "[" follows nothing but blanks or a byte-order mark may be a header:
+// the bytes are searched for "[", and each line found is looked at closer.
+quint32 IniText::sectionEnd(quint32 header) const
+{
+    const char* const b = bytes_.constData();
+    const auto maybeInFront = [](char c) { return isBlank(c) || c == '\xef' || c == '\xbb' || c == '\xbf'; };
+    for (quint32 at = lineAt(header).textEnd; at < size();) {
+        const auto* bracket = static_cast<const char*>(std::memchr(b + at, '[', size() - at));
+        if (!bracket)
+            break;
+        quint32 begin = quint32(bracket - b);
+        at = begin + 1;
+        while (begin > 0 && maybeInFront(b[begin - 1]))
+            --begin;
+        if (begin > 0 && (b[begin - 1] == '\n' || b[begin - 1] == '\r') && kindOf(lineAt(begin), true) == Kind::Header)
+            return begin;
+    }
+    return size();
 }
 
 IniText::Name IniText::keyNameAt(quint32 marked) const

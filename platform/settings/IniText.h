@@ -16,8 +16,12 @@
 // keeps the first key line of each key of it, each as (hash of the name folded for case,
 // place) pairs sorted by hash, 8 bytes a name. The split itself is one pass over the
 // bytes that looks closer only at the lines that may be headers: a file of millions of
-// keys, blank lines or lone CRs costs its bytes; a file of millions of headers costs a
-// hash for each name that differs from the header before it.
+// keys, blank lines or lone CRs costs its bytes; a file of millions of headers (a section
+// of millions of keys, at its first look-up) costs a hash for each name whose bytes differ
+// from the name's before it, and a name that is not plain ASCII is decoded only where its
+// bytes are not those of one of the last few hundred distinct such names met (so names
+// that differ only in case, one after the other, cost their bytes). Kept, the places take
+// the room of the names kept, not of the lines.
 //
 // Lines end at an LF, at a run of CRs followed by an LF (CR LF, CR CR LF), or at a lone
 // CR; every CR and LF of the file is part of a line end, so no line's text holds one.
@@ -194,6 +198,12 @@ private:
     bool sameBytes(const Name& a, const Name& b) const;
     // The hash of a name folded for case.
     quint32 hashOf(const Name& n) const;
+    // The hash of a name a pass meets, or nullopt where it met a name of the same bytes,
+    // read alike, before (the name before, or one of the last distinct names that are not
+    // plain ASCII it met, as many as `recent` holds): the name is then not the first of its
+    // text. Keeps the name as met.
+    struct RecentNames;
+    std::optional<quint32> hashOfNew(const Name& n, RecentNames& recent) const;
     // The first place of each name in `places`, and the first place whose name is `text`
     // (nameAt(marked): the name at a place marked as FirstPlaces marks it).
     template <typename NameAt>
@@ -204,6 +214,9 @@ private:
     // that walked a few lines of it without finding its key or its end (or null: not yet).
     const FirstPlaces* keptKeys(quint32 header) const;
     const FirstPlaces& keysOf(quint32 header) const;
+    // Where the section whose header begins at `header` ends: where the line of the next
+    // header begins, or the end of the file.
+    quint32 sectionEnd(quint32 header) const;
 
     QByteArray bytes_;
     QByteArray lineEnd_;

@@ -99,9 +99,11 @@ void saveSetting(const QString& app, const QString& section, const QString& key,
     });
 }
 
-void saveSettings(const QString& app, const QList<SettingValue>& values)
+void saveSettings(const QString& app, const QList<SettingValue>& values, const QList<SettingKey>& removed)
 {
     IniStore::update(appFile(app), [&](IniStore& store) {
+        for (const SettingKey& k : removed)
+            store.removeValue(k.section, k.key);
         for (const SettingValue& v : values)
             store.setValue(v.section, v.key, v.value);
         return true;
@@ -112,16 +114,6 @@ bool deleteSetting(const QString& app, const QString& section, const QString& ke
 {
     return IniStore::update(appFile(app), [&](IniStore& store) {
         return key.isEmpty() ? store.removeSection(section) : store.removeValue(section, key);
-    });
-}
-
-qsizetype deleteSettings(const QString& app, const QList<SettingKey>& keys)
-{
-    return IniStore::update(appFile(app), [&](IniStore& store) {
-        qsizetype n = 0;
-        for (const SettingKey& k : keys)
-            n += store.removeValue(k.section, k.key) ? 1 : 0;
-        return n;
     });
 }
 

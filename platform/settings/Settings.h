@@ -37,24 +37,22 @@ QString configFolder();
 QString getSetting(const QString& app, const QString& section, const QString& key,
                    const QString& defaultValue = {});
 void saveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
-// Several values in one change of the file: all of them are written, or (when the file
-// cannot be written whole) none.
+// Several values in one change of the file, and the keys `removed` (those there) removed
+// before them in the same change: all of it is written, or (when the file cannot be
+// written whole) none of it.
 struct SettingValue {
     QString section;
     QString key;
     QString value;
 };
-void saveSettings(const QString& app, const QList<SettingValue>& values);
-// key empty: the whole section. Returns false when nothing of that name existed
-// (the run time raises error 5 there; callers decide).
-bool deleteSetting(const QString& app, const QString& section, const QString& key = {});
-// Several keys removed in one change of the file: all of them, or (when the file cannot
-// be written whole) none. How many of them there were.
 struct SettingKey {
     QString section;
     QString key;
 };
-qsizetype deleteSettings(const QString& app, const QList<SettingKey>& keys);
+void saveSettings(const QString& app, const QList<SettingValue>& values, const QList<SettingKey>& removed = {});
+// key empty: the whole section. Returns false when nothing of that name existed
+// (the run time raises error 5 there; callers decide).
+bool deleteSetting(const QString& app, const QString& section, const QString& key = {});
 // Every key and value of a section, in the order they were first written.
 QList<QPair<QString, QString>> getAllSettings(const QString& app, const QString& section);
 

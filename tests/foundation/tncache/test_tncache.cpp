@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -785,6 +786,42 @@ TEST_F(Cache, SettingsThatCannotBeWrittenLeaveTheCacheWorking)
     for (const RecordingServices::ErrorReport& r : s.reports())
         ADD_FAILURE() << r.source.toStdString() << ": " << r.number << " " << r.description.toStdString();
     EXPECT_EQ(testsupport::readFile(ini), held);
+}
+
+// Slots left by caches that never ended, whose files are gone, are given up in the one
+// rewrite of the settings file that records the new cache's slot.
+TEST_F(Cache, StaleSlotsGoInTheRewriteThatRecordsTheNewSlot)
+{
+    const QString folder = settings::configFolder();
+    const QString ini = App.toLower() + ".ini";
+    const QByteArray gone = QFile::encodeName(QDir::tempPath()) + "/Lum4444.tmp\n";
+    QByteArray held = "[Other]\nkept=1\n[" + Section.toUtf8() + "]\n";
+    for (int i = 1; i <= 3; ++i)
+        held += "Thumbnail Cache_" + QByteArray::number(i) + "=" + gone;
+    testsupport::writeFile(folder + "/" + ini, held);
+    const auto removed = qScopeGuard([&] { QFile::remove(folder + "/" + ini); });
+    // Every rewrite puts a new file at the name.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const auto closed = qScopeGuard([&] { ::close(watch); });
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+
+    RecordingServices s;
+    auto c = make(s);
+    EXPECT_TRUE(s.reports().isEmpty());
+    EXPECT_EQ(settings::getSetting(App, Section, "Thumbnail Cache_1"), c->cacheFileName());
+    for (const char* key : {"Thumbnail Cache_2", "Thumbnail Cache_3"})
+        EXPECT_TRUE(settings::getSetting(App, Section, key).isEmpty()) << key;
+    EXPECT_EQ(settings::getSetting(App, "Other", "kept"), "1");
+    int rewrites = 0;
+    alignas(struct inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+            rewrites += event->len > 0 && QFile::decodeName(event->name) == ini ? 1 : 0;
+            at += ssize_t(sizeof(struct inotify_event) + event->len);
+        }
+    EXPECT_EQ(rewrites, 1);
 }
 
 // A cache file that cannot be written (a file-size limit, as on a full disk) fails the

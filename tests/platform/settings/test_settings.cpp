@@ -527,8 +527,9 @@ TEST(UserSettings, AwkwardKeysAndValuesReadBackAsSaved)
 // A look-up in a section of many lines (through the keys kept of it) finds what one in a
 // section of a few lines finds (by a walk through it): the first section and the first key
 // of a name, compared without regard to case (each character folded as a comparison folds
-// it, beyond ASCII too), a name as it reads (its escapes read, a line that is not UTF-8 as
-// Windows-1252, a byte-order mark in front of a line left out).
+// it, beyond ASCII too, also where names that differ only in case alternate), a name as it
+// reads (its escapes read, a line that is not UTF-8 as Windows-1252, also where the same
+// bytes read as UTF-8 on another line, a byte-order mark in front of a line left out).
 TEST(UserSettings, ALookUpInALargeSectionFindsWhatAWalkFinds)
 {
     const QByteArray keys = "Plain=1\n"
@@ -543,8 +544,15 @@ TEST(UserSettings, ALookUpInALargeSectionFindsWhatAWalkFinds)
                             "\xc3\xa8=UTF-8 first\n"
                             "\xe8=Windows-1252 second\n"
                             "\xe0=Windows-1252 first\n"
-                            "\xc3\xa0=UTF-8 second\n";
-    const QByteArray rest = "[big]\nPlain=other\nOnly=second\n[a\\ob]\nk=v\n";
+                            "\xc3\xa0=UTF-8 second\n"
+                            "\xc3\x84hre=first\n"
+                            "\xc3\xa4hre=second\n"
+                            "\xc3\x84hre=third\n"
+                            "\xc3\xa4hre=fourth\n"
+                            "\xc3\xa4y=\xe9\n"
+                            "\xc3\xa4y=UTF-8 after the same bytes read as Windows-1252\n";
+    const QByteArray rest = "[big]\nPlain=other\nOnly=second\n[a\\ob]\nk=v\n"
+                            "[\xc3\x84rger]\nk=first\n[\xc3\xa4rger]\nk=second\n[\xc3\x84rger]\nk=third\n";
     QByteArray padding;
     for (int i = 0; i < 500; ++i)
         padding += "pad" + QByteArray::number(i) + "=x\n";
@@ -565,9 +573,13 @@ TEST(UserSettings, ALookUpInALargeSectionFindsWhatAWalkFinds)
         {"big", QString::fromUtf8("\u00e3\u00a9t\u00e3\u00a9"), QString::fromUtf8("\u00e9t\u00e9")},
         {"big", QString::fromUtf8("\u00c8"), "UTF-8 first"},
         {"big", QString::fromUtf8("\u00c0"), "Windows-1252 first"},
+        {"big", QString::fromUtf8("\u00e4HRE"), "first"},
+        {"big", QString::fromUtf8("\u00c4Y"), "UTF-8 after the same bytes read as Windows-1252"},
+        {"big", QString::fromUtf8("\u00c3\u00a4Y"), QString::fromUtf8("\u00e9")},
         {"big", "Only", "-"},
         {"big", "nothing", "-"},
         {"A[B", "K", "v"},
+        {QString::fromUtf8("\u00e4RGER"), "K", "first"},
         {"nowhere", "k", "-"},
     };
     const QByteArray small = "[Big]\n" + keys + rest;
